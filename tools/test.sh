@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds Fennec and runs every test: the normal build, then the same tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer. Usage: tools/test.sh [--no-asan]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+
+jobs=$(nproc)
+asan=1
+[ "${1:-}" = "--no-asan" ] && asan=0
+
+run_suite() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+}
+
+echo "== Fennec: build and test (RelWithDebInfo)"
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ "$asan" = 1 ]; then
+  echo "== Fennec: build and test under ASan + UBSan"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DFENNEC_SANITIZE=ON
+fi
