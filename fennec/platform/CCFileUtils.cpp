@@ -377,4 +377,52 @@ CCArray* CCFileUtils::createCCArrayWithContentsOfFile(const std::string& filenam
     return nullptr;
 }
 
+// The containers' file factories are defined here because they are the file service's
+// property-list reading and writing under the containers' names.
+
+CCArray* CCArray::createWithContentsOfFileThreadSafe(const char* pFileName)
+{
+    return CCFileUtils::sharedFileUtils()->createCCArrayWithContentsOfFile(pFileName);
+}
+
+CCArray* CCArray::createWithContentsOfFile(const char* pFileName)
+{
+    CCArray* array = createWithContentsOfFileThreadSafe(pFileName);
+    if (array != nullptr) {
+        array->autorelease();
+    }
+    return array;
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFileThreadSafe(const char* pFileName)
+{
+    return CCFileUtils::sharedFileUtils()->createCCDictionaryWithContentsOfFile(pFileName);
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFile(const char* pFileName)
+{
+    CCDictionary* dict = createWithContentsOfFileThreadSafe(pFileName);
+    if (dict != nullptr) {
+        dict->autorelease();
+    }
+    return dict;
+}
+
+bool CCDictionary::writeToFile(const char* fullPath)
+{
+    return CCFileUtils::sharedFileUtils()->writeToFile(this, fullPath);
+}
+
+CCString* CCString::createWithContentsOfFile(const char* pszFileName)
+{
+    unsigned long size = 0;
+    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(pszFileName, "rb", &size);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    CCString* text = CCString::createWithData(data, size);
+    delete[] data;
+    return text;
+}
+
 NS_FN_END
