@@ -64,7 +64,12 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
         lua_pop(L, 1);
     }
 
-    tolua_pushusertype(L, ptr, type);
+    // tolua++ raises an error for a type it does not know, and native callers run outside
+    // any protected call: an engine event naming a class not yet bound would end the process.
+    luaL_getmetatable(L, type);
+    const bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    tolua_pushusertype(L, ptr, known ? type : "CCObject");
     return 0;
 }
 
