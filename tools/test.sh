@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 
 jobs=$(nproc)
+# ccache hits across checkouts in other folders (CI clones afresh each run).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 asan=1
 [ "${1:-}" = "--no-asan" ] && asan=0
 
