@@ -3,6 +3,7 @@
 #include "shaders/CCGLProgram.h"
 
 #include "ccMacros.h"
+#include "cocoa/CCString.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
 #include "platform/CCCommon.h"
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 NS_FN_BEGIN
 
@@ -33,17 +33,6 @@ const GLchar* const kBuiltinUniformHeader =
 const char* const kBuiltinUniformNames[kCCUniform_MAX] = {
     kCCUniformPMatrix_s, kCCUniformMVMatrix_s, kCCUniformMVPMatrix_s, kCCUniformTime_s,
     kCCUniformSinTime_s, kCCUniformCosTime_s,  kCCUniformRandom01_s,  kCCUniformSampler_s,
-};
-
-// An info log handed out like an autoreleased string: alive until the pool drains.
-class GLInfoLogText : public CCObject
-{
-public:
-    explicit GLInfoLogText(const char* text) : m_sText(text) {}
-    const char* getCString() const { return m_sText.c_str(); }
-
-private:
-    std::string m_sText;
 };
 
 void deleteShader(GLuint& shader)
@@ -282,9 +271,7 @@ const char* CCGLProgram::logForOpenGLObject(GLuint object, GLInfoFunction infoFu
     std::vector<char> buffer(static_cast<size_t>(logLength) + 1, '\0');
     GLsizei written = 0;
     logFunc(object, logLength, &written, buffer.data());
-    GLInfoLogText* text = new GLInfoLogText(buffer.data());
-    text->autorelease();
-    return text->getCString();
+    return CCString::create(buffer.data())->getCString();
 }
 
 const char* CCGLProgram::vertexShaderLog()

@@ -1,6 +1,7 @@
 // The shader cache and the recipe of each built-in program.
 #include "shaders/CCShaderCache.h"
 
+#include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccShaders.h"
@@ -88,17 +89,16 @@ void CCShaderCache::purgeSharedShaderCache()
     CC_SAFE_RELEASE_NULL(s_pSharedShaderCache);
 }
 
-CCShaderCache::CCShaderCache() {}
+CCShaderCache::CCShaderCache() : m_pPrograms(nullptr) {}
 
 CCShaderCache::~CCShaderCache()
 {
-    for (auto& entry : m_pPrograms) {
-        entry.second->release();
-    }
+    CC_SAFE_RELEASE(m_pPrograms);
 }
 
 bool CCShaderCache::init()
 {
+    m_pPrograms = new CCDictionary();
     loadDefaultShaders();
     return true;
 }
@@ -131,26 +131,18 @@ void CCShaderCache::loadDefaultShader(CCGLProgram* program, int type)
 
 CCGLProgram* CCShaderCache::programForKey(const char* key)
 {
-    if (!key) {
+    if (!key || !m_pPrograms) {
         return nullptr;
     }
-    auto found = m_pPrograms.find(key);
-    return found == m_pPrograms.end() ? nullptr : found->second;
+    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(key));
 }
 
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key)
 {
-    if (!program || !key) {
+    if (!program || !key || !m_pPrograms) {
         return;
     }
-    program->retain();
-    auto found = m_pPrograms.find(key);
-    if (found != m_pPrograms.end()) {
-        found->second->release();
-        found->second = program;
-        return;
-    }
-    m_pPrograms.emplace(key, program);
+    m_pPrograms->setObject(program, key);
 }
 
 NS_FN_END

@@ -5,11 +5,9 @@
 
 #include "cocoa/CCObject.h"
 
-#include <string>
-#include <unordered_map>
-
 NS_FN_BEGIN
 
+class CCDictionary;
 class CCGLProgram;
 
 class CCShaderCache : public CCObject
@@ -31,7 +29,7 @@ public:
 private:
     void loadDefaultShader(CCGLProgram* program, int type);
 
-    std::unordered_map<std::string, CCGLProgram*> m_pPrograms;
+    CCDictionary* m_pPrograms;
 };
 
 NS_FN_END
