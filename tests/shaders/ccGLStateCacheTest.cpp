@@ -4,9 +4,9 @@
 #include "support/GLCallCounter.h"
 #include "support/GLTestContext.h"
 
-#include <gtest/gtest.h>
+#include "support/MisuseCheck.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 using namespace fennec;
 using fennec_test::glCallCounts;
@@ -241,10 +241,5 @@ TEST_F(ccGLStateCacheTest, AfterInvalidateEveryFirstRequestReachesGL)
 
 TEST(ccGLStateCacheDeathTest, TextureUnitOutOfRangeIsAMisuseCheck)
 {
-    EXPECT_DEATH(
-        {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            ccGLBindTexture2DN(kCCMaxActiveTexture, 1);
-        },
-        "Assert failed: textureUnit is too big");
+    EXPECT_MISUSE(ccGLBindTexture2DN(kCCMaxActiveTexture, 1), "textureUnit is too big");
 }
