@@ -1,6 +1,8 @@
 // SDL2 window with an OpenGL ES 2.0 context, for the desktop player.
 #include "platform_linux/gl/WindowSurface.h"
 
+#include "platform/CCGL.h"
+
 #include <SDL2/SDL.h>
 
 #ifndef GL_READ_FRAMEBUFFER
@@ -60,12 +62,13 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
         platformLog("fennec: SDL: cannot make the context current: %s", SDL_GetError());
         return false;
     }
-    // Copying the engine's framebuffer into the window is a blit; ES 3 contexts (which Mesa
-    // hands out for 2.0 requests) and the NV extension offer it under these names.
-    m_pBlitFramebuffer = reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebuffer"));
-    if (!m_pBlitFramebuffer) {
-        m_pBlitFramebuffer =
-            reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebufferNV"));
+    // Copying the engine's framebuffer into the window is a blit, which ES 3 contexts (what
+    // Mesa hands out for 2.0 requests) and the NV extension offer. The loader returns stubs
+    // for any name, so ask the context what it has first.
+    if (ccGLIsES3OrLater()) {
+        m_pBlitFramebuffer = reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebuffer"));
+    } else if (ccGLHasExtension("GL_NV_framebuffer_blit")) {
+        m_pBlitFramebuffer = reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebufferNV"));
     }
     loadEntryPoints();
     return true;

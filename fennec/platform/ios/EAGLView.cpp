@@ -18,6 +18,9 @@ EAGLView* view = nullptr;
 const char* const kSetupMethod = "-[EAGLView setupSurfaceWithSharegroup:]";
 const char* const kSwapMethod = "-[EAGLView swapBuffers]";
 
+const GLenum kReadFramebuffer = 0x8CA8;
+const GLenum kDrawFramebuffer = 0x8CA9;
+
 EAGLView* autoreleasedOrNull(EAGLView* created, bool initialised)
 {
     if (!initialised) {
@@ -198,16 +201,11 @@ void EAGLView::layoutSubviews()
 
 void EAGLView::swapBuffers()
 {
-    typedef void (*BlitFunction)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
     if (multiSampling_) {
-        // Resolve the multisample buffer into the one that is presented.
-        glBindFramebuffer(0x8CA8, renderer_->msaaFrameBuffer());
-        glBindFramebuffer(0x8CA9, renderer_->defaultFrameBuffer());
-        if (BlitFunction blit = reinterpret_cast<BlitFunction>(context_->getProcAddress("glBlitFramebuffer"))) {
-            const int width = static_cast<int>(size_.width);
-            const int height = static_cast<int>(size_.height);
-            blit(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
+        glBindFramebuffer(kReadFramebuffer, renderer_->msaaFrameBuffer());
+        glBindFramebuffer(kDrawFramebuffer, renderer_->defaultFrameBuffer());
+        ccResolveMultisampleFramebuffer(context_, static_cast<int>(size_.width),
+                                        static_cast<int>(size_.height));
     }
     context_->presentFramebuffer(renderer_->defaultFrameBuffer());
     ccPrintPendingGLError(kSwapMethod, __LINE__);
