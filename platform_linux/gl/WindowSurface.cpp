@@ -34,6 +34,12 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
         return false;
     }
     m_bVideoStarted = true;
+#ifdef FENNEC_SANITIZE
+    // Unloading the GL driver (when the last GL window goes) leaves LeakSanitizer with
+    // allocations it cannot attribute; sanitizer builds keep one extra load for the process.
+    static const bool driverPinned = (SDL_GL_LoadLibrary(nullptr) == 0);
+    (void)driverPinned;
+#endif
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -82,9 +88,11 @@ WindowSurface::~WindowSurface()
     if (m_pWindow) {
         SDL_DestroyWindow(m_pWindow);
     }
+#ifndef FENNEC_SANITIZE
     if (m_bVideoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+#endif
 }
 
 bool WindowSurface::makeCurrent()
