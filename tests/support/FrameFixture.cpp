@@ -92,6 +92,19 @@ void RecordingNode::update(float dt)
     CCNode::update(dt);
 }
 
+void RecordingNode::onTimer(float dt)
+{
+    timerTicks.push_back(dt);
+    record("timer");
+}
+
+RecordingAction* RecordingAction::create()
+{
+    RecordingAction* action = new RecordingAction();
+    action->autorelease();
+    return action;
+}
+
 RecordingScene* RecordingScene::create(const std::string& name, std::vector<std::string>* log)
 {
     RecordingScene* scene = new RecordingScene();

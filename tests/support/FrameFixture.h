@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "CCDirector.h"
+#include "actions/CCAction.h"
 #include "base_nodes/CCNode.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
@@ -64,13 +65,42 @@ public:
     void cleanup() override;
     void draw() override;
     void update(float dt) override;
+    void onTimer(float dt);
 
     std::string name;
     std::vector<std::string>* log = nullptr;
     std::vector<float> updates;
+    std::vector<float> timerTicks;
 
 private:
     void record(const char* event);
+};
+
+// An action that records the time it is stepped with and never finishes.
+class RecordingAction : public fennec::CCAction
+{
+public:
+    static RecordingAction* create();
+    void step(float dt) override { steps.push_back(dt); }
+    bool isDone() override { return false; }
+
+    std::vector<float> steps;
+};
+
+// A scheduler target that logs "<name>:update" every time the scheduler runs it.
+class SchedulerProbe : public fennec::CCObject
+{
+public:
+    SchedulerProbe(const std::string& name, std::vector<std::string>* log) : name(name), log(log) {}
+    void update(float dt) override
+    {
+        deltas.push_back(dt);
+        log->push_back(name + ":update");
+    }
+
+    std::string name;
+    std::vector<std::string>* log;
+    std::vector<float> deltas;
 };
 
 class RecordingScene : public fennec::CCScene
