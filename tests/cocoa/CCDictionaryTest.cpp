@@ -253,6 +253,7 @@ TEST_F(CCDictionaryTest, CopyKeepsKeysAndOrderWithDistinctValues)
     Value plain(1);
     withPlainObject->setObject(plain.object, "p");
     EXPECT_MISUSE(withPlainObject->copy(), "not implement");
+    EXPECT_EQ(nullptr, CCDictionary::createWithDictionary(nullptr));
 }
 
 TEST_F(CCDictionaryTest, DestructionReleasesEveryValue)

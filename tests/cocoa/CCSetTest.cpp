@@ -76,6 +76,9 @@ TEST_F(CCSetTest, HoldsOneReferencePerMember)
     // Removing what is not a member releases nothing.
     set->removeObject(a);
     set->removeObject(objects[1]);
+    set->removeObject(nullptr);
+    set->addObject(nullptr);
+    EXPECT_EQ(0, set->count());
     EXPECT_EQ(1u, a->retainCount());
     EXPECT_EQ(1u, objects[1]->retainCount());
 }
