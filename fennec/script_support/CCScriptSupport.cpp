@@ -1,6 +1,9 @@
 // The script engine manager and the handler-id records native objects keep.
 #include "script_support/CCScriptSupport.h"
 
+#include <atomic>
+#include <mutex>
+
 #if __has_include("CCTimer.h")
 #include "CCTimer.h"
 #define FENNEC_HAS_TIMER 1
@@ -8,7 +11,7 @@
 
 NS_FN_BEGIN
 
-static CCScriptEngineManager* s_pSharedScriptEngineManager = NULL;
+static std::atomic<CCScriptEngineManager*> s_pSharedScriptEngineManager(nullptr);
 
 // Entry ids of every kind share one counter, so an id names one entry.
 static int newEntryId = 0;
@@ -112,14 +115,25 @@ bool CCTouchScriptHandlerEntry::init(bool bIsMultiTouches, int nPriority, bool b
 
 CCScriptEngineManager* CCScriptEngineManager::sharedManager()
 {
-    if (!s_pSharedScriptEngineManager)
-        s_pSharedScriptEngineManager = new CCScriptEngineManager();
-    return s_pSharedScriptEngineManager;
+    // Objects die on worker threads too (the ThreadSafe factories), and their
+    // destructors ask for the manager: the first creation must not race.
+    static std::mutex creationLock;
+    CCScriptEngineManager* manager = s_pSharedScriptEngineManager.load(std::memory_order_acquire);
+    if (manager)
+        return manager;
+    std::lock_guard<std::mutex> guard(creationLock);
+    manager = s_pSharedScriptEngineManager.load(std::memory_order_relaxed);
+    if (!manager)
+    {
+        manager = new CCScriptEngineManager();
+        s_pSharedScriptEngineManager.store(manager, std::memory_order_release);
+    }
+    return manager;
 }
 
 void CCScriptEngineManager::purgeSharedManager()
 {
-    CC_SAFE_DELETE(s_pSharedScriptEngineManager);
+    delete s_pSharedScriptEngineManager.exchange(nullptr);
 }
 
 CCScriptEngineManager::~CCScriptEngineManager()

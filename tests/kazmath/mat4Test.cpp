@@ -107,6 +107,9 @@ TEST(kmMat4Test, RotationAboutAnAxisIsCounterClockwise)
     kmVec3 x = {1, 0, 0};
     kmMat4RotationAxisAngle(&rotation, &x, static_cast<float>(M_PI / 2));
     expectVec3(0, 0, 1, transformed(rotation, 0, 1, 0), 1e-6f);
+    kmVec3 none = {0, 0, 0};
+    kmMat4RotationAxisAngle(&rotation, &none, 1.0f);
+    EXPECT_TRUE(kmMat4IsIdentity(&rotation));
 }
 
 TEST(kmMat4Test, InverseTimesMatrixIsIdentity)
