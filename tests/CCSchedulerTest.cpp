@@ -337,6 +337,47 @@ TEST_F(SchedulerTest, UnschedulingAllFromInsideATimerIsSafe)
     EXPECT_TRUE(m_log.empty());
 }
 
+TEST_F(SchedulerTest, UnschedulingAllAfterATimerRemovedItsTargetsLastTimerAlsoRemovesItsUpdate)
+{
+    ProbeTarget* before = ownedTarget("before");
+    ProbeTarget* a = ownedTarget("a");
+    m_scheduler->scheduleSelector(schedule_selector(ProbeTarget::tick), before, 0, false);
+    m_scheduler->scheduleSelector(schedule_selector(ProbeTarget::tick), a, 0, false);
+    m_scheduler->scheduleUpdateForTarget(a, 0, false);
+    CCPoolManager::sharedPoolManager()->getCurReleasePool()->clear();
+
+    a->onTick = [&] {
+        m_scheduler->unscheduleSelector(schedule_selector(ProbeTarget::tick), a);
+        m_scheduler->unscheduleAll();
+    };
+
+    pass();
+    pass();
+    EXPECT_THAT(m_deaths, ElementsAre("before", "a"));
+    pass();
+    EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(SchedulerTest, ATargetDyingAfterItsTurnMayRemoveTheNextTargetsTimers)
+{
+    ProbeTarget* dying = ownedTarget("dying");
+    ProbeTarget* next = ownedTarget("next");
+    ProbeTarget* last = target("last");
+    m_scheduler->scheduleSelector(schedule_selector(ProbeTarget::tick), dying, 0, 0, 0.0f, false);
+    m_scheduler->scheduleSelector(schedule_selector(ProbeTarget::tick), next, 0, false);
+    m_scheduler->scheduleSelector(schedule_selector(ProbeTarget::tick), last, 0, false);
+    CCPoolManager::sharedPoolManager()->getCurReleasePool()->clear();
+
+    // The one-shot timer finishes, its entry goes after its turn and takes the
+    // target with it; the dying target removes the entry the walk goes to next.
+    dying->onDeath = [&] { m_scheduler->unscheduleAllForTarget(next); };
+
+    pass();
+    pass();
+    EXPECT_THAT(m_log, ElementsAre("dying.tick", "last.tick"));
+    EXPECT_THAT(m_deaths, ElementsAre("dying", "next"));
+}
+
 TEST_F(SchedulerTest, ATargetGettingItsFirstTimerDuringThePassRunsInThatPass)
 {
     ProbeTarget* a = target("a");

@@ -175,6 +175,24 @@ TEST_F(ActionManagerTest, RemovingEverythingFromAStepIsSafe)
     EXPECT_EQ(1u, b->retainCount());
 }
 
+TEST_F(ActionManagerTest, ATargetDyingAfterItsTurnMayRemoveTheNextTargetsActions)
+{
+    ProbeTarget* dying = new ProbeTarget("dying", nullptr, &m_deaths);
+    ProbeTarget* next = target("next");
+    ProbeTarget* last = target("last");
+    run("once", dying, 1);
+    dying->release(); // only its entry holds it now
+    run("n1", next);
+    run("l1", last);
+
+    dying->onDeath = [&] { m_manager->removeAllActionsFromTarget(next); };
+
+    pass();
+    EXPECT_THAT(m_log, ElementsAre("once", "once.stop", "l1"));
+    EXPECT_THAT(m_deaths, ElementsAre("once", "dying", "n1"));
+    EXPECT_EQ(1u, next->retainCount());
+}
+
 TEST_F(ActionManagerTest, AnActionWhoseStopRemovesItIsReleasedOnce)
 {
     ProbeTarget* a = target("a");

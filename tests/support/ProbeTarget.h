@@ -27,6 +27,8 @@ public:
     {
         if (m_deaths)
             m_deaths->push_back(m_name);
+        if (onDeath)
+            onDeath();
     }
 
     void update(float dt) override { called("update", dt, onUpdate); }
@@ -41,6 +43,7 @@ public:
     std::function<void()> onUpdate;
     std::function<void()> onTick;
     std::function<void()> onTock;
+    std::function<void()> onDeath;
     std::vector<float> received; // every dt or elapsed time passed to this target
 
 private:
