@@ -29,18 +29,19 @@ const char* const kResizeMethod = "-[CCES2Renderer resizeFromLayer:]";
 
 typedef void (*RenderbufferStorageMultisampleFunction)(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
 
-// Multisample storage: the APPLE extension on the phone, ES 3's function on Mesa.
+// Multisample storage: the APPLE extension on the phone, ES 3's core function on Mesa.
+// Entry points are only taken for what the context offers: the loader hands out stubs for
+// any name.
 RenderbufferStorageMultisampleFunction multisampleStorage(const GLSurface* surface)
 {
-    const char* const names[] = {"glRenderbufferStorageMultisampleAPPLE",
-                                 "glRenderbufferStorageMultisample",
-                                 "glRenderbufferStorageMultisampleEXT"};
-    for (const char* name : names) {
-        if (void* entry = surface->getProcAddress(name)) {
-            return reinterpret_cast<RenderbufferStorageMultisampleFunction>(entry);
-        }
+    const char* name = nullptr;
+    if (ccGLHasExtension("GL_APPLE_framebuffer_multisample")) {
+        name = "glRenderbufferStorageMultisampleAPPLE";
+    } else if (ccGLIsES3OrLater()) {
+        name = "glRenderbufferStorageMultisample";
     }
-    return nullptr;
+    return name ? reinterpret_cast<RenderbufferStorageMultisampleFunction>(surface->getProcAddress(name))
+                : nullptr;
 }
 
 } // namespace
@@ -51,6 +52,18 @@ void ccPrintPendingGLError(const char* method, int line)
     if (error != GL_NO_ERROR) {
         printf("OpenGL error 0x%04X in %s %d\n", error, method, line);
         fflush(stdout);
+    }
+}
+
+void ccResolveMultisampleFramebuffer(const GLSurface* context, int width, int height)
+{
+    typedef void (*ResolveFunction)();
+    typedef void (*BlitFunction)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+    if (ccGLHasExtension("GL_APPLE_framebuffer_multisample")) {
+        reinterpret_cast<ResolveFunction>(context->getProcAddress("glResolveMultisampleFramebufferAPPLE"))();
+    } else if (ccGLIsES3OrLater()) {
+        reinterpret_cast<BlitFunction>(context->getProcAddress("glBlitFramebuffer"))(
+            0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
 }
 

@@ -63,6 +63,9 @@ private:
 // the platform view and its renderer report them.
 void ccPrintPendingGLError(const char* method, int line);
 
+// Resolves the multisample framebuffer bound for reading into the one bound for drawing.
+void ccResolveMultisampleFramebuffer(const GLSurface* context, int width, int height);
+
 NS_FN_END
 
 #endif

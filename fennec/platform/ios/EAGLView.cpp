@@ -18,6 +18,9 @@ EAGLView* view = nullptr;
 const char* const kSetupMethod = "-[EAGLView setupSurfaceWithSharegroup:]";
 const char* const kSwapMethod = "-[EAGLView swapBuffers]";
 
+const GLenum kReadFramebuffer = 0x8CA8;
+const GLenum kDrawFramebuffer = 0x8CA9;
+
 EAGLView* autoreleasedOrNull(EAGLView* created, bool initialised)
 {
     if (!initialised) {
@@ -117,6 +120,11 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* format, GLuint dep
     originalRect_ = m_obFrame;
     // The main screen's scale: the device's pixels per point.
     m_fContentScaleFactor = context_->contentScaleFactor();
+    // The layer covers the view: its drawable takes the view's size in pixels.
+    if (m_tLayer.surface && (m_tLayer.surface->drawableWidth() != getWidth() ||
+                             m_tLayer.surface->drawableHeight() != getHeight())) {
+        m_tLayer.surface->resizeDrawable(getWidth(), getHeight());
+    }
     return true;
 }
 
@@ -198,16 +206,11 @@ void EAGLView::layoutSubviews()
 
 void EAGLView::swapBuffers()
 {
-    typedef void (*BlitFunction)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
     if (multiSampling_) {
-        // Resolve the multisample buffer into the one that is presented.
-        glBindFramebuffer(0x8CA8, renderer_->msaaFrameBuffer());
-        glBindFramebuffer(0x8CA9, renderer_->defaultFrameBuffer());
-        if (BlitFunction blit = reinterpret_cast<BlitFunction>(context_->getProcAddress("glBlitFramebuffer"))) {
-            const int width = static_cast<int>(size_.width);
-            const int height = static_cast<int>(size_.height);
-            blit(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
+        glBindFramebuffer(kReadFramebuffer, renderer_->msaaFrameBuffer());
+        glBindFramebuffer(kDrawFramebuffer, renderer_->defaultFrameBuffer());
+        ccResolveMultisampleFramebuffer(context_, static_cast<int>(size_.width),
+                                        static_cast<int>(size_.height));
     }
     context_->presentFramebuffer(renderer_->defaultFrameBuffer());
     ccPrintPendingGLError(kSwapMethod, __LINE__);
