@@ -14,10 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <new>
-#include <typeinfo>
 
 NS_FN_BEGIN
 
@@ -25,18 +23,6 @@ CCFileUtils* CCFileUtils::s_sharedFileUtils = nullptr;
 static bool s_bPopupNotify = true;
 
 namespace {
-
-// Type names are hashed case-insensitively so that they compare across platforms whose
-// run-time type names differ only in letter case.
-unsigned int hashTypeName(const char* text)
-{
-    unsigned int h = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        h = h * 16777619u;
-        h ^= static_cast<unsigned int>(toupper(*p)) & 0xffu;
-    }
-    return h;
-}
 
 void logReadFailure(const char* pszFileName)
 {
@@ -111,10 +97,9 @@ CCFileUtils::~CCFileUtils()
     CC_SAFE_RELEASE(m_pFilenameLookupDict);
 }
 
-unsigned int CCFileUtils::getClassTypeInfo()
+int CCFileUtils::getClassTypeInfo()
 {
-    static const unsigned int id = hashTypeName(typeid(CCFileUtils).name());
-    return id;
+    return ccClassTypeHash<CCFileUtils>();
 }
 
 bool CCFileUtils::init()

@@ -4,6 +4,7 @@
 #define FENNEC_PLATFORM_CCFILEUTILS_H
 
 #include "platform/CCPlatformMacros.h"
+#include "platform/TypeInfo.h"
 
 #include <map>
 #include <string>
@@ -14,13 +15,13 @@ NS_FN_BEGIN
 class CCDictionary;
 class CCArray;
 
-class CCFileUtils
+class CCFileUtils : public TypeInfo
 {
 public:
     static CCFileUtils* sharedFileUtils();
     static void purgeFileUtils();
 
-    virtual unsigned int getClassTypeInfo();
+    virtual int getClassTypeInfo() override;
     virtual ~CCFileUtils();
 
     virtual void purgeCachedEntries();

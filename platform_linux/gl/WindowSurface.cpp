@@ -3,6 +3,7 @@
 
 #include "platform/CCGL.h"
 
+#include <EGL/egl.h>
 #include <SDL2/SDL.h>
 
 #ifndef GL_READ_FRAMEBUFFER
@@ -34,6 +35,12 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
         return false;
     }
     m_bVideoStarted = true;
+    // Video and the GL driver stay loaded for the rest of the process once a window was
+    // made: unloading the driver leaves LeakSanitizer with allocations it cannot attribute
+    // (as eglTerminate does for the headless surface), and a later window starts faster.
+    static const bool driverPinned = (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+                                      SDL_GL_LoadLibrary(nullptr) == 0);
+    (void)driverPinned;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -52,6 +59,11 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
         platformLog("fennec: SDL: cannot open a %dx%d window: %s", settings.widthInPixels,
                     settings.heightInPixels, SDL_GetError());
         return false;
+    }
+    // A context of another EGL display (a headless surface) still current on this thread
+    // makes X11 refuse the window's context (BadAccess): let go of it first.
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     m_pContext = SDL_GL_CreateContext(m_pWindow);
     if (!m_pContext) {
@@ -76,6 +88,11 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
 
 WindowSurface::~WindowSurface()
 {
+    // Release the window's drawable from the thread before it goes, or the next window's
+    // context cannot become current on X11.
+    if (isCurrent()) {
+        clearCurrent();
+    }
     if (m_pContext) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_pContext));
     }

@@ -240,6 +240,9 @@ TEST_F(CCFileUtilsTest, RelativeFileAndDefaults)
     EXPECT_TRUE(files()->isDirectoryExist(game.path()));
     game.makeDirectory("dir");
     EXPECT_TRUE(files()->isFileExist("dir")) << "a directory counts as a file";
+
+    // The type hash names the service's class, not the platform class behind it.
+    EXPECT_EQ(static_cast<int>(getHashCodeByString("N6fennec11CCFileUtilsE")), files()->getClassTypeInfo());
 }
 
 TEST_F(CCFileUtilsTest, MisuseChecks)

@@ -2,6 +2,7 @@
 #include "shaders/ccGLStateCache.h"
 
 #include "support/GLCallCounter.h"
+#include "support/QuadDrawer.h"
 #include "support/GLTestContext.h"
 
 #include "support/MisuseCheck.h"
@@ -242,4 +243,21 @@ TEST_F(ccGLStateCacheTest, AfterInvalidateEveryFirstRequestReachesGL)
 TEST(ccGLStateCacheDeathTest, TextureUnitOutOfRangeIsAMisuseCheck)
 {
     EXPECT_MISUSE(ccGLBindTexture2DN(kCCMaxActiveTexture, 1), "textureUnit is too big");
+}
+
+TEST_F(ccGLStateCacheTest, ManyQuadsWithOneProgramAndTextureCostNoStateCallsAfterTheFirst)
+{
+    fennec_test::ScratchFramebuffer target(16, 16);
+    fennec_test::QuadDrawer drawer;
+    for (int quads : {1, 10, 200}) {
+        SCOPED_TRACE(quads);
+        drawer.drawQuad(-1, -1, 0.1f);  // the frame's first draw sets the state
+        resetGLCallCounts();
+        for (int i = 1; i < quads; ++i) {
+            drawer.drawQuad(-1 + 0.01f * i, -1, 0.1f);
+        }
+        EXPECT_EQ(glCallCounts().drawArrays, quads - 1);
+        EXPECT_EQ(glCallCounts().stateCalls(), 0);
+    }
+    fennec::CCShaderCache::purgeSharedShaderCache();
 }

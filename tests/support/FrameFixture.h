@@ -15,6 +15,7 @@
 #include "base_nodes/CCNode.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
+#include "platform/ios/CCEGLView.h"
 #include "platform_linux/frame/FrameDriver.h"
 
 namespace fennec_test {
@@ -50,6 +51,35 @@ protected:
     fennec::CCDirector* director() { return fennec::CCDirector::sharedDirector(); }
 
     fennec::ManualFrameSource frames;
+};
+
+// A director test with the headless GL surface behind the one GL view: the view's frame
+// is kPixels x kPixels, its design resolution the same unless a test changes it, and the
+// director draws into it with the 2D projection.
+class HeadlessViewTest : public DirectorTest
+{
+protected:
+    static const int kPixels = 64;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Top row first, kPixels x kPixels RGBA of the last presented frame.
+    std::vector<uint8_t> readFrame();
+    // "" when the pixel at (x, y) in GL coordinates (origin bottom-left) has the colour.
+    std::string probe(const std::vector<uint8_t>& pixels, int x, int y, const uint8_t rgba[4]);
+
+    fennec::CCEGLView* view = nullptr;
+};
+
+// Fills its content rectangle with one colour in node space: a tiny drawing node.
+class FillNode : public fennec::CCNode
+{
+public:
+    static FillNode* create(const fennec::CCSize& size, const uint8_t rgba[4]);
+    void draw() override;
+
+    uint8_t colour[4];
 };
 
 // Appends "<name>:<event>" to a shared log on every lifecycle call and update.

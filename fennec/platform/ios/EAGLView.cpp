@@ -120,6 +120,11 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* format, GLuint dep
     originalRect_ = m_obFrame;
     // The main screen's scale: the device's pixels per point.
     m_fContentScaleFactor = context_->contentScaleFactor();
+    // The layer covers the view: its drawable takes the view's size in pixels.
+    if (m_tLayer.surface && (m_tLayer.surface->drawableWidth() != getWidth() ||
+                             m_tLayer.surface->drawableHeight() != getHeight())) {
+        m_tLayer.surface->resizeDrawable(getWidth(), getHeight());
+    }
     return true;
 }
 

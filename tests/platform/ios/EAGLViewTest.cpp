@@ -88,7 +88,7 @@ GLint renderbufferParameter(GLuint renderbuffer, GLenum parameter)
 
 TEST_P(EAGLViewTest, LayoutGivesBuffersTheDeviceSizeAndDrawsAFrame)
 {
-    open(640, 960, 2.0f);
+    ASSERT_NO_FATAL_FAILURE(open(640, 960, 2.0f));
     EXPECT_EQ(EAGLView::sharedEGLView(), m_pView);
     EXPECT_EQ(m_pView->getContentScaleFactor(), 2.0f);
     EXPECT_EQ(m_pView->getWidth(), 640);
@@ -114,7 +114,7 @@ TEST_P(EAGLViewTest, LayoutGivesBuffersTheDeviceSizeAndDrawsAFrame)
 
 TEST_P(EAGLViewTest, PresentKeepsTheFrameForReadBack)
 {
-    open(48, 32, 1.0f);
+    ASSERT_NO_FATAL_FAILURE(open(48, 32, 1.0f));
     m_pView->layoutIfNeeded();
     // The layout's frame cleared to blue; paint the top half red the way GL counts rows.
     glBindFramebuffer(GL_FRAMEBUFFER, renderer()->defaultFramebuffer());
@@ -138,7 +138,7 @@ TEST_P(EAGLViewTest, PresentKeepsTheFrameForReadBack)
 
 TEST_P(EAGLViewTest, ResizeLaysOutAgainAndKeepsTheDepthBuffer)
 {
-    open(64, 48, 1.0f);
+    ASSERT_NO_FATAL_FAILURE(open(64, 48, 1.0f));
     m_pView->layoutIfNeeded();
     const GLuint depth = renderer()->depthBuffer();
     ASSERT_NE(depth, 0u);
@@ -164,7 +164,7 @@ TEST_P(EAGLViewTest, ResizeLaysOutAgainAndKeepsTheDepthBuffer)
 
 TEST_P(EAGLViewTest, MultisamplingUsesAtMostTheDeviceMaximum)
 {
-    open(32, 32, 1.0f, true, 64);
+    ASSERT_NO_FATAL_FAILURE(open(32, 32, 1.0f, true, 64));
     GLint maxSamples = 0;
     glGetIntegerv(0x8D57, &maxSamples);
     EXPECT_EQ(renderer()->samplesToUse(), static_cast<unsigned>(std::min(maxSamples, 64)));
