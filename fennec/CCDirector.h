@@ -16,6 +16,9 @@ class CCNode;
 class CCScheduler;
 class CCActionManager;
 class CCEGLView;
+class CCTouchDispatcher;
+class CCKeypadDispatcher;
+class CCAccelerometer;
 
 typedef enum {
     kCCDirectorProjection2D = 0,
@@ -87,9 +90,18 @@ public:
     virtual void setScheduler(CCScheduler* pScheduler);
     virtual CCActionManager* getActionManager() { return m_pActionManager; }
     virtual void setActionManager(CCActionManager* pActionManager);
+    virtual CCTouchDispatcher* getTouchDispatcher() { return m_pTouchDispatcher; }
+    virtual void setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher);
+    virtual CCKeypadDispatcher* getKeypadDispatcher() { return m_pKeypadDispatcher; }
+    virtual void setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher);
+    // Owned outright: a replaced accelerometer is deleted.
+    virtual CCAccelerometer* getAccelerometer() { return m_pAccelerometer; }
+    virtual void setAccelerometer(CCAccelerometer* pAccelerometer);
 
     // View, projection and coordinates
     CCEGLView* getOpenGLView() { return m_pobOpenGLView; }
+    void setOpenGLView(CCEGLView* pobOpenGLView);
+    void setGLDefaultValues();
     void setAlphaBlending(bool bOn);
     void setDepthTest(bool bOn);
     ccDirectorProjection getProjection() const { return m_eProjection; }
@@ -98,8 +110,15 @@ public:
     float getZEye();
     CCSize getWinSize() const { return m_obWinSizeInPoints; }
     CCSize getWinSizeInPixels() const;
+    CCSize getVisibleSize();
+    CCPoint getVisibleOrigin();
+    // View coordinates (origin top-left) to GL coordinates and back.
+    CCPoint convertToGL(const CCPoint& obPoint);
+    CCPoint convertToUI(const CCPoint& obPoint);
     float getContentScaleFactor() const { return m_fContentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
+    // The view's design resolution changed: new window size, labels and GL defaults.
+    void designResolutionChanged();
 
     // Statistics
     bool isDisplayStats() const { return m_bDisplayStats; }
@@ -133,6 +152,9 @@ protected:
 protected:
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
+    CCTouchDispatcher* m_pTouchDispatcher;
+    CCKeypadDispatcher* m_pKeypadDispatcher;
+    CCAccelerometer* m_pAccelerometer;
     float m_fDeltaTime;
     bool m_bPurgeDirectorInNextLoop;
     CCEGLView* m_pobOpenGLView;
