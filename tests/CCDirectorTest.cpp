@@ -363,3 +363,14 @@ TEST_F(CCDirectorDeathTest, SceneStackMisuseStopsWithTheCheckMessages)
     EXPECT_MISUSE(director()->pushScene(NULL), "the scene should not null");
     EXPECT_MISUSE(director()->replaceScene(NULL), "the scene should not be null");
 }
+
+TEST_F(CCDirectorTest, StartsFromTheConfigurationDefaults)
+{
+    EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 60.0);
+    EXPECT_EQ(director()->getProjection(), kCCDirectorProjection3D);
+    EXPECT_FALSE(director()->isDisplayStats());
+    EXPECT_FALSE(director()->isPaused());
+    EXPECT_EQ(director()->getContentScaleFactor(), 1.0f);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+    EXPECT_EQ(director()->getClassTypeInfo(), static_cast<int>(getHashCodeByString("N6fennec10CCDirectorE")));
+}
