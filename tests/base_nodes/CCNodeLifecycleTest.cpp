@@ -135,12 +135,14 @@ TEST_F(CCNodeLifecycleTest, UpdatesTimersAndActionsOfADetachedNodeWaitForEnter)
     EXPECT_EQ(n->timerTicks.size(), 1u);
 
     // Exit pauses without removing; cleanup removes.
+    n->retain();
     scene->removeChild(n, false);
     frames.tick();
     EXPECT_EQ(n->updates.size(), 2u);
     EXPECT_EQ(n->numberOfRunningActions(), 1u);
     n->cleanup();
     EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    n->release();
 }
 
 TEST_F(CCNodeLifecycleTest, FrameListenerRunsTheUpdateAndScriptUpdateHandlersAreReleased)
