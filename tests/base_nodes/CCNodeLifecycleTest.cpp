@@ -173,6 +173,30 @@ TEST_F(CCNodeLifecycleTest, FrameListenerRunsTheUpdateAndScriptUpdateHandlersAre
     EXPECT_EQ(engine->count("executeNodeEvent"), 0u);
 }
 
+TEST_F(CCNodeLifecycleTest, DestructionReleasesEachScriptHandlerOnce)
+{
+    CCNode* n = new CCNode();
+    n->registerScriptHandler(61);
+    n->registerScriptHandler(62);
+    n->scheduleUpdateWithPriorityLua(63, 0);
+    EXPECT_EQ(engine->count("removeScriptHandler"), 1u);
+    engine->calls.clear();
+    // The scheduler holds the node while its update is scheduled.
+    n->unscheduleUpdate();
+    n->scheduleUpdateWithPriorityLua(64, 0);
+    n->getScheduler()->unscheduleUpdateForTarget(n);
+    engine->calls.clear();
+    n->release();
+
+    std::vector<int> released;
+    for (const fennec_test::ScriptCall& call : engine->calls) {
+        if (call.name == "removeScriptHandler") {
+            released.push_back(call.handler);
+        }
+    }
+    EXPECT_EQ(released, (std::vector<int>{ 62, 64 }));
+}
+
 using CCNodeLifecycleDeathTest = CCNodeLifecycleTest;
 
 TEST_F(CCNodeLifecycleDeathTest, SchedulingMisuseStopsWithTheCheckMessages)
