@@ -1,0 +1,335 @@
+// Dictionary over a uthash table whose application-order list is the insertion order.
+#include "cocoa/CCDictionary.h"
+
+#include "ccMacros.h"
+#include "cocoa/CCDataVisitor.h"
+#include "cocoa/CCInteger.h"
+
+#include <cstdlib>
+#include <cstring>
+
+NS_FN_BEGIN
+
+namespace {
+
+// The text a key is kept under: its last kMaxDictKeyLen bytes. Stores and lookups both
+// go through here, so a long key finds again what it stored.
+const char* keptKeyText(const char* pszKey)
+{
+    const size_t length = strlen(pszKey);
+    return length > static_cast<size_t>(kMaxDictKeyLen) ? pszKey + (length - kMaxDictKeyLen) : pszKey;
+}
+
+} // namespace
+
+CCDictElement::CCDictElement(const char* pszKey, CCObject* pObject)
+    : m_iKey(0), m_pObject(pObject)
+{
+    CCAssert(pszKey && strlen(pszKey) > 0, "Invalid key value.");
+    memset(&hh, 0, sizeof(hh));
+    strcpy(m_szKey, keptKeyText(pszKey));
+}
+
+CCDictElement::CCDictElement(intptr_t iKey, CCObject* pObject)
+    : m_iKey(iKey), m_pObject(pObject)
+{
+    m_szKey[0] = '\0';
+    memset(&hh, 0, sizeof(hh));
+}
+
+CCDictElement::~CCDictElement() {}
+
+const char* CCDictElement::getStrKey() const
+{
+    CCAssert(m_szKey[0] != '\0', "Should not call this function for integer dictionary");
+    return m_szKey;
+}
+
+intptr_t CCDictElement::getIntKey() const
+{
+    CCAssert(m_szKey[0] == '\0', "Should not call this function for string dictionary");
+    return m_iKey;
+}
+
+CCDictionary::CCDictionary() : m_pElements(nullptr), m_eDictType(kCCDictUnknown) {}
+
+CCDictionary::~CCDictionary()
+{
+    removeAllObjects();
+}
+
+unsigned int CCDictionary::count()
+{
+    return HASH_COUNT(m_pElements);
+}
+
+CCArray* CCDictionary::keysOfElementsHolding(CCObject* object)
+{
+    CCArray* pArray = CCArray::createWithCapacity(count());
+    CCDictElement* pElement = nullptr;
+    CCDictElement* pTmp = nullptr;
+    HASH_ITER(hh, m_pElements, pElement, pTmp) {
+        if (object != nullptr && pElement->m_pObject != object) {
+            continue;
+        }
+        CCObject* pKey = nullptr;
+        if (m_eDictType == kCCDictStr) {
+            pKey = new CCString(pElement->m_szKey);
+        } else {
+            pKey = new CCInteger(static_cast<int>(pElement->m_iKey));
+        }
+        pArray->addObject(pKey);
+        pKey->release();
+    }
+    return pArray;
+}
+
+CCArray* CCDictionary::allKeys()
+{
+    if (count() == 0) {
+        return nullptr;
+    }
+    return keysOfElementsHolding(nullptr);
+}
+
+CCArray* CCDictionary::allKeysForObject(CCObject* object)
+{
+    if (count() == 0) {
+        return nullptr;
+    }
+    // A NULL object is never a value, so it matches no key.
+    if (object == nullptr) {
+        return CCArray::create();
+    }
+    return keysOfElementsHolding(object);
+}
+
+CCDictElement* CCDictionary::findElement(const char* pszKey)
+{
+    const char* pszKept = keptKeyText(pszKey);
+    CCDictElement* pElement = nullptr;
+    HASH_FIND(hh, m_pElements, pszKept, static_cast<unsigned>(strlen(pszKept)), pElement);
+    return pElement;
+}
+
+CCDictElement* CCDictionary::findElement(intptr_t iKey)
+{
+    CCDictElement* pElement = nullptr;
+    HASH_FIND(hh, m_pElements, &iKey, sizeof(iKey), pElement);
+    return pElement;
+}
+
+CCObject* CCDictionary::objectForKey(const std::string& key)
+{
+    if (m_eDictType == kCCDictUnknown) {
+        return nullptr;
+    }
+    CCAssert(m_eDictType == kCCDictStr, "this dictionary does not use string as key.");
+    CCDictElement* pElement = findElement(key.c_str());
+    return pElement ? pElement->m_pObject : nullptr;
+}
+
+CCObject* CCDictionary::objectForKey(intptr_t key)
+{
+    if (m_eDictType == kCCDictUnknown) {
+        return nullptr;
+    }
+    CCAssert(m_eDictType == kCCDictInt, "this dictionary does not use integer as key.");
+    CCDictElement* pElement = findElement(key);
+    return pElement ? pElement->m_pObject : nullptr;
+}
+
+const CCString* CCDictionary::valueForKey(const std::string& key)
+{
+    CCString* pStr = dynamic_cast<CCString*>(objectForKey(key));
+    return pStr ? pStr : CCString::create("");
+}
+
+const CCString* CCDictionary::valueForKey(intptr_t key)
+{
+    CCString* pStr = dynamic_cast<CCString*>(objectForKey(key));
+    return pStr ? pStr : CCString::create("");
+}
+
+void CCDictionary::setObject(CCObject* pObject, const std::string& key)
+{
+    CCAssert(key.length() > 0 && pObject != NULL, "Invalid Argument!");
+    if (m_eDictType == kCCDictUnknown) {
+        m_eDictType = kCCDictStr;
+    }
+    CCAssert(m_eDictType == kCCDictStr, "this dictionary doesn't use string as key.");
+
+    CCDictElement* pElement = findElement(key.c_str());
+    if (pElement == nullptr) {
+        setObjectUnSafe(pObject, key);
+        return;
+    }
+    if (pElement->m_pObject == pObject) {
+        return;
+    }
+    // The old value may be all that keeps the new one alive: hold it until the new
+    // element is in.
+    CCObject* pOld = pElement->m_pObject;
+    pOld->retain();
+    removeObjectForElememt(pElement);
+    setObjectUnSafe(pObject, key);
+    pOld->release();
+}
+
+void CCDictionary::setObject(CCObject* pObject, intptr_t key)
+{
+    CCAssert(pObject != NULL, "Invalid Argument!");
+    if (m_eDictType == kCCDictUnknown) {
+        m_eDictType = kCCDictInt;
+    }
+    CCAssert(m_eDictType == kCCDictInt, "this dictionary doesn't use integer as key.");
+
+    CCDictElement* pElement = findElement(key);
+    if (pElement == nullptr) {
+        setObjectUnSafe(pObject, key);
+        return;
+    }
+    if (pElement->m_pObject == pObject) {
+        return;
+    }
+    CCObject* pOld = pElement->m_pObject;
+    pOld->retain();
+    removeObjectForElememt(pElement);
+    setObjectUnSafe(pObject, key);
+    pOld->release();
+}
+
+void CCDictionary::setObjectUnSafe(CCObject* pObject, const std::string& key)
+{
+    pObject->retain();
+    CCDictElement* pElement = new CCDictElement(key.c_str(), pObject);
+    HASH_ADD_KEYPTR(hh, m_pElements, pElement->m_szKey,
+                    static_cast<unsigned>(strlen(pElement->m_szKey)), pElement);
+}
+
+void CCDictionary::setObjectUnSafe(CCObject* pObject, intptr_t key)
+{
+    pObject->retain();
+    CCDictElement* pElement = new CCDictElement(key, pObject);
+    HASH_ADD(hh, m_pElements, m_iKey, sizeof(pElement->m_iKey), pElement);
+}
+
+void CCDictionary::removeObjectForKey(const std::string& key)
+{
+    if (m_eDictType == kCCDictUnknown) {
+        return;
+    }
+    CCAssert(m_eDictType == kCCDictStr, "this dictionary doesn't use string as its key");
+    CCAssert(key.length() > 0, "Invalid Argument!");
+    removeObjectForElememt(findElement(key.c_str()));
+}
+
+void CCDictionary::removeObjectForKey(intptr_t key)
+{
+    if (m_eDictType == kCCDictUnknown) {
+        return;
+    }
+    CCAssert(m_eDictType == kCCDictInt, "this dictionary doesn't use integer as its key");
+    removeObjectForElememt(findElement(key));
+}
+
+void CCDictionary::removeObjectsForKeys(CCArray* pKeyArray)
+{
+    if (pKeyArray == nullptr || pKeyArray->count() == 0) {
+        return;
+    }
+    for (unsigned int i = 0; i < pKeyArray->count(); ++i) {
+        // Keys are strings; anything else in the array names no key.
+        CCString* pKey = dynamic_cast<CCString*>(pKeyArray->objectAtIndex(i));
+        if (pKey != nullptr) {
+            removeObjectForKey(pKey->m_sString);
+        }
+    }
+}
+
+void CCDictionary::removeObjectForElememt(CCDictElement* pElement)
+{
+    if (pElement == nullptr) {
+        return;
+    }
+    HASH_DEL(m_pElements, pElement);
+    // Unlink first: releasing the value may run code that walks this dictionary.
+    CCObject* pObject = pElement->m_pObject;
+    delete pElement;
+    pObject->release();
+}
+
+void CCDictionary::removeAllObjects()
+{
+    CCDictElement* pElement = nullptr;
+    CCDictElement* pTmp = nullptr;
+    HASH_ITER(hh, m_pElements, pElement, pTmp) {
+        removeObjectForElememt(pElement);
+    }
+}
+
+CCObject* CCDictionary::randomObject()
+{
+    if (m_eDictType == kCCDictUnknown) {
+        return nullptr;
+    }
+    const unsigned int nCount = count();
+    if (nCount == 0) {
+        return nullptr;
+    }
+    // The same draw as CCArray::randomObject over the keys in insertion order, taken
+    // straight from the element list so that wide integer keys are not narrowed.
+    float r = static_cast<float>(rand()) / 2147483648.0f;
+    if (r == 1.0f) {
+        r = 0.0f;
+    }
+    unsigned int index = static_cast<unsigned int>(static_cast<float>(nCount) * r);
+    if (index >= nCount) {
+        index = nCount - 1;
+    }
+    CCDictElement* pElement = m_pElements;
+    for (unsigned int i = 0; i < index; ++i) {
+        pElement = static_cast<CCDictElement*>(pElement->hh.next);
+    }
+    return pElement->m_pObject;
+}
+
+CCObject* CCDictionary::copyWithZone(CCZone* pZone)
+{
+    CCAssert(pZone == NULL, "CCDictionary should not be inherited.");
+    CCDictionary* pNewDict = new CCDictionary();
+
+    CCDictElement* pElement = nullptr;
+    CCDictElement* pTmp = nullptr;
+    HASH_ITER(hh, m_pElements, pElement, pTmp) {
+        CCObject* pCopy = pElement->m_pObject->copy();
+        if (m_eDictType == kCCDictInt) {
+            pNewDict->setObject(pCopy, pElement->m_iKey);
+        } else {
+            pNewDict->setObject(pCopy, pElement->m_szKey);
+        }
+        pCopy->release();
+    }
+    return pNewDict;
+}
+
+void CCDictionary::acceptVisitor(CCDataVisitor& visitor)
+{
+    visitor.visit(this);
+}
+
+CCDictionary* CCDictionary::create()
+{
+    CCDictionary* pRet = new CCDictionary();
+    pRet->autorelease();
+    return pRet;
+}
+
+CCDictionary* CCDictionary::createWithDictionary(CCDictionary* srcDict)
+{
+    CCDictionary* pNewDict = static_cast<CCDictionary*>(srcDict->copy());
+    pNewDict->autorelease();
+    return pNewDict;
+}
+
+NS_FN_END
