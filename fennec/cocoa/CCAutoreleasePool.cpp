@@ -9,8 +9,7 @@ static CCPoolManager* s_pPoolManager = NULL;
 
 CCAutoreleasePool::CCAutoreleasePool()
 {
-    m_pManagedObjectArray = new CCArray();
-    m_pManagedObjectArray->initWithCapacity(1);
+    m_pManagedObjectArray = new CCArray(1);
 }
 
 CCAutoreleasePool::~CCAutoreleasePool()
@@ -74,7 +73,6 @@ CCPoolManager::CCPoolManager()
     : m_pCurReleasePool(NULL)
 {
     m_pReleasePoolStack = new CCArray();
-    m_pReleasePoolStack->initWithCapacity(150);
 }
 
 CCPoolManager::~CCPoolManager()

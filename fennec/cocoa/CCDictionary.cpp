@@ -327,6 +327,9 @@ CCDictionary* CCDictionary::create()
 
 CCDictionary* CCDictionary::createWithDictionary(CCDictionary* srcDict)
 {
+    if (srcDict == nullptr) {
+        return nullptr;
+    }
     CCDictionary* pNewDict = static_cast<CCDictionary*>(srcDict->copy());
     pNewDict->autorelease();
     return pNewDict;

@@ -44,6 +44,10 @@ int CCSet::count()
 
 void CCSet::addObject(CCObject* pObject)
 {
+    // Scripts may pass nil; a set never holds NULL.
+    if (pObject == nullptr) {
+        return;
+    }
     if (m_pSet->insert(pObject).second) {
         pObject->retain();
     }

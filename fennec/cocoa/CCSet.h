@@ -27,7 +27,7 @@ public:
     CCSet* mutableCopy();
 
     int count();
-    // The set holds one reference per member: adding a member again changes nothing.
+    // The set holds one reference per member: adding a member again, or NULL, changes nothing.
     void addObject(CCObject* pObject);
     // Releases the object only when it was a member.
     void removeObject(CCObject* pObject);

@@ -1,9 +1,9 @@
 // The script engine manager and the handler-id records native objects keep.
 #include "script_support/CCScriptSupport.h"
 
-#if __has_include("CCScheduler.h")
-#include "CCScheduler.h"
-#define FENNEC_HAS_SCHEDULER 1
+#if __has_include("CCTimer.h")
+#include "CCTimer.h"
+#define FENNEC_HAS_TIMER 1
 #endif
 
 NS_FN_BEGIN
@@ -58,14 +58,14 @@ CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int nHandler)
 
 bool CCSchedulerScriptHandlerEntry::init(float fInterval, bool bPaused)
 {
-#ifdef FENNEC_HAS_SCHEDULER
+#ifdef FENNEC_HAS_TIMER
     m_pTimer = new CCTimer();
     m_pTimer->initWithScriptHandler(m_nHandler, fInterval);
     m_pTimer->autorelease();
     m_pTimer->retain();
 #else
     CC_UNUSED_PARAM(fInterval);
-    CCAssert(0, "script timers need the scheduler");
+    CCAssert(0, "script timers need CCTimer");
 #endif
     m_bPaused = bPaused;
     return true;
@@ -73,7 +73,7 @@ bool CCSchedulerScriptHandlerEntry::init(float fInterval, bool bPaused)
 
 CCSchedulerScriptHandlerEntry::~CCSchedulerScriptHandlerEntry()
 {
-#ifdef FENNEC_HAS_SCHEDULER
+#ifdef FENNEC_HAS_TIMER
     CC_SAFE_RELEASE(m_pTimer);
 #endif
 }

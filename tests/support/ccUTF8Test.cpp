@@ -87,6 +87,27 @@ TEST(ccUTF8, TruncatedSequenceAtTheEndIsNeverReadPast)
     EXPECT_EQ((Units{'a', 'b'}), convert(bytes.get(), 4));
 }
 
+TEST(ccUTF8, EveryPrefixOfMultiByteTextStaysInBounds)
+{
+    // One sequence of each length from 1 to 6 bytes; every cut falls somewhere inside one.
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF8\x88\x80\x81\x81\xFC\x84\x80\x80\x80\x81";
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        const std::string prefix = text.substr(0, cut);
+        std::unique_ptr<char[]> unterminated = exactCopy(prefix);
+        const long bounded = cc_utf8_strlen(unterminated.get(), static_cast<int>(cut));
+        EXPECT_EQ(static_cast<size_t>(bounded), convert(unterminated.get(), static_cast<int>(cut)).size())
+            << "cut " << cut;
+
+        std::unique_ptr<char[]> terminated = exactCopy(std::string(prefix).append(1, '\0'));
+        const long counted = cc_utf8_strlen(terminated.get(), -1);
+        EXPECT_EQ(static_cast<size_t>(counted), convert(terminated.get()).size()) << "cut " << cut;
+        // A cut character counts when the terminator cuts it, not when the limit does.
+        EXPECT_GE(counted, bounded) << "cut " << cut;
+        EXPECT_LE(counted, bounded + 1) << "cut " << cut;
+    }
+    EXPECT_EQ(6, cc_utf8_strlen(text.c_str(), static_cast<int>(text.size())));
+}
+
 TEST(ccUTF8, WhiteSpaceUnits)
 {
     for (unsigned short ch : {0x09, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028,

@@ -1,0 +1,270 @@
+// CCDictionary: insertion order, key kinds, long keys, walks that remove, copies.
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+
+#include "support/MisuseCheck.h"
+#include "support/TrackedObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+USING_NS_FN;
+using fennec_test::CopyableObject;
+using fennec_test::TrackedObject;
+
+namespace {
+
+class CCDictionaryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CCPoolManager::sharedPoolManager()->push(); }
+    void TearDown() override { CCPoolManager::sharedPoolManager()->pop(); }
+};
+
+std::vector<std::string> stringKeys(CCDictionary* dict)
+{
+    std::vector<std::string> keys;
+    CCArray* array = dict->allKeys();
+    CCObject* key = nullptr;
+    CCARRAY_FOREACH(array, key) {
+        keys.push_back(static_cast<CCString*>(key)->getCString());
+    }
+    return keys;
+}
+
+// Owns a plain object for a test and checks nothing else keeps it.
+struct Value
+{
+    TrackedObject* object;
+    explicit Value(int tag) : object(new TrackedObject(tag)) {}
+    ~Value() { object->release(); }
+};
+
+} // namespace
+
+TEST_F(CCDictionaryTest, KeysKeepInsertionOrderAndReplacingMovesKeyToEnd)
+{
+    Value a(1), b(2), c(3), a2(4);
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObject(a.object, "a");
+    dict->setObject(b.object, "b");
+    dict->setObject(c.object, "c");
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), stringKeys(dict));
+
+    dict->setObject(a2.object, "a");
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "a"}), stringKeys(dict));
+    EXPECT_EQ(1u, a.object->retainCount()) << "the replaced value is released";
+    EXPECT_EQ(2u, a2.object->retainCount());
+
+    // The same object again changes neither the order nor the count.
+    dict->setObject(a2.object, "a");
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "a"}), stringKeys(dict));
+    EXPECT_EQ(2u, a2.object->retainCount());
+    EXPECT_EQ(3u, dict->count());
+    EXPECT_EQ(a2.object, dict->objectForKey("a"));
+}
+
+TEST_F(CCDictionaryTest, ReplacingKeepsTheOldValueAliveUntilTheNewOneIsIn)
+{
+    // The new value lives only inside the old one.
+    TrackedObject* inner = new TrackedObject(2);
+    CCArray* holder = CCArray::createWithObject(inner);
+    inner->release();
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObject(holder, "k");
+
+    dict->setObject(inner, "k");
+    EXPECT_EQ(inner, dict->objectForKey("k"));
+    EXPECT_EQ(2u, inner->retainCount()) << "held by the dictionary and by the old value";
+    EXPECT_EQ(1u, holder->retainCount()) << "the old value is left to its pool";
+}
+
+TEST_F(CCDictionaryTest, FirstInsertionFixesTheKeyKind)
+{
+    CCDictionary* fresh = CCDictionary::create();
+    EXPECT_EQ(nullptr, fresh->objectForKey("a"));
+    EXPECT_EQ(nullptr, fresh->objectForKey(1));
+    fresh->removeObjectForKey("a");
+    fresh->removeObjectForKey(1);
+    EXPECT_EQ(0u, fresh->count());
+    EXPECT_EQ(CCDictionary::kCCDictUnknown, fresh->m_eDictType);
+
+    Value o(1);
+    CCDictionary* byName = CCDictionary::create();
+    byName->setObject(o.object, "a");
+    EXPECT_MISUSE(byName->objectForKey(1), "this dictionary does not use integer as key.");
+    EXPECT_MISUSE(byName->setObject(o.object, 1), "this dictionary doesn't use integer as key.");
+    EXPECT_MISUSE(byName->removeObjectForKey(1), "this dictionary doesn't use integer as its key");
+    byName->removeAllObjects();
+    EXPECT_MISUSE(byName->setObject(o.object, 1), "this dictionary doesn't use integer as key.");
+
+    CCDictionary* byNumber = CCDictionary::create();
+    byNumber->setObject(o.object, 7);
+    EXPECT_MISUSE(byNumber->objectForKey("a"), "this dictionary does not use string as key.");
+    EXPECT_MISUSE(byNumber->setObject(o.object, "a"), "this dictionary doesn't use string as key.");
+    EXPECT_MISUSE(byNumber->removeObjectForKey("a"), "this dictionary doesn't use string as its key");
+
+    EXPECT_MISUSE(byName->setObject(nullptr, "b"), "Invalid Argument!");
+    EXPECT_MISUSE(byName->setObject(o.object, ""), "Invalid Argument!");
+    EXPECT_MISUSE(byName->removeObjectForKey(""), "Invalid Argument!");
+    EXPECT_MISUSE(byNumber->setObject(nullptr, 1), "Invalid Argument!");
+}
+
+TEST_F(CCDictionaryTest, IntegerKeysArePointerWide)
+{
+    Value low(1), high(2);
+    const intptr_t lowKey = 1;
+    const intptr_t highKey = static_cast<intptr_t>((static_cast<uint64_t>(1) << 40) | 1);
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObject(low.object, lowKey);
+    dict->setObject(high.object, highKey);
+    dict->setObject(high.object, reinterpret_cast<intptr_t>(high.object));
+
+    EXPECT_EQ(3u, dict->count());
+    EXPECT_EQ(low.object, dict->objectForKey(lowKey));
+    EXPECT_EQ(high.object, dict->objectForKey(highKey));
+    EXPECT_EQ(high.object, dict->objectForKey(reinterpret_cast<intptr_t>(high.object)));
+
+    std::vector<intptr_t> walked;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(dict, element) {
+        walked.push_back(element->getIntKey());
+    }
+    EXPECT_EQ((std::vector<intptr_t>{lowKey, highKey, reinterpret_cast<intptr_t>(high.object)}), walked);
+    EXPECT_MISUSE(dict->m_pElements->getStrKey(), "Should not call this function for integer dictionary");
+
+    dict->removeObjectForKey(highKey);
+    EXPECT_EQ(nullptr, dict->objectForKey(highKey));
+    EXPECT_EQ(low.object, dict->objectForKey(lowKey));
+}
+
+TEST_F(CCDictionaryTest, LongKeysAreCutToTheirLast256BytesOnStoreAndLookup)
+{
+    const std::string tail(256, 'k');
+    const std::string longKey = std::string(44, 'x') + tail;  // 300 bytes
+    Value first(1), second(2);
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObject(first.object, longKey);
+
+    EXPECT_EQ((std::vector<std::string>{tail}), stringKeys(dict));
+    EXPECT_EQ(first.object, dict->objectForKey(longKey));
+    EXPECT_EQ(first.object, dict->objectForKey(tail)) << "both name the same kept key";
+
+    dict->setObject(second.object, longKey);
+    EXPECT_EQ(1u, dict->count()) << "setting the long key again replaces, not adds";
+    EXPECT_EQ(second.object, dict->objectForKey(longKey));
+
+    dict->removeObjectForKey(longKey);
+    EXPECT_EQ(0u, dict->count());
+    EXPECT_EQ(1u, second.object->retainCount());
+
+    // Up to 256 bytes a key is kept whole.
+    dict->setObject(first.object, tail);
+    dict->setObject(second.object, tail.substr(1));
+    EXPECT_EQ(2u, dict->count());
+}
+
+TEST_F(CCDictionaryTest, WalkMayRemoveTheCurrentElement)
+{
+    Value a(1), b(2), c(3), d(4);
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObject(a.object, "a");
+    dict->setObject(b.object, "b");
+    dict->setObject(c.object, "c");
+    dict->setObject(d.object, "d");
+
+    std::string walked;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(dict, element) {
+        walked += element->getStrKey();
+        if (std::string(element->getStrKey()) != "c") {
+            dict->removeObjectForElememt(element);
+        }
+    }
+    EXPECT_EQ("abcd", walked);
+    EXPECT_EQ((std::vector<std::string>{"c"}), stringKeys(dict));
+    EXPECT_EQ(1u, a.object->retainCount());
+    EXPECT_EQ(2u, c.object->retainCount());
+}
+
+TEST_F(CCDictionaryTest, KeyQueriesAndStringValues)
+{
+    EXPECT_EQ(nullptr, CCDictionary::create()->allKeys());
+    EXPECT_EQ(nullptr, CCDictionary::create()->allKeysForObject(nullptr));
+    EXPECT_EQ(nullptr, CCDictionary::create()->randomObject());
+
+    Value shared(1), other(2);
+    CCDictionary* dict = CCDictionary::create();
+    CCString* text = CCString::create("hello");
+    dict->setObject(shared.object, "x");
+    dict->setObject(text, "s");
+    dict->setObject(CCInteger::create(5), "n");
+    dict->setObject(shared.object, "y");
+
+    CCArray* keys = dict->allKeysForObject(shared.object);
+    ASSERT_EQ(2u, keys->count());
+    EXPECT_STREQ("x", static_cast<CCString*>(keys->objectAtIndex(0))->getCString());
+    EXPECT_STREQ("y", static_cast<CCString*>(keys->objectAtIndex(1))->getCString());
+    EXPECT_EQ(0u, dict->allKeysForObject(other.object)->count());
+
+    EXPECT_EQ(text, dict->valueForKey("s"));
+    EXPECT_STREQ("", dict->valueForKey("n")->getCString()) << "a CCInteger is not a string value";
+    EXPECT_STREQ("", dict->valueForKey("absent")->getCString());
+
+    CCArray* toRemove = CCArray::create(CCString::create("x"), CCString::create("absent"),
+                                        CCInteger::create(3), nullptr);
+    dict->removeObjectsForKeys(toRemove);
+    EXPECT_EQ((std::vector<std::string>{"s", "n", "y"}), stringKeys(dict));
+
+    CCDictionary* numbers = CCDictionary::create();
+    numbers->setObject(other.object, 42);
+    CCArray* numberKeys = numbers->allKeys();
+    ASSERT_EQ(1u, numberKeys->count());
+    EXPECT_EQ(42, static_cast<CCInteger*>(numberKeys->objectAtIndex(0))->getValue());
+    EXPECT_EQ(other.object, numbers->randomObject()) << "a single element is always drawn";
+}
+
+TEST_F(CCDictionaryTest, CopyKeepsKeysAndOrderWithDistinctValues)
+{
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObject(CCString::create("one"), "b");
+    dict->setObject(CCString::create("two"), "a");
+    CCDictionary* copy = CCDictionary::createWithDictionary(dict);
+
+    EXPECT_EQ((std::vector<std::string>{"b", "a"}), stringKeys(copy));
+    EXPECT_NE(dict->objectForKey("b"), copy->objectForKey("b"));
+    EXPECT_TRUE(copy->objectForKey("b")->isEqual(dict->objectForKey("b")));
+    EXPECT_EQ(1u, copy->objectForKey("a")->retainCount()) << "the copy holds each value once";
+
+    CCDictionary* numbers = CCDictionary::create();
+    CopyableObject* value = new CopyableObject(9);
+    numbers->setObject(value, 3);
+    value->release();
+    CCDictionary* numbersCopy = static_cast<CCDictionary*>(numbers->copy());
+    EXPECT_EQ(CCDictionary::kCCDictInt, numbersCopy->m_eDictType);
+    EXPECT_EQ(9, static_cast<CopyableObject*>(numbersCopy->objectForKey(3))->tag());
+    numbersCopy->release();
+
+    CCDictionary* withPlainObject = CCDictionary::create();
+    Value plain(1);
+    withPlainObject->setObject(plain.object, "p");
+    EXPECT_MISUSE(withPlainObject->copy(), "not implement");
+    EXPECT_EQ(nullptr, CCDictionary::createWithDictionary(nullptr));
+}
+
+TEST_F(CCDictionaryTest, DestructionReleasesEveryValue)
+{
+    std::vector<int> deaths;
+    CCDictionary* dict = new CCDictionary();
+    for (int tag : {1, 2, 3}) {
+        TrackedObject* object = new TrackedObject(tag, &deaths);
+        dict->setObject(object, std::to_string(tag));
+        object->release();
+    }
+    dict->release();
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), deaths);
+}
