@@ -1,6 +1,8 @@
 // Loading of the GL extension entry points for the current context.
 #include "platform/CCGL.h"
 
+#include "platform/CCCommon.h"
+
 #include <cstring>
 
 NS_FN_BEGIN
@@ -53,6 +55,16 @@ void ccGLLoadExtensionEntryPoints(CCGLProcLoader loader)
     e.unmapBuffer = load<PFNGLUNMAPBUFFEROESPROC>(loader, mapBuffer, "glUnmapBufferOES");
     e.discardFramebuffer =
         load<PFNGLDISCARDFRAMEBUFFEREXTPROC>(loader, discard, "glDiscardFramebufferEXT");
+}
+
+GLenum ccGLCheckError(CCSourceText source, const char* function, int line)
+{
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        CCLog("OpenGL error 0x%04X in %.*s %s %d\n", error, static_cast<int>(source.length),
+              source.text, function, line);
+    }
+    return error;
 }
 
 NS_FN_END

@@ -7,6 +7,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include "ccMacros.h"
 #include "platform/CCPlatformMacros.h"
 
 #ifndef GL_DEPTH24_STENCIL8_OES
@@ -91,6 +92,17 @@ inline void glDiscardFramebuffer(GLenum target, GLsizei count, const GLenum* att
     }
 }
 
+// Logs a pending GL error as "OpenGL error 0x%04X in %s %s %d\n" (code, source file,
+// function, line). Returns the error, GL_NO_ERROR when there was none.
+GLenum ccGLCheckError(CCSourceText source, const char* function, int line);
+
 NS_FN_END
+
+// The engine's GL error check, naming the source file the way misuse checks do.
+#define CHECK_GL_ERROR_DEBUG()                                                                  \
+    do {                                                                                        \
+        static constexpr ::fennec::CCSourceText fnGLSourceText_ = ::fennec::ccSourceTextOf(__FILE__); \
+        ::fennec::ccGLCheckError(fnGLSourceText_, __FUNCTION__, __LINE__);                      \
+    } while (0)
 
 #endif
