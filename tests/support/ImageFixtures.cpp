@@ -18,21 +18,6 @@ namespace fennec_test {
 
 const uint32_t kFourColours[4] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
 
-TemporaryDirectory::TemporaryDirectory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "fennec-test-XXXXXX").string();
-    if (mkdtemp(&pattern[0]) == nullptr) {
-        throw std::runtime_error("cannot make a temporary directory");
-    }
-    m_path = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 Bytes readFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -68,7 +53,7 @@ template <typename Encode>
 Bytes throughFile(const char* name, Encode encode)
 {
     TemporaryDirectory directory;
-    const std::string path = directory.file(name);
+    const std::string path = directory.path() + name;
     if (!encode(path)) {
         throw std::runtime_error(std::string("cannot encode fixture ") + name);
     }

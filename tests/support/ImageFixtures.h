@@ -7,24 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/TemporaryDirectory.h"
+
 namespace fennec_test {
 
 using Bytes = std::vector<unsigned char>;
-
-// A directory removed with everything in it when the object dies.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 Bytes readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const Bytes& bytes);

@@ -163,7 +163,7 @@ TEST(CCImageTest, SaveToFilePicksTheEncodingFromThePath)
         {"noextension", true, fennec::platform_image::ImageEncoding::Jpeg, false},
     };
     for (const Case& c : cases) {
-        const std::string path = directory.file(c.name);
+        const std::string path = directory.path() + c.name;
         ASSERT_TRUE(image->saveToFile(path.c_str(), c.toRGB)) << c.name;
         const Bytes written = readFileBytes(path);
         EXPECT_EQ(fennec::platform_image::sniffImageEncoding(written.data(), written.size()), c.encoding) << c.name;
@@ -172,11 +172,11 @@ TEST(CCImageTest, SaveToFilePicksTheEncodingFromThePath)
     }
 
     // A PNG with alpha stores straight colours: red at alpha 128 decodes back (premultiplied) the same.
-    const auto rgba = decodeFile(directory.file("rgba.png"));
+    const auto rgba = decodeFile(directory.path() + "rgba.png");
     EXPECT_EQ(rgbaAt(rgba.pixels.get(), 16, 0, 0), 0x80000080u);
     EXPECT_EQ(rgbaAt(rgba.pixels.get(), 16, 15, 0), 0x00FF00FFu);
     // The RGB copy keeps the premultiplied colour bytes and drops alpha.
-    const auto rgb = decodeFile(directory.file("rgb.png"));
+    const auto rgb = decodeFile(directory.path() + "rgb.png");
     EXPECT_EQ(rgbaAt(rgb.pixels.get(), 16, 0, 0), 0x800000FFu);
 }
 
@@ -184,11 +184,11 @@ TEST(CCImageTest, SaveToFileReportsFailure)
 {
     TemporaryDirectory directory;
     ImageHolder empty;
-    EXPECT_FALSE(empty->saveToFile(directory.file("empty.png").c_str()));
+    EXPECT_FALSE(empty->saveToFile((directory.path() + "empty.png").c_str()));
 
     ImageHolder image;
     ASSERT_TRUE(initFrom(image.image, encodePng(quadrantPixels(4, 4, 3, kFourColours), 4, 4, 3), CCImage::kFmtPng));
-    EXPECT_FALSE(image->saveToFile(directory.file("no/such/dir/out.png").c_str()));
-    EXPECT_FALSE(image->saveToFile(directory.file("no/such/dir/out.jpg").c_str()));
+    EXPECT_FALSE(image->saveToFile((directory.path() + "no/such/dir/out.png").c_str()));
+    EXPECT_FALSE(image->saveToFile((directory.path() + "no/such/dir/out.jpg").c_str()));
     EXPECT_FALSE(image->saveToFile(nullptr));
 }

@@ -148,9 +148,9 @@ TEST(ImageCodecTest, WritingIntoAMissingDirectoryFailsWithoutLeftovers)
 {
     TemporaryDirectory directory;
     const Bytes rgb = quadrantPixels(4, 4, 3, kFourColours);
-    EXPECT_FALSE(writePngFile(directory.file("missing/out.png"), rgb.data(), 4, 4, 3));
-    EXPECT_FALSE(writeJpegFile(directory.file("missing/out.jpg"), rgb.data(), 4, 4, 100));
-    EXPECT_TRUE(writePngFile(directory.file("out.png"), rgb.data(), 4, 4, 3));
+    EXPECT_FALSE(writePngFile(directory.path() + "missing/out.png", rgb.data(), 4, 4, 3));
+    EXPECT_FALSE(writeJpegFile(directory.path() + "missing/out.jpg", rgb.data(), 4, 4, 100));
+    EXPECT_TRUE(writePngFile(directory.path() + "out.png", rgb.data(), 4, 4, 3));
     size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
         EXPECT_EQ(entry.path().filename(), "out.png");
