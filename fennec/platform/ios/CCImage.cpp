@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CCFileUtils.h"
 #include "platform_linux/image/ImageCodec.h"
 
 NS_FN_BEGIN
@@ -73,6 +74,33 @@ bool CCImage::takeImageInfo(tImageInfo& info)
     m_bHasAlpha = info.hasAlpha;
     m_bPreMulti = info.isPremultipliedAlpha;
     return true;
+}
+
+bool CCImage::initWithImageFile(const char* strPath, EImageFormat imageType)
+{
+    if (strPath == nullptr) {
+        return false;
+    }
+    const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(strPath);
+    return initWithImageFileThreadSafe(fullPath.c_str(), imageType);
+}
+
+bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType)
+{
+    if (fullpath == nullptr) {
+        return false;
+    }
+    // An absolute path goes through the file service without touching its cache, which is
+    // what makes this safe on the loader thread.
+    unsigned long size = 0;
+    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(fullpath, "rb", &size);
+    if (data == nullptr || size == 0 || size > 0x7FFFFFFFul) {
+        delete[] data;
+        return false;
+    }
+    const bool decoded = initWithImageData(data, static_cast<int>(size), imageType, 0, 0, 8);
+    delete[] data;
+    return decoded;
 }
 
 bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, int nWidth, int nHeight,

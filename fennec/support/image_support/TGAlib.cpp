@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/CCFileUtils.h"
+
 NS_FN_BEGIN
 
 namespace {
@@ -179,6 +181,21 @@ sImageTGA* tgaLoadFromBuffer(const unsigned char* buffer, size_t size)
             info->status = TGA_ERROR_MEMORY;
         }
     }
+    return info;
+}
+
+sImageTGA* tgaLoad(const char* filename)
+{
+    if (filename == nullptr) {
+        return nullptr;
+    }
+    unsigned long size = 0;
+    unsigned char* buffer = CCFileUtils::sharedFileUtils()->getFileData(filename, "rb", &size);
+    if (buffer == nullptr) {
+        return nullptr;
+    }
+    sImageTGA* info = tgaLoadFromBuffer(buffer, size);
+    delete[] buffer;
     return info;
 }
 

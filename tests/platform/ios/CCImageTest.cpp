@@ -5,6 +5,8 @@
 
 #include "platform/ios/CCImage.h"
 #include "platform_linux/image/ImageCodec.h"
+#include "platform/CCFileUtils.h"
+#include "platform/FileServiceFixture.h"
 #include "support/ImageFixtures.h"
 
 USING_NS_FN;
@@ -191,4 +193,34 @@ TEST(CCImageTest, SaveToFileReportsFailure)
     EXPECT_FALSE(image->saveToFile((directory.path() + "no/such/dir/out.png").c_str()));
     EXPECT_FALSE(image->saveToFile((directory.path() + "no/such/dir/out.jpg").c_str()));
     EXPECT_FALSE(image->saveToFile(nullptr));
+}
+
+namespace {
+
+class CCImageFileTest : public fennec_test::FileServiceFixture
+{
+};
+
+}  // namespace
+
+TEST_F(CCImageFileTest, FilesAreFoundThroughTheFileServiceAndDecoded)
+{
+    const Bytes png = encodePng(quadrantPixels(4, 4, 3, kFourColours), 4, 4, 3);
+    game.write("images/four.png", std::string(png.begin(), png.end()));
+    game.write("images/empty.png", "");
+    files()->addSearchPath("images");
+
+    ImageHolder image;
+    ASSERT_TRUE(image->initWithImageFile("four.png"));
+    EXPECT_EQ(image->getWidth(), 4);
+    EXPECT_EQ(rgbaAt(image->getData(), 4, 3, 3), 0xFFFFFFFFu);
+
+    ImageHolder threaded;
+    EXPECT_TRUE(threaded->initWithImageFileThreadSafe((game.path() + "images/four.png").c_str(), CCImage::kFmtPng));
+
+    ImageHolder failing;
+    EXPECT_FALSE(failing->initWithImageFile("missing.png"));
+    EXPECT_FALSE(failing->initWithImageFile("empty.png"));
+    EXPECT_FALSE(failing->initWithImageFileThreadSafe((game.path() + "images").c_str()));
+    EXPECT_EQ(failing->getData(), nullptr);
 }

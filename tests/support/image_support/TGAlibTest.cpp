@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/FileServiceFixture.h"
 #include "support/image_support/TGAlib.h"
 
 USING_NS_FN;
@@ -140,4 +141,25 @@ TEST(TGAlibTest, DestroyAcceptsNull)
     sImageTGA empty{};
     tgaFlipImage(&empty);
     EXPECT_EQ(empty.imageData, nullptr);
+}
+
+namespace {
+
+class TGAlibFileTest : public fennec_test::FileServiceFixture
+{
+};
+
+}  // namespace
+
+TEST_F(TGAlibFileTest, LoadsThroughTheFileServiceAndMissingFilesGiveNull)
+{
+    const Bytes file = header(2, 2, 2, 24) + kTwoByTwoBgr;
+    game.write("map.tga", std::string(file.begin(), file.end()));
+    sImageTGA* tga = tgaLoad("map.tga");
+    ASSERT_NE(tga, nullptr);
+    EXPECT_EQ(tga->status, TGA_OK);
+    EXPECT_EQ(tga->imageData[0], 1);
+    tgaDestroy(tga);
+
+    EXPECT_EQ(tgaLoad("missing.tga"), nullptr);
 }
