@@ -125,8 +125,9 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     m_uPixelsWide = pixelsWide;
     m_uPixelsHigh = pixelsHigh;
     m_ePixelFormat = pixelFormat;
-    m_fMaxS = contentSize.width / float(pixelsWide);
-    m_fMaxT = contentSize.height / float(pixelsHigh);
+    // An empty texture reaches nowhere rather than dividing by zero.
+    m_fMaxS = pixelsWide != 0 ? contentSize.width / float(pixelsWide) : 0.0f;
+    m_fMaxT = pixelsHigh != 0 ? contentSize.height / float(pixelsHigh) : 0.0f;
     m_bHasPremultipliedAlpha = false;
     m_bHasMipmaps = false;
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));

@@ -18,6 +18,7 @@
 #include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCThread.h"
 #include "platform/ios/CCImage.h"
 #include "script_support/CCScriptSupport.h"
 #include "textures/CCTexture2D.h"
@@ -147,6 +148,9 @@ private:
     void loadImage()
     {
         for (;;) {
+            // One platform pool per iteration, as every worker thread keeps.
+            CCThread thread;
+            thread.createAutoreleasePool();
             _AsyncStruct* request = nullptr;
             {
                 std::unique_lock<std::mutex> sleep(m_sleepMutex);
