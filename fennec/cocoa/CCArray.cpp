@@ -5,10 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#if __has_include("cocoa/CCDataVisitor.h")
 #include "cocoa/CCDataVisitor.h"
-#define FENNEC_HAS_DATA_VISITOR 1
-#endif
 
 NS_FN_BEGIN
 
@@ -292,11 +289,7 @@ CCObject* CCArray::copyWithZone(CCZone* pZone)
 
 void CCArray::acceptVisitor(CCDataVisitor& visitor)
 {
-#ifdef FENNEC_HAS_DATA_VISITOR
     visitor.visit(this);
-#else
-    CC_UNUSED_PARAM(visitor);
-#endif
 }
 
 NS_FN_END

@@ -4,10 +4,7 @@
 #include "cocoa/CCAutoreleasePool.h"
 #include "script_support/CCScriptSupport.h"
 
-#if __has_include("cocoa/CCDataVisitor.h")
 #include "cocoa/CCDataVisitor.h"
-#define FENNEC_HAS_DATA_VISITOR 1
-#endif
 
 NS_FN_BEGIN
 
@@ -99,11 +96,7 @@ bool CCObject::isEqual(const CCObject* pObject)
 
 void CCObject::acceptVisitor(CCDataVisitor& visitor)
 {
-#ifdef FENNEC_HAS_DATA_VISITOR
     visitor.visitObject(this);
-#else
-    CC_UNUSED_PARAM(visitor);
-#endif
 }
 
 NS_FN_END

@@ -1,14 +1,14 @@
 // The script engine manager and the handler-id records native objects keep.
 #include "script_support/CCScriptSupport.h"
 
-#if __has_include("CCTimer.h")
+#include <atomic>
+#include <mutex>
+
 #include "CCTimer.h"
-#define FENNEC_HAS_TIMER 1
-#endif
 
 NS_FN_BEGIN
 
-static CCScriptEngineManager* s_pSharedScriptEngineManager = NULL;
+static std::atomic<CCScriptEngineManager*> s_pSharedScriptEngineManager(nullptr);
 
 // Entry ids of every kind share one counter, so an id names one entry.
 static int newEntryId = 0;
@@ -58,24 +58,17 @@ CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int nHandler)
 
 bool CCSchedulerScriptHandlerEntry::init(float fInterval, bool bPaused)
 {
-#ifdef FENNEC_HAS_TIMER
     m_pTimer = new CCTimer();
     m_pTimer->initWithScriptHandler(m_nHandler, fInterval);
     m_pTimer->autorelease();
     m_pTimer->retain();
-#else
-    CC_UNUSED_PARAM(fInterval);
-    CCAssert(0, "script timers need CCTimer");
-#endif
     m_bPaused = bPaused;
     return true;
 }
 
 CCSchedulerScriptHandlerEntry::~CCSchedulerScriptHandlerEntry()
 {
-#ifdef FENNEC_HAS_TIMER
     CC_SAFE_RELEASE(m_pTimer);
-#endif
 }
 
 CCTouchScriptHandlerEntry* CCTouchScriptHandlerEntry::create(int nHandler, bool bIsMultiTouches, int nPriority,
@@ -112,14 +105,25 @@ bool CCTouchScriptHandlerEntry::init(bool bIsMultiTouches, int nPriority, bool b
 
 CCScriptEngineManager* CCScriptEngineManager::sharedManager()
 {
-    if (!s_pSharedScriptEngineManager)
-        s_pSharedScriptEngineManager = new CCScriptEngineManager();
-    return s_pSharedScriptEngineManager;
+    // Objects die on worker threads too (the ThreadSafe factories), and their
+    // destructors ask for the manager: the first creation must not race.
+    static std::mutex creationLock;
+    CCScriptEngineManager* manager = s_pSharedScriptEngineManager.load(std::memory_order_acquire);
+    if (manager)
+        return manager;
+    std::lock_guard<std::mutex> guard(creationLock);
+    manager = s_pSharedScriptEngineManager.load(std::memory_order_relaxed);
+    if (!manager)
+    {
+        manager = new CCScriptEngineManager();
+        s_pSharedScriptEngineManager.store(manager, std::memory_order_release);
+    }
+    return manager;
 }
 
 void CCScriptEngineManager::purgeSharedManager()
 {
-    CC_SAFE_DELETE(s_pSharedScriptEngineManager);
+    delete s_pSharedScriptEngineManager.exchange(nullptr);
 }
 
 CCScriptEngineManager::~CCScriptEngineManager()
