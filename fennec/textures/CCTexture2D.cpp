@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
@@ -44,15 +45,17 @@ bool isPowerOfTwo(unsigned int value)
     return value == ccNextPOT(value);
 }
 
-// The largest texture side the driver takes, asked once per process.
+// The largest texture side: the configuration's GL facts, or the driver itself while those
+// have not been gathered (no GL view yet).
 unsigned int maxTextureSize()
 {
-    static const unsigned int size = [] {
-        GLint value = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
-        return static_cast<unsigned int>(value);
-    }();
-    return size;
+    const int configured = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    if (configured > 0) {
+        return static_cast<unsigned int>(configured);
+    }
+    GLint value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    return static_cast<unsigned int>(value);
 }
 
 }  // namespace
