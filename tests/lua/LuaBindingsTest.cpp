@@ -130,6 +130,22 @@ TEST_F(LuaBindingsTest, GeometryAndColourGlobals)
               "");
 }
 
+TEST_F(LuaBindingsTest, ScriptOwnedObjectsStillAliveDieWithTheEngine)
+{
+    // Closing the state runs their collectors, which release them while the engine that
+    // is going away still answers their destructors.
+    EXPECT_EQ(runLua("kept = CCBool:new_local(true)\n"
+                     "keptCamera = CCCamera:new_local()\n"
+                     "kept.note = 'peer'"),
+              "");
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(CCLuaEngine::defaultEngine());
+    engine = CCLuaEngine::defaultEngine();
+    stack = engine->getLuaStack();
+    L = stack->getLuaState();
+    EXPECT_EQ(runLua("assert(kept == nil)"), "");
+}
+
 TEST_F(LuaBindingsTest, FileReadsReturnBytesAsStrings)
 {
     game.write("data/level.bin", std::string("ab\0cd", 5));
