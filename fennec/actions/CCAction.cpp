@@ -108,7 +108,7 @@ CCSpeed* CCSpeed::create(CCActionInterval* pAction, float fSpeed)
 
 bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed)
 {
-    CCAssert(pAction != NULL, "");
+    CCAssert(pAction != __null, "");
     setInnerAction(pAction);
     m_fSpeed = fSpeed;
     return true;
@@ -186,7 +186,7 @@ CCFollow* CCFollow::create(CCNode* pFollowedNode, const CCRect& rect)
 
 bool CCFollow::initWithTarget(CCNode* pFollowedNode, const CCRect& rect)
 {
-    CCAssert(pFollowedNode != NULL, "");
+    CCAssert(pFollowedNode != __null, "");
 
     pFollowedNode->retain();
     CC_SAFE_RELEASE(m_pobFollowedNode);

@@ -55,7 +55,7 @@ CCActionEase* CCActionEase::create(CCActionInterval* pAction)
 
 bool CCActionEase::initWithAction(CCActionInterval* pAction)
 {
-    CCAssert(pAction != NULL, "");
+    CCAssert(pAction != __null, "");
 
     if (!CCActionInterval::initWithDuration(pAction->getDuration()))
         return false;

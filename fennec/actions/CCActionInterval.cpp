@@ -221,8 +221,8 @@ CCSequence* CCSequence::create(CCArray* arrayOfActions)
 
 bool CCSequence::initWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo)
 {
-    CCAssert(pActionOne != NULL, "");
-    CCAssert(pActionTwo != NULL, "");
+    CCAssert(pActionOne != __null, "");
+    CCAssert(pActionTwo != __null, "");
 
     initWithDuration(pActionOne->getDuration() + pActionTwo->getDuration());
 
@@ -331,7 +331,7 @@ CCRepeat* CCRepeat::create(CCFiniteTimeAction* pAction, unsigned int times)
 
 bool CCRepeat::initWithAction(CCFiniteTimeAction* pAction, unsigned int times)
 {
-    CCAssert(pAction != NULL, "CCRepeat: the action to repeat must not be NULL");
+    CCAssert(pAction != __null, "CCRepeat: the action to repeat must not be NULL");
 
     initWithDuration(pAction->getDuration() * times);
     // An instant inner action runs all its repeats on one frame, as many as asked.
@@ -441,7 +441,7 @@ CCRepeatForever* CCRepeatForever::create(CCActionInterval* pAction)
 
 bool CCRepeatForever::initWithAction(CCActionInterval* pAction)
 {
-    CCAssert(pAction != NULL, "");
+    CCAssert(pAction != __null, "");
     setInnerAction(pAction);
     return true;
 }
@@ -542,8 +542,8 @@ CCSpawn* CCSpawn::create(CCArray* arrayOfActions)
 
 bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2)
 {
-    CCAssert(pAction1 != NULL, "");
-    CCAssert(pAction2 != NULL, "");
+    CCAssert(pAction1 != __null, "");
+    CCAssert(pAction2 != __null, "");
 
     const float d1 = pAction1->getDuration();
     const float d2 = pAction2->getDuration();
@@ -651,7 +651,7 @@ CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* pAction)
 
 bool CCReverseTime::initWithAction(CCFiniteTimeAction* pAction)
 {
-    CCAssert(pAction != NULL, "");
+    CCAssert(pAction != __null, "");
     CCAssert(pAction != m_pOther, "");
 
     initWithDuration(pAction->getDuration());
@@ -721,7 +721,7 @@ CCTargetedAction* CCTargetedAction::create(CCNode* pTarget, CCFiniteTimeAction* 
 
 bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pAction)
 {
-    CCAssert(pAction != NULL, "CCTargetedAction: the action must not be NULL");
+    CCAssert(pAction != __null, "CCTargetedAction: the action must not be NULL");
 
     initWithDuration(pAction->getDuration());
     setForcedTarget(pTarget);
