@@ -339,13 +339,19 @@ void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority)
     // Freeing an entry releases its target, whose destructor may remove other entries,
     // so the walk never keeps a pointer across a removal. Only the entry whose timers
     // are running survives its own removal; the walk steps over it.
+    bool currentTargetDone = false;
     _hashSelectorEntry* pElement = m_pHashForTimers;
     while (pElement) {
-        const bool survives = pElement == m_pCurrentTarget;
-        unscheduleAllForTarget(pElement->target);
-        pElement = survives ? nextOf(pElement) : m_pHashForTimers;
-        if (pElement && pElement == m_pCurrentTarget && !survives && pElement->timers->num == 0)
+        if (pElement == m_pCurrentTarget) {
+            if (!currentTargetDone) {
+                currentTargetDone = true;
+                unscheduleAllForTarget(pElement->target);
+            }
             pElement = nextOf(pElement);
+            continue;
+        }
+        unscheduleAllForTarget(pElement->target);
+        pElement = m_pHashForTimers;
     }
 
     if (nMinPriority < 0)

@@ -11,11 +11,6 @@
 #include "platform/CCCommon.h"
 #include "support/data_support/ccCArray.h"
 
-#if __has_include("base_nodes/CCNode.h")
-#include "base_nodes/CCNode.h"
-#define FENNEC_HAS_NODE 1
-#endif
-
 NS_FN_BEGIN
 
 // The actions of one target.
@@ -40,20 +35,12 @@ _hashElement* nextOf(_hashElement* pElement)
     return static_cast<_hashElement*>(pElement->hh.next);
 }
 
-// Targets are nodes, and the tables hold them by their object part.
-#ifdef FENNEC_HAS_NODE
-CCObject* objectOf(CCNode* pNode)
-{
-    return pNode;
-}
-#else
-// Until the scene graph is built the node type is opaque here; its object part is
-// its primary base, at the node's own address.
+// Targets are nodes, and the tables hold them by their object part. The node type is
+// opaque here: a node's object part is its primary base, at the node's own address.
 CCObject* objectOf(CCNode* pNode)
 {
     return reinterpret_cast<CCObject*>(pNode);
 }
-#endif
 
 } // namespace
 
@@ -124,13 +111,19 @@ void CCActionManager::removeAllActions()
     // Freeing an entry releases its target, whose destructor may remove other entries,
     // so no pointer is kept across a removal. Only the entry being stepped survives
     // its own removal; the walk steps over it.
+    bool currentTargetDone = false;
     _hashElement* pElement = m_pTargets;
     while (pElement) {
-        const bool survives = pElement == m_pCurrentTarget;
-        removeAllActionsFromTarget(pElement->target);
-        pElement = survives ? nextOf(pElement) : m_pTargets;
-        if (pElement && !survives && pElement == m_pCurrentTarget && pElement->actions->num == 0)
+        if (pElement == m_pCurrentTarget) {
+            if (!currentTargetDone) {
+                currentTargetDone = true;
+                removeAllActionsFromTarget(pElement->target);
+            }
             pElement = nextOf(pElement);
+            continue;
+        }
+        removeAllActionsFromTarget(pElement->target);
+        pElement = m_pTargets;
     }
 }
 

@@ -61,7 +61,7 @@ void CCPointArray::insert(const CCPoint& point, unsigned int index)
     m_pControlPoints->insert(m_pControlPoints->begin() + index, new CCPoint(point));
 }
 
-CCPoint CCPointArray::get(int index)
+CCPoint CCPointArray::get(int index) const
 {
     CCAssert(!m_pControlPoints->empty(), "CCPointArray::get - the array is empty");
     // Clamping lets spline code read one point before the first and after the last.
@@ -95,12 +95,12 @@ void CCPointArray::removeAll()
     freePoints();
 }
 
-unsigned int CCPointArray::count()
+unsigned int CCPointArray::count() const
 {
     return static_cast<unsigned int>(m_pControlPoints->size());
 }
 
-CCPointArray* CCPointArray::reverse()
+CCPointArray* CCPointArray::reverse() const
 {
     std::vector<CCPoint*>* reversed = new std::vector<CCPoint*>();
     reversed->reserve(m_pControlPoints->size());
@@ -124,7 +124,7 @@ void CCPointArray::reverseInline()
     }
 }
 
-CCPoint* CCPointArray::fetchPoints()
+CCPoint* CCPointArray::fetchPoints() const
 {
     if (m_pControlPoints->empty()) {
         return nullptr;
@@ -148,7 +148,7 @@ void CCPointArray::setPoints(std::vector<CCPoint*>* points)
     m_pControlPoints = points;
 }
 
-const std::vector<CCPoint*>* CCPointArray::getPoints()
+const std::vector<CCPoint*>* CCPointArray::getPoints() const
 {
     return m_pControlPoints;
 }

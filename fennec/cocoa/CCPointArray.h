@@ -26,24 +26,24 @@ public:
     void insert(const CCPoint& point, unsigned int index);
     // A copy of the point at index, the index clamped into 0 .. count() - 1; on an
     // empty array this is a misuse check.
-    CCPoint get(int index);
+    CCPoint get(int index) const;
     // Overwrites the stored point in place; index >= count() is a misuse check.
     void replace(const CCPoint& point, unsigned int index);
     // index >= count() is a misuse check.
     void remove(unsigned int index);
     void removeAll();
-    unsigned int count();
+    unsigned int count() const;
 
     // A new autoreleased array with the points in reverse order.
-    CCPointArray* reverse();
+    CCPointArray* reverse() const;
     // Swaps the point values end for end; the stored point objects keep their places.
     void reverseInline();
     // A new[] array of copies, freed by the caller with delete[]; NULL when empty.
-    CCPoint* fetchPoints();
+    CCPoint* fetchPoints() const;
 
     // Takes ownership of `points`, freeing the points held until now.
     void setPoints(std::vector<CCPoint*>* points);
-    const std::vector<CCPoint*>* getPoints();
+    const std::vector<CCPoint*>* getPoints() const;
 
     // A new array with reference count 1 (not autoreleased), holding copies of the points.
     virtual CCObject* copyWithZone(CCZone* zone);

@@ -182,6 +182,10 @@ kmMat4* kmMat4RotationAxisAngle(kmMat4* pOut, const kmVec3* axis, kmScalar radia
 {
     kmVec3 n;
     kmVec3Normalize(&n, axis);
+    // No axis, no rotation: the formula below would scale by cos(angle) instead.
+    if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) {
+        return kmMat4Identity(pOut);
+    }
     kmScalar c = std::cos(radians);
     kmScalar s = std::sin(radians);
     kmScalar t = 1.0f - c;

@@ -30,7 +30,8 @@ kmScalar kmMat4Determinant(const kmMat4* pIn);
 
 kmMat4* kmMat4Translation(kmMat4* pOut, kmScalar x, kmScalar y, kmScalar z);
 kmMat4* kmMat4Scaling(kmMat4* pOut, kmScalar x, kmScalar y, kmScalar z);
-// Counter-clockwise rotation by radians about the axis (normalised here), as glRotate.
+// Counter-clockwise rotation by radians about the axis (normalised here), as glRotate;
+// a zero axis gives the identity.
 kmMat4* kmMat4RotationAxisAngle(kmMat4* pOut, const kmVec3* axis, kmScalar radians);
 kmMat4* kmMat4RotationX(kmMat4* pOut, kmScalar radians);
 kmMat4* kmMat4RotationY(kmMat4* pOut, kmScalar radians);

@@ -4,10 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#if __has_include("CCTimer.h")
 #include "CCTimer.h"
-#define FENNEC_HAS_TIMER 1
-#endif
 
 NS_FN_BEGIN
 
@@ -61,24 +58,17 @@ CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int nHandler)
 
 bool CCSchedulerScriptHandlerEntry::init(float fInterval, bool bPaused)
 {
-#ifdef FENNEC_HAS_TIMER
     m_pTimer = new CCTimer();
     m_pTimer->initWithScriptHandler(m_nHandler, fInterval);
     m_pTimer->autorelease();
     m_pTimer->retain();
-#else
-    CC_UNUSED_PARAM(fInterval);
-    CCAssert(0, "script timers need CCTimer");
-#endif
     m_bPaused = bPaused;
     return true;
 }
 
 CCSchedulerScriptHandlerEntry::~CCSchedulerScriptHandlerEntry()
 {
-#ifdef FENNEC_HAS_TIMER
     CC_SAFE_RELEASE(m_pTimer);
-#endif
 }
 
 CCTouchScriptHandlerEntry* CCTouchScriptHandlerEntry::create(int nHandler, bool bIsMultiTouches, int nPriority,

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace fennec {
@@ -33,6 +34,11 @@ GLSurface* GLSurface::create(const GLSurfaceSettings& settings)
                     static_cast<double>(settings.contentScaleFactor));
         return nullptr;
     }
+#ifdef FENNEC_SANITIZE
+    // Mesa writes its shader cache from a background thread; one still busy when the
+    // process exits makes LeakSanitizer's exit-time scan crash.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+#endif
     if (settings.backend == GLSurfaceBackend::Window) {
         return WindowSurface::create(settings);
     }
@@ -67,7 +73,9 @@ void GLSurface::loadEntryPoints() const
 
 bool GLSurface::renderbufferStorageFromDrawable(GLenum internalFormat)
 {
-    while (glGetError() != GL_NO_ERROR) {
+    // Errors left by earlier calls must not count against this one (a few at most: GL keeps
+    // one flag per kind).
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
     }
     glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, drawableWidth(), drawableHeight());
     return glGetError() == GL_NO_ERROR;

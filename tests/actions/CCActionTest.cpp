@@ -1,4 +1,5 @@
-// The action base contract, and the two actions without a duration: speed and follow.
+// The base action (its start/stop bookkeeping, tag, copy and the texts of its
+// unimplemented operations), and the two actions without a duration: speed and follow.
 #include <string>
 #include <vector>
 
@@ -6,13 +7,66 @@
 #include <gtest/gtest.h>
 
 #include "actions/ActionProbe.h"
+#include "actions/CCAction.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
+#include "support/ProbeTarget.h"
 
 using namespace fennec;
 using fennec_test::ProbeAction;
 using fennec_test::runByHand;
 using ::testing::ElementsAre;
+
+TEST(CCActionTest, StopForgetsTheTargetButKeepsTheOriginalOne)
+{
+    fennec_test::ProbeTarget node("n", nullptr);
+    CCAction* action = new CCAction();
+    EXPECT_EQ(kCCActionTagInvalid, action->getTag());
+    EXPECT_EQ(nullptr, action->getTarget());
+
+    action->startWithTarget(node.asNode());
+    EXPECT_EQ(node.asNode(), action->getTarget());
+    action->stop();
+    EXPECT_EQ(nullptr, action->getTarget());
+    EXPECT_EQ(node.asNode(), action->getOriginalTarget());
+    EXPECT_TRUE(action->isDone());
+    action->release();
+}
+
+TEST(CCActionTest, ACopyHasTheTagButHasNotRun)
+{
+    fennec_test::ProbeTarget node("n", nullptr);
+    CCAction* action = new CCAction();
+    action->setTag(12);
+    action->startWithTarget(node.asNode());
+
+    CCAction* copy = static_cast<CCAction*>(action->copy());
+    EXPECT_NE(action, copy);
+    EXPECT_EQ(12, copy->getTag());
+    EXPECT_EQ(nullptr, copy->getOriginalTarget());
+    EXPECT_EQ(1u, copy->retainCount());
+    copy->release();
+    action->release();
+}
+
+TEST(CCActionTest, BaseOperationsWithoutBodiesSaySo)
+{
+    CCAction* action = new CCAction();
+    CCFiniteTimeAction* finite = new CCFiniteTimeAction();
+    EXPECT_FLOAT_EQ(0.0f, finite->getDuration());
+
+    ::testing::internal::CaptureStdout();
+    action->step(0.1f);
+    action->update(0.5f);
+    EXPECT_EQ(nullptr, finite->reverse());
+    EXPECT_EQ("Fennec: [Action step]. override me\n"
+              "Fennec: [Action update]. override me\n"
+              "Fennec: fennec: FiniteTimeAction#reverse: Implement me\n",
+              ::testing::internal::GetCapturedStdout());
+    finite->release();
+    action->release();
+}
 
 namespace {
 
@@ -45,20 +99,6 @@ protected:
 };
 
 } // namespace
-
-TEST(CCActionTest, BaseActionKeepsItsOriginalTargetAfterStop)
-{
-    CCAction* action = CCAction::create();
-    EXPECT_EQ(action->getTag(), kCCActionTagInvalid);
-    action->setTag(4);
-    CCNode* node = reinterpret_cast<CCNode*>(0x10);
-    action->startWithTarget(node);
-    EXPECT_EQ(action->getTarget(), node);
-    action->stop();
-    EXPECT_EQ(action->getTarget(), nullptr);
-    EXPECT_EQ(action->getOriginalTarget(), node);
-    EXPECT_EQ(static_cast<CCAction*>(action->copy()->autorelease())->getTag(), 4);
-}
 
 TEST(CCActionTest, SpeedScalesTheInnerActionsTime)
 {

@@ -100,11 +100,24 @@ TEST(GLSurfaceDeathTest, NoEGLDisplayFailsWithALogLineInsteadOfCrashing)
         ::testing::ExitedWithCode(3), "fennec: EGL: ");
 }
 
+TEST(GLSurfaceDeathTest, HeadlessNeedsNoDisplayServer)
+{
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("EGL_PLATFORM");
+            std::unique_ptr<GLSurface> surface(GLSurface::create(GLSurfaceSettings()));
+            exit(surface && surface->isCurrent() && surface->drawableWidth() == 960 ? 5 : 1);
+        },
+        ::testing::ExitedWithCode(5), "");
+}
+
 TEST(GLSurfaceTest, WindowPresentCopiesTheEngineFramebufferIntoTheWindow)
 {
-    setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 0);
     GLSurfaceSettings settings;
     settings.backend = GLSurfaceBackend::Window;
+    settings.videoDriver = fennec_test::testVideoDriver();
     settings.widthInPixels = 32;
     settings.heightInPixels = 16;
     std::unique_ptr<GLSurface> window(GLSurface::create(settings));
