@@ -8,6 +8,7 @@
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
 #include "platform/CCTime.h"
+#include "platform/TypeInfo.h"
 
 NS_FN_BEGIN
 
@@ -41,7 +42,7 @@ public:
     virtual void statsLabelsReleased() {}
 };
 
-class CCDirector : public CCObject
+class CCDirector : public CCObject, public TypeInfo
 {
 public:
     CCDirector();
@@ -52,6 +53,7 @@ public:
     static bool hasSharedDirector();
 
     virtual bool init();
+    virtual int getClassTypeInfo();
 
     // Frame and animation
     virtual void setAnimationInterval(double dValue) = 0;
@@ -90,6 +92,8 @@ public:
 
     // View, projection and coordinates
     CCEGLView* getOpenGLView() { return m_pobOpenGLView; }
+    void setOpenGLView(CCEGLView* pobOpenGLView);
+    void setGLDefaultValues();
     void setAlphaBlending(bool bOn);
     void setDepthTest(bool bOn);
     ccDirectorProjection getProjection() const { return m_eProjection; }
@@ -98,8 +102,15 @@ public:
     float getZEye();
     CCSize getWinSize() const { return m_obWinSizeInPoints; }
     CCSize getWinSizeInPixels() const;
+    CCSize getVisibleSize();
+    CCPoint getVisibleOrigin();
+    // View coordinates (origin top-left) to GL coordinates and back.
+    CCPoint convertToGL(const CCPoint& obPoint);
+    CCPoint convertToUI(const CCPoint& obPoint);
     float getContentScaleFactor() const { return m_fContentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
+    // The view's design resolution changed: new window size, labels and GL defaults.
+    void designResolutionChanged();
 
     // Statistics
     bool isDisplayStats() const { return m_bDisplayStats; }

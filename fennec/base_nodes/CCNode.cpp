@@ -12,6 +12,7 @@
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
 #include "platform/CCCommon.h"
+#include "shaders/CCGLProgram.h"
 #include "support/CCPointExtension.h"
 #include "support/component/CCComponentContainer.h"
 
@@ -45,6 +46,8 @@ CCNode::CCNode()
 , m_nTag(kCCNodeTagInvalid)
 , m_pUserData(NULL)
 , m_pUserObject(NULL)
+, m_pShaderProgram(NULL)
+, m_eGLServerState(ccGLServerState(0))
 , m_uOrderOfArrival(0)
 , m_pScheduler(NULL)
 , m_pActionManager(NULL)
@@ -91,6 +94,7 @@ CCNode::~CCNode()
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pCamera);
+    CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
 
     // The children may outlive this node (something else retains them): they must
@@ -295,8 +299,21 @@ CCObject* CCNode::getUserObject() { return m_pUserObject; }
 void CCNode::setUserObject(CCObject* pUserObject)
 {
     CC_SAFE_RETAIN(pUserObject);
+    CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
     m_pUserObject = pUserObject;
+}
+
+CCGLProgram* CCNode::getShaderProgram()
+{
+    return m_pShaderProgram;
+}
+
+void CCNode::setShaderProgram(CCGLProgram* pShaderProgram)
+{
+    CC_SAFE_RETAIN(pShaderProgram);
+    CC_SAFE_RELEASE(m_pShaderProgram);
+    m_pShaderProgram = pShaderProgram;
 }
 
 CCCamera* CCNode::getCamera()
@@ -445,10 +462,12 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
     if (!m_pChildren || m_pChildren->count() == 0) {
         return;
     }
-    CCObject* child;
-    CCARRAY_FOREACH(m_pChildren, child)
-    {
-        CCNode* node = static_cast<CCNode*>(child);
+    ccArray* arrayData = m_pChildren->data;
+    for (unsigned int i = 0; i < arrayData->num;) {
+        CCNode* node = static_cast<CCNode*>(arrayData->arr[i]);
+        // Scripts run in these events and may remove this or other children: the node
+        // is held across them, and the walk only moves on when it is still in place.
+        node->retain();
         if (m_bRunning) {
             node->onExitTransitionDidStart();
             node->onExit();
@@ -457,12 +476,19 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
             node->cleanup();
         }
         node->setParent(NULL);
+        if (i < arrayData->num && arrayData->arr[i] == node) {
+            i++;
+        }
+        node->release();
     }
     m_pChildren->removeAllObjects();
 }
 
 void CCNode::detachChild(CCNode* child, bool doCleanup)
 {
+    // Held to the end: a script in the exit events may remove the child itself, which
+    // would otherwise free it while it is still being detached.
+    child->retain();
     // The exit events run first so that a node still sees its parent while it leaves.
     if (m_bRunning) {
         child->onExitTransitionDidStart();
@@ -473,6 +499,25 @@ void CCNode::detachChild(CCNode* child, bool doCleanup)
     }
     child->setParent(NULL);
     m_pChildren->removeObject(child);
+    child->release();
+}
+
+void CCNode::forEachChild(void (CCNode::*operation)())
+{
+    if (!m_pChildren) {
+        return;
+    }
+    ccArray* arrayData = m_pChildren->data;
+    for (unsigned int i = 0; i < arrayData->num;) {
+        CCNode* node = static_cast<CCNode*>(arrayData->arr[i]);
+        // As in removeAllChildren: scripts in these events may change the children.
+        node->retain();
+        (node->*operation)();
+        if (i < arrayData->num && arrayData->arr[i] == node) {
+            i++;
+        }
+        node->release();
+    }
 }
 
 void CCNode::sortAllChildren()
@@ -704,12 +749,7 @@ void CCNode::sendNodeEvent(int event)
 void CCNode::onEnter()
 {
     // Children first: a node's own enter event follows its children's.
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->onEnter();
-        }
-    }
+    forEachChild(&CCNode::onEnter);
     resumeSchedulerAndActions();
     m_bRunning = true;
     if (isTouchEnabled()) {
@@ -722,12 +762,7 @@ void CCNode::onEnter()
 
 void CCNode::onEnterTransitionDidFinish()
 {
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->onEnterTransitionDidFinish();
-        }
-    }
+    forEachChild(&CCNode::onEnterTransitionDidFinish);
     if (wantsNodeEvent(kCCNodeOnEnterTransitionDidFinish)) {
         sendNodeEvent(kCCNodeOnEnterTransitionDidFinish);
     }
@@ -735,12 +770,7 @@ void CCNode::onEnterTransitionDidFinish()
 
 void CCNode::onExitTransitionDidStart()
 {
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->onExitTransitionDidStart();
-        }
-    }
+    forEachChild(&CCNode::onExitTransitionDidStart);
     if (wantsNodeEvent(kCCNodeOnExitTransitionDidStart)) {
         sendNodeEvent(kCCNodeOnExitTransitionDidStart);
     }
@@ -757,12 +787,7 @@ void CCNode::onExit()
     if (wantsNodeEvent(kCCNodeOnExit)) {
         sendNodeEvent(kCCNodeOnExit);
     }
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->onExit();
-        }
-    }
+    forEachChild(&CCNode::onExit);
 }
 
 void CCNode::cleanup()
@@ -772,12 +797,7 @@ void CCNode::cleanup()
     if (m_eScriptType != kScriptEngineNone) {
         sendNodeEvent(kCCNodeOnCleanup);
     }
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->cleanup();
-        }
-    }
+    forEachChild(&CCNode::cleanup);
 }
 
 void CCNode::registerScriptHandler(int nHandler)

@@ -10,6 +10,7 @@
 #include "cocoa/CCGeometry.h"
 #include "CCScheduler.h"
 #include "script_support/CCScriptSupport.h"
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -19,6 +20,7 @@ class CCActionManager;
 class CCAction;
 class CCComponent;
 class CCComponentContainer;
+class CCGLProgram;
 
 enum {
     kCCNodeTagInvalid = -1,
@@ -121,6 +123,11 @@ public:
     virtual CCObject* getUserObject();
     virtual void setUserObject(CCObject* pUserObject);
 
+    virtual CCGLProgram* getShaderProgram();
+    virtual void setShaderProgram(CCGLProgram* pShaderProgram);
+    virtual ccGLServerState getGLServerState() { return m_eGLServerState; }
+    virtual void setGLServerState(ccGLServerState glServerState) { m_eGLServerState = glServerState; }
+
     virtual CCCamera* getCamera();
     virtual bool isRunning();
 
@@ -201,6 +208,9 @@ protected:
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
     void detachChild(CCNode* child, bool doCleanup);
+    // Runs a lifecycle operation on every child in array order, tolerating children
+    // that the operation (a script) adds or removes.
+    void forEachChild(void (CCNode::*operation)());
     void sendNodeEvent(int event);
     bool wantsNodeEvent(int event);
     void stampDrawOrder() { m_uDrawOrder = ++g_drawOrder; }
@@ -227,6 +237,8 @@ protected:
     int m_nTag;
     void* m_pUserData;
     CCObject* m_pUserObject;
+    CCGLProgram* m_pShaderProgram;
+    ccGLServerState m_eGLServerState;
     unsigned int m_uOrderOfArrival;
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
