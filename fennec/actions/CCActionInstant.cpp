@@ -15,6 +15,14 @@ CCScriptEngineProtocol* scriptEngine()
     return CCScriptEngineManager::sharedManager()->getScriptEngine();
 }
 
+// Calls through copies of the object and member pointers: GCC's combined address and
+// undefined-behaviour instrumentation misreads a member-pointer call on a data member.
+template <class Selector, class... Args>
+void callMember(CCObject* pObject, Selector selector, Args... args)
+{
+    (pObject->*selector)(args...);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -259,7 +267,7 @@ void CCCallFunc::update(float time)
 void CCCallFunc::execute()
 {
     if (m_pCallFunc && m_pSelectorTarget)
-        (m_pSelectorTarget->*m_pCallFunc)();
+        callMember(m_pSelectorTarget, m_pCallFunc);
     if (m_nScriptHandler) {
         if (CCScriptEngineProtocol* engine = scriptEngine())
             engine->executeCallFuncActionEvent(this);
@@ -310,7 +318,7 @@ bool CCCallFuncN::initWithTarget(CCObject* pSelectorTarget, SEL_CallFuncN select
 void CCCallFuncN::execute()
 {
     if (m_pCallFuncN && m_pSelectorTarget)
-        (m_pSelectorTarget->*m_pCallFuncN)(m_pTarget);
+        callMember(m_pSelectorTarget, m_pCallFuncN, m_pTarget);
     if (m_nScriptHandler) {
         if (CCScriptEngineProtocol* engine = scriptEngine())
             engine->executeCallFuncActionEvent(this, m_pTarget);
