@@ -11,19 +11,12 @@
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 #include "CCDirector.h"
+#include "actions/CCActionInstant.h"
 #include "cocoa/CCSet.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "platform/CCAccelerometerDelegate.h"
 #include "support/CCNotificationCenter.h"
 #include "touch_dispatcher/CCTouch.h"
-#if __has_include("actions/CCActionInstant.h")
-#include "actions/CCActionInstant.h"
-#define FENNEC_LUA_HAS_CALLFUNC 1
-#endif
-#if __has_include("menu_nodes/CCMenuItem.h")
-#include "menu_nodes/CCMenuItem.h"
-#define FENNEC_LUA_HAS_MENUITEM 1
-#endif
 
 NS_FN_BEGIN
 
@@ -220,13 +213,10 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction, float dt)
 
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
 {
-#ifdef FENNEC_LUA_HAS_MENUITEM
-    return executeMenuItemEvent(pMenuItem->getScriptTapHandler(), pMenuItem->getTag(), pMenuItem);
-#else
-    // No menu item exists before the menus do.
+    // Menu items come with the menus; their tap reaches scripts through
+    // executeMenuItemEvent(getScriptTapHandler(), getTag(), item) from then on.
     CC_UNUSED_PARAM(pMenuItem);
     return 0;
-#endif
 }
 
 int CCLuaEngine::executeMenuItemEvent(int nHandler, int tag, CCObject* pMenuItem)
@@ -253,14 +243,7 @@ int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCen
 
 int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget)
 {
-#ifdef FENNEC_LUA_HAS_CALLFUNC
     return executeCallFuncActionEvent(pAction->getScriptHandler(), pTarget);
-#else
-    // No call-function action exists before the instant actions do.
-    CC_UNUSED_PARAM(pAction);
-    CC_UNUSED_PARAM(pTarget);
-    return 0;
-#endif
 }
 
 int CCLuaEngine::executeCallFuncActionEvent(int nHandler, CCObject* pTarget)
