@@ -104,6 +104,7 @@ int CCFileUtils::getClassTypeInfo()
 
 bool CCFileUtils::init()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_searchPathArray.push_back(m_strSearchRootPath);
     m_searchResolutionsOrderArray.push_back("");
     updateSearchPathArrayCheck();
@@ -112,6 +113,7 @@ bool CCFileUtils::init()
 
 void CCFileUtils::purgeCachedEntries()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fullPathCache.clear();
 }
 
@@ -149,6 +151,7 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
 
 std::string CCFileUtils::getNewFilename(const char* pszFileName)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_pFilenameLookupDict != nullptr) {
         CCString* renamed = dynamic_cast<CCString*>(m_pFilenameLookupDict->objectForKey(pszFileName));
         if (renamed != nullptr && renamed->length() > 0) {
@@ -180,6 +183,9 @@ std::string CCFileUtils::fullPathForFilename(const char* pszFileName)
     if (isAbsolutePath(name)) {
         return name;
     }
+    // Worker threads resolve names too (property lists, texture files); the lock keeps
+    // their lookups from meeting the main thread's changes half-done.
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto cached = m_fullPathCache.find(name);
     if (cached != m_fullPathCache.end()) {
         return cached->second;
@@ -210,6 +216,7 @@ const char* CCFileUtils::fullPathFromRelativeFile(const char* pszFilename, const
 
 void CCFileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     bool hasEmpty = false;
     m_fullPathCache.clear();
     m_searchResolutionsOrderArray.clear();
@@ -228,6 +235,7 @@ void CCFileUtils::setSearchResolutionsOrder(const std::vector<std::string>& sear
 
 void CCFileUtils::addSearchResolutionsOrder(const char* order)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_searchResolutionsOrderArray.push_back(order != nullptr ? order : "");
 }
 
@@ -238,6 +246,7 @@ const std::vector<std::string>& CCFileUtils::getSearchResolutionsOrder()
 
 void CCFileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fullPathCache.clear();
     m_searchPathArray = searchPaths;
     updateSearchPathArrayCheck();
@@ -250,6 +259,7 @@ const std::vector<std::string>& CCFileUtils::getSearchPaths()
 
 void CCFileUtils::setSearchRootPath(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fullPathCache.clear();
     m_strSearchRootPath = path != nullptr ? path : "";
     updateSearchPathArrayCheck();
@@ -260,6 +270,7 @@ void CCFileUtils::addSearchPath(const char* path)
     if (path == nullptr || path[0] == '\0') {
         return;
     }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_searchPathArray.push_back(path);
     updateSearchPathArrayCheck();
 }
@@ -300,6 +311,7 @@ void CCFileUtils::loadFilenameLookupDictionaryFromFile(const char* filename)
 
 void CCFileUtils::setFilenameLookupDictionary(CCDictionary* pFilenameLookupDict)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fullPathCache.clear();
     CC_SAFE_RETAIN(pFilenameLookupDict);
     CC_SAFE_RELEASE(m_pFilenameLookupDict);

@@ -7,6 +7,7 @@
 #include "platform/TypeInfo.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ protected:
     std::map<std::string, std::string> m_fullPathCache;
     std::string m_strWritablePath;
     std::string m_strCachePath;
+    // Guards the lists, the lookup dictionary and the cache.
+    std::recursive_mutex m_lock;
 
     static CCFileUtils* s_sharedFileUtils;
 };

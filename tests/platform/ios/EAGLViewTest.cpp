@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -100,6 +102,15 @@ TEST_P(EAGLViewTest, LayoutGivesBuffersTheDeviceSizeAndDrawsAFrame)
     m_pView->layoutIfNeeded();
     EXPECT_EQ(s_nFramesDrawn, 1) << "no layout without a change";
     EXPECT_TRUE(m_pView->surfaceSize().equals(CCSizeMake(640, 960)));
+    EXPECT_TRUE(m_pView->convertPointFromViewToSurface(CCPointMake(160, 120)).equals(CCPointMake(320, 240)));
+    EXPECT_TRUE(m_pView->convertRectFromViewToSurface(CCRectMake(10, 20, 100, 50))
+                    .equals(CCRectMake(20, 40, 200, 100)));
+
+    // The renderer names itself with its whole address, however wide pointers are.
+    char expected[96];
+    snprintf(expected, sizeof(expected), "<CCES2Renderer = %08" PRIXPTR " | size = 640x960>",
+             reinterpret_cast<uintptr_t>(renderer()));
+    EXPECT_EQ(renderer()->description(), expected);
 
     glBindFramebuffer(GL_FRAMEBUFFER, renderer()->defaultFramebuffer());
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
@@ -191,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, EAGLViewTest,
                              return info.param == GLSurfaceBackend::Headless ? "Headless" : "Window";
                          });
 
-TEST(EAGLViewFormatTest, PixelFormatNamesAndDescription)
+TEST(EAGLViewFormatTest, PixelFormatNames)
 {
     EXPECT_EQ(EAGLView::convertPixelFormat(kEAGLColorFormatRGBA8), 0x8058u);
     EXPECT_EQ(EAGLView::convertPixelFormat(kEAGLColorFormatRGB565), 0x8D62u);
