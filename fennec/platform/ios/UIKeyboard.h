@@ -52,6 +52,7 @@ public:
     void addObserver(EAGLView* view);
     void removeObserver(EAGLView* view);
     void postNotification(const UIKeyboardNotification& notification);
+    const std::vector<EAGLView*>& observers() const { return m_observers; }
 
     // Slides the keyboard in below the view (will show, did show) unless it is shown.
     void show(EAGLView* view);

@@ -39,13 +39,16 @@ public:
 private:
     void record(const char* phase, CCSet* touches)
     {
-        std::string line = phase;
-        line += ":";
+        std::vector<int> ids;
         for (CCSetIterator it = touches->begin(); it != touches->end(); ++it) {
             CCTouch* t = static_cast<CCTouch*>(*it);
-            line += std::to_string(t->getID());
+            ids.push_back(t->getID());
             lastLocation = t->getLocationInView();
         }
+        std::sort(ids.begin(), ids.end());
+        std::string line = std::string(phase) + ":";
+        for (int id : ids)
+            line += std::to_string(id);
         lines.push_back(line);
     }
 };
@@ -94,6 +97,11 @@ class ViewInputTest : public ::testing::Test
 protected:
     void open(float scale)
     {
+        // A view another test of this process keeps (the shell makes one per process)
+        // would hear the keyboard too.
+        earlierViews = UIKeyboard::sharedKeyboard()->observers();
+        for (EAGLView* v : earlierViews)
+            UIKeyboard::sharedKeyboard()->removeObserver(v);
         GLSurfaceSettings settings;
         settings.backend = GLSurfaceBackend::Headless;
         settings.widthInPixels = static_cast<int>(320 * scale);
@@ -123,6 +131,8 @@ protected:
         GLSurface::setMainSurface(nullptr);
         surface.reset();
         fennec_test::sharedHeadlessSurface();
+        for (EAGLView* v : earlierViews)
+            UIKeyboard::sharedKeyboard()->addObserver(v);
     }
 
     CCEGLView* glView() { return CCEGLView::sharedOpenGLView(); }
@@ -135,6 +145,7 @@ protected:
 
     std::unique_ptr<GLSurface> surface;
     EAGLView* view = nullptr;
+    std::vector<EAGLView*> earlierViews;
     TouchLog touches;
 };
 
@@ -211,31 +222,32 @@ TEST_F(ViewInputTest, TypedTextAndCommittedCompositionReachTheAttachedReceiver)
     receiver.detachWithIME();
 }
 
-TEST_F(ViewInputTest, KeyboardNotificationsCarryDesignPoints)
+class KeyboardNotificationTest : public ViewInputTest, public ::testing::WithParamInterface<float>
 {
-    for (float scale : { 1.0f, 2.0f }) {
-        SCOPED_TRACE(scale);
-        open(scale);
-        TextReceiver receiver;
-        ASSERT_TRUE(view->becomeFirstResponder());
-        EXPECT_EQ(receiver.log, (Log{ "willShow", "didShow" }));
-        // A 216-point keyboard along the bottom of a 480-point screen.
-        EXPECT_TRUE(receiver.last.end.equals(CCRectMake(0, 0, 320, 216)));
-        EXPECT_TRUE(receiver.last.begin.equals(CCRectMake(0, -216, 320, 216)));
-        EXPECT_FLOAT_EQ(receiver.last.duration, 0.25f);
-        ASSERT_NE(view->keyboardShowNotification(), nullptr);
+};
 
-        // Another field taking the focus replays the will-show notification.
-        view->doAnimationWhenAnotherEditBeClicked();
-        EXPECT_EQ(receiver.log.back(), "willShow");
+TEST_P(KeyboardNotificationTest, NotificationsCarryDesignPoints)
+{
+    open(GetParam());
+    TextReceiver receiver;
+    ASSERT_TRUE(view->becomeFirstResponder());
+    EXPECT_EQ(receiver.log, (Log{ "willShow", "didShow" }));
+    // A 216-point keyboard along the bottom of a 480-point screen.
+    EXPECT_TRUE(receiver.last.end.equals(CCRectMake(0, 0, 320, 216)));
+    EXPECT_TRUE(receiver.last.begin.equals(CCRectMake(0, -216, 320, 216)));
+    EXPECT_FLOAT_EQ(receiver.last.duration, 0.25f);
+    ASSERT_NE(view->keyboardShowNotification(), nullptr);
 
-        view->resignFirstResponder();
-        EXPECT_EQ(receiver.log.back(), "didHide");
-        EXPECT_TRUE(view->caretRect().equals(CCRectMake(0, 0, 0, 0)));
-        TearDown();
-        view = nullptr;
-    }
+    // Another field taking the focus replays the will-show notification.
+    view->doAnimationWhenAnotherEditBeClicked();
+    EXPECT_EQ(receiver.log.back(), "willShow");
+
+    view->resignFirstResponder();
+    EXPECT_EQ(receiver.log.back(), "didHide");
+    EXPECT_TRUE(view->caretRect().equals(CCRectMake(0, 0, 0, 0)));
 }
+
+INSTANTIATE_TEST_SUITE_P(ContentScales, KeyboardNotificationTest, ::testing::Values(1.0f, 2.0f));
 
 TEST_F(ViewInputTest, TheViewShiftsUpByTheDistanceAndBackAtZero)
 {
