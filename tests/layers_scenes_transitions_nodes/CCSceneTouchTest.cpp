@@ -3,6 +3,7 @@
 // go the whole way: the view's touch slots, the dispatcher, the scene, the node.
 #include "layers_scenes_transitions_nodes/CCScene.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,8 +61,8 @@ private:
     void record(const char* phase, CCTouch* t)
     {
         const CCPoint p = t->getLocation();
-        log->push_back(name + ":" + phase + "@" + std::to_string(static_cast<int>(p.x)) + "," +
-                       std::to_string(static_cast<int>(p.y)));
+        log->push_back(name + ":" + phase + "@" + std::to_string(std::lround(p.x)) + "," +
+                       std::to_string(std::lround(p.y)));
     }
 };
 
