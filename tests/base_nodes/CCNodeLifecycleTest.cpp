@@ -12,6 +12,7 @@
 #include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
 #include "support/RecordingScriptEngine.h"
+#include "support/component/CCComponent.h"
 
 using namespace fennec;
 using fennec_test::RecordingAction;
@@ -186,6 +187,9 @@ TEST_F(CCNodeLifecycleTest, DestructionReleasesEachScriptHandlerOnce)
     // The scheduler holds the node while its update is scheduled.
     n->unscheduleUpdate();
     n->scheduleUpdateWithPriorityLua(64, 0);
+    n->getScheduler()->unscheduleUpdateForTarget(n);
+    // Emptying the components at destruction unschedules the update once more.
+    n->addComponent(CCComponent::create());
     n->getScheduler()->unscheduleUpdateForTarget(n);
     engine->calls.clear();
     n->release();
