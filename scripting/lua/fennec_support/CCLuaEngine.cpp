@@ -369,6 +369,40 @@ int CCLuaEngine::executeAccelerometerEvent(int nHandler, double x, double y, dou
     return ret;
 }
 
+int CCLuaEngine::executeTableViewEvent(int nHandler, int nEventType, CCObject* pTableView, void* pValue,
+                                       CCArray* pResultArray)
+{
+    if (pTableView == nullptr || nHandler == 0)
+        return 0;
+
+    switch (nEventType) {
+    case kTableViewScroll:
+    case kTableViewZoom:
+        m_stack->pushCCObject(pTableView, "CCTableView");
+        return m_stack->executeFunctionByHandler(nHandler, 1);
+    case kTableCellTouched:
+    case kTableCellHighLight:
+    case kTableCellUnhighLight:
+    case kTableCellWillRecycle:
+        m_stack->pushCCObject(pTableView, "CCTableView");
+        m_stack->pushCCObject(static_cast<CCObject*>(pValue), "CCTableViewCell");
+        return m_stack->executeFunctionByHandler(nHandler, 2);
+    case kTableCellSizeForIndex:
+    case kTableCellSizeAtIndex:
+        if (pValue == nullptr)
+            return 0;
+        m_stack->pushCCObject(pTableView, "CCTableView");
+        m_stack->pushInt(*static_cast<int*>(pValue));
+        return m_stack->executeFunctionReturnArray(nHandler, 2, nEventType == kTableCellSizeForIndex ? 2 : 1,
+                                                   pResultArray);
+    case kNumberOfCellsInTableView:
+        m_stack->pushCCObject(pTableView, "CCTableView");
+        return m_stack->executeFunctionReturnArray(nHandler, 1, 1, pResultArray);
+    default:
+        return 0;
+    }
+}
+
 int CCLuaEngine::executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource,
                               const char* pEventSourceClassName)
 {
