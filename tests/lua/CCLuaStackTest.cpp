@@ -1,6 +1,7 @@
 // The Lua stack through the installed engine: print, call results, error reporting, misuse
 // checks turned into Lua errors, and handler results converted to boxed values.
 #include <regex>
+#include <stdexcept>
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCBool.h"
@@ -76,6 +77,14 @@ TEST_F(CCLuaStackTest, MisuseCheckInsideAScriptCallIsALuaErrorThatPcallCatches)
                      "afterwards = CCArray:create():count()"),
               "");
     EXPECT_EQ(globalNumber("afterwards"), 0);
+}
+
+TEST_F(CCLuaStackTest, NativeExceptionsBecomeLuaErrorsWithTheirText)
+{
+    lua_register(L, "throwing", [](lua_State*) -> int { throw std::runtime_error("out of tiles"); });
+    EXPECT_EQ(runLua("local ok, err = pcall(throwing)\n"
+                     "assert(not ok and err:find('out of tiles', 1, true), err)"),
+              "");
 }
 
 TEST_F(CCLuaStackTest, AssertOutsideAnyScriptCallIsNotTaken)
