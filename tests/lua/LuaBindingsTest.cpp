@@ -146,6 +146,26 @@ TEST_F(LuaBindingsTest, ScriptOwnedObjectsStillAliveDieWithTheEngine)
     EXPECT_EQ(runLua("assert(kept == nil)"), "");
 }
 
+TEST_F(LuaBindingsTest, UserDefaultsConfigurationAndImages)
+{
+    EXPECT_EQ(runLua("local defaults = CCUserDefault:sharedUserDefault()\n"
+                     "defaults:setIntegerForKey('level', 7)\n"
+                     "defaults:setStringForKey('name', 'fox')\n"
+                     "defaults:flush()\n"
+                     "assert(defaults:getIntegerForKey('level') == 7)\n"
+                     "assert(defaults:getStringForKey('name') == 'fox')\n"
+                     "assert(defaults:getStringForKey('missing', 'none') == 'none')\n"
+                     "CCUserDefault:purgeSharedUserDefault()\n"
+                     "local config = CCConfiguration:sharedConfiguration()\n"
+                     "config:setObject('game.speed', CCDouble:create(1.5))\n"
+                     "assert(config:getNumber('game.speed') == 1.5)\n"
+                     "assert(config:getNumber('game.absent', 3) == 3)\n"
+                     "local image = CCImage:new_local()\n"
+                     "assert(not image:initWithImageData('not an image', 12))\n"
+                     "assert(CCImage.kFmtPng == 1)"),
+              "");
+}
+
 TEST_F(LuaBindingsTest, FileReadsReturnBytesAsStrings)
 {
     game.write("data/level.bin", std::string("ab\0cd", 5));
