@@ -83,6 +83,10 @@ TEST_F(CCLuaEngineTest, NodeEventsReachTheHandlerThenTheListenersInIdOrder)
         EXPECT_EQ(lua_gettop(L), 0) << c.event;
         EXPECT_EQ(calls(), c.expected) << c.event;
     }
+    // The frame listener scheduled the node's update; the scheduler would outlive the engine.
+    node->unscheduleUpdate();
+    node->unregisterScriptHandler();
+    node->removeAllScriptEventListeners();
 }
 
 TEST_F(CCLuaEngineTest, TouchesArriveAsPhaseAndCoordinates)

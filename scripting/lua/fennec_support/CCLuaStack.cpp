@@ -71,12 +71,6 @@ typedef std::unique_ptr<unsigned char, FreeDeleter> MallocBytes;
 // Owns a new[]'ed buffer (the file service's and the archive's results).
 typedef std::unique_ptr<unsigned char[]> FileBytes;
 
-// Removes the value at `index` (negative, relative to the top) together with everything above.
-void popFrom(lua_State* L, int index)
-{
-    lua_settop(L, index - 1);
-}
-
 int toIntegerResult(lua_State* L)
 {
     if (lua_isnumber(L, -1))
