@@ -1,0 +1,94 @@
+// The one file service: turns names into full paths through search paths, resolution
+// directories and a renaming dictionary, remembers what it found, and reads whole files.
+#ifndef FENNEC_PLATFORM_CCFILEUTILS_H
+#define FENNEC_PLATFORM_CCFILEUTILS_H
+
+#include "platform/CCPlatformMacros.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+NS_FN_BEGIN
+
+class CCDictionary;
+class CCArray;
+
+class CCFileUtils
+{
+public:
+    static CCFileUtils* sharedFileUtils();
+    static void purgeFileUtils();
+
+    virtual unsigned int getClassTypeInfo();
+    virtual ~CCFileUtils();
+
+    virtual void purgeCachedEntries();
+
+    // Whole file as stored, in a new[] buffer owned by the caller; NULL (and a log line)
+    // when the name does not lead to a readable regular file.
+    virtual unsigned char* getFileData(const char* pszFileName, const char* pszMode, unsigned long* pSize);
+    // One entry of a zip archive on disk (path used as given), new[] buffer or NULL.
+    virtual unsigned char* getFileDataFromZip(const char* pszZipFilePath, const char* pszFileName,
+                                              unsigned long* pSize);
+
+    virtual std::string fullPathForFilename(const char* pszFileName);
+
+    virtual void loadFilenameLookupDictionaryFromFile(const char* filename);
+    virtual void setFilenameLookupDictionary(CCDictionary* pFilenameLookupDict);
+    virtual const char* fullPathFromRelativeFile(const char* pszFilename, const char* pszRelativeFile);
+
+    virtual void setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder);
+    virtual void addSearchResolutionsOrder(const char* order);
+    virtual const std::vector<std::string>& getSearchResolutionsOrder();
+
+    virtual void setSearchPaths(const std::vector<std::string>& searchPaths);
+    virtual const std::vector<std::string>& getSearchPaths();
+
+    virtual std::string getWritablePath() = 0;
+    virtual std::string getCachePath();
+    virtual void setWritablePath(const char* path);
+    virtual void setCachePath(const char* path);
+
+    virtual bool isFileExist(const std::string& strFilePath) = 0;
+    virtual bool isDirectoryExist(const std::string& strDirPath) = 0;
+    virtual bool isAbsolutePath(const std::string& strPath);
+
+    virtual void setPopupNotify(bool bNotify);
+    virtual bool isPopupNotify();
+
+    virtual bool init();
+
+    virtual std::string getNewFilename(const char* pszFileName);
+    virtual std::string getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
+                                           const std::string& searchPath);
+    virtual std::string getFullPathForDirectoryAndFilename(const std::string& strDirectory,
+                                                           const std::string& strFilename);
+
+    // Property lists. The containers come back with reference count 1, not autoreleased.
+    virtual CCDictionary* createCCDictionaryWithContentsOfFile(const std::string& filename);
+    virtual bool writeToFile(CCDictionary* dict, const std::string& fullPath);
+    virtual CCArray* createCCArrayWithContentsOfFile(const std::string& filename);
+
+    void setSearchRootPath(const char* path);
+    void addSearchPath(const char* path);
+
+protected:
+    CCFileUtils();
+    void updateSearchPathArrayCheck();
+
+    CCDictionary* m_pFilenameLookupDict;
+    std::vector<std::string> m_searchResolutionsOrderArray;
+    std::vector<std::string> m_searchPathArray;
+    std::vector<std::string> m_searchPathArrayCheck;
+    std::string m_strSearchRootPath;
+    std::map<std::string, std::string> m_fullPathCache;
+    std::string m_strWritablePath;
+    std::string m_strCachePath;
+
+    static CCFileUtils* s_sharedFileUtils;
+};
+
+NS_FN_END
+
+#endif

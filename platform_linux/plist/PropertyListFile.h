@@ -1,0 +1,33 @@
+// Property-list files (XML and binary) read into and written from engine containers, the
+// one mapping every property list of the engine goes through.
+#ifndef PLATFORM_LINUX_PLIST_PROPERTYLISTFILE_H
+#define PLATFORM_LINUX_PLIST_PROPERTYLISTFILE_H
+
+#include <string>
+
+namespace fennec {
+
+class CCArray;
+class CCDictionary;
+
+namespace platform {
+
+// The root dictionary (or array) of the file at path, converted: strings to CCString,
+// numbers and booleans to CCString texts, dates and data left out. Reference count 1, not
+// autoreleased; NULL when the file is missing, malformed or has another root.
+CCDictionary* readPropertyListDictionary(const std::string& path);
+CCArray* readPropertyListArray(const std::string& path);
+
+// Writes the dictionary (NULL: an empty one) as an XML property list, atomically. Keeps
+// only CCDictionary, CCArray and CCString values. False when the file was not written.
+bool writePropertyListDictionary(CCDictionary* dict, const std::string& path);
+
+// The text a property-list number becomes: integers in decimal, reals in the shortest form
+// that reads back as the same double.
+std::string propertyListIntegerText(unsigned long long value);
+std::string propertyListRealText(double value);
+
+} // namespace platform
+} // namespace fennec
+
+#endif
