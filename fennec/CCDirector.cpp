@@ -16,7 +16,12 @@
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCGL.h"
 #include "platform_linux/frame/CCDirectorCaller.h"
+#include "platform/ios/CCEGLView.h"
 #include "platform_linux/frame/FrameClock.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/CCNotificationCenter.h"
+#include "platform/CCFileUtils.h"
 
 NS_FN_BEGIN
 
@@ -43,6 +48,13 @@ static void hookDrawScene()
     }
 }
 
+static void hookDesignResolutionChanged()
+{
+    if (s_SharedDirector != NULL) {
+        s_SharedDirector->designResolutionChanged();
+    }
+}
+
 static unsigned int hookTotalFrames()
 {
     return s_SharedDirector != NULL ? s_SharedDirector->getTotalFrames() : 0;
@@ -62,6 +74,7 @@ static void installDirectorHooks()
 {
     CCDirectorHooks& hooks = ccDirectorHooks();
     hooks.drawScene = hookDrawScene;
+    hooks.designResolutionChanged = hookDesignResolutionChanged;
     hooks.getTotalFrames = hookTotalFrames;
     hooks.getAnimationInterval = hookAnimationInterval;
     hooks.destroyFrameDriver = hookDestroyFrameDriver;
@@ -202,6 +215,9 @@ void CCDirector::drawScene()
 
     m_uTotalFrames++;
 
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->swapBuffers();
+    }
     if (m_bDisplayStats) {
         calculateMPF();
     }
@@ -401,7 +417,13 @@ void CCDirector::purgeDirector()
     releaseStatsLabels();
 
     purgeSharedCaches();
+    ccGLInvalidateStateCache();
     CHECK_GL_ERROR_DEBUG();
+
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->end();
+        m_pobOpenGLView = NULL;
+    }
 
     // The view ends the frame driver; without a view nobody else would, and a driver
     // left ticking would bring up a fresh director on its next tick.
@@ -412,10 +434,15 @@ void CCDirector::purgeDirector()
 
 void CCDirector::purgeSharedCaches()
 {
+    // In this order; the caches of the text, sprite and texture layers join it with them.
+    CCShaderCache::purgeSharedShaderCache();
+    CCFileUtils::purgeFileUtils();
+    CCNotificationCenter::purgeNotificationCenter();
 }
 
 void CCDirector::purgeCachedData()
 {
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
 // ---------------------------------------------------------------- owned objects
@@ -442,12 +469,47 @@ void CCDirector::setActionManager(CCActionManager* pActionManager)
 
 // ---------------------------------------------------------------- view and projection
 
+void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
+{
+    CCAssert(pobOpenGLView, "opengl view should not be null");
+    if (m_pobOpenGLView == pobOpenGLView) {
+        return;
+    }
+    // The one view is the platform's own object, which it keeps for the whole process;
+    // the director only lets go of an earlier one.
+    m_pobOpenGLView = pobOpenGLView;
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+
+    createStatsLabel();
+    setGLDefaultValues();
+    CHECK_GL_ERROR_DEBUG();
+}
+
+void CCDirector::designResolutionChanged()
+{
+    if (m_pobOpenGLView == NULL) {
+        return;
+    }
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+    createStatsLabel();
+    setGLDefaultValues();
+}
+
+void CCDirector::setGLDefaultValues()
+{
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(m_eProjection);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
 void CCDirector::setAlphaBlending(bool bOn)
 {
     if (bOn) {
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     } else {
-        glBlendFunc(GL_ONE, GL_ZERO);
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
     }
     CHECK_GL_ERROR_DEBUG();
 }
@@ -466,6 +528,9 @@ void CCDirector::setDepthTest(bool bOn)
 
 void CCDirector::setViewport()
 {
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->setViewPortInPoints(0, 0, m_obWinSizeInPoints.width, m_obWinSizeInPoints.height);
+    }
 }
 
 float CCDirector::getZEye()
@@ -516,12 +581,69 @@ void CCDirector::setProjection(ccDirectorProjection kProjection)
     }
 
     m_eProjection = kProjection;
+    ccSetProjectionMatrixDirty();
 }
 
 CCSize CCDirector::getWinSizeInPixels() const
 {
     return CCSizeMake(m_obWinSizeInPoints.width * m_fContentScaleFactor,
                       m_obWinSizeInPoints.height * m_fContentScaleFactor);
+}
+
+CCSize CCDirector::getVisibleSize()
+{
+    if (m_pobOpenGLView) {
+        return m_pobOpenGLView->getVisibleSize();
+    }
+    return CCSizeZero;
+}
+
+CCPoint CCDirector::getVisibleOrigin()
+{
+    if (m_pobOpenGLView) {
+        return m_pobOpenGLView->getVisibleOrigin();
+    }
+    return CCPointZero;
+}
+
+// Projection x model-view: maps world points to clip space.
+static void currentWorldToClip(kmMat4* transform)
+{
+    kmMat4 projection, modelview;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(transform, &projection, &modelview);
+}
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint)
+{
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    kmMat4 transform, transformInv;
+    currentWorldToClip(&transform);
+    kmMat4Inverse(&transformInv, &transform);
+
+    // The clip depth of the world origin keeps the point on the z = 0 plane.
+    const kmScalar zClip = transform.mat[14] / transform.mat[15];
+
+    const CCSize glSize = m_pobOpenGLView->getDesignResolutionSize();
+    kmVec3 clipCoord = { 2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip };
+    kmVec3 glCoord;
+    kmVec3TransformCoord(&glCoord, &clipCoord, &transformInv);
+    return ccp(glCoord.x, glCoord.y);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint)
+{
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    kmMat4 transform;
+    currentWorldToClip(&transform);
+
+    kmVec3 clipCoord;
+    kmVec3 glCoord = { glPoint.x, glPoint.y, 0.0f };
+    kmVec3TransformCoord(&clipCoord, &glCoord, &transform);
+
+    const CCSize glSize = m_pobOpenGLView->getDesignResolutionSize();
+    return ccp(glSize.width * (clipCoord.x * 0.5f + 0.5f), glSize.height * (-clipCoord.y * 0.5f + 0.5f));
 }
 
 void CCDirector::setContentScaleFactor(float scaleFactor)
@@ -573,7 +695,7 @@ void CCDirector::createStatsLabel()
         return;
     }
 
-    const CCPoint origin = CCPointZero;
+    const CCPoint origin = getVisibleOrigin();
     m_pDrawsLabel->setPosition(ccpAdd(ccp(0, 34), origin));
     m_pSPFLabel->setPosition(ccpAdd(ccp(0, 17), origin));
     m_pFPSLabel->setPosition(origin);

@@ -90,6 +90,8 @@ public:
 
     // View, projection and coordinates
     CCEGLView* getOpenGLView() { return m_pobOpenGLView; }
+    void setOpenGLView(CCEGLView* pobOpenGLView);
+    void setGLDefaultValues();
     void setAlphaBlending(bool bOn);
     void setDepthTest(bool bOn);
     ccDirectorProjection getProjection() const { return m_eProjection; }
@@ -98,8 +100,15 @@ public:
     float getZEye();
     CCSize getWinSize() const { return m_obWinSizeInPoints; }
     CCSize getWinSizeInPixels() const;
+    CCSize getVisibleSize();
+    CCPoint getVisibleOrigin();
+    // View coordinates (origin top-left) to GL coordinates and back.
+    CCPoint convertToGL(const CCPoint& obPoint);
+    CCPoint convertToUI(const CCPoint& obPoint);
     float getContentScaleFactor() const { return m_fContentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
+    // The view's design resolution changed: new window size, labels and GL defaults.
+    void designResolutionChanged();
 
     // Statistics
     bool isDisplayStats() const { return m_bDisplayStats; }

@@ -12,6 +12,7 @@
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
 #include "platform/CCCommon.h"
+#include "shaders/CCGLProgram.h"
 #include "support/CCPointExtension.h"
 #include "support/component/CCComponentContainer.h"
 
@@ -45,6 +46,8 @@ CCNode::CCNode()
 , m_nTag(kCCNodeTagInvalid)
 , m_pUserData(NULL)
 , m_pUserObject(NULL)
+, m_pShaderProgram(NULL)
+, m_eGLServerState(ccGLServerState(0))
 , m_uOrderOfArrival(0)
 , m_pScheduler(NULL)
 , m_pActionManager(NULL)
@@ -91,6 +94,7 @@ CCNode::~CCNode()
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pCamera);
+    CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
 
     // The children may outlive this node (something else retains them): they must
@@ -295,8 +299,21 @@ CCObject* CCNode::getUserObject() { return m_pUserObject; }
 void CCNode::setUserObject(CCObject* pUserObject)
 {
     CC_SAFE_RETAIN(pUserObject);
+    CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
     m_pUserObject = pUserObject;
+}
+
+CCGLProgram* CCNode::getShaderProgram()
+{
+    return m_pShaderProgram;
+}
+
+void CCNode::setShaderProgram(CCGLProgram* pShaderProgram)
+{
+    CC_SAFE_RETAIN(pShaderProgram);
+    CC_SAFE_RELEASE(m_pShaderProgram);
+    m_pShaderProgram = pShaderProgram;
 }
 
 CCCamera* CCNode::getCamera()

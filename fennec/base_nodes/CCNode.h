@@ -10,6 +10,7 @@
 #include "cocoa/CCGeometry.h"
 #include "CCScheduler.h"
 #include "script_support/CCScriptSupport.h"
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -19,6 +20,7 @@ class CCActionManager;
 class CCAction;
 class CCComponent;
 class CCComponentContainer;
+class CCGLProgram;
 
 enum {
     kCCNodeTagInvalid = -1,
@@ -120,6 +122,11 @@ public:
     virtual void setUserData(void* pUserData);
     virtual CCObject* getUserObject();
     virtual void setUserObject(CCObject* pUserObject);
+
+    virtual CCGLProgram* getShaderProgram();
+    virtual void setShaderProgram(CCGLProgram* pShaderProgram);
+    virtual ccGLServerState getGLServerState() { return m_eGLServerState; }
+    virtual void setGLServerState(ccGLServerState glServerState) { m_eGLServerState = glServerState; }
 
     virtual CCCamera* getCamera();
     virtual bool isRunning();
@@ -227,6 +234,8 @@ protected:
     int m_nTag;
     void* m_pUserData;
     CCObject* m_pUserObject;
+    CCGLProgram* m_pShaderProgram;
+    ccGLServerState m_eGLServerState;
     unsigned int m_uOrderOfArrival;
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;

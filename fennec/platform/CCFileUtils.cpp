@@ -14,10 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <new>
-#include <typeinfo>
 
 NS_FN_BEGIN
 
@@ -25,18 +23,6 @@ CCFileUtils* CCFileUtils::s_sharedFileUtils = nullptr;
 static bool s_bPopupNotify = true;
 
 namespace {
-
-// Type names are hashed case-insensitively so that they compare across platforms whose
-// run-time type names differ only in letter case.
-unsigned int hashTypeName(const char* text)
-{
-    unsigned int h = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        h = h * 16777619u;
-        h ^= static_cast<unsigned int>(toupper(*p)) & 0xffu;
-    }
-    return h;
-}
 
 void logReadFailure(const char* pszFileName)
 {
@@ -111,14 +97,14 @@ CCFileUtils::~CCFileUtils()
     CC_SAFE_RELEASE(m_pFilenameLookupDict);
 }
 
-unsigned int CCFileUtils::getClassTypeInfo()
+int CCFileUtils::getClassTypeInfo()
 {
-    static const unsigned int id = hashTypeName(typeid(CCFileUtils).name());
-    return id;
+    return ccClassTypeHash<CCFileUtils>();
 }
 
 bool CCFileUtils::init()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_searchPathArray.push_back(m_strSearchRootPath);
     m_searchResolutionsOrderArray.push_back("");
     updateSearchPathArrayCheck();
@@ -127,6 +113,7 @@ bool CCFileUtils::init()
 
 void CCFileUtils::purgeCachedEntries()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fullPathCache.clear();
 }
 
@@ -164,6 +151,7 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
 
 std::string CCFileUtils::getNewFilename(const char* pszFileName)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_pFilenameLookupDict != nullptr) {
         CCString* renamed = dynamic_cast<CCString*>(m_pFilenameLookupDict->objectForKey(pszFileName));
         if (renamed != nullptr && renamed->length() > 0) {
@@ -195,6 +183,9 @@ std::string CCFileUtils::fullPathForFilename(const char* pszFileName)
     if (isAbsolutePath(name)) {
         return name;
     }
+    // Worker threads resolve names too (property lists, texture files); the lock keeps
+    // their lookups from meeting the main thread's changes half-done.
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto cached = m_fullPathCache.find(name);
     if (cached != m_fullPathCache.end()) {
         return cached->second;
@@ -225,6 +216,7 @@ const char* CCFileUtils::fullPathFromRelativeFile(const char* pszFilename, const
 
 void CCFileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     bool hasEmpty = false;
     m_fullPathCache.clear();
     m_searchResolutionsOrderArray.clear();
@@ -243,6 +235,7 @@ void CCFileUtils::setSearchResolutionsOrder(const std::vector<std::string>& sear
 
 void CCFileUtils::addSearchResolutionsOrder(const char* order)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_searchResolutionsOrderArray.push_back(order != nullptr ? order : "");
 }
 
@@ -253,6 +246,7 @@ const std::vector<std::string>& CCFileUtils::getSearchResolutionsOrder()
 
 void CCFileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fullPathCache.clear();
     m_searchPathArray = searchPaths;
     updateSearchPathArrayCheck();
@@ -265,6 +259,7 @@ const std::vector<std::string>& CCFileUtils::getSearchPaths()
 
 void CCFileUtils::setSearchRootPath(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fullPathCache.clear();
     m_strSearchRootPath = path != nullptr ? path : "";
     updateSearchPathArrayCheck();
@@ -275,6 +270,7 @@ void CCFileUtils::addSearchPath(const char* path)
     if (path == nullptr || path[0] == '\0') {
         return;
     }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_searchPathArray.push_back(path);
     updateSearchPathArrayCheck();
 }
@@ -315,6 +311,7 @@ void CCFileUtils::loadFilenameLookupDictionaryFromFile(const char* filename)
 
 void CCFileUtils::setFilenameLookupDictionary(CCDictionary* pFilenameLookupDict)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fullPathCache.clear();
     CC_SAFE_RETAIN(pFilenameLookupDict);
     CC_SAFE_RELEASE(m_pFilenameLookupDict);

@@ -4,8 +4,10 @@
 #define FENNEC_PLATFORM_CCFILEUTILS_H
 
 #include "platform/CCPlatformMacros.h"
+#include "platform/TypeInfo.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,13 +16,13 @@ NS_FN_BEGIN
 class CCDictionary;
 class CCArray;
 
-class CCFileUtils
+class CCFileUtils : public TypeInfo
 {
 public:
     static CCFileUtils* sharedFileUtils();
     static void purgeFileUtils();
 
-    virtual unsigned int getClassTypeInfo();
+    virtual int getClassTypeInfo() override;
     virtual ~CCFileUtils();
 
     virtual void purgeCachedEntries();
@@ -85,6 +87,8 @@ protected:
     std::map<std::string, std::string> m_fullPathCache;
     std::string m_strWritablePath;
     std::string m_strCachePath;
+    // Guards the lists, the lookup dictionary and the cache.
+    std::recursive_mutex m_lock;
 
     static CCFileUtils* s_sharedFileUtils;
 };

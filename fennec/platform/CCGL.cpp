@@ -36,6 +36,22 @@ Function load(CCGLProcLoader loader, bool supported, const char* name)
 
 } // namespace
 
+bool ccGLHasExtension(const char* name)
+{
+    return hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), name);
+}
+
+bool ccGLIsES3OrLater()
+{
+    // "OpenGL ES N.M ..."
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* prefix = "OpenGL ES ";
+    if (!version || strncmp(version, prefix, strlen(prefix)) != 0) {
+        return false;
+    }
+    return version[strlen(prefix)] >= '3' && version[strlen(prefix)] <= '9';
+}
+
 void ccGLLoadExtensionEntryPoints(CCGLProcLoader loader)
 {
     g_ccGLExtensions = CCGLExtensionEntryPoints();

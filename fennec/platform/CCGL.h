@@ -40,6 +40,12 @@ extern CCGLExtensionEntryPoints g_ccGLExtensions;
 // always means the feature can be used.
 void ccGLLoadExtensionEntryPoints(CCGLProcLoader loader);
 
+// Whether the current context's extension string names the extension (whole names only).
+bool ccGLHasExtension(const char* name);
+// Whether the current context is OpenGL ES 3 or later, which offers blits and multisample
+// renderbuffers in its core.
+bool ccGLIsES3OrLater();
+
 // Whether vertex array objects can be used; drawers keep a path without them.
 inline bool ccGLSupportsVertexArrayObjects()
 {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
@@ -44,15 +45,17 @@ bool isPowerOfTwo(unsigned int value)
     return value == ccNextPOT(value);
 }
 
-// The largest texture side the driver takes, asked once per process.
+// The largest texture side: the configuration's GL facts, or the driver itself while those
+// have not been gathered (no GL view yet).
 unsigned int maxTextureSize()
 {
-    static const unsigned int size = [] {
-        GLint value = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
-        return static_cast<unsigned int>(value);
-    }();
-    return size;
+    const int configured = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    if (configured > 0) {
+        return static_cast<unsigned int>(configured);
+    }
+    GLint value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    return static_cast<unsigned int>(value);
 }
 
 }  // namespace
@@ -125,8 +128,9 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     m_uPixelsWide = pixelsWide;
     m_uPixelsHigh = pixelsHigh;
     m_ePixelFormat = pixelFormat;
-    m_fMaxS = contentSize.width / float(pixelsWide);
-    m_fMaxT = contentSize.height / float(pixelsHigh);
+    // An empty texture reaches nowhere rather than dividing by zero.
+    m_fMaxS = pixelsWide != 0 ? contentSize.width / float(pixelsWide) : 0.0f;
+    m_fMaxT = pixelsHigh != 0 ? contentSize.height / float(pixelsHigh) : 0.0f;
     m_bHasPremultipliedAlpha = false;
     m_bHasMipmaps = false;
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));

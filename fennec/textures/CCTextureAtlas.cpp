@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
@@ -24,10 +25,17 @@ constexpr unsigned int kMaxQuadsWith16BitIndices = 16384;
 // 32-bit indices: keep 4 x capacity and the byte sizes within range.
 constexpr unsigned int kMaxQuadsWith32BitIndices = 0x0FFFFFFF;
 
+// The configuration's GL facts decide once they are gathered; before that (no GL view yet)
+// the driver is asked directly.
 bool driverReads32BitIndices()
 {
+    static const char kExtension[] = "GL_OES_element_index_uint";
+    CCConfiguration* configuration = CCConfiguration::sharedConfiguration();
+    if (configuration->getMaxTextureSize() > 0) {
+        return configuration->checkForGLExtension(kExtension);
+    }
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    return extensions != nullptr && strstr(extensions, "GL_OES_element_index_uint") != nullptr;
+    return extensions != nullptr && strstr(extensions, kExtension) != nullptr;
 }
 
 template <typename Index>

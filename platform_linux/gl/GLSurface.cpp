@@ -67,7 +67,9 @@ void GLSurface::loadEntryPoints() const
 
 bool GLSurface::renderbufferStorageFromDrawable(GLenum internalFormat)
 {
-    while (glGetError() != GL_NO_ERROR) {
+    // Errors left by earlier calls must not count against this one (a few at most: GL keeps
+    // one flag per kind).
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
     }
     glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, drawableWidth(), drawableHeight());
     return glGetError() == GL_NO_ERROR;

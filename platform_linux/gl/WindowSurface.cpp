@@ -1,6 +1,9 @@
 // SDL2 window with an OpenGL ES 2.0 context, for the desktop player.
 #include "platform_linux/gl/WindowSurface.h"
 
+#include "platform/CCGL.h"
+
+#include <EGL/egl.h>
 #include <SDL2/SDL.h>
 
 #ifndef GL_READ_FRAMEBUFFER
@@ -32,6 +35,12 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
         return false;
     }
     m_bVideoStarted = true;
+    // Video and the GL driver stay loaded for the rest of the process once a window was
+    // made: unloading the driver leaves LeakSanitizer with allocations it cannot attribute
+    // (as eglTerminate does for the headless surface), and a later window starts faster.
+    static const bool driverPinned = (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+                                      SDL_GL_LoadLibrary(nullptr) == 0);
+    (void)driverPinned;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -51,6 +60,11 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
                     settings.heightInPixels, SDL_GetError());
         return false;
     }
+    // A context of another EGL display (a headless surface) still current on this thread
+    // makes X11 refuse the window's context (BadAccess): let go of it first.
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     m_pContext = SDL_GL_CreateContext(m_pWindow);
     if (!m_pContext) {
         platformLog("fennec: SDL: cannot create an OpenGL ES 2.0 context: %s", SDL_GetError());
@@ -60,12 +74,13 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
         platformLog("fennec: SDL: cannot make the context current: %s", SDL_GetError());
         return false;
     }
-    // Copying the engine's framebuffer into the window is a blit; ES 3 contexts (which Mesa
-    // hands out for 2.0 requests) and the NV extension offer it under these names.
-    m_pBlitFramebuffer = reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebuffer"));
-    if (!m_pBlitFramebuffer) {
-        m_pBlitFramebuffer =
-            reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebufferNV"));
+    // Copying the engine's framebuffer into the window is a blit, which ES 3 contexts (what
+    // Mesa hands out for 2.0 requests) and the NV extension offer. The loader returns stubs
+    // for any name, so ask the context what it has first.
+    if (ccGLIsES3OrLater()) {
+        m_pBlitFramebuffer = reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebuffer"));
+    } else if (ccGLHasExtension("GL_NV_framebuffer_blit")) {
+        m_pBlitFramebuffer = reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebufferNV"));
     }
     loadEntryPoints();
     return true;
@@ -73,6 +88,11 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
 
 WindowSurface::~WindowSurface()
 {
+    // Release the window's drawable from the thread before it goes, or the next window's
+    // context cannot become current on X11.
+    if (isCurrent()) {
+        clearCurrent();
+    }
     if (m_pContext) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_pContext));
     }

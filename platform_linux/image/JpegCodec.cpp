@@ -1,6 +1,6 @@
 // JPEG through libjpeg-turbo. Its errors leave through longjmp, so the functions that set the
 // jump point hold only plain data across it; warnings (a truncated or corrupt stream that the
-// library would fill with grey) count as failures too.
+// library would fill with grey) leave the same way.
 #include "platform_linux/image/ImageCodec.h"
 
 #include <csetjmp>
@@ -29,10 +29,20 @@ void leaveOnError(j_common_ptr info)
 // The library prints to stderr by default; failures are reported through results only.
 void stayQuiet(j_common_ptr) {}
 
+// A warning means damaged data (a truncated stream would be padded with grey, row after row
+// of a size the header may have made up): stop at the first one.
+void leaveOnWarning(j_common_ptr info, int level)
+{
+    if (level < 0) {
+        leaveOnError(info);
+    }
+}
+
 void installTrap(JpegErrorTrap& trap)
 {
     jpeg_std_error(&trap.manager);
     trap.manager.error_exit = leaveOnError;
+    trap.manager.emit_message = leaveOnWarning;
     trap.manager.output_message = stayQuiet;
 }
 
@@ -71,14 +81,9 @@ bool decodeInto(const unsigned char* data, size_t size, unsigned char** pixels, 
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
-    const bool clean = trap.manager.num_warnings == 0;
     *width = info.output_width;
     *height = info.output_height;
     jpeg_destroy_decompress(&info);
-    if (!clean) {
-        delete[] buffer;
-        return false;
-    }
     *pixels = buffer;
     return true;
 }

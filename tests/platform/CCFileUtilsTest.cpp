@@ -9,6 +9,8 @@
 #include "support/ZipFixture.h"
 
 #include <sys/stat.h>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -226,6 +228,11 @@ TEST_F(CCFileUtilsTest, LookupFileOfTheWrongVersionIsRefused)
     EXPECT_THAT(testing::internal::GetCapturedStdout(),
                 HasSubstr("fennec: ERROR: Invalid filenameLookup dictionary version: 2. Filename: lookup2.plist"));
     EXPECT_EQ("b.png", files()->getNewFilename("a.png")) << "the old dictionary stays";
+
+    game.write("broken.plist", "<plist><dict><key>metadata</key>");
+    files()->loadFilenameLookupDictionaryFromFile("broken.plist");
+    files()->loadFilenameLookupDictionaryFromFile("missing.plist");
+    EXPECT_EQ("b.png", files()->getNewFilename("a.png")) << "unreadable files change nothing";
 }
 
 TEST_F(CCFileUtilsTest, RelativeFileAndDefaults)
@@ -240,6 +247,33 @@ TEST_F(CCFileUtilsTest, RelativeFileAndDefaults)
     EXPECT_TRUE(files()->isDirectoryExist(game.path()));
     game.makeDirectory("dir");
     EXPECT_TRUE(files()->isFileExist("dir")) << "a directory counts as a file";
+
+    // The type hash names the service's class, not the platform class behind it.
+    EXPECT_EQ(static_cast<int>(getHashCodeByString("N6fennec11CCFileUtilsE")), files()->getClassTypeInfo());
+}
+
+TEST_F(CCFileUtilsTest, WorkerLookupsMeetSearchPathChangesSafely)
+{
+    game.write("a/x.png", "a");
+    game.write("b/x.png", "b");
+    CCFileUtils* service = files();
+    std::atomic<bool> stop(false);
+    std::atomic<int> wrong(0);
+    std::thread worker([&] {
+        while (!stop) {
+            std::string path = service->fullPathForFilename("x.png");
+            if (path != game.path() + "a/x.png" && path != game.path() + "b/x.png") {
+                ++wrong;
+            }
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        service->setSearchPaths({i % 2 ? "a/" : "b/"});
+        service->addSearchPath("c/");
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 TEST_F(CCFileUtilsTest, MisuseChecks)

@@ -115,3 +115,49 @@ TEST_F(CCShaderCacheTest, PositionColorQuadReadsBackItsColour)
     EXPECT_EQ(probePixel(pixels, 8, 4, 0, clear, 0), "");
     EXPECT_EQ(probePixel(pixels, 8, 7, 7, clear, 0), "");
 }
+
+TEST_F(CCShaderCacheTest, AlphaTestProgramDiscardsTexelsAtOrBelowItsThreshold)
+{
+    fennec_test::ScratchFramebuffer target(4, 4);
+    const GLubyte texel[4] = {200, 100, 50, 128};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    ccGLBindTexture2D(texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+
+    CCGLProgram* program =
+        CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColorAlphaTest);
+    program->use();
+    program->setUniformsForBuiltins();
+    const GLint threshold = glGetUniformLocation(program->getProgram(), kCCUniformAlphaTestValue);
+    ASSERT_NE(threshold, -1);
+    ccGLBlendFunc(GL_ONE, GL_ZERO);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    const GLfloat positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const GLfloat texCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const GLubyte colours[16] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                 255, 255, 255, 255, 255, 255, 255, 255};
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colours);
+
+    const uint8_t clear[4] = {0, 0, 0, 0};
+    const uint8_t drawn[4] = {200, 100, 50, 128};
+    const struct
+    {
+        float threshold;
+        const uint8_t* expected;
+    } cases[] = {{0.6f, clear}, {0.4f, drawn}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        program->setUniformLocationWith1f(threshold, c.threshold);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        EXPECT_EQ(probePixel(target.read(), 4, 2, 2, c.expected, 1), "");
+    }
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_None);
+    ccGLDeleteTexture(texture);
+}

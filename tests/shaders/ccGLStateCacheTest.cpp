@@ -2,11 +2,12 @@
 #include "shaders/ccGLStateCache.h"
 
 #include "support/GLCallCounter.h"
+#include "support/QuadDrawer.h"
 #include "support/GLTestContext.h"
 
-#include <gtest/gtest.h>
+#include "support/MisuseCheck.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 using namespace fennec;
 using fennec_test::glCallCounts;
@@ -241,10 +242,22 @@ TEST_F(ccGLStateCacheTest, AfterInvalidateEveryFirstRequestReachesGL)
 
 TEST(ccGLStateCacheDeathTest, TextureUnitOutOfRangeIsAMisuseCheck)
 {
-    EXPECT_DEATH(
-        {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            ccGLBindTexture2DN(kCCMaxActiveTexture, 1);
-        },
-        "Assert failed: textureUnit is too big");
+    EXPECT_MISUSE(ccGLBindTexture2DN(kCCMaxActiveTexture, 1), "textureUnit is too big");
+}
+
+TEST_F(ccGLStateCacheTest, ManyQuadsWithOneProgramAndTextureCostNoStateCallsAfterTheFirst)
+{
+    fennec_test::ScratchFramebuffer target(16, 16);
+    fennec_test::QuadDrawer drawer;
+    for (int quads : {1, 10, 200}) {
+        SCOPED_TRACE(quads);
+        drawer.drawQuad(-1, -1, 0.1f);  // the frame's first draw sets the state
+        resetGLCallCounts();
+        for (int i = 1; i < quads; ++i) {
+            drawer.drawQuad(-1 + 0.01f * i, -1, 0.1f);
+        }
+        EXPECT_EQ(glCallCounts().drawArrays, quads - 1);
+        EXPECT_EQ(glCallCounts().stateCalls(), 0);
+    }
+    fennec::CCShaderCache::purgeSharedShaderCache();
 }

@@ -1,6 +1,7 @@
 // CCTexture2D on the headless GL context: uploads read back, alignment, formats, sizes.
 #include <gtest/gtest.h>
 
+#include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "platform/ios/CCImage.h"
 #include "shaders/CCGLProgram.h"
@@ -199,4 +200,26 @@ TEST_F(CCTexture2DTest, MisusesStopWithTheirMessages)
     TextureHolder other;
     EXPECT_MISUSE(other->initWithData(pixels.data(), kCCTexture2DPixelFormat_PVRTC4, 4, 4, CCSizeMake(4, 4)),
                   "NSInternalInconsistencyException");
+}
+
+TEST_F(CCTexture2DTest, TheConfiguredMaximumSizeHolds)
+{
+    CCConfiguration::purgeConfiguration();
+    CCConfiguration::setGLFactsProvider([](CCGLFacts& facts) {
+        facts.maxTextureSize = 8;
+        return true;
+    });
+    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+    std::vector<unsigned char> row(16 * 4, 0xFF);
+    CCImage* image = new CCImage();
+    ASSERT_TRUE(image->initWithImageData(row.data(), int(row.size()), CCImage::kFmtRawData, 16, 1, 8));
+    TextureHolder texture;
+    CapturedLog log;
+    EXPECT_FALSE(texture->initWithImage(image));
+    const std::string text = log.text();
+    CCConfiguration::purgeConfiguration();
+    CCConfiguration::setGLFactsProvider(nullptr);
+    EXPECT_NE(text.find("fennec: WARNING: Image (16 x 1) is bigger than the supported 8 x 8"), std::string::npos)
+        << text;
+    image->release();
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "kazmath/GL/matrix.h"
 #include "shaders/CCGLProgram.h"
@@ -242,5 +243,41 @@ TEST_F(CCTextureAtlasTest, AHundredThousandQuadsDrawInOneCall)
     const uint8_t red[4] = {255, 0, 0, 255};
     EXPECT_EQ(probePixel(pixels, 64, 48, 32, blue, 0), "");
     EXPECT_EQ(probePixel(pixels, 64, 4, 32, red, 0), "");
+    atlas->release();
+}
+
+TEST_F(CCTextureAtlasTest, WithoutThirtyTwoBitIndicesGrowthStopsAt16384Quads)
+{
+    CCConfiguration::purgeConfiguration();
+    CCConfiguration::setGLFactsProvider([](CCGLFacts& facts) {
+        facts.maxTextureSize = 4096;
+        facts.extensions = "GL_OES_vertex_array_object GL_OES_mapbuffer";
+        return true;
+    });
+    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(m_pWhite, 16384);
+    CCTextureAtlas* tooLarge = CCTextureAtlas::createWithTexture(m_pWhite, 16385);
+    CCConfiguration::purgeConfiguration();
+    CCConfiguration::setGLFactsProvider(nullptr);
+    EXPECT_EQ(tooLarge, nullptr);
+    ASSERT_NE(atlas, nullptr);
+    atlas->retain();
+    EXPECT_EQ(atlas->getIndexType(), GLenum(GL_UNSIGNED_SHORT));
+
+    // The last quad's vertices are 65532..65535, the highest a 16-bit index reaches.
+    ccV3F_C4B_T2F_Quad quad = colouredQuad(-1, -1, 1, 1, ccc4(0, 0, 255, 255));
+    atlas->updateQuad(&quad, 16383);
+    CapturedLog log;
+    EXPECT_FALSE(atlas->resizeCapacity(16385));
+    EXPECT_NE(log.text().find("fennec: CCTextureAtlas: a capacity of 16385 quads is beyond the 16384"),
+              std::string::npos);
+    EXPECT_EQ(atlas->getCapacity(), 16384u);
+    EXPECT_EQ(atlas->getTotalQuads(), 16384u);
+
+    ScratchFramebuffer frame(64, 64);
+    prepareToDraw();
+    atlas->drawQuads();
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    EXPECT_EQ(probePixel(frame.read(), 64, 32, 32, blue, 0), "");
     atlas->release();
 }

@@ -91,7 +91,6 @@ public:
     virtual int getBitsPerComponent() const { return m_nBitsPerComponent; }
 
     unsigned char* getData() { return m_pData; }
-    int getDataLen() const { return int(m_nWidth) * int(m_nHeight) * 4; }
     bool hasAlpha() const { return m_bHasAlpha; }
     bool isPremultipliedAlpha() const { return m_bPreMulti; }
 

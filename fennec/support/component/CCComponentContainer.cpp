@@ -18,13 +18,30 @@ CCComponentContainer::~CCComponentContainer()
     CC_SAFE_RELEASE(m_pComponents);
 }
 
+static const unsigned int kNotFound = 0xFFFFFFFF;
+
+unsigned int CCComponentContainer::indexOf(const char* pName) const
+{
+    if (m_pComponents == NULL) {
+        return kNotFound;
+    }
+    ccArray* components = m_pComponents->data;
+    for (unsigned int i = 0; i < components->num; i++) {
+        if (strcmp(static_cast<CCComponent*>(components->arr[i])->getName(), pName) == 0) {
+            return i;
+        }
+    }
+    return kNotFound;
+}
+
 CCComponent* CCComponentContainer::get(const char* pName) const
 {
     CCAssert(pName != NULL, "Argument must be non-nil");
-    if (m_pComponents == NULL) {
+    const unsigned int index = indexOf(pName);
+    if (index == kNotFound) {
         return NULL;
     }
-    return static_cast<CCComponent*>(m_pComponents->objectForKey(pName));
+    return static_cast<CCComponent*>(m_pComponents->objectAtIndex(index));
 }
 
 bool CCComponentContainer::add(CCComponent* pCom)
@@ -33,11 +50,10 @@ bool CCComponentContainer::add(CCComponent* pCom)
     CCAssert(pCom->getOwner() == NULL, "Component already added. It can't be added again");
 
     if (m_pComponents == NULL) {
-        m_pComponents = CCDictionary::create();
+        m_pComponents = CCArray::createWithCapacity(4);
         m_pComponents->retain();
     }
-    CCAssert(m_pComponents->objectForKey(pCom->getName()) == NULL,
-             "Component already added. It can't be added again");
+    CCAssert(indexOf(pCom->getName()) == kNotFound, "Component already added. It can't be added again");
 
     // The update runs exactly while components are held; removeAll stops it, so the
     // first component after an empty spell has to start it again.
@@ -45,7 +61,7 @@ bool CCComponentContainer::add(CCComponent* pCom)
         m_pOwner->scheduleUpdate();
     }
     pCom->setOwner(m_pOwner);
-    m_pComponents->setObject(pCom, pCom->getName());
+    m_pComponents->addObject(pCom);
     pCom->onEnter();
     return true;
 }
@@ -53,18 +69,16 @@ bool CCComponentContainer::add(CCComponent* pCom)
 bool CCComponentContainer::remove(const char* pName)
 {
     CCAssert(pName != NULL, "Argument must be non-nil");
-    if (m_pComponents == NULL) {
+    const unsigned int index = indexOf(pName);
+    if (index == kNotFound) {
         return false;
     }
-    CCComponent* com = static_cast<CCComponent*>(m_pComponents->objectForKey(pName));
-    if (com == NULL) {
-        return false;
-    }
-    // Held across the removal: the dictionary may hold the last reference.
+    CCComponent* com = static_cast<CCComponent*>(m_pComponents->objectAtIndex(index));
+    // Held across the removal: the array may hold the last reference.
     com->retain();
     com->onExit();
     com->setOwner(NULL);
-    m_pComponents->removeObjectForKey(pName);
+    m_pComponents->removeObjectAtIndex(index);
     com->release();
     return true;
 }
@@ -74,13 +88,10 @@ void CCComponentContainer::removeAll()
     if (m_pComponents == NULL) {
         return;
     }
-    CCDictElement* element = NULL;
-    // The walk has fetched the next element before the body runs, so the current one may go.
-    CCDICT_FOREACH(m_pComponents, element)
-    {
-        CCComponent* com = static_cast<CCComponent*>(element->getObject());
+    while (m_pComponents->count() > 0) {
+        CCComponent* com = static_cast<CCComponent*>(m_pComponents->objectAtIndex(0));
         com->retain();
-        m_pComponents->removeObjectForElememt(element);
+        m_pComponents->removeObjectAtIndex(0);
         com->onExit();
         com->setOwner(NULL);
         com->release();
@@ -93,10 +104,9 @@ void CCComponentContainer::visit(float fDelta)
     if (m_pComponents == NULL) {
         return;
     }
-    CCDictElement* element = NULL;
-    CCDICT_FOREACH(m_pComponents, element)
-    {
-        static_cast<CCComponent*>(element->getObject())->update(fDelta);
+    // By index and re-checked each time: an update may remove components.
+    for (unsigned int i = 0; i < m_pComponents->count(); i++) {
+        static_cast<CCComponent*>(m_pComponents->data->arr[i])->update(fDelta);
     }
 }
 

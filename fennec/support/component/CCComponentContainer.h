@@ -2,7 +2,9 @@
 #ifndef FENNEC_SUPPORT_COMPONENT_CCCOMPONENTCONTAINER_H
 #define FENNEC_SUPPORT_COMPONENT_CCCOMPONENTCONTAINER_H
 
-#include "cocoa/CCDictionary.h"
+#include <cstring>
+
+#include "cocoa/CCArray.h"
 
 NS_FN_BEGIN
 
@@ -27,7 +29,11 @@ public:
     bool isEmpty() const;
 
 private:
-    CCDictionary* m_pComponents;
+    unsigned int indexOf(const char* pName) const;
+
+    // In insertion order. An array rather than a dictionary: the base component's name
+    // is empty, which is a valid name here but no dictionary key.
+    CCArray* m_pComponents;
     CCNode* m_pOwner;
 };
 

@@ -2,14 +2,13 @@
 // calls instead of the file system's.
 #include "support/zip_support/CCZipFile.h"
 
+#include "platform/TypeInfo.h"
 #include "support/zip_support/ZipEntryReader.h"
 
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <typeinfo>
 
 NS_FN_BEGIN
 
@@ -117,16 +116,6 @@ int ZCALLBACK ferror_mem_func(voidpf opaque, voidpf streamHandle)
     return 0;
 }
 
-unsigned int hashTypeName(const char* text)
-{
-    unsigned int h = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        h = h * 16777619u;
-        h ^= static_cast<unsigned int>(toupper(*p)) & 0xffu;
-    }
-    return h;
-}
-
 } // namespace
 
 void fill_memory_filefunc64(zlib_filefunc64_def* pzlib_filefunc_def)
@@ -176,10 +165,9 @@ CCZipFile::~CCZipFile()
     close();
 }
 
-unsigned int CCZipFile::getClassTypeInfo()
+int CCZipFile::getClassTypeInfo()
 {
-    static const unsigned int id = hashTypeName(typeid(CCZipFile).name());
-    return id;
+    return ccClassTypeHash<CCZipFile>();
 }
 
 bool CCZipFile::initWithBuffer(const void* buffer, unsigned long size)

@@ -18,7 +18,7 @@ public:
     static CCZipFile* createWithBuffer(const void* buffer, unsigned long size);
 
     virtual ~CCZipFile();
-    virtual unsigned int getClassTypeInfo();
+    virtual int getClassTypeInfo();
 
     bool initWithBuffer(const void* buffer, unsigned long size);
 

@@ -95,7 +95,7 @@ bool decipherCCZ(unsigned char* data, unsigned long length)
 }
 
 // Checks the header; logs and returns false when the file is not a CCZ file we can read.
-bool checkCCZHeader(unsigned char* data, unsigned long length, bool* enciphered)
+bool checkCCZHeader(const unsigned char* data, bool* enciphered)
 {
     const unsigned int compression = readBigEndian16(data + 4);
     const unsigned int version = readBigEndian16(data + 6);
@@ -124,7 +124,6 @@ bool checkCCZHeader(unsigned char* data, unsigned long length, bool* enciphered)
         return false;
     }
     *enciphered = true;
-    (void)length;
     return true;
 }
 
@@ -229,9 +228,9 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
     CCAssert(out, "");
     *out = nullptr;
 
-    gzFile file = gzopen(path, "rb");
+    gzFile file = path != nullptr ? gzopen(path, "rb") : nullptr;
     if (file == nullptr) {
-        CCLog("fennec: ZipUtils: error open gzip file: %s", path);
+        CCLog("fennec: ZipUtils: error open gzip file: %s", path != nullptr ? path : "(null)");
         return -1;
     }
 
@@ -326,7 +325,7 @@ int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out)
     }
 
     bool enciphered = false;
-    if (!checkCCZHeader(data, fileLength, &enciphered)) {
+    if (!checkCCZHeader(data, &enciphered)) {
         delete[] data;
         return -1;
     }

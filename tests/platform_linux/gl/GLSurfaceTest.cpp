@@ -100,6 +100,19 @@ TEST(GLSurfaceDeathTest, NoEGLDisplayFailsWithALogLineInsteadOfCrashing)
         ::testing::ExitedWithCode(3), "fennec: EGL: ");
 }
 
+TEST(GLSurfaceDeathTest, HeadlessNeedsNoDisplayServer)
+{
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("EGL_PLATFORM");
+            std::unique_ptr<GLSurface> surface(GLSurface::create(GLSurfaceSettings()));
+            exit(surface && surface->isCurrent() && surface->drawableWidth() == 960 ? 5 : 1);
+        },
+        ::testing::ExitedWithCode(5), "");
+}
+
 TEST(GLSurfaceTest, WindowPresentCopiesTheEngineFramebufferIntoTheWindow)
 {
     setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 0);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 
 #include "platform_linux/image/ImageCodec.h"
 #include "support/ImageFixtures.h"
@@ -106,6 +107,20 @@ TEST(ImageCodecTest, DamagedInputFailsAndLeavesTheResultEmpty)
     const Bytes tiff = encodeTiff(rgb, 32, 32, 3);
     const Bytes webp = encodeWebpLossless(quadrantPixels(32, 32, 4, kFourColours), 32, 32);
     auto half = [](const Bytes& b) { return Bytes(b.begin(), b.begin() + b.size() / 2); };
+    // The frame header made to claim 16000 x 16000 over the same few hundred bytes of data:
+    // decoding must stop at the data's end instead of padding a gigabyte with grey.
+    auto claimingHuge = [](Bytes b) {
+        for (size_t i = 0; i + 8 < b.size(); ++i) {
+            if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                b[i + 5] = 16000 >> 8;
+                b[i + 6] = 16000 & 0xFF;
+                b[i + 7] = 16000 >> 8;
+                b[i + 8] = 16000 & 0xFF;
+                break;
+            }
+        }
+        return b;
+    };
     auto flipped = [](Bytes b, size_t at) { b.at(at) ^= 0xFF; return b; };
     Bytes garbage(200);
     for (size_t i = 0; i < garbage.size(); ++i) {
@@ -129,6 +144,7 @@ TEST(ImageCodecTest, DamagedInputFailsAndLeavesTheResultEmpty)
         {"png header without data", pngHeaderClaiming(16, 16), false},
         {"truncated jpeg", half(jpeg), false},
         {"jpeg header only", Bytes(jpeg.begin(), jpeg.begin() + 20), false},
+        {"jpeg claiming 16000 x 16000", claimingHuge(jpeg), false},
         {"truncated tiff", half(tiff), false},
         {"tiff header only", Bytes(tiff.begin(), tiff.begin() + 8), false},
         {"truncated webp", half(webp), true},
@@ -157,4 +173,35 @@ TEST(ImageCodecTest, WritingIntoAMissingDirectoryFailsWithoutLeftovers)
         ++entries;
     }
     EXPECT_EQ(entries, 1u);
+}
+
+TEST(ImageCodecTest, EveryDamagedByteAndEveryTruncationIsSurvived)
+{
+    // Run under the sanitizers, this walks every byte of each small fixture: whatever a damaged
+    // file decodes to, it must not read or write out of bounds.
+    const Bytes rgba = quadrantPixels(8, 8, 4, kFourColours);
+    const Bytes fixtures[] = {
+        encodePng(rgba, 8, 8, 4),
+        encodeJpeg(quadrantPixels(8, 8, 3, kFourColours), 8, 8),
+        encodeTiff(rgba, 8, 8, 4),
+        encodeWebpLossless(rgba, 8, 8),
+    };
+    for (const Bytes& fixture : fixtures) {
+        for (size_t at = 0; at < fixture.size(); ++at) {
+            Bytes damaged = fixture;
+            damaged[at] ^= 0xA5;
+            const Bytes truncated(fixture.begin(), fixture.begin() + at);
+            for (const Bytes* bytes : std::initializer_list<const Bytes*>{&damaged, &truncated}) {
+                DecodedImage image;
+                const bool decoded = decodeSystemImage(bytes->data(), bytes->size(), image) ||
+                                     decodeWebp(bytes->data(), bytes->size(), image);
+                if (decoded) {
+                    EXPECT_TRUE(image.pixels);
+                    EXPECT_TRUE(isAcceptableImageSize(image.width, image.height));
+                } else {
+                    EXPECT_FALSE(image.pixels);
+                }
+            }
+        }
+    }
 }

@@ -163,3 +163,28 @@ TEST_F(TGAlibFileTest, LoadsThroughTheFileServiceAndMissingFilesGiveNull)
 
     EXPECT_EQ(tgaLoad("missing.tga"), nullptr);
 }
+
+TEST(TGAlibTest, EveryDamagedHeaderOrRunByteIsSurvived)
+{
+    // Damaged run-length and raw files of every kind: any status, but no access outside the
+    // buffers (checked by the sanitizers) and pixels only when the status says loaded.
+    const Bytes files[] = {
+        header(10, 7, 1, 24) + Bytes{0x83, 3, 2, 1, 0x02, 6, 5, 4, 9, 8, 7, 12, 11, 10},
+        header(2, 2, 2, 24, 0x20) + kTwoByTwoBgr,
+        header(3, 3, 1, 8) + Bytes{1, 2, 3},
+    };
+    for (const Bytes& file : files) {
+        for (size_t at = 0; at < file.size(); ++at) {
+            for (unsigned char value : {0x00, 0x7F, 0x80, 0xFF}) {
+                Bytes damaged = file;
+                damaged[at] = value;
+                Loaded tga(damaged);
+                if (tga.info->status == TGA_OK) {
+                    ASSERT_NE(tga.info->imageData, nullptr);
+                    EXPECT_GT(tga.info->width, 0);
+                    EXPECT_GT(tga.info->height, 0);
+                }
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "support/zip_support/CCZipFile.h"
 
 #include "cocoa/CCAutoreleasePool.h"
+#include "platform/TypeInfo.h"
 #include "support/TemporaryDirectory.h"
 #include "support/ZipFixture.h"
 #include "support/zip_support/ZipEntryReader.h"
@@ -64,6 +65,7 @@ TEST_F(CCZipFileTest, WalksAndReadsEntries)
 
     EXPECT_EQ(std::string(5000, 'u'), entry(zip, "lib/Util.lua", &found));
     EXPECT_EQ("stored", entry(zip, "raw.bin", &found));
+    EXPECT_EQ(static_cast<int>(getHashCodeByString("N6fennec9CCZipFileE")), zip->getClassTypeInfo());
     EXPECT_EQ("", entry(zip, "empty.lua", &found));
     EXPECT_TRUE(found) << "an empty entry is a buffer of size 0";
     entry(zip, "lib/util.lua", &found);

@@ -1,0 +1,278 @@
+// Process-wide settings: engine keys at creation, GL facts once a context exists, then
+// whatever configuration files and scripts add.
+#include "CCConfiguration.h"
+
+#include "ccMacros.h"
+#include "cocoa/CCBool.h"
+#include "cocoa/CCDataVisitor.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCDouble.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+#include "platform/CCCommon.h"
+
+NS_FN_BEGIN
+
+CCConfiguration* CCConfiguration::s_gSharedConfiguration = nullptr;
+
+namespace {
+
+std::function<bool(CCGLFacts&)>& glFactsProvider()
+{
+    static std::function<bool(CCGLFacts&)> provider;
+    return provider;
+}
+
+std::function<void()>& configFileLoadedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+} // namespace
+
+CCConfiguration* CCConfiguration::sharedConfiguration()
+{
+    if (s_gSharedConfiguration == nullptr) {
+        s_gSharedConfiguration = new CCConfiguration();
+        s_gSharedConfiguration->init();
+    }
+    return s_gSharedConfiguration;
+}
+
+void CCConfiguration::purgeConfiguration()
+{
+    CC_SAFE_RELEASE_NULL(s_gSharedConfiguration);
+}
+
+void CCConfiguration::setGLFactsProvider(std::function<bool(CCGLFacts&)> provider)
+{
+    glFactsProvider() = std::move(provider);
+}
+
+void CCConfiguration::setConfigFileLoadedHandler(std::function<void()> handler)
+{
+    configFileLoadedHandler() = std::move(handler);
+}
+
+CCConfiguration::CCConfiguration()
+    : m_nMaxTextureSize(0)
+    , m_nMaxModelviewStackDepth(0)
+    , m_bSupportsPVRTC(false)
+    , m_bSupportsNPOT(false)
+    , m_bSupportsBGRA8888(false)
+    , m_bSupportsDiscardFramebuffer(false)
+    , m_bSupportsShareableVAO(false)
+    , m_nMaxSamplesAllowed(0)
+    , m_nMaxTextureUnits(0)
+    , m_bHasGLExtensions(false)
+    , m_pValueDict(nullptr)
+{
+}
+
+CCConfiguration::~CCConfiguration()
+{
+    CC_SAFE_RELEASE(m_pValueDict);
+}
+
+bool CCConfiguration::init()
+{
+    m_pValueDict = new CCDictionary();
+    m_pValueDict->setObject(CCString::create(fennecVersion()), "fennec.version");
+    m_pValueDict->setObject(CCBool::create(false), "fennec.compiled_with_profiler");
+    m_pValueDict->setObject(CCBool::create(true), "fennec.compiled_with_gl_state_cache");
+    return true;
+}
+
+void CCConfiguration::gatherGPUInfo()
+{
+    CCGLFacts facts;
+    if (!glFactsProvider() || !glFactsProvider()(facts)) {
+        CCLog("fennec: CCConfiguration: no GL context to gather facts from");
+        return;
+    }
+
+    m_pValueDict->setObject(CCString::create(facts.vendor), "gl.vendor");
+    m_pValueDict->setObject(CCString::create(facts.renderer), "gl.renderer");
+    m_pValueDict->setObject(CCString::create(facts.version), "gl.version");
+
+    m_sGLExtensions = facts.extensions;
+    m_bHasGLExtensions = true;
+
+    m_nMaxTextureSize = facts.maxTextureSize;
+    m_pValueDict->setObject(CCInteger::create(m_nMaxTextureSize), "gl.max_texture_size");
+    m_nMaxTextureUnits = facts.maxTextureUnits;
+    m_pValueDict->setObject(CCInteger::create(m_nMaxTextureUnits), "gl.max_texture_units");
+    m_nMaxSamplesAllowed = facts.maxSamplesAllowed;
+    m_pValueDict->setObject(CCInteger::create(m_nMaxSamplesAllowed), "gl.max_samples_allowed");
+
+    m_bSupportsPVRTC = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
+    m_pValueDict->setObject(CCBool::create(m_bSupportsPVRTC), "gl.supports_PVRTC");
+
+    // Every supported device draws textures of any size.
+    m_bSupportsNPOT = true;
+    m_pValueDict->setObject(CCBool::create(m_bSupportsNPOT), "gl.supports_NPOT");
+
+    // Three eights: as a substring this also finds the name that ends in four.
+    m_bSupportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888");
+    m_pValueDict->setObject(CCBool::create(m_bSupportsBGRA8888), "gl.supports_BGRA8888");
+
+    m_bSupportsDiscardFramebuffer = checkForGLExtension("GL_EXT_discard_framebuffer");
+    m_pValueDict->setObject(CCBool::create(m_bSupportsDiscardFramebuffer), "gl.supports_discard_framebuffer");
+
+    m_bSupportsShareableVAO = checkForGLExtension("vertex_array_object");
+    m_pValueDict->setObject(CCBool::create(m_bSupportsShareableVAO), "gl.supports_vertex_array_object");
+
+    if (facts.pendingError != 0) {
+        CCLog("OpenGL error 0x%04X in %s %s %d\n", facts.pendingError, "fennec/CCConfiguration", __FUNCTION__, __LINE__);
+    }
+}
+
+int CCConfiguration::getMaxTextureSize() const
+{
+    return m_nMaxTextureSize;
+}
+
+int CCConfiguration::getMaxModelviewStackDepth() const
+{
+    return m_nMaxModelviewStackDepth;
+}
+
+int CCConfiguration::getMaxTextureUnits() const
+{
+    return m_nMaxTextureUnits;
+}
+
+bool CCConfiguration::supportsNPOT() const
+{
+    return m_bSupportsNPOT;
+}
+
+bool CCConfiguration::supportsPVRTC() const
+{
+    return m_bSupportsPVRTC;
+}
+
+bool CCConfiguration::supportsBGRA8888() const
+{
+    return m_bSupportsBGRA8888;
+}
+
+bool CCConfiguration::supportsDiscardFramebuffer() const
+{
+    return m_bSupportsDiscardFramebuffer;
+}
+
+bool CCConfiguration::supportsShareableVAO() const
+{
+    return m_bSupportsShareableVAO;
+}
+
+bool CCConfiguration::checkForGLExtension(const std::string& searchName) const
+{
+    return m_bHasGLExtensions && m_sGLExtensions.find(searchName) != std::string::npos;
+}
+
+const char* CCConfiguration::getCString(const char* key, const char* default_value) const
+{
+    CCObject* object = m_pValueDict->objectForKey(key);
+    if (object == nullptr) {
+        return default_value;
+    }
+    if (CCString* text = dynamic_cast<CCString*>(object)) {
+        return text->getCString();
+    }
+    CCAssert(false, "Key found, but from different type");
+    return default_value;
+}
+
+bool CCConfiguration::getBool(const char* key, bool default_value) const
+{
+    CCObject* object = m_pValueDict->objectForKey(key);
+    if (object == nullptr) {
+        return default_value;
+    }
+    if (CCBool* value = dynamic_cast<CCBool*>(object)) {
+        return value->getValue();
+    }
+    if (CCString* text = dynamic_cast<CCString*>(object)) {
+        return text->boolValue();
+    }
+    CCAssert(false, "Key found, but from different type");
+    return default_value;
+}
+
+double CCConfiguration::getNumber(const char* key, double default_value) const
+{
+    CCObject* object = m_pValueDict->objectForKey(key);
+    if (object == nullptr) {
+        return default_value;
+    }
+    if (CCDouble* value = dynamic_cast<CCDouble*>(object)) {
+        return value->getValue();
+    }
+    if (CCInteger* value = dynamic_cast<CCInteger*>(object)) {
+        return value->getValue();
+    }
+    if (CCString* text = dynamic_cast<CCString*>(object)) {
+        return text->doubleValue();
+    }
+    CCAssert(false, "Key found, but from different type");
+    return default_value;
+}
+
+CCObject* CCConfiguration::getObject(const char* key) const
+{
+    return m_pValueDict->objectForKey(key);
+}
+
+void CCConfiguration::setObject(const char* key, CCObject* value)
+{
+    m_pValueDict->setObject(value, key);
+}
+
+void CCConfiguration::dumpInfo() const
+{
+    CCPrettyPrinter visitor(0);
+    m_pValueDict->acceptVisitor(visitor);
+    CCLog("%s", visitor.getResult().c_str());
+}
+
+void CCConfiguration::loadConfigFile(const char* filename)
+{
+    CCDictionary* dict = CCDictionary::createWithContentsOfFile(filename);
+    if (dict == nullptr) {
+        // A missing or damaged file leaves the settings as they are.
+        CCLog("fennec: CCConfiguration: cannot create dictionary from config file: %s", filename);
+        return;
+    }
+
+    CCDictionary* metadata = dynamic_cast<CCDictionary*>(dict->objectForKey("metadata"));
+    CCString* format = metadata != nullptr ? dynamic_cast<CCString*>(metadata->objectForKey("format")) : nullptr;
+    if (format == nullptr || format->intValue() != 1) {
+        CCLog("Invalid config format for file: %s", filename);
+        return;
+    }
+
+    CCDictionary* data = dynamic_cast<CCDictionary*>(dict->objectForKey("data"));
+    if (data == nullptr) {
+        CCLog("Expected 'data' dict, but not found. Config file: %s", filename);
+        return;
+    }
+
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(data, element)
+    {
+        if (m_pValueDict->objectForKey(element->getStrKey()) != nullptr) {
+            CCLog("Key already present. Ignoring '%s'", element->getStrKey());
+        } else {
+            m_pValueDict->setObject(element->getObject(), element->getStrKey());
+        }
+    }
+
+    if (configFileLoadedHandler()) {
+        configFileLoadedHandler()();
+    }
+}
+
+NS_FN_END

@@ -1,0 +1,87 @@
+// Engine settings and GL capabilities in one process-wide dictionary, with typed fields for
+// the capabilities texture code asks for often. Configuration files add keys, never replace.
+#ifndef FENNEC_CCCONFIGURATION_H
+#define FENNEC_CCCONFIGURATION_H
+
+#include "cocoa/CCObject.h"
+
+#include <functional>
+#include <string>
+
+NS_FN_BEGIN
+
+class CCDictionary;
+
+// What the GL driver reports; filled by whoever owns the GL context.
+struct CCGLFacts
+{
+    std::string vendor;
+    std::string renderer;
+    std::string version;
+    std::string extensions;
+    int maxTextureSize = 0;
+    int maxTextureUnits = 0;
+    int maxSamplesAllowed = 0;
+    unsigned int pendingError = 0;  // GL error left after the queries, 0 for none
+};
+
+class CCConfiguration : public CCObject
+{
+public:
+    static CCConfiguration* sharedConfiguration();
+    static void purgeConfiguration();
+
+    // The GL surface installs how facts are gathered where its context is current; false
+    // from the provider means no context was available.
+    static void setGLFactsProvider(std::function<bool(CCGLFacts&)> provider);
+    // Called after a configuration file was merged, so readers of the defaults (the
+    // director) can pick up new values.
+    static void setConfigFileLoadedHandler(std::function<void()> handler);
+
+    virtual ~CCConfiguration();
+
+    bool init();
+    void gatherGPUInfo();
+
+    int getMaxTextureSize() const;
+    int getMaxModelviewStackDepth() const;
+    int getMaxTextureUnits() const;
+    bool supportsNPOT() const;
+    bool supportsPVRTC() const;
+    bool supportsBGRA8888() const;
+    bool supportsDiscardFramebuffer() const;
+    bool supportsShareableVAO() const;
+    bool checkForGLExtension(const std::string& searchName) const;
+
+    const char* getCString(const char* key, const char* default_value = nullptr) const;
+    bool getBool(const char* key, bool default_value = false) const;
+    double getNumber(const char* key, double default_value = 0.0) const;
+    CCObject* getObject(const char* key) const;
+    void setObject(const char* key, CCObject* value);
+
+    void dumpInfo() const;
+    void loadConfigFile(const char* filename);
+
+private:
+    CCConfiguration();
+
+    static CCConfiguration* s_gSharedConfiguration;
+
+    int m_nMaxTextureSize;
+    int m_nMaxModelviewStackDepth;
+    bool m_bSupportsPVRTC;
+    bool m_bSupportsNPOT;
+    bool m_bSupportsBGRA8888;
+    bool m_bSupportsDiscardFramebuffer;
+    bool m_bSupportsShareableVAO;
+    int m_nMaxSamplesAllowed;
+    int m_nMaxTextureUnits;
+    // A copy of the driver's extension list; empty until the facts are gathered.
+    bool m_bHasGLExtensions;
+    std::string m_sGLExtensions;
+    CCDictionary* m_pValueDict;
+};
+
+NS_FN_END
+
+#endif

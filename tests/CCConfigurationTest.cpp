@@ -1,0 +1,162 @@
+// Engine settings: engine keys and defaults, typed reads, GL facts from the provider, and
+// configuration files that extend but never override.
+#include "CCConfiguration.h"
+
+#include "cocoa/CCArray.h"
+#include "cocoa/CCFloat.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+#include "platform/FileServiceFixture.h"
+#include "support/MisuseCheck.h"
+
+#include <gmock/gmock.h>
+
+USING_NS_FN;
+using ::testing::HasSubstr;
+
+namespace {
+
+class CCConfigurationTest : public fennec_test::FileServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        FileServiceFixture::SetUp();
+        CCConfiguration::purgeConfiguration();
+        config = CCConfiguration::sharedConfiguration();
+    }
+
+    void TearDown() override
+    {
+        CCConfiguration::purgeConfiguration();
+        CCConfiguration::setGLFactsProvider(nullptr);
+        CCConfiguration::setConfigFileLoadedHandler(nullptr);
+        FileServiceFixture::TearDown();
+    }
+
+    void writeConfig(const std::string& name, const std::string& metadata, const std::string& data)
+    {
+        game.write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + metadata +
+                             data + "</dict></plist>");
+    }
+
+    std::string load(const char* name)
+    {
+        testing::internal::CaptureStdout();
+        config->loadConfigFile(name);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    CCConfiguration* config = nullptr;
+};
+
+const char* kFormat1 = "<key>metadata</key><dict><key>format</key><integer>1</integer></dict>";
+
+TEST_F(CCConfigurationTest, EngineKeysAndDefaultsBeforeAnyGLFacts)
+{
+    EXPECT_STREQ("2.2.1", config->getCString("fennec.version"));
+    EXPECT_FALSE(config->getBool("fennec.compiled_with_profiler", true));
+    EXPECT_TRUE(config->getBool("fennec.compiled_with_gl_state_cache"));
+
+    // The director's defaults apply while nothing sets these keys.
+    EXPECT_EQ(60.0, config->getNumber("fennec.fps", 60));
+    EXPECT_FALSE(config->getBool("fennec.display_fps", false));
+    EXPECT_STREQ("3d", config->getCString("fennec.gl.projection", "3d"));
+    EXPECT_STREQ("rgba8888", config->getCString("fennec.texture.pixel_format_for_png", "rgba8888"));
+    EXPECT_EQ(nullptr, config->getCString("missing"));
+
+    EXPECT_EQ(0, config->getMaxTextureSize());
+    EXPECT_EQ(0, config->getMaxModelviewStackDepth());
+    EXPECT_FALSE(config->supportsNPOT());
+    EXPECT_FALSE(config->checkForGLExtension(""));
+    EXPECT_FALSE(config->checkForGLExtension("GL_EXT_discard_framebuffer"));
+
+    testing::internal::CaptureStdout();
+    config->gatherGPUInfo();
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("no GL context"));
+    EXPECT_FALSE(config->supportsNPOT());
+}
+
+TEST_F(CCConfigurationTest, GLFactsComeFromTheProvider)
+{
+    CCConfiguration::setGLFactsProvider([](CCGLFacts& facts) {
+        facts.vendor = "Mesa";
+        facts.renderer = "llvmpipe";
+        facts.version = "OpenGL ES 3.2";
+        facts.extensions = "GL_OES_vertex_array_object GL_EXT_texture_format_BGRA8888 GL_EXT_discard_framebuffer";
+        facts.maxTextureSize = 16384;
+        facts.maxTextureUnits = 32;
+        return true;
+    });
+    config->gatherGPUInfo();
+
+    EXPECT_STREQ("llvmpipe", config->getCString("gl.renderer"));
+    EXPECT_EQ(16384, config->getMaxTextureSize());
+    EXPECT_EQ(16384.0, config->getNumber("gl.max_texture_size"));
+    EXPECT_EQ(32, config->getMaxTextureUnits());
+    EXPECT_TRUE(config->supportsNPOT());
+    EXPECT_FALSE(config->supportsPVRTC());
+    EXPECT_FALSE(config->supportsBGRA8888()) << "the EXT name does not contain the IMG one";
+    EXPECT_TRUE(config->supportsDiscardFramebuffer());
+    EXPECT_TRUE(config->supportsShareableVAO());
+    EXPECT_TRUE(config->getBool("gl.supports_vertex_array_object"));
+
+    testing::internal::CaptureStdout();
+    config->dumpInfo();
+    std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(dump, HasSubstr("gl.renderer"));
+    EXPECT_THAT(dump, HasSubstr("llvmpipe"));
+}
+
+TEST_F(CCConfigurationTest, ConfigFileExtendsButNeverOverrides)
+{
+    int reloads = 0;
+    CCConfiguration::setConfigFileLoadedHandler([&reloads] { ++reloads; });
+    writeConfig("config.plist", kFormat1,
+                "<key>data</key><dict><key>fennec.fps</key><integer>30</integer>"
+                "<key>fennec.display_fps</key><true/><key>fennec.version</key><string>9.9</string>"
+                "<key>game.title</key><string>Fox</string></dict>");
+
+    std::string log = load("config.plist");
+    EXPECT_THAT(log, HasSubstr("Key already present. Ignoring 'fennec.version'"));
+    EXPECT_STREQ("2.2.1", config->getCString("fennec.version"));
+    EXPECT_EQ(30.0, config->getNumber("fennec.fps", 60));
+    EXPECT_TRUE(config->getBool("fennec.display_fps"));
+    EXPECT_STREQ("Fox", config->getCString("game.title"));
+    EXPECT_EQ(1, reloads);
+
+    // Loading again adds nothing new: every key is now present.
+    log = load("config.plist");
+    EXPECT_THAT(log, HasSubstr("Key already present. Ignoring 'fennec.fps'"));
+}
+
+TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
+{
+    writeConfig("format2.plist", "<key>metadata</key><dict><key>format</key><integer>2</integer></dict>",
+                "<key>data</key><dict><key>a</key><string>x</string></dict>");
+    writeConfig("nodata.plist", kFormat1, "<key>other</key><string>x</string>");
+    game.write("broken.plist", "<plist><dict><key>data</key>");
+
+    EXPECT_THAT(load("format2.plist"), HasSubstr("Invalid config format for file: format2.plist"));
+    EXPECT_THAT(load("nodata.plist"), HasSubstr("Expected 'data' dict, but not found. Config file: nodata.plist"));
+    EXPECT_THAT(load("broken.plist"), HasSubstr("cannot create dictionary"));
+    EXPECT_THAT(load("missing.plist"), HasSubstr("cannot create dictionary"));
+    EXPECT_EQ(nullptr, config->getObject("a"));
+    EXPECT_STREQ("2.2.1", config->getCString("fennec.version"));
+}
+
+TEST_F(CCConfigurationTest, TypedReadsOfTheWrongKindAreMisuse)
+{
+    config->setObject("float", CCFloat::create(1.5f));
+    config->setObject("list", CCArray::create());
+    config->setObject("int", CCInteger::create(4));
+    config->setObject("one", CCString::create("1"));
+    EXPECT_TRUE(config->getBool("one"));
+    EXPECT_EQ(4.0, config->getNumber("int"));
+
+    EXPECT_MISUSE(config->getCString("int"), "Key found, but from different type");
+    EXPECT_MISUSE(config->getNumber("float"), "Key found, but from different type");
+    EXPECT_MISUSE(config->getBool("list"), "Key found, but from different type");
+}
+
+} // namespace

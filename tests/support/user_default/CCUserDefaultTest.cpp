@@ -1,0 +1,217 @@
+// Typed settings: defaults, conversions between kinds, persistence across a restart, and the
+// one-time migration out of the legacy "UserDefault.xml".
+#include "support/user_default/CCUserDefault.h"
+
+#include "cocoa/CCAutoreleasePool.h"
+#include "platform/CCFileUtils.h"
+#include "platform_linux/files/PlatformDirectories.h"
+#include "platform_linux/plist/UserDefaultsStore.h"
+#include "support/TemporaryDirectory.h"
+
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+
+USING_NS_FN;
+using fennec_test::TemporaryDirectory;
+using ::testing::HasSubstr;
+
+namespace {
+
+// The legacy path is fixed once per process, so every test of this file shares one home.
+TemporaryDirectory& sharedHome()
+{
+    static TemporaryDirectory home;
+    return home;
+}
+
+class CCUserDefaultTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::setWritableDirectory(documents());
+        platform::setCacheDirectory(caches());
+        platform::UserDefaultsStore::resetStandard();
+        std::filesystem::remove_all(documents());
+        std::filesystem::remove_all(caches());
+        CCFileUtils::purgeFileUtils();
+        CCPoolManager::sharedPoolManager()->push();
+        defaults = CCUserDefault::sharedUserDefault();
+        ASSERT_EQ(caches() + "UserDefault.xml", CCUserDefault::getXMLFilePath());
+    }
+
+    void TearDown() override
+    {
+        CCUserDefault::purgeSharedUserDefault();
+        platform::UserDefaultsStore::resetStandard();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCFileUtils::purgeFileUtils();
+    }
+
+    // Drops every in-memory state, as a fresh start of the game does.
+    void restart()
+    {
+        CCUserDefault::purgeSharedUserDefault();
+        platform::UserDefaultsStore::resetStandard();
+        defaults = CCUserDefault::sharedUserDefault();
+    }
+
+    static std::string documents() { return sharedHome().path() + "Documents/"; }
+    static std::string caches() { return sharedHome().path() + "Caches/"; }
+
+    std::string writeLegacy(const std::string& body)
+    {
+        std::filesystem::create_directories(caches());
+        std::string path = caches() + "UserDefault.xml";
+        std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<userDefaultRoot>" << body
+                            << "</userDefaultRoot>\n";
+        return path;
+    }
+
+    CCUserDefault* defaults = nullptr;
+};
+
+TEST_F(CCUserDefaultTest, MissingKeysGiveTheDefaults)
+{
+    EXPECT_FALSE(defaults->getBoolForKey("none"));
+    EXPECT_EQ(0, defaults->getIntegerForKey("none"));
+    EXPECT_EQ(0.0f, defaults->getFloatForKey("none"));
+    EXPECT_EQ(0.0, defaults->getDoubleForKey("none"));
+    EXPECT_EQ("", defaults->getStringForKey("none"));
+    EXPECT_TRUE(defaults->getBoolForKey("none", true));
+    EXPECT_EQ(7, defaults->getIntegerForKey("none", 7));
+    EXPECT_EQ(1.5f, defaults->getFloatForKey("none", 1.5f));
+    EXPECT_EQ(2.25, defaults->getDoubleForKey("none", 2.25));
+    EXPECT_EQ("dflt", defaults->getStringForKey("none", "dflt"));
+    EXPECT_FALSE(CCUserDefault::isXMLFileExist());
+}
+
+TEST_F(CCUserDefaultTest, ValuesConvertBetweenKinds)
+{
+    defaults->setIntegerForKey("int", 5);
+    defaults->setIntegerForKey("zero", 0);
+    defaults->setBoolForKey("bool", true);
+    defaults->setFloatForKey("float", 2.5f);
+    defaults->setDoubleForKey("double", -3.75);
+    defaults->setStringForKey("text", "  42abc");
+    defaults->setStringForKey("yes", "Yes please");
+    defaults->setStringForKey("real", "1.5e2x");
+
+    EXPECT_EQ(5, defaults->getIntegerForKey("int"));
+    EXPECT_TRUE(defaults->getBoolForKey("int"));
+    EXPECT_FALSE(defaults->getBoolForKey("zero", true));
+    EXPECT_EQ("5", defaults->getStringForKey("int"));
+    EXPECT_EQ(1, defaults->getIntegerForKey("bool"));
+    EXPECT_EQ("1", defaults->getStringForKey("bool"));
+    EXPECT_EQ(2.5f, defaults->getFloatForKey("float"));
+    EXPECT_EQ("2.5", defaults->getStringForKey("float"));
+    EXPECT_EQ(2, defaults->getIntegerForKey("float"));
+    EXPECT_EQ(-3.75, defaults->getDoubleForKey("double"));
+    EXPECT_EQ(-3, defaults->getIntegerForKey("double"));
+    EXPECT_EQ(42, defaults->getIntegerForKey("text"));
+    EXPECT_TRUE(defaults->getBoolForKey("yes"));
+    EXPECT_EQ(150.0, defaults->getDoubleForKey("real"));
+
+    // A value of any kind is replaced by the next setter.
+    defaults->setStringForKey("int", "over");
+    EXPECT_EQ("over", defaults->getStringForKey("int"));
+    EXPECT_EQ(0, defaults->getIntegerForKey("int"));
+}
+
+TEST_F(CCUserDefaultTest, FlushedValuesSurviveARestart)
+{
+    defaults->setBoolForKey("music", true);
+    defaults->setIntegerForKey("current-version-code", 12);
+    defaults->setFloatForKey("volume", 0.5f);
+    defaults->setDoubleForKey("best", 123.456);
+    defaults->setStringForKey("player", "fox & hound <1>");
+    defaults->flush();
+
+    struct stat info;
+    ASSERT_EQ(0, stat((documents() + "UserDefaults.plist").c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777u);
+
+    restart();
+    EXPECT_TRUE(defaults->getBoolForKey("music"));
+    EXPECT_EQ(12, defaults->getIntegerForKey("current-version-code"));
+    EXPECT_EQ(0.5f, defaults->getFloatForKey("volume"));
+    EXPECT_EQ(123.456, defaults->getDoubleForKey("best"));
+    EXPECT_EQ("fox & hound <1>", defaults->getStringForKey("player"));
+
+    // Unflushed changes are written when the store ends (the process exits).
+    {
+        platform::UserDefaultsStore store(documents() + "other.plist");
+        store.setInteger("late", 3);
+    }
+    platform::UserDefaultsStore reloaded(documents() + "other.plist");
+    EXPECT_EQ(3, reloaded.intValue("late"));
+}
+
+TEST_F(CCUserDefaultTest, LegacyKeysMoveOutOnFirstUse)
+{
+    const std::string legacy = writeLegacy("<score>42</score><name>hero</name><flag>TRUE</flag>"
+                                           "<one>1</one><ratio>0.25x</ratio><empty/><other>x</other>");
+    EXPECT_TRUE(CCUserDefault::isXMLFileExist());
+
+    EXPECT_EQ(42, defaults->getIntegerForKey("score"));
+    EXPECT_THAT(TemporaryDirectory::read(legacy), ::testing::Not(HasSubstr("score")));
+    EXPECT_THAT(TemporaryDirectory::read(documents() + "UserDefaults.plist"), HasSubstr("score"))
+        << "the moved value is flushed at once";
+    EXPECT_EQ(42, defaults->getIntegerForKey("score")) << "second read comes from the store";
+
+    EXPECT_FALSE(defaults->getBoolForKey("flag", true)) << "only the text true is true";
+    EXPECT_FALSE(defaults->getBoolForKey("one", true));
+    EXPECT_EQ(0.25, defaults->getDoubleForKey("ratio"));
+    EXPECT_EQ("fallback", defaults->getStringForKey("empty", "fallback"));
+    EXPECT_THAT(TemporaryDirectory::read(legacy), ::testing::Not(HasSubstr("empty")));
+
+    // Writing a key drops its legacy value unread.
+    defaults->setStringForKey("name", "new");
+    EXPECT_EQ("new", defaults->getStringForKey("name"));
+    EXPECT_THAT(TemporaryDirectory::read(legacy), ::testing::Not(HasSubstr("hero")));
+
+    // Once the root is empty, the next lookup deletes the file.
+    EXPECT_EQ("x", defaults->getStringForKey("other"));
+    EXPECT_TRUE(CCUserDefault::isXMLFileExist());
+    EXPECT_EQ(0, defaults->getIntegerForKey("anything"));
+    EXPECT_FALSE(CCUserDefault::isXMLFileExist());
+}
+
+TEST_F(CCUserDefaultTest, DamagedLegacyFileIsLoggedAndKept)
+{
+    const std::string legacy = writeLegacy("<score>42</score><broken>");
+    const std::string before = TemporaryDirectory::read(legacy);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(9, defaults->getIntegerForKey("score", 9));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("read root node error"));
+    EXPECT_EQ(before, TemporaryDirectory::read(legacy));
+}
+
+TEST(UserDefaultsStoreTest, TextConversionsFollowThePhone)
+{
+    using platform::UserDefaultsStore;
+    const struct { const char* text; bool b; int i; double d; } cases[] = {
+        {"", false, 0, 0.0},
+        {"  12abc", true, 12, 12.0},
+        {"-7", true, -7, -7.0},
+        {"000", false, 0, 0.0},
+        {"0009", true, 9, 9.0},
+        {"yes", true, 0, 0.0},
+        {"True", true, 0, 0.0},
+        {"no", false, 0, 0.0},
+        {"99999999999", true, 2147483647, 99999999999.0},
+        {"-99999999999", true, -2147483647 - 1, -99999999999.0},
+        {".5", false, 0, 0.5},
+        {"0x10", false, 0, 0.0},
+        {"inf", false, 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.b, UserDefaultsStore::textBoolValue(c.text));
+        EXPECT_EQ(c.i, UserDefaultsStore::textIntValue(c.text));
+        EXPECT_EQ(c.d, UserDefaultsStore::textDoubleValue(c.text));
+    }
+}
+
+} // namespace
