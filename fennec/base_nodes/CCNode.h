@@ -8,6 +8,7 @@
 #include "cocoa/CCArray.h"
 #include "cocoa/CCEventDispatcher.h"
 #include "cocoa/CCGeometry.h"
+#include "ccTypes.h"
 #include "CCScheduler.h"
 #include "script_support/CCScriptSupport.h"
 #include "shaders/ccGLStateCache.h"
@@ -204,6 +205,23 @@ public:
     virtual void registerWithTouchDispatcher() {}
     virtual void unregisterWithTouchDispatcher() {}
 
+    // Colour and opacity, each real (as set) and displayed (after what the parent passes
+    // down when cascading is on). Textured subclasses premultiply their vertex colours.
+    virtual GLubyte getOpacity() { return m_cRealOpacity; }
+    virtual GLubyte getDisplayedOpacity() { return m_cDisplayedOpacity; }
+    virtual void setOpacity(GLubyte opacity);
+    virtual void updateDisplayedOpacity(GLubyte parentOpacity);
+    virtual bool isCascadeOpacityEnabled() { return m_bCascadeOpacityEnabled; }
+    virtual void setCascadeOpacityEnabled(bool enabled) { m_bCascadeOpacityEnabled = enabled; }
+    virtual const ccColor3B& getColor() { return m_tRealColor; }
+    virtual const ccColor3B& getDisplayedColor() { return m_tDisplayedColor; }
+    virtual void setColor(const ccColor3B& color);
+    virtual void updateDisplayedColor(const ccColor3B& parentColor);
+    virtual bool isCascadeColorEnabled() { return m_bCascadeColorEnabled; }
+    virtual void setCascadeColorEnabled(bool enabled) { m_bCascadeColorEnabled = enabled; }
+    virtual void setOpacityModifyRGB(bool value);
+    virtual bool isOpacityModifyRGB() { return m_bOpacityModifyRGB; }
+
 protected:
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
@@ -251,6 +269,14 @@ protected:
     CCComponentContainer* m_pComponentContainer;
     unsigned int m_uDrawOrder;
     bool m_bTouchEnabled;
+
+    GLubyte m_cDisplayedOpacity = 255;
+    GLubyte m_cRealOpacity = 255;
+    ccColor3B m_tDisplayedColor = {255, 255, 255};
+    ccColor3B m_tRealColor = {255, 255, 255};
+    bool m_bCascadeColorEnabled = false;
+    bool m_bCascadeOpacityEnabled = false;
+    bool m_bOpacityModifyRGB = false;
 };
 
 NS_FN_END
