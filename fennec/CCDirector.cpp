@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CCConfiguration.h"
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -91,6 +92,11 @@ CCDirector* CCDirector::sharedDirector()
     return s_SharedDirector;
 }
 
+int CCDirector::getClassTypeInfo()
+{
+    return ccClassTypeHash<CCDirector>();
+}
+
 bool CCDirector::hasSharedDirector()
 {
     return s_SharedDirector != NULL;
@@ -167,6 +173,24 @@ bool CCDirector::init()
 
 void CCDirector::setDefaultValues()
 {
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+
+    const double fps = conf->getNumber("fennec.fps", 60);
+    m_dOldAnimationInterval = m_dAnimationInterval = 1.0 / fps;
+
+    m_bDisplayStats = conf->getBool("fennec.display_fps", false);
+
+    // Only recorded here; the projection is applied when a view is attached.
+    const char* projection = conf->getCString("fennec.gl.projection", "3d");
+    if (strcmp(projection, "3d") == 0) {
+        m_eProjection = kCCDirectorProjection3D;
+    } else if (strcmp(projection, "2d") == 0) {
+        m_eProjection = kCCDirectorProjection2D;
+    } else if (strcmp(projection, "custom") == 0) {
+        m_eProjection = kCCDirectorProjectionCustom;
+    } else {
+        CCAssert(false, "Invalid projection value");
+    }
 }
 
 CCDirector::~CCDirector()
@@ -437,6 +461,7 @@ void CCDirector::purgeSharedCaches()
     // In this order; the caches of the text, sprite and texture layers join it with them.
     CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();
+    CCConfiguration::purgeConfiguration();
     CCNotificationCenter::purgeNotificationCenter();
 }
 
@@ -475,6 +500,10 @@ void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
     if (m_pobOpenGLView == pobOpenGLView) {
         return;
     }
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+    conf->gatherGPUInfo();
+    conf->dumpInfo();
+
     // The one view is the platform's own object, which it keeps for the whole process;
     // the director only lets go of an earlier one.
     m_pobOpenGLView = pobOpenGLView;
@@ -676,6 +705,7 @@ void CCDirector::createStatsLabel()
         if (s_pStatsLabelMaker) {
             s_pStatsLabelMaker->statsLabelsReleased();
         }
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
     }
     strcpy(m_szFPSText, "00.0");
     strcpy(m_szSPFText, "0.000");

@@ -8,6 +8,7 @@
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
 #include "platform/CCTime.h"
+#include "platform/TypeInfo.h"
 
 NS_FN_BEGIN
 
@@ -41,7 +42,7 @@ public:
     virtual void statsLabelsReleased() {}
 };
 
-class CCDirector : public CCObject
+class CCDirector : public CCObject, public TypeInfo
 {
 public:
     CCDirector();
@@ -52,6 +53,7 @@ public:
     static bool hasSharedDirector();
 
     virtual bool init();
+    virtual int getClassTypeInfo();
 
     // Frame and animation
     virtual void setAnimationInterval(double dValue) = 0;

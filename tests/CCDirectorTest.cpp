@@ -214,6 +214,21 @@ TEST_F(CCDirectorTest, PopToSceneStackLevelExitsTheRunningSceneOnlyOnce)
     EXPECT_EQ(director()->getRunningScene(), bottom);
 }
 
+TEST_F(CCDirectorTest, EndingRightAfterPopToSceneStackLevelDoesNotExitTheSceneAgain)
+{
+    director()->runWithScene(scene("bottom"));
+    frames.tick();
+    director()->pushScene(scene("top"));
+    frames.tick();
+    log.clear();
+
+    director()->popToSceneStackLevel(1);
+    director()->end();
+    frames.tick();
+    EXPECT_THAT(only({ "enter", "exit", "cleanup" }), ElementsAre("top:exit", "top:cleanup"));
+    EXPECT_FALSE(CCDirector::hasSharedDirector());
+}
+
 TEST_F(CCDirectorTest, NegativeSceneStackLevelIsRefusedAndLevelZeroEnds)
 {
     director()->runWithScene(scene("a"));
@@ -362,4 +377,15 @@ TEST_F(CCDirectorDeathTest, SceneStackMisuseStopsWithTheCheckMessages)
     EXPECT_MISUSE(director()->runWithScene(scene("b")), "m_pRunningScene should be null");
     EXPECT_MISUSE(director()->pushScene(NULL), "the scene should not null");
     EXPECT_MISUSE(director()->replaceScene(NULL), "the scene should not be null");
+}
+
+TEST_F(CCDirectorTest, StartsFromTheConfigurationDefaults)
+{
+    EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 60.0);
+    EXPECT_EQ(director()->getProjection(), kCCDirectorProjection3D);
+    EXPECT_FALSE(director()->isDisplayStats());
+    EXPECT_FALSE(director()->isPaused());
+    EXPECT_EQ(director()->getContentScaleFactor(), 1.0f);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+    EXPECT_EQ(director()->getClassTypeInfo(), static_cast<int>(getHashCodeByString("N6fennec10CCDirectorE")));
 }

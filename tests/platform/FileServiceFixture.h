@@ -17,6 +17,7 @@ class FileServiceFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_previousBundle = fennec::platform::bundleDirectory();
         fennec::platform::setBundleDirectory(game.path());
         fennec::platform::setWritableDirectory(home.path() + "Documents/");
         fennec::platform::setCacheDirectory(home.path() + "Caches/");
@@ -28,12 +29,19 @@ protected:
     {
         fennec::CCPoolManager::sharedPoolManager()->pop();
         fennec::CCFileUtils::purgeFileUtils();
+        // Later tests get the process's own folders back, not removed temporary ones.
+        fennec::platform::setBundleDirectory(m_previousBundle);
+        fennec::platform::setWritableDirectory("");
+        fennec::platform::setCacheDirectory("");
     }
 
     fennec::CCFileUtils* files() { return fennec::CCFileUtils::sharedFileUtils(); }
 
     TemporaryDirectory game;
     TemporaryDirectory home;
+
+private:
+    std::string m_previousBundle;
 };
 
 } // namespace fennec_test

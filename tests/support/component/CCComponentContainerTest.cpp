@@ -57,6 +57,7 @@ TEST_F(CCComponentTest, ComponentsUpdateWithTheirNodeInInsertionOrder)
     CCNode* node = runningNode();
     EXPECT_EQ(node->getComponent("a"), nullptr);
     NamedComponent* a = NamedComponent::create("a", &log);
+    a->retain();
     a->setEnabled(false);
     EXPECT_TRUE(node->addComponent(a));
     EXPECT_TRUE(node->addComponent(NamedComponent::create("b", &log)));
@@ -71,6 +72,7 @@ TEST_F(CCComponentTest, ComponentsUpdateWithTheirNodeInInsertionOrder)
     EXPECT_TRUE(node->removeComponent("a"));
     EXPECT_FALSE(node->removeComponent("a"));
     EXPECT_EQ(a->getOwner(), nullptr);
+    a->release();
     frames.tick(0.125);
     EXPECT_EQ(log, (std::vector<std::string>{ "a:exit", "b:update 0.125000" }));
 }

@@ -47,6 +47,8 @@ protected:
         platform::UserDefaultsStore::resetStandard();
         CCPoolManager::sharedPoolManager()->pop();
         CCFileUtils::purgeFileUtils();
+        platform::setWritableDirectory("");
+        platform::setCacheDirectory("");
     }
 
     // Drops every in-memory state, as a fresh start of the game does.
