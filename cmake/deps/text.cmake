@@ -10,3 +10,28 @@ if(NOT TARGET PkgConfig::FONTCONFIG)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 endif()
 target_link_libraries(fennec PUBLIC PkgConfig::FREETYPE PkgConfig::HARFBUZZ PkgConfig::FONTCONFIG)
+
+# The statistics digits image is the project's own: drawn at build time with the engine's
+# rasteriser and embedded as a PNG (fennec/ccFPSImages.h).
+add_executable(fennec_make_fps_image
+  ${CMAKE_SOURCE_DIR}/tools/fps_image/make_fps_image.cpp
+  ${CMAKE_SOURCE_DIR}/platform_linux/text/TextRasterizer.cpp
+  ${CMAKE_SOURCE_DIR}/platform_linux/text/FontLibrary.cpp)
+target_include_directories(fennec_make_fps_image PRIVATE ${CMAKE_SOURCE_DIR})
+if(NOT TARGET PkgConfig::PNG)
+  pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+endif()
+target_link_libraries(fennec_make_fps_image PRIVATE
+  PkgConfig::FREETYPE PkgConfig::HARFBUZZ PkgConfig::FONTCONFIG PkgConfig::PNG)
+set(FENNEC_FPS_IMAGE_SOURCE ${CMAKE_BINARY_DIR}/generated/ccFPSImagesData.cpp)
+add_custom_command(
+  OUTPUT ${FENNEC_FPS_IMAGE_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  # fontconfig keeps its caches for the life of a process; a sanitizer build must not call
+  # that a leak of the build step.
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fennec_make_fps_image>
+          ${FENNEC_FPS_IMAGE_SOURCE}
+  DEPENDS fennec_make_fps_image
+  COMMENT "Drawing the statistics digits image"
+  VERBATIM)
+target_sources(fennec PRIVATE ${FENNEC_FPS_IMAGE_SOURCE})

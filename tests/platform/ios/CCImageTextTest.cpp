@@ -25,7 +25,7 @@ protected:
 
     static std::vector<unsigned char> pixelsOf(CCImage* img)
     {
-        return std::vector<unsigned char>(img->getData(), img->getData() + img->getDataLen());
+        return std::vector<unsigned char>(img->getData(), img->getData() + size_t(img->getWidth()) * img->getHeight() * 4);
     }
 };
 
