@@ -27,8 +27,7 @@ set(FENNEC_FPS_IMAGE_SOURCE ${CMAKE_BINARY_DIR}/generated/ccFPSImagesData.cpp)
 add_custom_command(
   OUTPUT ${FENNEC_FPS_IMAGE_SOURCE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  # fontconfig keeps its caches for the life of a process; a sanitizer build must not call
-  # that a leak of the build step.
+  # Leak checks belong to the tests; a sanitizer build must not fail on its own build step.
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fennec_make_fps_image>
           ${FENNEC_FPS_IMAGE_SOURCE}
   DEPENDS fennec_make_fps_image

@@ -153,6 +153,9 @@ FontLibrary::~FontLibrary()
     if (m_library) {
         FT_Done_FreeType(m_library);
     }
+    // fontconfig keeps its configuration for the process; give it back so that leak checks
+    // see only the engine's own allocations.
+    FcFini();
 }
 
 FT_Face FontLibrary::loadFace(const std::string& path, int index)
