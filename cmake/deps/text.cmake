@@ -34,3 +34,14 @@ add_custom_command(
   COMMENT "Drawing the statistics digits image"
   VERBATIM)
 target_sources(fennec PRIVATE ${FENNEC_FPS_IMAGE_SOURCE})
+
+# The sprite benchmark (bench/sprite): 10,000 sprites of one texture per headless frame,
+# against the same quads drawn with raw GL from one buffer.
+find_package(benchmark QUIET)
+if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
+  add_executable(fennec_bench_sprite
+    ${CMAKE_SOURCE_DIR}/bench/sprite/SpriteBench.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/GLTestContext.cpp)
+  target_include_directories(fennec_bench_sprite PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(fennec_bench_sprite PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
+endif()
