@@ -21,6 +21,9 @@ protected:
     void SetUp() override
     {
         CCStatsLabels::install();
+        // Ending an earlier director purges the configuration: end it before setting the key
+        // that the next director reads when it is made.
+        fennec_test::endSharedDirector();
         CCConfiguration::sharedConfiguration()->setObject("fennec.display_fps", CCBool::create(true));
         HeadlessViewTest::SetUp();
     }
