@@ -322,22 +322,28 @@ void CCSprite::setTextureCoords(CCRect rect)
 
 // ---------------------------------------------------------------- batched update
 
+CCNode* CCSprite::batchNodeAsNode() const
+{
+    // The batch node is a CCNode whose node part comes first; this file only knows its name.
+    return reinterpret_cast<CCNode*>(m_pobBatchNode);
+}
+
 void CCSprite::updateTransform()
 {
     CCAssert(m_pobBatchNode,
              "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
     if (isDirty()) {
         CCSprite* parentSprite = NULL;
-        if (m_pParent && m_pParent != reinterpret_cast<CCNode*>(m_pobBatchNode)) {
+        if (m_pParent && m_pParent != batchNodeAsNode()) {
             parentSprite = dynamic_cast<CCSprite*>(m_pParent);
         }
-        if (!m_bVisible || (m_pParent && m_pParent != reinterpret_cast<CCNode*>(m_pobBatchNode) && parentSprite &&
+        if (!m_bVisible || (m_pParent && m_pParent != batchNodeAsNode() && parentSprite &&
                             parentSprite->m_bShouldBeHidden)) {
             m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices = vertex3(0, 0, 0);
             m_bShouldBeHidden = true;
         } else {
             m_bShouldBeHidden = false;
-            if (!m_pParent || m_pParent == reinterpret_cast<CCNode*>(m_pobBatchNode)) {
+            if (!m_pParent || m_pParent == batchNodeAsNode()) {
                 m_transformToBatch = nodeToParentTransform();
             } else {
                 CCAssert(parentSprite != NULL, "Logic error in CCSprite. Parent must be a CCSprite");
@@ -506,7 +512,7 @@ void CCSprite::setReorderChildDirtyRecursively()
         return;
     }
     m_bReorderChildDirty = true;
-    for (CCNode* node = m_pParent; node && node != reinterpret_cast<CCNode*>(m_pobBatchNode);
+    for (CCNode* node = m_pParent; node && node != batchNodeAsNode();
          node = node->getParent()) {
         CCSprite* sprite = dynamic_cast<CCSprite*>(node);
         if (sprite == NULL) {

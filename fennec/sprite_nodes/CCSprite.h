@@ -110,6 +110,8 @@ protected:
     void updateColor();
     // Batched: mark the quad for rewriting (once until the next update).
     void markBatchedDirty();
+    // The batch node as the parent it is in the node tree.
+    CCNode* batchNodeAsNode() const;
 
     CCTextureAtlas* m_pobTextureAtlas;
     unsigned int m_uAtlasIndex;

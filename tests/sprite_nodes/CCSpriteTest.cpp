@@ -6,6 +6,7 @@
 #include "sprite_nodes/SpriteTestSupport.h"
 #include "support/ImageFixtures.h"
 #include "support/MisuseCheck.h"
+#include "textures/CCTextureAtlas.h"
 
 using namespace fennec;
 
@@ -150,4 +151,49 @@ TEST_F(CCSpriteTest, MissingFilesAndTexturesFail)
     EXPECT_EQ(CCSprite::create("no-such-image.png", CCRectMake(0, 0, 1, 1)), nullptr);
     EXPECT_MISUSE(CCSprite::createWithTexture(NULL), "Invalid texture for sprite");
     EXPECT_MISUSE(CCSprite::create()->setDisplayFrame(NULL), "CCSprite::setDisplayFrame() - Invalid frame");
+}
+
+TEST_F(CCSpriteTest, BatchedSpriteWritesItsQuadIntoTheAtlas)
+{
+    // A plain node stands in as the batch node: the sprite only compares it with its parent.
+    CCNode* batch = CCNode::create();
+    CCTexture2D* texture = blankTexture(16, 16);
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, 2);
+    CCSprite* sprite = CCSprite::createWithTexture(texture, CCRectMake(0, 0, 4, 2));
+    batch->addChild(sprite);
+    sprite->setBatchNode(reinterpret_cast<CCSpriteBatchNode*>(batch));
+    sprite->setTextureAtlas(atlas);
+
+    // Colour before the sprite has a slot only marks it dirty.
+    sprite->setColor(ccc3(10, 20, 30));
+    EXPECT_TRUE(sprite->isDirty());
+    atlas->increaseTotalQuadsWith(1);
+    sprite->setAtlasIndex(0);
+
+    sprite->setPosition(ccp(10, 20));
+    sprite->setPosition(ccp(12, 20));
+    sprite->updateTransform();
+    EXPECT_FALSE(sprite->isDirty());
+    ccV3F_C4B_T2F_Quad quad = atlas->getQuads()[0];
+    // Anchor (0.5, 0.5) of a 4 x 2 rect at (12, 20): corners from (10, 19) to (14, 21).
+    EXPECT_EQ(quad.bl.vertices.x, 10.0f);
+    EXPECT_EQ(quad.bl.vertices.y, 19.0f);
+    EXPECT_EQ(quad.tr.vertices.x, 14.0f);
+    EXPECT_EQ(quad.tr.vertices.y, 21.0f);
+
+    // With a slot, a colour change reaches the atlas at once.
+    sprite->setOpacity(128);
+    EXPECT_EQ(atlas->getQuads()[0].tl.colors.a, 128);
+
+    sprite->setVisible(false);
+    sprite->updateTransform();
+    quad = atlas->getQuads()[0];
+    EXPECT_EQ(quad.bl.vertices.x, 0.0f);
+    EXPECT_EQ(quad.tr.vertices.y, 0.0f);
+
+    sprite->setBatchNode(NULL);
+    EXPECT_EQ(sprite->getAtlasIndex(), CCSpriteIndexNotInitialized);
+    EXPECT_EQ(sprite->getTextureAtlas(), nullptr);
+    EXPECT_MISUSE(sprite->updateTransform(),
+                  "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
 }
