@@ -23,7 +23,7 @@ namespace {
 // Shadows in the platform's default colour: black at one-third opacity.
 constexpr float kShadowAlpha = 1.0f / 3.0f;
 // Wider blurs cost more than they show; the platform's own stop well before this.
-constexpr float kMaxShadowSigma = 64.0f;
+constexpr float kMaxShadowSigma = 16.0f;
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(const unsigned char* s, size_t n)

@@ -14,7 +14,7 @@ namespace platform_text {
 // The largest bitmap text may produce. Texture sides stop at 16384 on every driver we run
 // on, and a box as large as that would still ask for a gigabyte: cap the area as well.
 constexpr uint32_t kMaxTextBitmapSide = 16384;
-constexpr uint64_t kMaxTextBitmapPixels = uint64_t(4096) * 4096;
+constexpr uint64_t kMaxTextBitmapPixels = uint64_t(8192) * 4096;
 
 // The font every unknown name falls back to, at the size asked for.
 extern const char* const kSystemFontFamily;
