@@ -3,6 +3,8 @@
 #include "label_nodes/CCLabelTTF.h"
 
 #include "sprite_nodes/SpriteTestSupport.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
 
 #include <climits>
@@ -135,4 +137,41 @@ TEST_F(CCLabelTTFTest, HugeBoxIsRefusedAndNullTextIsMisuse)
     // Nothing was rendered: the texture the call made is empty.
     EXPECT_TRUE(pixels(label).equals(CCSizeZero));
     EXPECT_MISUSE(label->setString(NULL), "Invalid string");
+}
+
+namespace {
+
+using CCLabelTTFScreenTest = fennec_test::HeadlessViewTest;
+
+} // namespace
+
+TEST_F(CCLabelTTFScreenTest, HelloInARunningSceneInksOnlyItsBox)
+{
+    CCScene* scene = CCScene::create();
+    CCLabelTTF* label = CCLabelTTF::create("Hello", "Helvetica", 16);
+    ASSERT_NE(label, nullptr);
+    label->setPosition(ccp(30, 20));
+    label->setColor(ccc3(255, 255, 0));
+    scene->addChild(label);
+    director()->runWithScene(scene);
+    frames.tick();
+
+    const std::vector<uint8_t> pixels = readFrame();
+    const CCRect box = label->boundingBox();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kPixels; ++y) {      // GL rows, bottom first
+        for (int x = 0; x < kPixels; ++x) {
+            const uint8_t* p = &pixels[(size_t(kPixels - 1 - y) * kPixels + x) * 4];
+            const bool ink = p[0] > 0 || p[1] > 0;
+            const bool inBox = x >= box.getMinX() - 1 && x <= box.getMaxX() && y >= box.getMinY() - 1 &&
+                               y <= box.getMaxY();
+            inside += ink && inBox;
+            outside += ink && !inBox;
+            if (ink) {
+                EXPECT_EQ(p[2], 0) << "yellow ink has no blue at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(inside, 30);
+    EXPECT_EQ(outside, 0);
 }
