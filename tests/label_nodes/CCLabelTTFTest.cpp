@@ -87,7 +87,7 @@ TEST_F(CCLabelTTFTest, ShadowAndStrokePadTheTexture)
     EXPECT_TRUE(pixels(label).equals(CCSizeMake(104, 54)));
 }
 
-TEST_F(CCLabelTTFTest, ConstructorsAlignAsSpecified)
+TEST_F(CCLabelTTFTest, CreateCentresWhileInitialiserAlignsLeft)
 {
     CCLabelTTF* created = CCLabelTTF::create("a\nlonger line", "Helvetica", 12);
     EXPECT_EQ(created->getHorizontalAlignment(), kCCTextAlignmentCenter);

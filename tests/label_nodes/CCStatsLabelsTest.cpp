@@ -37,7 +37,7 @@ protected:
 
 } // namespace
 
-TEST(CCFPSImages, TheDigitsImageHasTheSpecifiedLayout)
+TEST(CCFPSImages, TheDigitsImageHoldsTwelveCellsOfTwelveByThirtyTwo)
 {
     unsigned char* data = nullptr;
     unsigned int length = 0;
