@@ -108,8 +108,8 @@ void CCAtlasNode::draw()
     getShaderProgram()->use();
     getShaderProgram()->setUniformsForBuiltins();
     ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
-    const GLfloat colors[4] = {m_tDisplayedColor.r / 255.0f, m_tDisplayedColor.g / 255.0f,
-                               m_tDisplayedColor.b / 255.0f, m_cDisplayedOpacity / 255.0f};
+    const GLfloat colors[4] = {_displayedColor.r / 255.0f, _displayedColor.g / 255.0f,
+                               _displayedColor.b / 255.0f, _displayedOpacity / 255.0f};
     getShaderProgram()->setUniformLocationWith4fv(m_nUniformColor, colors, 1);
     m_pTextureAtlas->drawNumberOfQuads(m_uQuadsToDraw, 0);
 }
@@ -126,9 +126,9 @@ void CCAtlasNode::setColor(const ccColor3B& color3)
     ccColor3B tmp = color3;
     m_tColorUnmodified = color3;
     if (m_bIsOpacityModifyRGB) {
-        tmp.r = static_cast<GLubyte>(tmp.r * m_cDisplayedOpacity / 255);
-        tmp.g = static_cast<GLubyte>(tmp.g * m_cDisplayedOpacity / 255);
-        tmp.b = static_cast<GLubyte>(tmp.b * m_cDisplayedOpacity / 255);
+        tmp.r = static_cast<GLubyte>(tmp.r * _displayedOpacity / 255);
+        tmp.g = static_cast<GLubyte>(tmp.g * _displayedOpacity / 255);
+        tmp.b = static_cast<GLubyte>(tmp.b * _displayedOpacity / 255);
     }
     CCNode::setColor(tmp);
 }

@@ -8,10 +8,12 @@
 #include "cocoa/CCArray.h"
 #include "cocoa/CCEventDispatcher.h"
 #include "cocoa/CCGeometry.h"
-#include "ccTypes.h"
 #include "CCScheduler.h"
+#include "ccTypes.h"
 #include "script_support/CCScriptSupport.h"
 #include "shaders/ccGLStateCache.h"
+#include "touch_dispatcher/CCTouchDelegateProtocol.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_FN_BEGIN
 
@@ -21,6 +23,10 @@ class CCActionManager;
 class CCAction;
 class CCComponent;
 class CCComponentContainer;
+class CCScene;
+class CCTouch;
+class CCSet;
+class CCEvent;
 class CCGLProgram;
 
 enum {
@@ -37,7 +43,7 @@ enum {
     kCCNodeOnEnterFrame = 6,
 };
 
-class CCNode : public CCEventDispatcher
+class CCNode : public CCEventDispatcher, public CCTouchDelegate
 {
 public:
     // Incremented by every visit; the scene resets it each frame and hit-tests by it.
@@ -199,28 +205,57 @@ public:
     virtual bool removeComponent(const char* pName);
     virtual void removeAllComponents();
 
-    // Touch registration follows the lifecycle; the touch-enabled flag and the
-    // registration itself are the input layer's, so the base node only keeps the hooks.
-    virtual bool isTouchEnabled() { return m_bTouchEnabled; }
-    virtual void registerWithTouchDispatcher() {}
-    virtual void unregisterWithTouchDispatcher() {}
-
-    // Colour and opacity, each real (as set) and displayed (after what the parent passes
-    // down when cascading is on). Textured subclasses premultiply their vertex colours.
-    virtual GLubyte getOpacity() { return m_cRealOpacity; }
-    virtual GLubyte getDisplayedOpacity() { return m_cDisplayedOpacity; }
-    virtual void setOpacity(GLubyte opacity);
-    virtual void updateDisplayedOpacity(GLubyte parentOpacity);
-    virtual bool isCascadeOpacityEnabled() { return m_bCascadeOpacityEnabled; }
-    virtual void setCascadeOpacityEnabled(bool enabled) { m_bCascadeOpacityEnabled = enabled; }
-    virtual const ccColor3B& getColor() { return m_tRealColor; }
-    virtual const ccColor3B& getDisplayedColor() { return m_tDisplayedColor; }
+    // Colour and opacity, each real (set on this node) and displayed (combined with the
+    // ancestors' when they cascade).
     virtual void setColor(const ccColor3B& color);
+    virtual const ccColor3B& getColor();
+    virtual const ccColor3B& getDisplayedColor();
+    virtual GLubyte getDisplayedOpacity();
+    virtual GLubyte getOpacity();
+    virtual void setOpacity(GLubyte opacity);
+    // The whole subtree takes the flag; textured nodes premultiply their colours by it.
+    virtual void setOpacityModifyRGB(bool bValue);
+    virtual bool isOpacityModifyRGB();
+    virtual bool isCascadeColorEnabled();
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
     virtual void updateDisplayedColor(const ccColor3B& parentColor);
-    virtual bool isCascadeColorEnabled() { return m_bCascadeColorEnabled; }
-    virtual void setCascadeColorEnabled(bool enabled) { m_bCascadeColorEnabled = enabled; }
-    virtual void setOpacityModifyRGB(bool value);
-    virtual bool isOpacityModifyRGB() { return m_bOpacityModifyRGB; }
+    virtual bool isCascadeOpacityEnabled();
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled);
+    virtual void updateDisplayedOpacity(GLubyte parentOpacity);
+
+    // The box of the node and all its descendants, in the parent's coordinates, or in
+    // world coordinates when asked; the hit area of a touch-enabled node.
+    virtual CCRect getCascadeBoundingBox(bool convertToWorld = true);
+    // An explicit box in the node's own coordinates, used instead of its texture size.
+    virtual void setCascadeBoundingBox(const CCRect& boundingBox);
+
+    // Node touch: a touch-enabled node is hit-tested by its scene (layers register with
+    // the touch dispatcher themselves) and hands the phases to its script handler.
+    // The scene at the root of this running node's tree; NULL otherwise (a scene has none).
+    virtual CCScene* getScene();
+    virtual void registerWithTouchDispatcher();
+    virtual void unregisterWithTouchDispatcher();
+    virtual void registerScriptTouchHandler(int nHandler, bool bIsMultiTouches = false,
+                                            int nPriority = 0, bool bSwallowsTouches = false);
+    virtual void unregisterScriptTouchHandler();
+    CCTouchScriptHandlerEntry* getScriptTouchHandlerEntry() { return m_pScriptTouchHandlerEntry; }
+    virtual bool isTouchEnabled() { return m_bTouchEnabled; }
+    virtual void setTouchEnabled(bool value);
+    virtual void setTouchMode(ccTouchesMode mode);
+    virtual int getTouchMode();
+    virtual void setTouchPriority(int priority);
+    virtual int getTouchPriority();
+
+    virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent);
+    virtual void ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent);
+    virtual void ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent);
+    virtual void ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent);
+    virtual int excuteScriptTouchHandler(int nEventType, CCTouch* pTouch);
+    virtual int excuteScriptTouchHandler(int nEventType, CCSet* pTouches);
 
 protected:
     void childrenAlloc();
@@ -273,13 +308,17 @@ protected:
     unsigned int m_uDrawOrder;
     bool m_bTouchEnabled;
 
-    GLubyte m_cDisplayedOpacity = 255;
-    GLubyte m_cRealOpacity = 255;
-    ccColor3B m_tDisplayedColor = {255, 255, 255};
-    ccColor3B m_tRealColor = {255, 255, 255};
-    bool m_bCascadeColorEnabled = false;
-    bool m_bCascadeOpacityEnabled = false;
-    bool m_bOpacityModifyRGB = false;
+    GLubyte _displayedOpacity;
+    GLubyte _realOpacity;
+    bool _isOpacityModifyRGB;
+    ccColor3B _displayedColor;
+    ccColor3B _realColor;
+    bool _cascadeColorEnabled;
+    bool _cascadeOpacityEnabled;
+    CCRect m_cascadeBoundingBox;
+    int m_nTouchPriority;
+    ccTouchesMode m_eTouchMode;
+    CCTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;
 };
 
 NS_FN_END

@@ -126,7 +126,7 @@ void CCLabelAtlas::updateAtlasValues()
 
     ccV3F_C4B_T2F_Quad* quads = m_pTextureAtlas->getQuads();
     const unsigned char* s = reinterpret_cast<const unsigned char*>(m_sString.c_str());
-    const ccColor4B color = {m_tDisplayedColor.r, m_tDisplayedColor.g, m_tDisplayedColor.b, m_cDisplayedOpacity};
+    const ccColor4B color = {_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity};
     for (unsigned int i = 0; i < n; i++) {
         const unsigned char a = static_cast<unsigned char>(s[i] - m_uMapStartChar);
         const float row = static_cast<float>(a % m_uItemsPerRow);

@@ -128,7 +128,7 @@ bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool r
     m_bRecursiveDirty = false;
     setDirty(false);
 
-    m_bOpacityModifyRGB = true;
+    _isOpacityModifyRGB = true;
     m_sBlendFunc.src = GL_ONE;
     m_sBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
     m_bFlipX = m_bFlipY = false;
@@ -652,11 +652,11 @@ void CCSprite::setFlipY(bool bFlipY)
 
 void CCSprite::updateColor()
 {
-    ccColor4B color4 = {m_tDisplayedColor.r, m_tDisplayedColor.g, m_tDisplayedColor.b, m_cDisplayedOpacity};
-    if (m_bOpacityModifyRGB) {
-        color4.r = static_cast<GLubyte>(color4.r * (m_cDisplayedOpacity / 255.0f));
-        color4.g = static_cast<GLubyte>(color4.g * (m_cDisplayedOpacity / 255.0f));
-        color4.b = static_cast<GLubyte>(color4.b * (m_cDisplayedOpacity / 255.0f));
+    ccColor4B color4 = {_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity};
+    if (_isOpacityModifyRGB) {
+        color4.r = static_cast<GLubyte>(color4.r * (_displayedOpacity / 255.0f));
+        color4.g = static_cast<GLubyte>(color4.g * (_displayedOpacity / 255.0f));
+        color4.b = static_cast<GLubyte>(color4.b * (_displayedOpacity / 255.0f));
     }
     m_sQuad.bl.colors = color4;
     m_sQuad.br.colors = color4;
@@ -699,16 +699,16 @@ void CCSprite::updateDisplayedOpacity(GLubyte parentOpacity)
 
 void CCSprite::setOpacityModifyRGB(bool modify)
 {
-    if (m_bOpacityModifyRGB == modify) {
+    if (_isOpacityModifyRGB == modify) {
         return;
     }
-    m_bOpacityModifyRGB = modify;
+    _isOpacityModifyRGB = modify;
     updateColor();
 }
 
 bool CCSprite::isOpacityModifyRGB()
 {
-    return m_bOpacityModifyRGB;
+    return _isOpacityModifyRGB;
 }
 
 // ---------------------------------------------------------------- display frames
