@@ -101,5 +101,27 @@ TEST_F(LuaTextureBindingsTest, SystemFontLabels)
               "");
 }
 
+TEST_F(LuaTextureBindingsTest, ANodeTheScriptOwnsStaysInTheTreeAfterLuaCollectsIt)
+{
+    EXPECT_EQ(runLua("parent = CCNode:create()\n"
+                     "parent:retain()\n"
+                     "seen = setmetatable({}, {__mode = 'k'})\n"
+                     "local function make()\n"
+                     "  local label = CCLabelTTF:new_local()\n"
+                     "  assert(label:init())\n"
+                     "  label:setString('kept')\n"
+                     "  parent:addChild(label, 0, 5)\n"
+                     "  seen[label] = true\n"
+                     "end\n"
+                     "make()\n"
+                     "collectgarbage() collectgarbage()\n"
+                     "assert(next(seen) == nil, 'the script value was not collected')\n"
+                     "local child = tolua.cast(parent:getChildByTag(5), 'CCLabelTTF')\n"
+                     "assert(child:getString() == 'kept')\n"
+                     "assert(child:retainCount() == 1)\n"
+                     "parent:release()"),
+              "");
+}
+
 } // namespace
 } // namespace fennec_test
