@@ -126,7 +126,11 @@ TEST_F(LuaBindingsTest, GeometryAndColourGlobals)
                      "local c = ccc3(1, 2, 3)\n"
                      "assert(ccc3BEqual(c, ccc3(1, 2, 3)) and c.b == 3)\n"
                      "assert(GL_ONE_MINUS_SRC_ALPHA == 0x0303 and kCCNodeOnEnterFrame == 6)\n"
-                     "assert(ENTER_FRAME_EVENT == 6)"),
+                     "assert(ENTER_FRAME_EVENT == 6)\n"
+                     "for _, name in ipairs({'type', 'takeownership', 'releaseownership', 'cast', 'isnull',\n"
+                     "                       'inherit', 'setpeer', 'getpeer'}) do\n"
+                     "  assert(type(tolua[name]) == 'function', name)\n"
+                     "end"),
               "");
 }
 
