@@ -5,6 +5,7 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "actions/CCActionManager.h"
 #include "lua/LuaEngineFixture.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/GLTestContext.h"
@@ -120,6 +121,32 @@ TEST_F(LuaTextureBindingsTest, ANodeTheScriptOwnsStaysInTheTreeAfterLuaCollectsI
                      "assert(child:getString() == 'kept')\n"
                      "assert(child:retainCount() == 1)\n"
                      "parent:release()"),
+              "");
+}
+
+TEST_F(LuaTextureBindingsTest, AnimationsAndAppearanceActionsRunOnSprites)
+{
+    EXPECT_EQ(runLua("sprite = CCSprite:create('quad.png', CCRectMake(0, 0, 2, 2))\n"
+                     "sprite:retain()\n"
+                     "second = CCSpriteFrame:create('quad.png', CCRectMake(2, 0, 2, 2))\n"
+                     "second:retain()\n"
+                     "local animation = CCAnimation:create()\n"
+                     "animation:addSpriteFrame(CCSpriteFrame:create('quad.png', CCRectMake(0, 0, 2, 2)))\n"
+                     "animation:addSpriteFrame(second)\n"
+                     "animation:setDelayPerUnit(0.5)\n"
+                     "assert(animation:getDuration() == 1)\n"
+                     "sprite:runAction(CCAnimate:create(animation))\n"
+                     "sprite:runAction(CCSpawn:createWithTwoActions(CCFadeTo:create(1, 51), CCTintTo:create(1, 10, 20, 30)))\n"
+                     "sprite:resumeSchedulerAndActions()"),
+              "");
+    CCActionManager* actions = CCDirector::sharedDirector()->getActionManager();
+    actions->update(0.0f);
+    actions->update(0.75f);
+    actions->update(0.5f);
+    EXPECT_EQ(runLua("assert(sprite:isFrameDisplayed(second))\n"
+                     "assert(sprite:getOpacity() == 51, sprite:getOpacity())\n"
+                     "assert(sprite:getColor().b == 30)\n"
+                     "sprite:release() second:release()"),
               "");
 }
 
