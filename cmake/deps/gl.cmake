@@ -1,0 +1,19 @@
+# GL surface: OpenGL ES 2.0 through EGL (headless, surfaceless Mesa) and SDL2 (a window).
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
+if(NOT TARGET PkgConfig::SDL2)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+endif()
+target_link_libraries(fennec PUBLIC PkgConfig::EGL PkgConfig::GLESV2 PkgConfig::SDL2)
+
+# The GL state-cache benchmark (bench/gl): N quads per frame, GL state calls per frame.
+# It counts GL calls through the tests' counting layer, headless.
+find_package(benchmark QUIET)
+if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
+  add_executable(fennec_bench_gl
+    ${CMAKE_SOURCE_DIR}/bench/gl/GLStateCacheBench.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/GLCallCounter.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/GLTestContext.cpp)
+  target_include_directories(fennec_bench_gl PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(fennec_bench_gl PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
+endif()

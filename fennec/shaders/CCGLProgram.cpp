@@ -1,0 +1,292 @@
+// GL program: compiling with the built-in header, linking, built-in uniforms and the
+// cache of uniform values.
+#include "shaders/CCGLProgram.h"
+
+#include "ccMacros.h"
+#include "cocoa/CCString.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/kazmath.h"
+#include "platform/CCCommon.h"
+#include "platform/CCDirectorHooks.h"
+#include "shaders/ccGLStateCache.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+NS_FN_BEGIN
+
+namespace {
+
+const GLchar* const kVertexPrecision = "precision highp float;\n";
+const GLchar* const kFragmentPrecision = "precision mediump float;\n";
+const GLchar* const kBuiltinUniformHeader =
+    "uniform mat4 CC_PMatrix;\n"
+    "uniform mat4 CC_MVMatrix;\n"
+    "uniform mat4 CC_MVPMatrix;\n"
+    "uniform vec4 CC_Time;\n"
+    "uniform vec4 CC_SinTime;\n"
+    "uniform vec4 CC_CosTime;\n"
+    "uniform vec4 CC_Random01;\n"
+    "//CC INCLUDES END\n\n";
+
+const char* const kBuiltinUniformNames[kCCUniform_MAX] = {
+    kCCUniformPMatrix_s, kCCUniformMVMatrix_s, kCCUniformMVPMatrix_s, kCCUniformTime_s,
+    kCCUniformSinTime_s, kCCUniformCosTime_s,  kCCUniformRandom01_s,  kCCUniformSampler_s,
+};
+
+void deleteShader(GLuint& shader)
+{
+    if (shader) {
+        glDeleteShader(shader);
+        shader = 0;
+    }
+}
+
+} // namespace
+
+CCGLProgram::CCGLProgram()
+    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false)
+{
+    memset(m_uUniforms, 0, sizeof(m_uUniforms));
+}
+
+CCGLProgram::~CCGLProgram()
+{
+    CCAssert(m_uVertShader == 0, "Vertex Shaders should have been already deleted");
+    CCAssert(m_uFragShader == 0, "Fragment Shaders should have been already deleted");
+    if (m_uProgram) {
+        ccGLDeleteProgram(m_uProgram);
+    }
+}
+
+bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
+                                                const GLchar* fShaderByteArray)
+{
+    m_uProgram = glCreateProgram();
+    CHECK_GL_ERROR_DEBUG();
+
+    m_uVertShader = m_uFragShader = 0;
+    if (vShaderByteArray && !compileShader(&m_uVertShader, GL_VERTEX_SHADER, vShaderByteArray)) {
+        CCLog("fennec: ERROR: Failed to compile vertex shader");
+        // The failed shader goes now: a program destroyed without linking must not hold
+        // one, and a following link then fails cleanly instead.
+        deleteShader(m_uVertShader);
+        return false;
+    }
+    if (fShaderByteArray && !compileShader(&m_uFragShader, GL_FRAGMENT_SHADER, fShaderByteArray)) {
+        CCLog("fennec: ERROR: Failed to compile fragment shader");
+        deleteShader(m_uVertShader);
+        deleteShader(m_uFragShader);
+        return false;
+    }
+
+    if (m_uVertShader) {
+        glAttachShader(m_uProgram, m_uVertShader);
+    }
+    CHECK_GL_ERROR_DEBUG();
+    if (m_uFragShader) {
+        glAttachShader(m_uProgram, m_uFragShader);
+    }
+    m_tUniformValues.clear();
+    CHECK_GL_ERROR_DEBUG();
+    return true;
+}
+
+bool CCGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* source)
+{
+    if (!source) {
+        return false;
+    }
+    const GLchar* sources[] = {
+        type == GL_VERTEX_SHADER ? kVertexPrecision : kFragmentPrecision,
+        kBuiltinUniformHeader,
+        source,
+    };
+    *shader = glCreateShader(type);
+    glShaderSource(*shader, sizeof(sources) / sizeof(sources[0]), sources, nullptr);
+    glCompileShader(*shader);
+
+    GLint status = GL_FALSE;
+    glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
+    if (status == GL_TRUE) {
+        return true;
+    }
+    GLsizei length = 0;
+    glGetShaderiv(*shader, GL_SHADER_SOURCE_LENGTH, &length);
+    std::vector<GLchar> held(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    if (length > 0) {
+        glGetShaderSource(*shader, length, nullptr, held.data());
+    }
+    CCLog("fennec: ERROR: Failed to compile shader:\n%s", held.data());
+    const char* log = (type == GL_VERTEX_SHADER) ? vertexShaderLog() : fragmentShaderLog();
+    CCLog("fennec: %s", log ? log : "");
+    return false;
+}
+
+void CCGLProgram::addAttribute(const char* attributeName, GLuint index)
+{
+    glBindAttribLocation(m_uProgram, index, attributeName);
+}
+
+bool CCGLProgram::link()
+{
+    CCAssert(m_uProgram != 0, "Cannot link invalid program");
+    glLinkProgram(m_uProgram);
+    deleteShader(m_uVertShader);
+    deleteShader(m_uFragShader);
+
+    GLint status = GL_FALSE;
+    glGetProgramiv(m_uProgram, GL_LINK_STATUS, &status);
+    if (status != GL_TRUE) {
+        CCLog("fennec: ERROR: Failed to link program: %i", m_uProgram);
+        ccGLDeleteProgram(m_uProgram);
+        m_uProgram = 0;
+    }
+    return status == GL_TRUE;
+}
+
+void CCGLProgram::updateUniforms()
+{
+    for (int i = 0; i < kCCUniform_MAX; ++i) {
+        m_uUniforms[i] = glGetUniformLocation(m_uProgram, kBuiltinUniformNames[i]);
+    }
+    m_bUsesTime = (m_uUniforms[kCCUniformTime] != -1 || m_uUniforms[kCCUniformSinTime] != -1 ||
+                   m_uUniforms[kCCUniformCosTime] != -1);
+    use();
+    setUniformLocationWith1i(m_uUniforms[kCCUniformSampler], 0);
+}
+
+void CCGLProgram::use()
+{
+    ccGLUseProgram(m_uProgram);
+}
+
+bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes)
+{
+    if (location < 0) {
+        return false;
+    }
+    const unsigned char* value = static_cast<const unsigned char*>(data);
+    auto found = m_tUniformValues.find(location);
+    if (found == m_tUniformValues.end()) {
+        m_tUniformValues.emplace(location, std::vector<unsigned char>(value, value + bytes));
+        return true;
+    }
+    // Each location should always get the same type and count; a value of another size
+    // replaces the stored one whole instead of being compared or copied past its end.
+    std::vector<unsigned char>& stored = found->second;
+    if (stored.size() != bytes) {
+        stored.assign(value, value + bytes);
+        return true;
+    }
+    if (memcmp(stored.data(), value, bytes) == 0) {
+        return false;
+    }
+    memcpy(stored.data(), value, bytes);
+    return true;
+}
+
+void CCGLProgram::setUniformLocationWith1i(GLint location, GLint i1)
+{
+    if (updateUniformLocation(location, &i1, sizeof(i1))) {
+        glUniform1i(location, i1);
+    }
+}
+
+void CCGLProgram::setUniformLocationWith1f(GLint location, GLfloat f1)
+{
+    if (updateUniformLocation(location, &f1, sizeof(f1))) {
+        glUniform1f(location, f1);
+    }
+}
+
+void CCGLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3,
+                                           GLfloat f4)
+{
+    const GLfloat floats[4] = {f1, f2, f3, f4};
+    if (updateUniformLocation(location, floats, sizeof(floats))) {
+        glUniform4f(location, f1, f2, f3, f4);
+    }
+}
+
+void CCGLProgram::setUniformLocationWith4fv(GLint location, const GLfloat* floats,
+                                            unsigned int numberOfArrays)
+{
+    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 4 * numberOfArrays)) {
+        glUniform4fv(location, static_cast<GLsizei>(numberOfArrays), floats);
+    }
+}
+
+void CCGLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrixArray,
+                                                  unsigned int numberOfMatrices)
+{
+    if (updateUniformLocation(location, matrixArray, sizeof(GLfloat) * 16 * numberOfMatrices)) {
+        glUniformMatrix4fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrixArray);
+    }
+}
+
+void CCGLProgram::setUniformsForBuiltins()
+{
+    kmMat4 matrixP;
+    kmMat4 matrixMV;
+    kmMat4 matrixMVP;
+    kmGLGetMatrix(KM_GL_PROJECTION, &matrixP);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &matrixMV);
+    kmMat4Multiply(&matrixMVP, &matrixP, &matrixMV);
+
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformPMatrix], matrixP.mat, 1);
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVMatrix], matrixMV.mat, 1);
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVPMatrix], matrixMVP.mat, 1);
+
+    if (m_bUsesTime) {
+        const CCDirectorHooks& director = ccDirectorHooks();
+        const double frames = director.getTotalFrames ? director.getTotalFrames() : 0;
+        const double interval = director.getAnimationInterval ? director.getAnimationInterval() : 0;
+        const float time = static_cast<float>(frames * interval);
+        setUniformLocationWith4f(m_uUniforms[kCCUniformTime], time / 10.0f, time, time * 2, time * 4);
+        setUniformLocationWith4f(m_uUniforms[kCCUniformSinTime], time / 8.0f, time / 4.0f,
+                                 time / 2.0f, sinf(time));
+        setUniformLocationWith4f(m_uUniforms[kCCUniformCosTime], time / 8.0f, time / 4.0f,
+                                 time / 2.0f, cosf(time));
+    }
+
+    if (m_uUniforms[kCCUniformRandom01] != -1) {
+        const float x = static_cast<float>(rand()) / static_cast<float>(RAND_MAX);
+        const float y = static_cast<float>(rand()) / static_cast<float>(RAND_MAX);
+        const float z = static_cast<float>(rand()) / static_cast<float>(RAND_MAX);
+        const float w = static_cast<float>(rand()) / static_cast<float>(RAND_MAX);
+        setUniformLocationWith4f(m_uUniforms[kCCUniformRandom01], x, y, z, w);
+    }
+}
+
+const char* CCGLProgram::logForOpenGLObject(GLuint object, GLInfoFunction infoFunc,
+                                            GLLogFunction logFunc)
+{
+    GLint logLength = 0;
+    infoFunc(object, GL_INFO_LOG_LENGTH, &logLength);
+    if (logLength < 1) {
+        return nullptr;
+    }
+    std::vector<char> buffer(static_cast<size_t>(logLength) + 1, '\0');
+    GLsizei written = 0;
+    logFunc(object, logLength, &written, buffer.data());
+    return CCString::create(buffer.data())->getCString();
+}
+
+const char* CCGLProgram::vertexShaderLog()
+{
+    return logForOpenGLObject(m_uVertShader, glGetShaderiv, glGetShaderInfoLog);
+}
+
+const char* CCGLProgram::fragmentShaderLog()
+{
+    return logForOpenGLObject(m_uFragShader, glGetShaderiv, glGetShaderInfoLog);
+}
+
+const char* CCGLProgram::programLog()
+{
+    return logForOpenGLObject(m_uProgram, glGetProgramiv, glGetProgramInfoLog);
+}
+
+NS_FN_END

@@ -1,0 +1,148 @@
+// The shader cache and the recipe of each built-in program.
+#include "shaders/CCShaderCache.h"
+
+#include "cocoa/CCDictionary.h"
+#include "platform/CCCommon.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/ccShaders.h"
+
+NS_FN_BEGIN
+
+namespace {
+
+enum {
+    kCCShaderType_PositionTextureColor,
+    kCCShaderType_PositionTextureGray,
+    kCCShaderType_PositionTextureColorAlphaTest,
+    kCCShaderType_PositionColor,
+    kCCShaderType_PositionTexture,
+    kCCShaderType_PositionTexture_uColor,
+    kCCShaderType_PositionTextureA8Color,
+    kCCShaderType_Position_uColor,
+    kCCShaderType_PositionLengthTexureColor,
+    kCCShaderType_ControlSwitch,
+
+    kCCShaderType_MAX,
+};
+
+struct AttributeBinding
+{
+    const char* name;
+    GLuint index;
+};
+
+struct BuiltinProgram
+{
+    const char* key;
+    const GLchar* const* vertexSource;
+    const GLchar* const* fragmentSource;
+    AttributeBinding attributes[3];
+    int attributeCount;
+};
+
+const AttributeBinding kPosition = {kCCAttributeNamePosition, kCCVertexAttrib_Position};
+const AttributeBinding kColor = {kCCAttributeNameColor, kCCVertexAttrib_Color};
+const AttributeBinding kTexCoord = {kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords};
+
+// Sources are reached through pointers to their variables: those are set up during static
+// initialisation, possibly after this table.
+const BuiltinProgram kBuiltinPrograms[kCCShaderType_MAX] = {
+    {kCCShader_PositionTextureColor, &ccPositionTextureColor_vert, &ccPositionTextureColor_frag,
+     {kPosition, kColor, kTexCoord}, 3},
+    {kCCShader_PositionTextureGray, &ccPositionTextureColor_vert, &ccPositionTextureGray_frag,
+     {kPosition, kColor, kTexCoord}, 3},
+    {kCCShader_PositionTextureColorAlphaTest, &ccPositionTextureColor_vert,
+     &ccPositionTextureColorAlphaTest_frag, {kPosition, kColor, kTexCoord}, 3},
+    {kCCShader_PositionColor, &ccPositionColor_vert, &ccPositionColor_frag,
+     {kPosition, kColor}, 2},
+    {kCCShader_PositionTexture, &ccPositionTexture_vert, &ccPositionTexture_frag,
+     {kPosition, kTexCoord}, 2},
+    {kCCShader_PositionTexture_uColor, &ccPositionTexture_uColor_vert,
+     &ccPositionTexture_uColor_frag, {kPosition, kTexCoord}, 2},
+    {kCCShader_PositionTextureA8Color, &ccPositionTextureA8Color_vert,
+     &ccPositionTextureA8Color_frag, {kPosition, kColor, kTexCoord}, 3},
+    {kCCShader_Position_uColor, &ccPosition_uColor_vert, &ccPosition_uColor_frag, {kPosition}, 1},
+    {kCCShader_PositionLengthTexureColor, &ccPositionColorLengthTexture_vert,
+     &ccPositionColorLengthTexture_frag,
+     {kPosition, {"a_texcoord", kCCVertexAttrib_TexCoords}, kColor}, 3},
+    {kCCShader_ControlSwitch, &ccPositionTextureColor_vert, &ccExSwitchMask_frag,
+     {kPosition, kColor, kTexCoord}, 3},
+};
+
+CCShaderCache* s_pSharedShaderCache = nullptr;
+
+} // namespace
+
+CCShaderCache* CCShaderCache::sharedShaderCache()
+{
+    if (!s_pSharedShaderCache) {
+        s_pSharedShaderCache = new CCShaderCache();
+        if (!s_pSharedShaderCache->init()) {
+            CC_SAFE_DELETE(s_pSharedShaderCache);
+        }
+    }
+    return s_pSharedShaderCache;
+}
+
+void CCShaderCache::purgeSharedShaderCache()
+{
+    CC_SAFE_RELEASE_NULL(s_pSharedShaderCache);
+}
+
+CCShaderCache::CCShaderCache() : m_pPrograms(nullptr) {}
+
+CCShaderCache::~CCShaderCache()
+{
+    CC_SAFE_RELEASE(m_pPrograms);
+}
+
+bool CCShaderCache::init()
+{
+    m_pPrograms = new CCDictionary();
+    loadDefaultShaders();
+    return true;
+}
+
+void CCShaderCache::loadDefaultShaders()
+{
+    for (int type = 0; type < kCCShaderType_MAX; ++type) {
+        CCGLProgram* program = new CCGLProgram();
+        loadDefaultShader(program, type);
+        addProgram(program, kBuiltinPrograms[type].key);
+        program->release();
+    }
+}
+
+void CCShaderCache::loadDefaultShader(CCGLProgram* program, int type)
+{
+    if (type < 0 || type >= kCCShaderType_MAX) {
+        CCLog("fennec: %s:%d, error shader type", __FUNCTION__, __LINE__);
+        return;
+    }
+    const BuiltinProgram& recipe = kBuiltinPrograms[type];
+    program->initWithVertexShaderByteArray(*recipe.vertexSource, *recipe.fragmentSource);
+    for (int i = 0; i < recipe.attributeCount; ++i) {
+        program->addAttribute(recipe.attributes[i].name, recipe.attributes[i].index);
+    }
+    program->link();
+    program->updateUniforms();
+    CHECK_GL_ERROR_DEBUG();
+}
+
+CCGLProgram* CCShaderCache::programForKey(const char* key)
+{
+    if (!key || !m_pPrograms) {
+        return nullptr;
+    }
+    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(key));
+}
+
+void CCShaderCache::addProgram(CCGLProgram* program, const char* key)
+{
+    if (!program || !key || !m_pPrograms) {
+        return;
+    }
+    m_pPrograms->setObject(program, key);
+}
+
+NS_FN_END

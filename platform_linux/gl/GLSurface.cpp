@@ -1,0 +1,132 @@
+// The parts of the GL surface that both backends share: present bookkeeping and read-back.
+#include "platform_linux/gl/GLSurface.h"
+
+#include "platform/CCGL.h"
+#include "platform_linux/gl/HeadlessSurface.h"
+#include "platform_linux/gl/WindowSurface.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace fennec {
+
+namespace {
+
+GLSurface* s_pMainSurface = nullptr;
+
+const GLSurface* s_pLoadingSurface = nullptr;
+
+void* loadThroughSurface(const char* name)
+{
+    return s_pLoadingSurface->getProcAddress(name);
+}
+
+} // namespace
+
+GLSurface* GLSurface::create(const GLSurfaceSettings& settings)
+{
+    if (settings.widthInPixels <= 0 || settings.heightInPixels <= 0 ||
+        !(settings.contentScaleFactor > 0.0f)) {
+        platformLog("fennec: GL surface: invalid device size %dx%d at scale %g",
+                    settings.widthInPixels, settings.heightInPixels,
+                    static_cast<double>(settings.contentScaleFactor));
+        return nullptr;
+    }
+    if (settings.backend == GLSurfaceBackend::Window) {
+        return WindowSurface::create(settings);
+    }
+    return HeadlessSurface::create(settings);
+}
+
+GLSurface* GLSurface::mainSurface()
+{
+    return s_pMainSurface;
+}
+
+void GLSurface::setMainSurface(GLSurface* surface)
+{
+    s_pMainSurface = surface;
+}
+
+GLSurface::GLSurface(float contentScaleFactor) : m_fContentScaleFactor(contentScaleFactor) {}
+
+GLSurface::~GLSurface()
+{
+    if (s_pMainSurface == this) {
+        s_pMainSurface = nullptr;
+    }
+}
+
+void GLSurface::loadEntryPoints() const
+{
+    s_pLoadingSurface = this;
+    ccGLLoadExtensionEntryPoints(loadThroughSurface);
+    s_pLoadingSurface = nullptr;
+}
+
+bool GLSurface::renderbufferStorageFromDrawable(GLenum internalFormat)
+{
+    // Errors left by earlier calls must not count against this one (a few at most: GL keeps
+    // one flag per kind).
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, drawableWidth(), drawableHeight());
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GLSurface::presentFramebuffer(GLuint framebuffer)
+{
+    m_uPresentedFramebuffer = framebuffer;
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    const bool shown = showFramebuffer(framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    return shown;
+}
+
+std::vector<uint8_t> GLSurface::readPixels() const
+{
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (m_uPresentedFramebuffer != 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uPresentedFramebuffer);
+    }
+    std::vector<uint8_t> pixels = readFramebufferPixels(0, 0, drawableWidth(), drawableHeight());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    return pixels;
+}
+
+std::vector<uint8_t> readFramebufferPixels(int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's row 0 is the bottom one; callers (screenshots, tests) want the top row first.
+    std::vector<uint8_t> row(rowBytes);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = pixels.data() + rowBytes * static_cast<size_t>(top);
+        uint8_t* b = pixels.data() + rowBytes * static_cast<size_t>(bottom);
+        memcpy(row.data(), a, rowBytes);
+        memcpy(a, b, rowBytes);
+        memcpy(b, row.data(), rowBytes);
+    }
+    return pixels;
+}
+
+void platformLog(const char* format, ...)
+{
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    fprintf(stderr, "%s\n", buffer);
+    fflush(stderr);
+}
+
+} // namespace fennec

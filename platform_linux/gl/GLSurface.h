@@ -1,0 +1,103 @@
+// The GL surface the engine draws on: an OpenGL ES 2.0 context with a drawable of a given
+// size in pixels. Two backends sit behind it, chosen at start-up: a headless one (EGL
+// surfaceless on Mesa, no display server) and a window (SDL2). In both the engine renders
+// into its own framebuffer object; presenting copies that to the window or keeps it for
+// read-back. This is what the phone's GL context and layer stand for in the GL view.
+#ifndef PLATFORM_LINUX_GL_GLSURFACE_H
+#define PLATFORM_LINUX_GL_GLSURFACE_H
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fennec {
+
+enum class GLSurfaceBackend
+{
+    Headless,
+    Window,
+};
+
+// The device the surface stands for: its frame in pixels and its content scale factor
+// (for example 960x640 at scale 1, or 640x960 at scale 2).
+struct GLSurfaceSettings
+{
+    GLSurfaceBackend backend = GLSurfaceBackend::Headless;
+    int widthInPixels = 960;
+    int heightInPixels = 640;
+    float contentScaleFactor = 1.0f;
+    std::string title = "Fennec";
+};
+
+class GLSurface
+{
+public:
+    // Makes the backend the settings ask for, with its context current; NULL after a log
+    // line when the platform offers no usable GL (no display, no ES 2.0 context).
+    static GLSurface* create(const GLSurfaceSettings& settings);
+
+    // The surface the GL view draws on (the "main screen"); set by whoever creates it.
+    static GLSurface* mainSurface();
+    static void setMainSurface(GLSurface* surface);
+
+    virtual ~GLSurface();
+
+    virtual GLSurfaceBackend backend() const = 0;
+
+    // Context currency: the engine's context is current on the main thread for the run.
+    virtual bool makeCurrent() = 0;
+    virtual void clearCurrent() = 0;
+    virtual bool isCurrent() const = 0;
+
+    // Entry points of extensions, which the GL library does not export.
+    virtual void* getProcAddress(const char* name) const = 0;
+
+    // The drawable in pixels: what a renderbuffer gets as storage "from the layer".
+    virtual int drawableWidth() const = 0;
+    virtual int drawableHeight() const = 0;
+    // Changes the drawable size (a window resize); the view lays its buffers out again.
+    virtual void resizeDrawable(int widthInPixels, int heightInPixels) = 0;
+
+    float contentScaleFactor() const { return m_fContentScaleFactor; }
+
+    // Storage for the renderbuffer bound to GL_RENDERBUFFER: the given colour format at the
+    // drawable size. False when GL refuses it.
+    bool renderbufferStorageFromDrawable(GLenum internalFormat);
+
+    // Shows the colour of the framebuffer (the engine's own) and remembers it for read-back.
+    // The framebuffer binding is left as it was.
+    bool presentFramebuffer(GLuint framebuffer);
+
+    // The last presented framebuffer (0 before the first present).
+    GLuint presentedFramebuffer() const { return m_uPresentedFramebuffer; }
+
+    // The whole drawable of the last presented framebuffer (or of the bound one before the
+    // first present) as RGBA bytes, top row first.
+    std::vector<uint8_t> readPixels() const;
+
+protected:
+    explicit GLSurface(float contentScaleFactor);
+
+    // Backend part of present: copy the framebuffer to the screen, if there is one.
+    virtual bool showFramebuffer(GLuint framebuffer) = 0;
+
+    // Loads the engine's extension entry points once the context is current.
+    void loadEntryPoints() const;
+
+private:
+    float m_fContentScaleFactor;
+    GLuint m_uPresentedFramebuffer = 0;
+};
+
+// Reads a rectangle of the framebuffer bound for reading as RGBA bytes with the top row
+// first (GL hands rows bottom first). Empty for an empty rectangle.
+std::vector<uint8_t> readFramebufferPixels(int x, int y, int width, int height);
+
+// The platform's diagnostics log (one line each, on standard error).
+void platformLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace fennec
+
+#endif

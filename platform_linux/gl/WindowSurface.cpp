@@ -1,0 +1,173 @@
+// SDL2 window with an OpenGL ES 2.0 context, for the desktop player.
+#include "platform_linux/gl/WindowSurface.h"
+
+#include "platform/CCGL.h"
+
+#include <EGL/egl.h>
+#include <SDL2/SDL.h>
+
+#ifndef GL_READ_FRAMEBUFFER
+#define GL_READ_FRAMEBUFFER 0x8CA8
+#define GL_DRAW_FRAMEBUFFER 0x8CA9
+#endif
+
+namespace fennec {
+
+WindowSurface* WindowSurface::create(const GLSurfaceSettings& settings)
+{
+    WindowSurface* surface = new WindowSurface(settings);
+    if (!surface->initialize(settings)) {
+        delete surface;
+        return nullptr;
+    }
+    return surface;
+}
+
+WindowSurface::WindowSurface(const GLSurfaceSettings& settings)
+    : GLSurface(settings.contentScaleFactor)
+{
+}
+
+bool WindowSurface::initialize(const GLSurfaceSettings& settings)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        platformLog("fennec: SDL: cannot start video: %s", SDL_GetError());
+        return false;
+    }
+    m_bVideoStarted = true;
+    // Video and the GL driver stay loaded for the rest of the process once a window was
+    // made: unloading the driver leaves LeakSanitizer with allocations it cannot attribute
+    // (as eglTerminate does for the headless surface), and a later window starts faster.
+    static const bool driverPinned = (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+                                      SDL_GL_LoadLibrary(nullptr) == 0);
+    (void)driverPinned;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    m_pWindow = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                 SDL_WINDOWPOS_UNDEFINED, settings.widthInPixels,
+                                 settings.heightInPixels, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (!m_pWindow) {
+        platformLog("fennec: SDL: cannot open a %dx%d window: %s", settings.widthInPixels,
+                    settings.heightInPixels, SDL_GetError());
+        return false;
+    }
+    // A context of another EGL display (a headless surface) still current on this thread
+    // makes X11 refuse the window's context (BadAccess): let go of it first.
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    m_pContext = SDL_GL_CreateContext(m_pWindow);
+    if (!m_pContext) {
+        platformLog("fennec: SDL: cannot create an OpenGL ES 2.0 context: %s", SDL_GetError());
+        return false;
+    }
+    if (!makeCurrent()) {
+        platformLog("fennec: SDL: cannot make the context current: %s", SDL_GetError());
+        return false;
+    }
+    // Copying the engine's framebuffer into the window is a blit, which ES 3 contexts (what
+    // Mesa hands out for 2.0 requests) and the NV extension offer. The loader returns stubs
+    // for any name, so ask the context what it has first.
+    if (ccGLIsES3OrLater()) {
+        m_pBlitFramebuffer = reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebuffer"));
+    } else if (ccGLHasExtension("GL_NV_framebuffer_blit")) {
+        m_pBlitFramebuffer = reinterpret_cast<BlitFramebufferFunction>(getProcAddress("glBlitFramebufferNV"));
+    }
+    loadEntryPoints();
+    return true;
+}
+
+WindowSurface::~WindowSurface()
+{
+    // Release the window's drawable from the thread before it goes, or the next window's
+    // context cannot become current on X11.
+    if (isCurrent()) {
+        clearCurrent();
+    }
+    if (m_pContext) {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_pContext));
+    }
+    if (m_pWindow) {
+        SDL_DestroyWindow(m_pWindow);
+    }
+    if (m_bVideoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool WindowSurface::makeCurrent()
+{
+    return SDL_GL_MakeCurrent(m_pWindow, static_cast<SDL_GLContext>(m_pContext)) == 0;
+}
+
+void WindowSurface::clearCurrent()
+{
+    SDL_GL_MakeCurrent(m_pWindow, nullptr);
+}
+
+bool WindowSurface::isCurrent() const
+{
+    return m_pContext && SDL_GL_GetCurrentContext() == m_pContext;
+}
+
+void* WindowSurface::getProcAddress(const char* name) const
+{
+    return SDL_GL_GetProcAddress(name);
+}
+
+int WindowSurface::drawableWidth() const
+{
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_pWindow, &width, &height);
+    return width;
+}
+
+int WindowSurface::drawableHeight() const
+{
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_pWindow, &width, &height);
+    return height;
+}
+
+void WindowSurface::resizeDrawable(int widthInPixels, int heightInPixels)
+{
+    if (widthInPixels <= 0 || heightInPixels <= 0) {
+        return;
+    }
+    SDL_SetWindowSize(m_pWindow, widthInPixels, heightInPixels);
+}
+
+bool WindowSurface::showFramebuffer(GLuint framebuffer)
+{
+    if (!m_pBlitFramebuffer) {
+        if (!m_bReportedMissingBlit) {
+            platformLog("fennec: SDL: the driver cannot copy the frame into the window");
+            m_bReportedMissingBlit = true;
+        }
+        return false;
+    }
+    const int width = drawableWidth();
+    const int height = drawableHeight();
+    // A scissor box left on by a clipping node would cut the copy short.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    m_pBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+    SDL_GL_SwapWindow(m_pWindow);
+    return true;
+}
+
+} // namespace fennec

@@ -1,0 +1,160 @@
+// Counting stand-ins for the GL state calls, forwarding to the driver.
+#include "support/GLCallCounter.h"
+
+#include "platform/CCGL.h"
+
+#include <dlfcn.h>
+
+namespace fennec_test {
+
+namespace {
+
+GLCallCounts s_counts;
+PFNGLBINDVERTEXARRAYOESPROC s_realBindVertexArray = nullptr;
+
+template <typename Function>
+Function driverFunction(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void GL_APIENTRY countingBindVertexArray(GLuint array)
+{
+    ++s_counts.bindVertexArray;
+    s_realBindVertexArray(array);
+}
+
+} // namespace
+
+GLCallCounts& glCallCounts()
+{
+    return s_counts;
+}
+
+void resetGLCallCounts()
+{
+    s_counts = GLCallCounts();
+}
+
+void countVertexArrayBinds()
+{
+    auto& entry = fennec::g_ccGLExtensions.bindVertexArray;
+    if (entry && entry != countingBindVertexArray) {
+        s_realBindVertexArray = entry;
+        entry = countingBindVertexArray;
+    }
+}
+
+} // namespace fennec_test
+
+using fennec_test::driverFunction;
+using fennec_test::s_counts;
+
+#define FORWARD(name, type, ...)                                     \
+    static const auto real = driverFunction<type>(#name);           \
+    real(__VA_ARGS__)
+
+extern "C" {
+
+GL_APICALL void GL_APIENTRY glUseProgram(GLuint program)
+{
+    ++s_counts.useProgram;
+    FORWARD(glUseProgram, PFNGLUSEPROGRAMPROC, program);
+}
+
+GL_APICALL void GL_APIENTRY glDeleteProgram(GLuint program)
+{
+    ++s_counts.deleteProgram;
+    FORWARD(glDeleteProgram, PFNGLDELETEPROGRAMPROC, program);
+}
+
+GL_APICALL void GL_APIENTRY glBlendFunc(GLenum sfactor, GLenum dfactor)
+{
+    ++s_counts.blendFunc;
+    FORWARD(glBlendFunc, PFNGLBLENDFUNCPROC, sfactor, dfactor);
+}
+
+GL_APICALL void GL_APIENTRY glEnable(GLenum cap)
+{
+    if (cap == GL_BLEND) {
+        ++s_counts.enableBlend;
+    }
+    FORWARD(glEnable, PFNGLENABLEPROC, cap);
+}
+
+GL_APICALL void GL_APIENTRY glDisable(GLenum cap)
+{
+    if (cap == GL_BLEND) {
+        ++s_counts.disableBlend;
+    }
+    FORWARD(glDisable, PFNGLDISABLEPROC, cap);
+}
+
+GL_APICALL void GL_APIENTRY glActiveTexture(GLenum texture)
+{
+    ++s_counts.activeTexture;
+    FORWARD(glActiveTexture, PFNGLACTIVETEXTUREPROC, texture);
+}
+
+GL_APICALL void GL_APIENTRY glBindTexture(GLenum target, GLuint texture)
+{
+    ++s_counts.bindTexture;
+    FORWARD(glBindTexture, PFNGLBINDTEXTUREPROC, target, texture);
+}
+
+GL_APICALL void GL_APIENTRY glEnableVertexAttribArray(GLuint index)
+{
+    ++s_counts.enableVertexAttribArray;
+    FORWARD(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC, index);
+}
+
+GL_APICALL void GL_APIENTRY glDisableVertexAttribArray(GLuint index)
+{
+    ++s_counts.disableVertexAttribArray;
+    FORWARD(glDisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC, index);
+}
+
+GL_APICALL void GL_APIENTRY glUniform1i(GLint location, GLint v0)
+{
+    ++s_counts.uniform;
+    FORWARD(glUniform1i, PFNGLUNIFORM1IPROC, location, v0);
+}
+
+GL_APICALL void GL_APIENTRY glUniform1f(GLint location, GLfloat v0)
+{
+    ++s_counts.uniform;
+    FORWARD(glUniform1f, PFNGLUNIFORM1FPROC, location, v0);
+}
+
+GL_APICALL void GL_APIENTRY glUniform4f(GLint location, GLfloat v0, GLfloat v1, GLfloat v2, GLfloat v3)
+{
+    ++s_counts.uniform;
+    FORWARD(glUniform4f, PFNGLUNIFORM4FPROC, location, v0, v1, v2, v3);
+}
+
+GL_APICALL void GL_APIENTRY glUniform4fv(GLint location, GLsizei count, const GLfloat* value)
+{
+    ++s_counts.uniform;
+    FORWARD(glUniform4fv, PFNGLUNIFORM4FVPROC, location, count, value);
+}
+
+GL_APICALL void GL_APIENTRY glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose,
+                                               const GLfloat* value)
+{
+    ++s_counts.uniform;
+    FORWARD(glUniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC, location, count, transpose, value);
+}
+
+GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    ++s_counts.drawArrays;
+    FORWARD(glDrawArrays, PFNGLDRAWARRAYSPROC, mode, first, count);
+}
+
+GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    ++s_counts.drawElements;
+    FORWARD(glDrawElements, PFNGLDRAWELEMENTSPROC, mode, count, type, indices);
+}
+
+} // extern "C"

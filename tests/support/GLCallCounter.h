@@ -1,0 +1,43 @@
+// Counts the GL state calls the engine makes. The test binary defines these GL functions
+// itself, so the engine's calls (linked statically into it) land here first; each counts
+// and forwards to the driver's function. VAO binds go through the loaded extension entry
+// point, which install() wraps.
+#ifndef TESTS_SUPPORT_GLCALLCOUNTER_H
+#define TESTS_SUPPORT_GLCALLCOUNTER_H
+
+namespace fennec_test {
+
+struct GLCallCounts
+{
+    int useProgram = 0;
+    int deleteProgram = 0;
+    int blendFunc = 0;
+    int enableBlend = 0;
+    int disableBlend = 0;
+    int activeTexture = 0;
+    int bindTexture = 0;
+    int enableVertexAttribArray = 0;
+    int disableVertexAttribArray = 0;
+    int bindVertexArray = 0;
+    int uniform = 0;
+    int drawArrays = 0;
+    int drawElements = 0;
+
+    // Calls that change state (everything but draws).
+    int stateCalls() const
+    {
+        return useProgram + deleteProgram + blendFunc + enableBlend + disableBlend +
+               activeTexture + bindTexture + enableVertexAttribArray + disableVertexAttribArray +
+               bindVertexArray + uniform;
+    }
+};
+
+// The counts since the last reset.
+GLCallCounts& glCallCounts();
+void resetGLCallCounts();
+// Wraps the VAO entry point of the current context so its binds are counted too.
+void countVertexArrayBinds();
+
+} // namespace fennec_test
+
+#endif
