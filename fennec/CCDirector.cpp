@@ -1,0 +1,820 @@
+// The director's scene stack, frame loop, projection, coordinates and statistics.
+#include "CCDirector.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "CCConfiguration.h"
+#include "CCScheduler.h"
+#include "actions/CCActionManager.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "support/CCPointExtension.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/kazmath.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "platform/CCApplication.h"
+#include "platform/CCCommon.h"
+#include "platform/CCDirectorHooks.h"
+#include "platform/CCGL.h"
+#include "platform_linux/frame/CCDirectorCaller.h"
+#include "platform/ios/CCEGLView.h"
+#include "platform_linux/frame/FrameClock.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/CCNotificationCenter.h"
+#include "platform/CCFileUtils.h"
+
+NS_FN_BEGIN
+
+unsigned int g_uNumberOfDraws = 0;
+
+// Frames that took longer than this are counted as one ordinary frame, so a stall
+// (a breakpoint, the application in the background) does not make the game leap.
+static const float kMaxDeltaTime = 0.2f;
+static const float kStalledFrameDelta = 1.0f / 60.0f;
+static const double kPausedAnimationInterval = 1.0 / 4.0;
+static const float kStatsRefreshPeriod = 0.5f;
+static const float kEyeDistanceDivisor = 1.1566f;
+
+static CCDisplayLinkDirector* s_SharedDirector = NULL;
+static CCStatsLabelMaker* s_pStatsLabelMaker = NULL;
+static bool (*s_pTransitionTest)(CCScene*) = NULL;
+
+// ---------------------------------------------------------------- hooks for the view
+
+static void hookDrawScene()
+{
+    if (s_SharedDirector != NULL) {
+        s_SharedDirector->drawScene();
+    }
+}
+
+static void hookDesignResolutionChanged()
+{
+    if (s_SharedDirector != NULL) {
+        s_SharedDirector->designResolutionChanged();
+    }
+}
+
+static unsigned int hookTotalFrames()
+{
+    return s_SharedDirector != NULL ? s_SharedDirector->getTotalFrames() : 0;
+}
+
+static double hookAnimationInterval()
+{
+    return s_SharedDirector != NULL ? s_SharedDirector->getAnimationInterval() : 0.0;
+}
+
+static void hookDestroyFrameDriver()
+{
+    CCDirectorCaller::destroy();
+}
+
+static void installDirectorHooks()
+{
+    CCDirectorHooks& hooks = ccDirectorHooks();
+    hooks.drawScene = hookDrawScene;
+    hooks.designResolutionChanged = hookDesignResolutionChanged;
+    hooks.getTotalFrames = hookTotalFrames;
+    hooks.getAnimationInterval = hookAnimationInterval;
+    hooks.destroyFrameDriver = hookDestroyFrameDriver;
+}
+
+// ---------------------------------------------------------------- creation
+
+CCDirector* CCDirector::sharedDirector()
+{
+    if (!s_SharedDirector) {
+        s_SharedDirector = new CCDisplayLinkDirector();
+        s_SharedDirector->init();
+    }
+    return s_SharedDirector;
+}
+
+int CCDirector::getClassTypeInfo()
+{
+    return ccClassTypeHash<CCDirector>();
+}
+
+bool CCDirector::hasSharedDirector()
+{
+    return s_SharedDirector != NULL;
+}
+
+CCDirector::CCDirector()
+: m_pScheduler(NULL)
+, m_pActionManager(NULL)
+, m_fDeltaTime(0.0f)
+, m_bPurgeDirectorInNextLoop(false)
+, m_pobOpenGLView(NULL)
+, m_dAnimationInterval(1.0 / 60.0)
+, m_dOldAnimationInterval(1.0 / 60.0)
+, m_bDisplayStats(false)
+, m_fAccumDt(0.0f)
+, m_fFrameRate(0.0f)
+, m_pFPSLabel(NULL)
+, m_pSPFLabel(NULL)
+, m_pDrawsLabel(NULL)
+, m_bPaused(false)
+, m_uTotalFrames(0)
+, m_uFrames(0)
+, m_fSecondsPerFrame(0.0f)
+, m_pRunningScene(NULL)
+, m_pNextScene(NULL)
+, m_bSendCleanupToScene(false)
+, m_pobScenesStack(NULL)
+, m_pLastUpdate(NULL)
+, m_bNextDeltaTimeZero(false)
+, m_eProjection(kCCDirectorProjectionDefault)
+, m_obWinSizeInPoints(CCSizeZero)
+, m_fContentScaleFactor(1.0f)
+, m_bRunningSceneExited(false)
+{
+    m_pszFPS[0] = '\0';
+    strcpy(m_szFPSText, "00.0");
+    strcpy(m_szSPFText, "0.000");
+    strcpy(m_szDrawsText, "000");
+}
+
+bool CCDirector::init()
+{
+    setDefaultValues();
+
+    m_pRunningScene = NULL;
+    m_pNextScene = NULL;
+    m_pobScenesStack = new CCArray();
+    m_pobScenesStack->init();
+
+    m_fAccumDt = 0.0f;
+    m_fFrameRate = 0.0f;
+    m_pFPSLabel = m_pSPFLabel = m_pDrawsLabel = NULL;
+    m_uTotalFrames = m_uFrames = 0;
+    m_pLastUpdate = new struct cc_timeval();
+    m_pLastUpdate->tv_sec = 0;
+    m_pLastUpdate->tv_usec = 0;
+    m_bPaused = false;
+    m_bPurgeDirectorInNextLoop = false;
+    m_obWinSizeInPoints = CCSizeZero;
+    m_pobOpenGLView = NULL;
+    m_fContentScaleFactor = 1.0f;
+
+    m_pScheduler = new CCScheduler();
+    // Actions step before every other update of the frame.
+    m_pActionManager = new CCActionManager();
+    m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCSchedulerLowestPriority, false);
+
+    // The pool every frame drains.
+    CCPoolManager::sharedPoolManager()->push();
+
+    installDirectorHooks();
+    return true;
+}
+
+void CCDirector::setDefaultValues()
+{
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+
+    const double fps = conf->getNumber("fennec.fps", 60);
+    m_dOldAnimationInterval = m_dAnimationInterval = 1.0 / fps;
+
+    m_bDisplayStats = conf->getBool("fennec.display_fps", false);
+
+    // Only recorded here; the projection is applied when a view is attached.
+    const char* projection = conf->getCString("fennec.gl.projection", "3d");
+    if (strcmp(projection, "3d") == 0) {
+        m_eProjection = kCCDirectorProjection3D;
+    } else if (strcmp(projection, "2d") == 0) {
+        m_eProjection = kCCDirectorProjection2D;
+    } else if (strcmp(projection, "custom") == 0) {
+        m_eProjection = kCCDirectorProjectionCustom;
+    } else {
+        CCAssert(false, "Invalid projection value");
+    }
+}
+
+CCDirector::~CCDirector()
+{
+    CCLog("deallocing CCDirector %p", this);
+
+    releaseStatsLabels();
+    CC_SAFE_RELEASE(m_pRunningScene);
+    CC_SAFE_RELEASE(m_pobScenesStack);
+    CC_SAFE_RELEASE(m_pScheduler);
+    CC_SAFE_RELEASE(m_pActionManager);
+
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::purgePoolManager();
+
+    CC_SAFE_DELETE(m_pLastUpdate);
+    s_SharedDirector = NULL;
+}
+
+// ---------------------------------------------------------------- frame
+
+void CCDirector::drawScene()
+{
+    calculateDeltaTime();
+
+    if (!m_bPaused) {
+        m_pScheduler->update(m_fDeltaTime);
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The switch happens after the scheduler ran: a new scene's updates and actions
+    // advance from the frame after the one in which it entered.
+    if (m_pNextScene) {
+        setNextScene();
+    }
+
+    kmGLPushMatrix();
+    if (m_pRunningScene) {
+        m_pRunningScene->visit();
+    }
+    if (m_bDisplayStats) {
+        showStats();
+    }
+    kmGLPopMatrix();
+
+    m_uTotalFrames++;
+
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->swapBuffers();
+    }
+    if (m_bDisplayStats) {
+        calculateMPF();
+    }
+}
+
+void CCDirector::calculateDeltaTime()
+{
+    struct cc_timeval now;
+    if (FrameClock::gettimeofday(&now) != 0) {
+        CCLog("CCDirector: error in gettimeofday");
+        m_fDeltaTime = 0;
+        return;
+    }
+
+    if (m_bNextDeltaTimeZero) {
+        m_fDeltaTime = 0;
+        m_bNextDeltaTimeZero = false;
+    } else {
+        m_fDeltaTime = (now.tv_sec - m_pLastUpdate->tv_sec) + (now.tv_usec - m_pLastUpdate->tv_usec) / 1000000.0f;
+        if (!(m_fDeltaTime > 0)) {
+            m_fDeltaTime = 0;
+        }
+    }
+    if (m_fDeltaTime > kMaxDeltaTime) {
+        m_fDeltaTime = kStalledFrameDelta;
+    }
+    *m_pLastUpdate = now;
+}
+
+void CCDirector::pause()
+{
+    if (m_bPaused) {
+        return;
+    }
+    m_dOldAnimationInterval = m_dAnimationInterval;
+    // Still drawing, at four frames a second, so the screen stays alive.
+    setAnimationInterval(kPausedAnimationInterval);
+    m_bPaused = true;
+}
+
+void CCDirector::resume()
+{
+    if (!m_bPaused) {
+        return;
+    }
+    setAnimationInterval(m_dOldAnimationInterval);
+    if (FrameClock::gettimeofday(m_pLastUpdate) != 0) {
+        CCLog("CCDirector: Error in gettimeofday");
+    }
+    m_bPaused = false;
+    m_fDeltaTime = 0;
+}
+
+// ---------------------------------------------------------------- scene stack
+
+void CCDirector::runWithScene(CCScene* pScene)
+{
+    CCAssert(pScene != NULL, "This command can only be used to start the CCDirector. There is already a scene present.");
+    CCAssert(m_pRunningScene == NULL, "m_pRunningScene should be null");
+    pushScene(pScene);
+    startAnimation();
+}
+
+void CCDirector::pushScene(CCScene* pScene)
+{
+    CCAssert(pScene, "the scene should not null");
+    m_bSendCleanupToScene = false;
+    m_pobScenesStack->addObject(pScene);
+    m_pNextScene = pScene;
+}
+
+void CCDirector::replaceScene(CCScene* pScene)
+{
+    CCAssert(m_pRunningScene, "Use runWithScene: instead to start the director");
+    CCAssert(pScene != NULL, "the scene should not be null");
+
+    const unsigned int index = m_pobScenesStack->count();
+    m_bSendCleanupToScene = true;
+    m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
+    m_pNextScene = pScene;
+}
+
+void CCDirector::popScene()
+{
+    CCAssert(m_pRunningScene != NULL, "running scene should not null");
+
+    m_pobScenesStack->removeLastObject();
+    const unsigned int c = m_pobScenesStack->count();
+    if (c == 0) {
+        end();
+        return;
+    }
+    m_bSendCleanupToScene = true;
+    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
+}
+
+void CCDirector::popToRootScene()
+{
+    popToSceneStackLevel(1);
+}
+
+void CCDirector::popToSceneStackLevel(int level)
+{
+    CCAssert(m_pRunningScene != NULL, "A running Scene is needed");
+    if (level < 0) {
+        // Scripts can pass any number; below the bottom of the stack there is nothing.
+        CCLog("fennec: popToSceneStackLevel(%d): the level must not be negative", level);
+        return;
+    }
+    if (level == 0) {
+        end();
+        return;
+    }
+    unsigned int c = m_pobScenesStack->count();
+    if (static_cast<unsigned int>(level) >= c) {
+        return;
+    }
+
+    while (c > static_cast<unsigned int>(level)) {
+        CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+        if (current->isRunning()) {
+            current->onExitTransitionDidStart();
+            current->onExit();
+            if (current == m_pRunningScene) {
+                m_bRunningSceneExited = true;
+            }
+        }
+        current->cleanup();
+        m_pobScenesStack->removeLastObject();
+        c--;
+    }
+
+    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    m_bSendCleanupToScene = false;
+}
+
+void CCDirector::end()
+{
+    m_bPurgeDirectorInNextLoop = true;
+}
+
+bool CCDirector::isTransition(CCScene* pScene)
+{
+    return s_pTransitionTest != NULL && pScene != NULL && s_pTransitionTest(pScene);
+}
+
+void CCDirector::setTransitionTest(bool (*test)(CCScene*))
+{
+    s_pTransitionTest = test;
+}
+
+void CCDirector::setNextScene()
+{
+    const bool runningIsTransition = isTransition(m_pRunningScene);
+    const bool newIsTransition = isTransition(m_pNextScene);
+
+    // A transition takes over the exit of the scene it replaces. A scene already
+    // exited and cleaned by popToSceneStackLevel must not leave a second time.
+    if (!newIsTransition && m_pRunningScene && !m_bRunningSceneExited) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        if (m_bSendCleanupToScene) {
+            m_pRunningScene->cleanup();
+        }
+    }
+    m_bRunningSceneExited = false;
+
+    CC_SAFE_RELEASE(m_pRunningScene);
+    m_pRunningScene = m_pNextScene;
+    m_pNextScene->retain();
+    m_pNextScene = NULL;
+
+    if (!runningIsTransition && m_pRunningScene) {
+        m_pRunningScene->onEnter();
+        m_pRunningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void CCDirector::purgeDirector()
+{
+    getScheduler()->unscheduleAll();
+
+    if (m_pRunningScene) {
+        if (!m_bRunningSceneExited) {
+            m_pRunningScene->onExitTransitionDidStart();
+            m_pRunningScene->onExit();
+            m_pRunningScene->cleanup();
+        }
+        m_pRunningScene->release();
+    }
+    m_bRunningSceneExited = false;
+    m_pRunningScene = NULL;
+    m_pNextScene = NULL;
+    m_pobScenesStack->removeAllObjects();
+
+    stopAnimation();
+    releaseStatsLabels();
+
+    purgeSharedCaches();
+    ccGLInvalidateStateCache();
+    CHECK_GL_ERROR_DEBUG();
+
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->end();
+        m_pobOpenGLView = NULL;
+    }
+
+    // The view ends the frame driver; without a view nobody else would, and a driver
+    // left ticking would bring up a fresh director on its next tick.
+    CCDirectorCaller::destroy();
+
+    release();
+}
+
+void CCDirector::purgeSharedCaches()
+{
+    // In this order; the caches of the text, sprite and texture layers join it with them.
+    CCShaderCache::purgeSharedShaderCache();
+    CCFileUtils::purgeFileUtils();
+    CCConfiguration::purgeConfiguration();
+    CCNotificationCenter::purgeNotificationCenter();
+}
+
+void CCDirector::purgeCachedData()
+{
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+// ---------------------------------------------------------------- owned objects
+
+void CCDirector::setScheduler(CCScheduler* pScheduler)
+{
+    if (m_pScheduler == pScheduler) {
+        return;
+    }
+    CC_SAFE_RETAIN(pScheduler);
+    CC_SAFE_RELEASE(m_pScheduler);
+    m_pScheduler = pScheduler;
+}
+
+void CCDirector::setActionManager(CCActionManager* pActionManager)
+{
+    if (m_pActionManager == pActionManager) {
+        return;
+    }
+    CC_SAFE_RETAIN(pActionManager);
+    CC_SAFE_RELEASE(m_pActionManager);
+    m_pActionManager = pActionManager;
+}
+
+// ---------------------------------------------------------------- view and projection
+
+void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
+{
+    CCAssert(pobOpenGLView, "opengl view should not be null");
+    if (m_pobOpenGLView == pobOpenGLView) {
+        return;
+    }
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+    conf->gatherGPUInfo();
+    conf->dumpInfo();
+
+    // The one view is the platform's own object, which it keeps for the whole process;
+    // the director only lets go of an earlier one.
+    m_pobOpenGLView = pobOpenGLView;
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+
+    createStatsLabel();
+    setGLDefaultValues();
+    CHECK_GL_ERROR_DEBUG();
+}
+
+void CCDirector::designResolutionChanged()
+{
+    if (m_pobOpenGLView == NULL) {
+        return;
+    }
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+    createStatsLabel();
+    setGLDefaultValues();
+}
+
+void CCDirector::setGLDefaultValues()
+{
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(m_eProjection);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void CCDirector::setAlphaBlending(bool bOn)
+{
+    if (bOn) {
+        ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+    }
+    CHECK_GL_ERROR_DEBUG();
+}
+
+void CCDirector::setDepthTest(bool bOn)
+{
+    if (bOn) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    CHECK_GL_ERROR_DEBUG();
+}
+
+void CCDirector::setViewport()
+{
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->setViewPortInPoints(0, 0, m_obWinSizeInPoints.width, m_obWinSizeInPoints.height);
+    }
+}
+
+float CCDirector::getZEye()
+{
+    return m_obWinSizeInPoints.height / kEyeDistanceDivisor;
+}
+
+void CCDirector::setProjection(ccDirectorProjection kProjection)
+{
+    const CCSize size = m_obWinSizeInPoints;
+    setViewport();
+
+    switch (kProjection) {
+    case kCCDirectorProjection2D: {
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        kmMat4 orthoMatrix;
+        kmMat4OrthographicProjection(&orthoMatrix, 0, size.width, 0, size.height, -1024, 1024);
+        kmGLMultMatrix(&orthoMatrix);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        break;
+    }
+    case kCCDirectorProjection3D: {
+        const float zeye = getZEye();
+        kmMat4 matrixPerspective, matrixLookup;
+
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f, zeye * 2);
+        kmGLMultMatrix(&matrixPerspective);
+
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        kmVec3 eye, center, up;
+        kmVec3Fill(&eye, size.width / 2, size.height / 2, zeye);
+        kmVec3Fill(&center, size.width / 2, size.height / 2, 0.0f);
+        kmVec3Fill(&up, 0.0f, 1.0f, 0.0f);
+        kmMat4LookAt(&matrixLookup, &eye, &center, &up);
+        kmGLMultMatrix(&matrixLookup);
+        break;
+    }
+    case kCCDirectorProjectionCustom:
+        break;
+    default:
+        CCLog("CCDirector: unrecognized projection");
+        break;
+    }
+
+    m_eProjection = kProjection;
+    ccSetProjectionMatrixDirty();
+}
+
+CCSize CCDirector::getWinSizeInPixels() const
+{
+    return CCSizeMake(m_obWinSizeInPoints.width * m_fContentScaleFactor,
+                      m_obWinSizeInPoints.height * m_fContentScaleFactor);
+}
+
+CCSize CCDirector::getVisibleSize()
+{
+    if (m_pobOpenGLView) {
+        return m_pobOpenGLView->getVisibleSize();
+    }
+    return CCSizeZero;
+}
+
+CCPoint CCDirector::getVisibleOrigin()
+{
+    if (m_pobOpenGLView) {
+        return m_pobOpenGLView->getVisibleOrigin();
+    }
+    return CCPointZero;
+}
+
+// Projection x model-view: maps world points to clip space.
+static void currentWorldToClip(kmMat4* transform)
+{
+    kmMat4 projection, modelview;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(transform, &projection, &modelview);
+}
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint)
+{
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    kmMat4 transform, transformInv;
+    currentWorldToClip(&transform);
+    kmMat4Inverse(&transformInv, &transform);
+
+    // The clip depth of the world origin keeps the point on the z = 0 plane.
+    const kmScalar zClip = transform.mat[14] / transform.mat[15];
+
+    const CCSize glSize = m_pobOpenGLView->getDesignResolutionSize();
+    kmVec3 clipCoord = { 2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip };
+    kmVec3 glCoord;
+    kmVec3TransformCoord(&glCoord, &clipCoord, &transformInv);
+    return ccp(glCoord.x, glCoord.y);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint)
+{
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    kmMat4 transform;
+    currentWorldToClip(&transform);
+
+    kmVec3 clipCoord;
+    kmVec3 glCoord = { glPoint.x, glPoint.y, 0.0f };
+    kmVec3TransformCoord(&clipCoord, &glCoord, &transform);
+
+    const CCSize glSize = m_pobOpenGLView->getDesignResolutionSize();
+    return ccp(glSize.width * (clipCoord.x * 0.5f + 0.5f), glSize.height * (-clipCoord.y * 0.5f + 0.5f));
+}
+
+void CCDirector::setContentScaleFactor(float scaleFactor)
+{
+    if (scaleFactor == m_fContentScaleFactor) {
+        return;
+    }
+    m_fContentScaleFactor = scaleFactor;
+    createStatsLabel();
+}
+
+// ---------------------------------------------------------------- statistics
+
+void CCDirector::setStatsLabelMaker(CCStatsLabelMaker* maker)
+{
+    s_pStatsLabelMaker = maker;
+}
+
+void CCDirector::releaseStatsLabels()
+{
+    CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+    CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+    CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+}
+
+void CCDirector::createStatsLabel()
+{
+    if (m_pFPSLabel && m_pSPFLabel) {
+        releaseStatsLabels();
+        if (s_pStatsLabelMaker) {
+            s_pStatsLabelMaker->statsLabelsReleased();
+        }
+    }
+    strcpy(m_szFPSText, "00.0");
+    strcpy(m_szSPFText, "0.000");
+    strcpy(m_szDrawsText, "000");
+    if (s_pStatsLabelMaker == NULL) {
+        return;
+    }
+
+    m_pFPSLabel = s_pStatsLabelMaker->createStatsLabel(m_szFPSText);
+    m_pSPFLabel = s_pStatsLabelMaker->createStatsLabel(m_szSPFText);
+    m_pDrawsLabel = s_pStatsLabelMaker->createStatsLabel(m_szDrawsText);
+    CC_SAFE_RETAIN(m_pFPSLabel);
+    CC_SAFE_RETAIN(m_pSPFLabel);
+    CC_SAFE_RETAIN(m_pDrawsLabel);
+    if (!m_pFPSLabel || !m_pSPFLabel || !m_pDrawsLabel) {
+        releaseStatsLabels();
+        return;
+    }
+
+    const CCPoint origin = getVisibleOrigin();
+    m_pDrawsLabel->setPosition(ccpAdd(ccp(0, 34), origin));
+    m_pSPFLabel->setPosition(ccpAdd(ccp(0, 17), origin));
+    m_pFPSLabel->setPosition(origin);
+}
+
+void CCDirector::setStatsText(CCNode* label, char* stored, const char* text)
+{
+    snprintf(stored, kStatsTextSize, "%s", text);
+    s_pStatsLabelMaker->setStatsLabelText(label, stored);
+}
+
+void CCDirector::showStats()
+{
+    m_uFrames++;
+    m_fAccumDt += m_fDeltaTime;
+
+    if (m_bDisplayStats && m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel && s_pStatsLabelMaker) {
+        if (m_fAccumDt > kStatsRefreshPeriod) {
+            snprintf(m_pszFPS, sizeof(m_pszFPS), "%.3f", m_fSecondsPerFrame);
+            setStatsText(m_pSPFLabel, m_szSPFText, m_pszFPS);
+
+            m_fFrameRate = m_uFrames / m_fAccumDt;
+            m_uFrames = 0;
+            m_fAccumDt = 0;
+
+            snprintf(m_pszFPS, sizeof(m_pszFPS), "%.1f", m_fFrameRate);
+            setStatsText(m_pFPSLabel, m_szFPSText, m_pszFPS);
+
+            snprintf(m_pszFPS, sizeof(m_pszFPS), "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
+            setStatsText(m_pDrawsLabel, m_szDrawsText, m_pszFPS);
+        }
+        m_pDrawsLabel->visit();
+        m_pFPSLabel->visit();
+        m_pSPFLabel->visit();
+    }
+    g_uNumberOfDraws = 0;
+}
+
+void CCDirector::calculateMPF()
+{
+    struct cc_timeval now;
+    if (FrameClock::gettimeofday(&now) != 0) {
+        return;
+    }
+    m_fSecondsPerFrame = (now.tv_sec - m_pLastUpdate->tv_sec) + (now.tv_usec - m_pLastUpdate->tv_usec) / 1000000.0f;
+}
+
+// ---------------------------------------------------------------- display-link director
+
+CCDisplayLinkDirector::CCDisplayLinkDirector()
+: m_bInvalid(false)
+{
+    CCLog("alloc CCDirector %p", this);
+}
+
+void CCDisplayLinkDirector::mainLoop()
+{
+    if (m_bPurgeDirectorInNextLoop) {
+        m_bPurgeDirectorInNextLoop = false;
+        purgeDirector();
+        return;
+    }
+    if (m_bInvalid) {
+        return;
+    }
+    drawScene();
+    CCPoolManager::sharedPoolManager()->pop();
+}
+
+void CCDisplayLinkDirector::stopAnimation()
+{
+    m_bInvalid = true;
+}
+
+void CCDisplayLinkDirector::startAnimation()
+{
+    if (FrameClock::gettimeofday(m_pLastUpdate) != 0) {
+        CCLog("fennec: DisplayLinkDirector: Error on gettimeofday");
+    }
+    m_bInvalid = false;
+    CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);
+}
+
+void CCDisplayLinkDirector::setAnimationInterval(double dValue)
+{
+    m_dAnimationInterval = dValue;
+    if (!m_bInvalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+NS_FN_END

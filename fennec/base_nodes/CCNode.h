@@ -1,0 +1,258 @@
+// The base of every visual object: a node in the scene tree with its geometry, its
+// children ordered by z then arrival, the visit that draws a subtree, its lifecycle
+// and script events, and the handle for its timers, update and actions.
+#ifndef FENNEC_BASE_NODES_CCNODE_H
+#define FENNEC_BASE_NODES_CCNODE_H
+
+#include "cocoa/CCAffineTransform.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCEventDispatcher.h"
+#include "cocoa/CCGeometry.h"
+#include "CCScheduler.h"
+#include "script_support/CCScriptSupport.h"
+#include "shaders/ccGLStateCache.h"
+
+NS_FN_BEGIN
+
+class CCCamera;
+class CCScheduler;
+class CCActionManager;
+class CCAction;
+class CCComponent;
+class CCComponentContainer;
+class CCGLProgram;
+
+enum {
+    kCCNodeTagInvalid = -1,
+};
+
+// Node events as the script engine receives them.
+enum {
+    kCCNodeOnEnter = 1,
+    kCCNodeOnExit = 2,
+    kCCNodeOnEnterTransitionDidFinish = 3,
+    kCCNodeOnExitTransitionDidStart = 4,
+    kCCNodeOnCleanup = 5,
+    kCCNodeOnEnterFrame = 6,
+};
+
+class CCNode : public CCEventDispatcher
+{
+public:
+    // Incremented by every visit; the scene resets it each frame and hit-tests by it.
+    static unsigned int g_drawOrder;
+
+    CCNode();
+    virtual ~CCNode();
+
+    static CCNode* create();
+
+    virtual void update(float dt);
+    virtual void scheduleUpdateForNodeEvent();
+    virtual bool init();
+
+    // Ordering
+    virtual void setZOrder(int zOrder);
+    virtual void _setZOrder(int z);
+    virtual int getZOrder();
+    virtual void setVertexZ(float vertexZ);
+    virtual float getVertexZ();
+
+    // Geometry
+    virtual void setScaleX(float fScaleX);
+    virtual float getScaleX();
+    virtual void setScaleY(float fScaleY);
+    virtual float getScaleY();
+    virtual void setScale(float scale);
+    virtual float getScale();
+    virtual void setScale(float fScaleX, float fScaleY);
+    virtual void setPosition(const CCPoint& position);
+    virtual const CCPoint& getPosition();
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y);
+    virtual void setPositionX(float x);
+    virtual float getPositionX();
+    virtual void setPositionY(float y);
+    virtual float getPositionY();
+    virtual void setSkewX(float fSkewX);
+    virtual float getSkewX();
+    virtual void setSkewY(float fSkewY);
+    virtual float getSkewY();
+    virtual void setAnchorPoint(const CCPoint& anchorPoint);
+    virtual const CCPoint& getAnchorPoint();
+    virtual const CCPoint& getAnchorPointInPoints();
+    virtual void setContentSize(const CCSize& contentSize);
+    virtual const CCSize& getContentSize() const;
+    virtual void setVisible(bool visible);
+    virtual bool isVisible();
+    virtual void setRotation(float fRotation);
+    virtual float getRotation();
+    virtual void setRotationX(float fRotaionX);
+    virtual float getRotationX();
+    virtual void setRotationY(float fRotationY);
+    virtual float getRotationY();
+    virtual void setOrderOfArrival(unsigned int uOrderOfArrival);
+    virtual unsigned int getOrderOfArrival();
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition();
+
+    // Tree
+    virtual void addChild(CCNode* child);
+    virtual void addChild(CCNode* child, int zOrder);
+    virtual void addChild(CCNode* child, int zOrder, int tag);
+    CCNode* getChildByTag(int tag);
+    virtual CCArray* getChildren();
+    unsigned int getChildrenCount() const;
+    virtual void setParent(CCNode* parent);
+    virtual CCNode* getParent();
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(CCNode* child);
+    virtual void removeChild(CCNode* child, bool cleanup);
+    virtual void removeChildByTag(int tag);
+    virtual void removeChildByTag(int tag, bool cleanup);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    virtual void reorderChild(CCNode* child, int zOrder);
+    virtual void sortAllChildren();
+
+    virtual int getTag() const;
+    virtual void setTag(int nTag);
+    virtual void* getUserData();
+    virtual void setUserData(void* pUserData);
+    virtual CCObject* getUserObject();
+    virtual void setUserObject(CCObject* pUserObject);
+
+    virtual CCGLProgram* getShaderProgram();
+    virtual void setShaderProgram(CCGLProgram* pShaderProgram);
+    virtual ccGLServerState getGLServerState() { return m_eGLServerState; }
+    virtual void setGLServerState(ccGLServerState glServerState) { m_eGLServerState = glServerState; }
+
+    virtual CCCamera* getCamera();
+    virtual bool isRunning();
+
+    // Script node events
+    virtual void registerScriptHandler(int handler);
+    virtual void unregisterScriptHandler();
+    int getScriptHandler() { return m_nScriptHandler; }
+    int getUpdateScriptHandler() { return m_nUpdateScriptHandler; }
+    ScriptEngineKind getScriptEngineKind() const { return m_eScriptType; }
+
+    // Lifecycle
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    virtual void cleanup();
+
+    // Drawing
+    virtual void draw();
+    virtual void visit();
+    virtual CCRect boundingBox();
+    virtual const CCSize& getTextureSize() const { return m_obTextureSize; }
+    unsigned int getDrawOrder() const { return m_uDrawOrder; }
+    // Multiplies the current model-view matrix by this node's transform (and its camera).
+    void transform();
+    void transformAncestors();
+
+    // Scheduling and actions
+    virtual void setActionManager(CCActionManager* actionManager);
+    virtual CCActionManager* getActionManager();
+    virtual void setScheduler(CCScheduler* scheduler);
+    virtual CCScheduler* getScheduler();
+
+    CCAction* runAction(CCAction* action);
+    void stopAllActions();
+    void stopAction(CCAction* action);
+    void stopActionByTag(int tag);
+    CCAction* getActionByTag(int tag);
+    unsigned int numberOfRunningActions();
+
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void scheduleUpdateWithPriorityLua(int nHandler, int priority);
+    void unscheduleUpdate();
+    void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void scheduleOnce(SEL_SCHEDULE selector, float delay);
+    void schedule(SEL_SCHEDULE selector);
+    void unschedule(SEL_SCHEDULE selector);
+    void unscheduleAllSelectors();
+    void resumeSchedulerAndActions();
+    void pauseSchedulerAndActions();
+
+    // Transforms
+    virtual void updateTransform();
+    virtual CCAffineTransform nodeToParentTransform();
+    virtual CCAffineTransform parentToNodeTransform();
+    virtual CCAffineTransform nodeToWorldTransform();
+    virtual CCAffineTransform worldToNodeTransform();
+    CCPoint convertToNodeSpace(const CCPoint& worldPoint);
+    CCPoint convertToWorldSpace(const CCPoint& nodePoint);
+    CCPoint convertToNodeSpaceAR(const CCPoint& worldPoint);
+    CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint);
+
+    // Components
+    virtual CCComponent* getComponent(const char* pName) const;
+    virtual bool addComponent(CCComponent* pComponent);
+    virtual bool removeComponent(const char* pName);
+    virtual void removeAllComponents();
+
+    // Touch registration follows the lifecycle; the touch-enabled flag and the
+    // registration itself are the input layer's, so the base node only keeps the hooks.
+    virtual bool isTouchEnabled() { return m_bTouchEnabled; }
+    virtual void registerWithTouchDispatcher() {}
+    virtual void unregisterWithTouchDispatcher() {}
+
+protected:
+    void childrenAlloc();
+    void insertChild(CCNode* child, int z);
+    void detachChild(CCNode* child, bool doCleanup);
+    void sendNodeEvent(int event);
+    bool wantsNodeEvent(int event);
+    void stampDrawOrder() { m_uDrawOrder = ++g_drawOrder; }
+
+protected:
+    float m_fRotationX;
+    float m_fRotationY;
+    float m_fScaleX;
+    float m_fScaleY;
+    float m_fVertexZ;
+    CCPoint m_obPosition;
+    float m_fSkewX;
+    float m_fSkewY;
+    CCPoint m_obAnchorPointInPoints;
+    CCPoint m_obAnchorPoint;
+    CCSize m_obContentSize;
+    CCSize m_obTextureSize;
+    CCAffineTransform m_sTransform;
+    CCAffineTransform m_sInverse;
+    CCCamera* m_pCamera;
+    int m_nZOrder;
+    CCArray* m_pChildren;
+    CCNode* m_pParent;
+    int m_nTag;
+    void* m_pUserData;
+    CCObject* m_pUserObject;
+    CCGLProgram* m_pShaderProgram;
+    ccGLServerState m_eGLServerState;
+    unsigned int m_uOrderOfArrival;
+    CCScheduler* m_pScheduler;
+    CCActionManager* m_pActionManager;
+    bool m_bRunning;
+    bool m_bTransformDirty;
+    bool m_bInverseDirty;
+    bool m_bVisible;
+    bool m_bIgnoreAnchorPointForPosition;
+    bool m_bReorderChildDirty;
+    int m_nScriptHandler;
+    int m_nUpdateScriptHandler;
+    ScriptEngineKind m_eScriptType;
+    CCComponentContainer* m_pComponentContainer;
+    unsigned int m_uDrawOrder;
+    bool m_bTouchEnabled;
+};
+
+NS_FN_END
+
+#endif

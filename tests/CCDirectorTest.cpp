@@ -1,0 +1,376 @@
+// The director's frame loop and scene stack, driven tick by tick with the manual frame
+// driver and its controlled clock.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "platform_linux/frame/CCDirectorCaller.h"
+#include "support/FrameFixture.h"
+#include "support/MisuseCheck.h"
+
+using namespace fennec;
+using fennec_test::RecordingNode;
+using fennec_test::RecordingScene;
+using fennec_test::SchedulerProbe;
+using testing::ElementsAre;
+
+namespace {
+
+class CCDirectorTest : public fennec_test::DirectorTest
+{
+protected:
+    std::vector<std::string> log;
+
+    RecordingScene* scene(const char* name) { return RecordingScene::create(name, &log); }
+
+    // Only the given kinds of entries, in order.
+    std::vector<std::string> only(const std::vector<std::string>& kinds)
+    {
+        std::vector<std::string> kept;
+        for (const std::string& entry : log) {
+            for (const std::string& kind : kinds) {
+                if (entry.size() > kind.size() && entry.compare(entry.size() - kind.size(), kind.size(), kind) == 0 &&
+                    entry[entry.size() - kind.size() - 1] == ':') {
+                    kept.push_back(entry);
+                }
+            }
+        }
+        return kept;
+    }
+};
+
+} // namespace
+
+TEST_F(CCDirectorTest, FirstFrameRunsTheSchedulerThenEntersThenDrawsAndUpdatesStartNextFrame)
+{
+    SchedulerProbe probe("scheduler", &log);
+    director()->getScheduler()->scheduleUpdateForTarget(&probe, 0, false);
+    RecordingScene* first = scene("scene");
+    RecordingNode* child = RecordingNode::create("child", &log);
+    first->addChild(child);
+    child->scheduleUpdate();
+
+    director()->runWithScene(first);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+    frames.tick(0.01);
+
+    EXPECT_THAT(log, ElementsAre("scheduler:update", "child:enter", "scene:enter", "child:enterTransitionFinish",
+                                 "scene:enterTransitionFinish", "scene:draw", "child:draw"));
+    EXPECT_EQ(director()->getRunningScene(), first);
+    EXPECT_TRUE(child->updates.empty());
+    EXPECT_EQ(director()->getTotalFrames(), 1u);
+    // The first delta is the time since the animation started.
+    EXPECT_FLOAT_EQ(director()->getDeltaTime(), 0.01f);
+
+    frames.tick(0.02);
+    ASSERT_EQ(child->updates.size(), 1u);
+    EXPECT_FLOAT_EQ(child->updates[0], 0.02f);
+    director()->getScheduler()->unscheduleUpdateForTarget(&probe);
+}
+
+TEST_F(CCDirectorTest, FrameTimeRules)
+{
+    director()->runWithScene(scene("s"));
+    frames.clock().set(5000, 0);
+    frames.tick(0.0);
+
+    struct Row {
+        const char* name;
+        double step;
+        bool zeroNext;
+        float expected;
+    } rows[] = {
+        { "ordinary", 0.05, false, 0.05f },
+        { "exactly the cap", 0.2, false, 0.2f },
+        { "just above the cap", 0.21, false, 1.0f / 60.0f },
+        { "a long stall", 30.0, false, 1.0f / 60.0f },
+        { "clock going backwards", -1.0, false, 0.0f },
+        { "no time at all", 0.0, false, 0.0f },
+        { "next delta zero", 0.05, true, 0.0f },
+        { "only one delta is zeroed", 0.05, false, 0.05f },
+    };
+    for (const Row& row : rows) {
+        if (row.zeroNext) {
+            director()->setNextDeltaTimeZero(true);
+        }
+        frames.tick(row.step);
+        EXPECT_NEAR(director()->getDeltaTime(), row.expected, 1e-6) << row.name;
+        EXPECT_FALSE(director()->isNextDeltaTimeZero()) << row.name;
+    }
+    EXPECT_EQ(1.0f / 60.0f, 0.016666668f);
+}
+
+TEST_F(CCDirectorTest, BrokenClockGivesZeroDeltaAndKeepsTheStamp)
+{
+    director()->runWithScene(scene("s"));
+    frames.tick(0.05);
+    frames.clock().setFailing(true);
+    testing::internal::CaptureStdout();
+    frames.tick(0.05);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("CCDirector: error in gettimeofday"));
+    EXPECT_FLOAT_EQ(director()->getDeltaTime(), 0.0f);
+    frames.clock().setFailing(false);
+    // The stamp stayed at the last good frame: the next delta spans both steps.
+    frames.tick(0.05);
+    EXPECT_NEAR(director()->getDeltaTime(), 0.1f, 1e-6);
+}
+
+TEST_F(CCDirectorTest, PushPopAndReplaceExitEnterAndCleanUpTheRightScenes)
+{
+    // Scenes are made in the frame that uses them: the frame's end drains the pool.
+    director()->runWithScene(scene("a"));
+    frames.tick();
+    log.clear();
+
+    director()->pushScene(scene("b"));
+    EXPECT_FALSE(director()->isSendCleanupToScene());
+    frames.tick();
+    EXPECT_THAT(only({ "enter", "exit", "cleanup" }), ElementsAre("a:exit", "b:enter"));
+
+    log.clear();
+    director()->popScene();
+    frames.tick();
+    EXPECT_THAT(only({ "enter", "exit", "cleanup" }), ElementsAre("b:exit", "b:cleanup", "a:enter"));
+
+    log.clear();
+    RecordingScene* c = scene("c");
+    director()->replaceScene(c);
+    EXPECT_TRUE(director()->isSendCleanupToScene());
+    frames.tick();
+    EXPECT_THAT(only({ "enter", "exit", "cleanup" }), ElementsAre("a:exit", "a:cleanup", "c:enter"));
+    EXPECT_EQ(director()->getSceneStackDepth(), 1u);
+    EXPECT_EQ(director()->getRunningScene(), c);
+}
+
+TEST_F(CCDirectorTest, TwoReplacementsInOneFrameEnterOnlyTheSecond)
+{
+    RecordingScene* a = scene("a");
+    director()->runWithScene(a);
+    frames.tick();
+    log.clear();
+
+    director()->replaceScene(scene("first"));
+    director()->replaceScene(scene("second"));
+    frames.tick();
+    EXPECT_THAT(only({ "enter", "exit", "cleanup" }), ElementsAre("a:exit", "a:cleanup", "second:enter"));
+    EXPECT_EQ(director()->getSceneStackDepth(), 1u);
+}
+
+TEST_F(CCDirectorTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTickWithThePurge)
+{
+    SchedulerProbe probe("scheduler", &log);
+    director()->getScheduler()->scheduleUpdateForTarget(&probe, 0, false);
+    RecordingScene* a = scene("a");
+    director()->runWithScene(a);
+    frames.tick();
+    log.clear();
+
+    director()->popScene();
+    EXPECT_TRUE(CCDirector::hasSharedDirector());
+    frames.tick();
+
+    // No frame: the scheduler was cleared before the scene left, and nothing was drawn.
+    EXPECT_THAT(log, ElementsAre("a:exitTransitionStart", "a:exit", "a:cleanup"));
+    EXPECT_FALSE(CCDirector::hasSharedDirector());
+    EXPECT_FALSE(CCDirectorCaller::hasSharedDirectorCaller());
+    EXPECT_EQ(frames.liveDriver(), nullptr);
+
+    frames.tick();
+    frames.tick();
+    EXPECT_FALSE(CCDirector::hasSharedDirector());
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(CCDirectorTest, PopToSceneStackLevelExitsTheRunningSceneOnlyOnce)
+{
+    RecordingScene* bottom = scene("bottom");
+    director()->runWithScene(bottom);
+    frames.tick();
+    director()->pushScene(scene("s2"));
+    frames.tick();
+    director()->pushScene(scene("s3"));
+    frames.tick();
+    director()->pushScene(scene("top"));
+    frames.tick();
+    log.clear();
+
+    director()->popToSceneStackLevel(4);
+    director()->popToSceneStackLevel(7);
+    EXPECT_TRUE(log.empty());
+
+    director()->popToSceneStackLevel(1);
+    EXPECT_THAT(only({ "exit", "cleanup" }), ElementsAre("top:exit", "top:cleanup", "s3:cleanup", "s2:cleanup"));
+    EXPECT_EQ(director()->getSceneStackDepth(), 1u);
+    EXPECT_FALSE(director()->isSendCleanupToScene());
+
+    log.clear();
+    frames.tick();
+    // The scene that was running has left already: it does not leave a second time.
+    EXPECT_THAT(only({ "enter", "exit", "cleanup", "exitTransitionStart" }), ElementsAre("bottom:enter"));
+    EXPECT_EQ(director()->getRunningScene(), bottom);
+}
+
+TEST_F(CCDirectorTest, NegativeSceneStackLevelIsRefusedAndLevelZeroEnds)
+{
+    director()->runWithScene(scene("a"));
+    frames.tick();
+    director()->pushScene(scene("b"));
+    frames.tick();
+    log.clear();
+
+    testing::internal::CaptureStdout();
+    director()->popToSceneStackLevel(-1);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("popToSceneStackLevel(-1)"));
+    EXPECT_EQ(director()->getSceneStackDepth(), 2u);
+    frames.tick();
+    EXPECT_THAT(only({ "enter", "exit", "cleanup" }), ElementsAre());
+
+    director()->popToSceneStackLevel(0);
+    frames.tick();
+    EXPECT_FALSE(CCDirector::hasSharedDirector());
+}
+
+TEST_F(CCDirectorTest, PauseKeepsDrawingWithoutTheSchedulerAndResumeRestoresTheInterval)
+{
+    RecordingScene* a = scene("a");
+    RecordingNode* child = RecordingNode::create("child", &log);
+    a->addChild(child);
+    child->scheduleUpdate();
+    director()->runWithScene(a);
+    frames.tick();
+    ASSERT_NE(frames.liveDriver(), nullptr);
+    EXPECT_EQ(frames.liveDriver()->interval(), 1);
+
+    director()->pause();
+    director()->pause();
+    EXPECT_TRUE(director()->isPaused());
+    EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 0.25);
+    EXPECT_EQ(frames.liveDriver()->interval(), 15);
+
+    log.clear();
+    frames.tick(0.25);
+    frames.tick(0.25);
+    EXPECT_THAT(log, ElementsAre("a:draw", "child:draw", "a:draw", "child:draw"));
+
+    director()->resume();
+    EXPECT_FALSE(director()->isPaused());
+    EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 60.0);
+    EXPECT_EQ(frames.liveDriver()->interval(), 1);
+    EXPECT_FLOAT_EQ(director()->getDeltaTime(), 0.0f);
+    frames.tick(0.05);
+    ASSERT_FALSE(child->updates.empty());
+    EXPECT_FLOAT_EQ(child->updates.back(), 0.05f);
+
+    // Resuming a running director changes nothing, the delta included.
+    director()->resume();
+    EXPECT_FLOAT_EQ(director()->getDeltaTime(), 0.05f);
+}
+
+TEST_F(CCDirectorTest, EveryStartAndIntervalChangeMakesANewDisplayLink)
+{
+    director()->setAnimationInterval(1.0 / 30.0);
+    EXPECT_EQ(frames.driversCreated(), 1);
+    EXPECT_EQ(frames.liveDriver()->interval(), 2);
+
+    director()->runWithScene(scene("a"));
+    EXPECT_EQ(frames.driversCreated(), 2);
+
+    // A stopped animation takes the new interval without a new display link.
+    director()->stopAnimation();
+    log.clear();
+    frames.tick();
+    EXPECT_TRUE(log.empty());
+    director()->setAnimationInterval(1.0 / 60.0);
+    EXPECT_EQ(frames.driversCreated(), 2);
+    director()->startAnimation();
+    EXPECT_EQ(frames.driversCreated(), 3);
+    EXPECT_EQ(frames.liveDriver()->interval(), 1);
+    frames.tick(0.03);
+    EXPECT_NEAR(director()->getDeltaTime(), 0.03f, 1e-6);
+}
+
+namespace {
+
+// Labels as plain nodes whose text is kept, standing in for the character-map labels.
+class TextNode : public CCNode
+{
+public:
+    std::string text;
+};
+
+class RecordingLabelMaker : public CCStatsLabelMaker
+{
+public:
+    CCNode* createStatsLabel(const char* text) override
+    {
+        TextNode* label = new TextNode();
+        label->text = text;
+        label->autorelease();
+        return label;
+    }
+    void setStatsLabelText(CCNode* label, const char* text) override { static_cast<TextNode*>(label)->text = text; }
+};
+
+} // namespace
+
+TEST_F(CCDirectorTest, StatisticsRefreshAfterHalfASecondAndHoldAnyDrawCount)
+{
+    RecordingLabelMaker maker;
+    CCDirector::setStatsLabelMaker(&maker);
+    director()->createStatsLabel();
+    director()->setDisplayStats(true);
+    director()->runWithScene(scene("a"));
+
+    TextNode* fps = static_cast<TextNode*>(director()->getFPSLabel());
+    ASSERT_NE(fps, nullptr);
+    // Exactly half a second is not yet more than the refresh period.
+    frames.tick(std::vector<double>{ 0.125, 0.125, 0.125, 0.125 });
+    EXPECT_EQ(fps->text, "00.0");
+    EXPECT_STREQ(director()->getSPFText(), "0.000");
+    EXPECT_STREQ(director()->getDrawsText(), "000");
+
+    // The count is of the frame's own draws; the largest one still fits the text.
+    g_uNumberOfDraws = 4294967295u;
+    frames.tick(0.125);
+    EXPECT_EQ(fps->text, "8.0");
+    EXPECT_STREQ(director()->getDrawsText(), "4294967295");
+    EXPECT_EQ(g_uNumberOfDraws, 0u);
+
+    g_uNumberOfDraws = 7;
+    director()->setDisplayStats(false);
+    frames.tick(0.6);
+    EXPECT_EQ(g_uNumberOfDraws, 7u);
+    CCDirector::setStatsLabelMaker(NULL);
+    g_uNumberOfDraws = 0;
+}
+
+using CCDirectorDeathTest = CCDirectorTest;
+
+TEST_F(CCDirectorDeathTest, SceneStackMisuseStopsWithTheCheckMessages)
+{
+    EXPECT_MISUSE(director()->runWithScene(NULL),
+                  "This command can only be used to start the CCDirector. There is already a scene present.");
+    EXPECT_MISUSE(director()->replaceScene(scene("a")), "Use runWithScene: instead to start the director");
+    EXPECT_MISUSE(director()->popScene(), "running scene should not null");
+    EXPECT_MISUSE(director()->popToSceneStackLevel(1), "A running Scene is needed");
+    director()->runWithScene(scene("a"));
+    frames.tick();
+    EXPECT_MISUSE(director()->runWithScene(scene("b")), "m_pRunningScene should be null");
+    EXPECT_MISUSE(director()->pushScene(NULL), "the scene should not null");
+    EXPECT_MISUSE(director()->replaceScene(NULL), "the scene should not be null");
+}
+
+TEST_F(CCDirectorTest, StartsFromTheConfigurationDefaults)
+{
+    EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 60.0);
+    EXPECT_EQ(director()->getProjection(), kCCDirectorProjection3D);
+    EXPECT_FALSE(director()->isDisplayStats());
+    EXPECT_FALSE(director()->isPaused());
+    EXPECT_EQ(director()->getContentScaleFactor(), 1.0f);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+    EXPECT_EQ(director()->getClassTypeInfo(), static_cast<int>(getHashCodeByString("N6fennec10CCDirectorE")));
+}

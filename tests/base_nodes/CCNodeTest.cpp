@@ -1,0 +1,340 @@
+// The node tree: child order, visit order and draw-order stamps, transforms against
+// hand-computed matrices, conversions, and the misuse checks of the tree operations.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "CCCamera.h"
+#include "base_nodes/CCNode.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/kazmath.h"
+#include "support/FrameFixture.h"
+#include "support/MisuseCheck.h"
+
+using namespace fennec;
+using fennec_test::RecordingNode;
+
+namespace {
+
+class CCNodeTest : public fennec_test::DirectorTest
+{
+protected:
+    std::vector<std::string> log;
+
+    RecordingNode* node(const char* name) { return RecordingNode::create(name, &log); }
+
+    std::vector<std::string> childNames(CCNode* parent)
+    {
+        std::vector<std::string> names;
+        CCObject* child;
+        CCARRAY_FOREACH(parent->getChildren(), child)
+        {
+            names.push_back(static_cast<RecordingNode*>(child)->name);
+        }
+        return names;
+    }
+};
+
+void expectTransform(const CCAffineTransform& t, float a, float b, float c, float d, float tx, float ty,
+                     const char* row)
+{
+    const float tol = 1e-4f;
+    EXPECT_NEAR(t.a, a, tol) << row;
+    EXPECT_NEAR(t.b, b, tol) << row;
+    EXPECT_NEAR(t.c, c, tol) << row;
+    EXPECT_NEAR(t.d, d, tol) << row;
+    EXPECT_NEAR(t.tx, tx, tol) << row;
+    EXPECT_NEAR(t.ty, ty, tol) << row;
+}
+
+} // namespace
+
+TEST_F(CCNodeTest, ChildrenSortByZThenArrivalAndReorderGoesLastAmongEquals)
+{
+    CCNode* parent = CCNode::create();
+    parent->addChild(node("a"), 1);
+    parent->addChild(node("b"), -1);
+    parent->addChild(node("c"), 1);
+    parent->addChild(node("d"), 0);
+    RecordingNode* a = static_cast<RecordingNode*>(parent->getChildren()->objectAtIndex(0));
+
+    parent->sortAllChildren();
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{ "b", "d", "a", "c" }));
+
+    // Same z order again: the child now arrived last among its equals.
+    parent->reorderChild(a, 1);
+    parent->sortAllChildren();
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{ "b", "d", "c", "a" }));
+
+    a->setZOrder(-5);
+    parent->sortAllChildren();
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{ "a", "b", "d", "c" }));
+    EXPECT_EQ(a->getZOrder(), -5);
+}
+
+TEST_F(CCNodeTest, VisitDrawsNegativeZBeforeParentAndStampsHiddenNodesButNotTheirChildren)
+{
+    RecordingNode* root = node("root");
+    RecordingNode* back = node("back");
+    RecordingNode* front = node("front");
+    RecordingNode* hidden = node("hidden");
+    RecordingNode* underHidden = node("underHidden");
+    root->addChild(front, 0);
+    root->addChild(back, -1);
+    root->addChild(hidden, 2);
+    hidden->addChild(underHidden);
+    hidden->setVisible(false);
+
+    CCNode::g_drawOrder = 0;
+    root->visit();
+
+    EXPECT_EQ(log, (std::vector<std::string>{ "back:draw", "root:draw", "front:draw" }));
+    EXPECT_EQ(root->getDrawOrder(), 1u);
+    EXPECT_EQ(back->getDrawOrder(), 2u);
+    EXPECT_EQ(front->getDrawOrder(), 3u);
+    EXPECT_EQ(hidden->getDrawOrder(), 4u);
+    EXPECT_EQ(underHidden->getDrawOrder(), 0u);
+    EXPECT_EQ(CCNode::g_drawOrder, 4u);
+    // Arrival only breaks ties until the next visit.
+    EXPECT_EQ(root->getOrderOfArrival(), 0u);
+}
+
+TEST_F(CCNodeTest, UpdateTransformStampsEveryNodeInArrayOrder)
+{
+    RecordingNode* root = node("root");
+    RecordingNode* first = node("first");
+    RecordingNode* second = node("second");
+    root->addChild(first);
+    first->addChild(second);
+    second->setVisible(false);
+
+    CCNode::g_drawOrder = 10;
+    root->updateTransform();
+    EXPECT_EQ(root->getDrawOrder(), 11u);
+    EXPECT_EQ(first->getDrawOrder(), 12u);
+    EXPECT_EQ(second->getDrawOrder(), 13u);
+}
+
+TEST_F(CCNodeTest, NodeToParentTransformMatchesHandComputedMatrices)
+{
+    const float s45 = std::sqrt(0.5f);
+    struct Row {
+        const char* name;
+        CCPoint position;
+        CCSize size;
+        CCPoint anchor;
+        float scaleX, scaleY, rotation, skewX, skewY;
+        bool ignoreAnchor;
+        float a, b, c, d, tx, ty;
+    } rows[] = {
+        { "identity", ccp(0, 0), CCSizeMake(0, 0), ccp(0, 0), 1, 1, 0, 0, 0, false, 1, 0, 0, 1, 0, 0 },
+        { "translate", ccp(10, 20), CCSizeMake(0, 0), ccp(0, 0), 1, 1, 0, 0, 0, false, 1, 0, 0, 1, 10, 20 },
+        { "centred anchor", ccp(0, 0), CCSizeMake(100, 50), ccp(0.5f, 0.5f), 1, 1, 0, 0, 0, false,
+          1, 0, 0, 1, -50, -25 },
+        { "anchor ignored", ccp(5, 5), CCSizeMake(100, 50), ccp(0.5f, 0.5f), 1, 1, 0, 0, 0, true,
+          1, 0, 0, 1, 5, 5 },
+        { "scaled about anchor", ccp(100, 100), CCSizeMake(20, 10), ccp(0.5f, 0.5f), 2, 3, 0, 0, 0, false,
+          2, 0, 0, 3, 80, 85 },
+        // Positive rotation turns clockwise: the x axis goes to (0, -1).
+        { "rotated 90", ccp(0, 0), CCSizeMake(0, 0), ccp(0, 0), 1, 1, 90, 0, 0, false, 0, -1, 1, 0, 0, 0 },
+        { "rotated 45 about anchor", ccp(50, 50), CCSizeMake(20, 20), ccp(0.5f, 0.5f), 1, 1, 45, 0, 0, false,
+          s45, -s45, s45, s45, 50 - 10 * s45 - 10 * s45, 50 + 10 * s45 - 10 * s45 },
+        { "skew x 45", ccp(0, 0), CCSizeMake(0, 0), ccp(0, 0), 1, 1, 0, 45, 0, false, 1, 0, 1, 1, 0, 0 },
+        { "skew y 45 with anchor", ccp(0, 0), CCSizeMake(10, 10), ccp(1, 0), 1, 1, 0, 0, 45, false,
+          1, 1, 0, 1, -10, -10 },
+    };
+    for (const Row& row : rows) {
+        CCNode* n = CCNode::create();
+        n->setPosition(row.position);
+        n->setContentSize(row.size);
+        n->setAnchorPoint(row.anchor);
+        n->setScaleX(row.scaleX);
+        n->setScaleY(row.scaleY);
+        n->setRotation(row.rotation);
+        n->setSkewX(row.skewX);
+        n->setSkewY(row.skewY);
+        n->ignoreAnchorPointForPosition(row.ignoreAnchor);
+        expectTransform(n->nodeToParentTransform(), row.a, row.b, row.c, row.d, row.tx, row.ty, row.name);
+
+        const CCAffineTransform inverse = n->parentToNodeTransform();
+        const CCPoint p = CCPointApplyAffineTransform(CCPointApplyAffineTransform(ccp(3, 7), n->nodeToParentTransform()),
+                                                      inverse);
+        EXPECT_NEAR(p.x, 3, 1e-3) << row.name;
+        EXPECT_NEAR(p.y, 7, 1e-3) << row.name;
+    }
+}
+
+TEST_F(CCNodeTest, CachedTransformIsRecomputedOnlyAfterASetter)
+{
+    CCNode* n = CCNode::create();
+    n->setPosition(ccp(1, 2));
+    expectTransform(n->nodeToParentTransform(), 1, 0, 0, 1, 1, 2, "first");
+    n->setPositionX(5);
+    expectTransform(n->nodeToParentTransform(), 1, 0, 0, 1, 5, 2, "moved");
+    expectTransform(n->parentToNodeTransform(), 1, 0, 0, 1, -5, -2, "inverse after move");
+    n->setScale(2);
+    expectTransform(n->parentToNodeTransform(), 0.5f, 0, 0, 0.5f, -2.5f, -1, "inverse after scale");
+    // Equal anchor and size leave the cache alone.
+    n->setAnchorPoint(ccp(0, 0));
+    n->setContentSize(CCSizeMake(0, 0));
+    expectTransform(n->nodeToParentTransform(), 2, 0, 0, 2, 5, 2, "unchanged");
+}
+
+TEST_F(CCNodeTest, WorldTransformsChainParentsAndConversionsRoundTrip)
+{
+    CCNode* root = CCNode::create();
+    CCNode* parent = CCNode::create();
+    CCNode* child = CCNode::create();
+    root->addChild(parent);
+    parent->addChild(child);
+    root->setPosition(ccp(100, 0));
+    parent->setPosition(ccp(10, 20));
+    parent->setScale(2);
+    child->setPosition(ccp(5, 5));
+    child->setRotation(90);
+    child->setContentSize(CCSizeMake(4, 8));
+    child->setAnchorPoint(ccp(0.5f, 0.5f));
+
+    // The child's anchor (2, 4) sits at (5, 5) in the parent, which doubles it and sits at
+    // (10, 20) in the root, which sits at (100, 0).
+    const CCPoint anchorWorld = child->convertToWorldSpace(ccp(2, 4));
+    EXPECT_NEAR(anchorWorld.x, 100 + 10 + 2 * 5, 1e-3);
+    EXPECT_NEAR(anchorWorld.y, 20 + 2 * 5, 1e-3);
+    // One unit along the child's x axis goes down the screen, doubled by the parent.
+    const CCPoint xAxis = child->convertToWorldSpace(ccp(3, 4));
+    EXPECT_NEAR(xAxis.x, anchorWorld.x, 1e-3);
+    EXPECT_NEAR(xAxis.y, anchorWorld.y - 2, 1e-3);
+
+    const CCPoint world = ccp(37, -12);
+    const CCPoint local = child->convertToNodeSpace(world);
+    const CCPoint back = child->convertToWorldSpace(local);
+    EXPECT_NEAR(back.x, world.x, 1e-3);
+    EXPECT_NEAR(back.y, world.y, 1e-3);
+
+    const CCPoint ar = child->convertToNodeSpaceAR(anchorWorld);
+    EXPECT_NEAR(ar.x, 0, 1e-3);
+    EXPECT_NEAR(ar.y, 0, 1e-3);
+    const CCPoint arBack = child->convertToWorldSpaceAR(CCPointZero);
+    EXPECT_NEAR(arBack.x, anchorWorld.x, 1e-3);
+    EXPECT_NEAR(arBack.y, anchorWorld.y, 1e-3);
+
+    const CCRect box = child->boundingBox();
+    EXPECT_NEAR(box.origin.x, 1, 1e-3);
+    EXPECT_NEAR(box.origin.y, 3, 1e-3);
+    EXPECT_NEAR(box.size.width, 8, 1e-3);
+    EXPECT_NEAR(box.size.height, 4, 1e-3);
+}
+
+TEST_F(CCNodeTest, TransformMultipliesModelViewWithVertexZAndCamera)
+{
+    CCNode* n = CCNode::create();
+    n->setPosition(ccp(10, 20));
+    n->setScale(2);
+    n->setVertexZ(-3);
+
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLPushMatrix();
+    kmGLLoadIdentity();
+    n->transform();
+    kmMat4 m;
+    kmGLGetMatrix(KM_GL_MODELVIEW, &m);
+    EXPECT_FLOAT_EQ(m.mat[0], 2);
+    EXPECT_FLOAT_EQ(m.mat[5], 2);
+    EXPECT_FLOAT_EQ(m.mat[10], 1);
+    EXPECT_FLOAT_EQ(m.mat[12], 10);
+    EXPECT_FLOAT_EQ(m.mat[13], 20);
+    EXPECT_FLOAT_EQ(m.mat[14], -3);
+
+    // A camera looking from the left: the node is seen about its anchor through the look-at.
+    n->setVertexZ(0);
+    n->setContentSize(CCSizeMake(10, 10));
+    n->setAnchorPoint(ccp(0.5f, 0.5f));
+    n->getCamera()->setEyeXYZ(1, 0, 1);
+    kmGLLoadIdentity();
+    n->transform();
+    kmGLGetMatrix(KM_GL_MODELVIEW, &m);
+
+    kmMat4 expected, lookAt, step;
+    kmVec3 eye = { 1, 0, 1 }, center = { 0, 0, 0 }, up = { 0, 1, 0 };
+    kmMat4LookAt(&lookAt, &eye, &center, &up);
+    kmMat4Identity(&expected);
+    expected.mat[0] = 2;
+    expected.mat[5] = 2;
+    expected.mat[12] = 10 - 10;
+    expected.mat[13] = 20 - 10;
+    kmMat4Translation(&step, 5, 5, 0);
+    kmMat4Multiply(&expected, &expected, &step);
+    kmMat4Multiply(&expected, &expected, &lookAt);
+    kmMat4Translation(&step, -5, -5, 0);
+    kmMat4Multiply(&expected, &expected, &step);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(m.mat[i], expected.mat[i], 1e-4) << "element " << i;
+    }
+    kmGLPopMatrix();
+}
+
+TEST_F(CCNodeTest, RemoveChildByMissingTagLogsAndChangesNothing)
+{
+    CCNode* parent = CCNode::create();
+    parent->addChild(node("a"), 0, 7);
+    testing::internal::CaptureStdout();
+    parent->removeChildByTag(8);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, testing::HasSubstr("fennec: removeChildByTag(tag = 8): child not found!"));
+    EXPECT_EQ(parent->getChildrenCount(), 1u);
+    EXPECT_NE(parent->getChildByTag(7), nullptr);
+
+    parent->removeChildByTag(7);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    EXPECT_EQ(parent->getChildByTag(7), nullptr);
+}
+
+TEST_F(CCNodeTest, RemovedChildLosesItsParentAndSurvivesWhileRetained)
+{
+    CCNode* parent = CCNode::create();
+    RecordingNode* child = node("c");
+    child->retain();
+    parent->addChild(child);
+    child->removeFromParent();
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    // Cleaned up on removal.
+    EXPECT_EQ(log, (std::vector<std::string>{ "c:cleanup" }));
+    parent->addChild(child);
+    EXPECT_EQ(child->getParent(), parent);
+    child->release();
+}
+
+TEST_F(CCNodeTest, ChildrenOfADestroyedParentForgetIt)
+{
+    CCNode* parent = new CCNode();
+    RecordingNode* child = node("c");
+    child->retain();
+    parent->addChild(child);
+    parent->release();
+    EXPECT_EQ(child->getParent(), nullptr);
+    child->release();
+}
+
+using CCNodeDeathTest = CCNodeTest;
+
+TEST_F(CCNodeDeathTest, TreeMisuseStopsWithTheCheckMessages)
+{
+    CCNode* parent = CCNode::create();
+    CCNode* child = CCNode::create();
+    parent->addChild(child);
+    EXPECT_MISUSE(parent->addChild(child), "child already added. It can't be added again");
+    EXPECT_MISUSE(parent->addChild(NULL), "Argument must be non-nil");
+    EXPECT_MISUSE(parent->addChild(NULL, 1, 2), "Argument must be non-nil");
+    EXPECT_MISUSE(parent->getChildByTag(kCCNodeTagInvalid), "Invalid tag");
+    EXPECT_MISUSE(parent->removeChildByTag(kCCNodeTagInvalid), "Invalid tag");
+    EXPECT_MISUSE(parent->reorderChild(NULL, 1), "Child must be non-nil");
+    child->setRotationX(10);
+    child->setRotationY(20);
+    EXPECT_MISUSE(child->getRotation(), "CCNode#rotation. RotationX != RotationY. Don't know which one to return");
+    child->setScale(1, 2);
+    EXPECT_MISUSE(child->getScale(), "CCNode#scale. ScaleX != ScaleY. Don't know which one to return");
+}
