@@ -1,0 +1,53 @@
+# The Lua host: LuaJIT (Lua 5.1 interface) with Debian's static tolua++ runtime, the host's
+# sources under scripting/lua, and the bindings generated at build time from .pkg files.
+# Never link liblua5.1: it would silently replace LuaJIT, and C++ frames unwound by a Lua
+# error would then abort the process.
+if(NOT TARGET PkgConfig::LUAJIT)
+  pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+endif()
+find_program(TOLUA_PP_EXECUTABLE tolua++5.1 REQUIRED)
+find_file(TOLUA_PP_LIBRARY libtolua++5.1.a PATHS /usr/lib /usr/lib/x86_64-linux-gnu NO_DEFAULT_PATH REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+file(GLOB_RECURSE FENNEC_LUA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripting/lua/*.cpp)
+
+# One registration module per group, each its own translation unit, opened in this order by
+# tolua_Fennec_open (a group's classes may derive from classes of the groups before it).
+set(FENNEC_LUA_BINDING_GROUPS fennec_foundation fennec_platform fennec_nodes)
+set(FENNEC_LUA_BINDINGS_DIR ${CMAKE_SOURCE_DIR}/scripting/lua/bindings)
+set(FENNEC_LUA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated/lua)
+file(MAKE_DIRECTORY ${FENNEC_LUA_GENERATED_DIR})
+file(GLOB FENNEC_LUA_PKG_FILES CONFIGURE_DEPENDS ${FENNEC_LUA_BINDINGS_DIR}/*.pkg)
+set(FENNEC_LUA_UNBOUND_LIST ${FENNEC_LUA_BINDINGS_DIR}/unbound-classes.txt)
+
+set(FENNEC_LUA_GENERATED_SOURCES)
+foreach(group ${FENNEC_LUA_BINDING_GROUPS})
+  set(raw ${FENNEC_LUA_GENERATED_DIR}/${group}.raw.cpp)
+  set(out ${FENNEC_LUA_GENERATED_DIR}/lua_${group}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${TOLUA_PP_EXECUTABLE} -n ${group} -o ${raw} ${group}.pkg
+    COMMAND ${Python3_EXECUTABLE} ${FENNEC_LUA_BINDINGS_DIR}/postprocess.py ${raw} ${out} ${FENNEC_LUA_UNBOUND_LIST}
+    WORKING_DIRECTORY ${FENNEC_LUA_BINDINGS_DIR}
+    DEPENDS ${FENNEC_LUA_PKG_FILES} ${FENNEC_LUA_BINDINGS_DIR}/postprocess.py ${FENNEC_LUA_UNBOUND_LIST}
+    COMMENT "Generating Lua bindings ${group}"
+    VERBATIM)
+  list(APPEND FENNEC_LUA_GENERATED_SOURCES ${out})
+endforeach()
+# Generated code follows tolua++'s habits (unused error records, labels); its warnings are not ours.
+set_source_files_properties(${FENNEC_LUA_GENERATED_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
+
+target_sources(fennec PRIVATE ${FENNEC_LUA_SOURCES} ${FENNEC_LUA_GENERATED_SOURCES})
+target_link_libraries(fennec PUBLIC ${TOLUA_PP_LIBRARY} PkgConfig::LUAJIT)
+
+# The classes scripts cannot reach yet, one per line; the generator refuses to bind a listed one.
+file(STRINGS ${FENNEC_LUA_UNBOUND_LIST} FENNEC_LUA_UNBOUND_CLASSES)
+list(LENGTH FENNEC_LUA_UNBOUND_CLASSES FENNEC_LUA_UNBOUND_COUNT)
+message(STATUS "Lua bindings: ${FENNEC_LUA_UNBOUND_COUNT} classes still unbound (scripting/lua/bindings/unbound-classes.txt)")
+
+# Cost of a bound method call and of a native-to-Lua handler call; run by hand, not by ctest.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(fennec_lua_bench ${CMAKE_SOURCE_DIR}/bench/lua/LuaCallBench.cpp)
+  target_link_libraries(fennec_lua_bench PRIVATE fennec benchmark::benchmark)
+endif()

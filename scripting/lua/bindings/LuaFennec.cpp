@@ -1,0 +1,17 @@
+// tolua_Fennec_open: the engine's script classes, one generated module per group, opened in
+// the order in which their classes derive from each other.
+extern "C" {
+#include <lua.h>
+}
+
+int tolua_fennec_foundation_open(lua_State* L);
+int tolua_fennec_platform_open(lua_State* L);
+int tolua_fennec_nodes_open(lua_State* L);
+
+int tolua_Fennec_open(lua_State* L)
+{
+    tolua_fennec_foundation_open(L);
+    tolua_fennec_platform_open(L);
+    tolua_fennec_nodes_open(L);
+    return 1;
+}

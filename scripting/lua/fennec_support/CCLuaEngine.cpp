@@ -1,0 +1,375 @@
+// Engine events reaching Lua handlers. Every call leaves the Lua stack as it found it (empty
+// between events), so a long-running game never creeps towards a stack overflow.
+#include "scripting/lua/fennec_support/CCLuaEngine.h"
+
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCBool.h"
+#include "cocoa/CCDouble.h"
+#include "cocoa/CCEventDispatcher.h"
+#include "cocoa/CCFloat.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+#include "support/CCNotificationCenter.h"
+
+NS_FN_BEGIN
+
+CCLuaEngine* CCLuaEngine::m_defaultEngine = nullptr;
+
+static const char* touchPhaseName(int eventType)
+{
+    switch (eventType) {
+    case kScriptTouchBegan:
+        return "began";
+    case kScriptTouchMoved:
+        return "moved";
+    case kScriptTouchEnded:
+        return "ended";
+    case kScriptTouchCancelled:
+        return "cancelled";
+    default:
+        return nullptr;
+    }
+}
+
+static const char* nodeEventName(int nAction)
+{
+    switch (nAction) {
+    case kCCNodeOnEnter:
+        return "enter";
+    case kCCNodeOnExit:
+        return "exit";
+    case kCCNodeOnEnterTransitionDidFinish:
+        return "enterTransitionFinish";
+    case kCCNodeOnExitTransitionDidStart:
+        return "exitTransitionStart";
+    case kCCNodeOnCleanup:
+        return "cleanup";
+    default:
+        return nullptr;
+    }
+}
+
+CCLuaEngine* CCLuaEngine::defaultEngine()
+{
+    if (m_defaultEngine == nullptr) {
+        m_defaultEngine = new CCLuaEngine();
+        m_defaultEngine->init();
+    }
+    return m_defaultEngine;
+}
+
+CCLuaEngine::CCLuaEngine()
+    : m_stack(nullptr)
+{
+}
+
+CCLuaEngine::~CCLuaEngine()
+{
+    CC_SAFE_RELEASE(m_stack);
+    if (m_defaultEngine == this)
+        m_defaultEngine = nullptr;
+}
+
+bool CCLuaEngine::init()
+{
+    m_stack = CCLuaStack::create();
+    m_stack->retain();
+    return true;
+}
+
+void CCLuaEngine::removeScriptObjectByCCObject(CCObject* pObj)
+{
+    m_stack->removeScriptObjectByCCObject(pObj);
+}
+
+void CCLuaEngine::removeScriptHandler(int nHandler)
+{
+    m_stack->removeScriptHandler(nHandler);
+}
+
+int CCLuaEngine::reallocateScriptHandler(int nHandler)
+{
+    const int newHandler = m_stack->reallocateScriptHandler(nHandler);
+    m_stack->clean();
+    return newHandler;
+}
+
+int CCLuaEngine::executeString(const char* codes)
+{
+    const int ret = m_stack->executeString(codes);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeScriptFile(const char* filename)
+{
+    const int ret = m_stack->executeScriptFile(filename);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeGlobalFunction(const char* functionName, int numArgs)
+{
+    const int ret = m_stack->executeGlobalFunction(functionName, numArgs);
+    m_stack->clean();
+    return ret;
+}
+
+void CCLuaEngine::callWithTopValue(int nHandler)
+{
+    m_stack->copyValue(-1);
+    m_stack->executeFunctionByHandler(nHandler, 1);
+    m_stack->settop(1);
+}
+
+int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction, float dt)
+{
+    m_stack->clean();
+    if (nAction == kCCNodeOnEnterFrame) {
+        m_stack->pushFloat(dt);
+    } else {
+        const char* name = nodeEventName(nAction);
+        if (name == nullptr)
+            return 0;
+        m_stack->pushString(name);
+    }
+
+    if (pNode->getScriptHandler() != 0)
+        callWithTopValue(pNode->getScriptHandler());
+
+    // A listener may add or remove listeners of this event while it runs: look the next one
+    // up afresh after every call, in ascending listener id.
+    int lastListenerId = 0;
+    while (pNode->hasScriptEventListener(nAction)) {
+        CCScriptEventListenerMap& listeners = pNode->getScriptEventListenerForEvent(nAction);
+        CCScriptEventListenerMap::iterator it = listeners.upper_bound(lastListenerId);
+        if (it == listeners.end())
+            break;
+        lastListenerId = it->first;
+        callWithTopValue(it->second);
+    }
+
+    m_stack->clean();
+    return 0;
+}
+
+int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
+{
+    // Menu items arrive with the menus; until then no item exists to tap.
+    CC_UNUSED_PARAM(pMenuItem);
+    return 0;
+}
+
+int CCLuaEngine::executeMenuItemEvent(int nHandler, int tag, CCObject* pMenuItem)
+{
+    if (nHandler == 0)
+        return 0;
+    m_stack->pushInt(tag);
+    m_stack->pushCCObject(pMenuItem, "CCMenuItem");
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 2);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter, const char* pszName)
+{
+    const int nHandler = pNotificationCenter->getObserverHandlerByName(pszName);
+    if (nHandler == 0)
+        return 0;
+    m_stack->pushString(pszName);
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget)
+{
+    // Call-function actions arrive with the instant actions.
+    CC_UNUSED_PARAM(pAction);
+    CC_UNUSED_PARAM(pTarget);
+    return 0;
+}
+
+int CCLuaEngine::executeCallFuncActionEvent(int nHandler, CCObject* pTarget)
+{
+    if (nHandler == 0)
+        return 0;
+    int numArgs = 0;
+    if (pTarget != nullptr) {
+        m_stack->pushCCObject(pTarget, "CCNode");
+        numArgs = 1;
+    }
+    const int ret = m_stack->executeFunctionByHandler(nHandler, numArgs);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
+{
+    CC_UNUSED_PARAM(pNode);
+    if (nHandler == 0)
+        return 0;
+    m_stack->pushFloat(dt);
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeNodeTouchesEvent(CCNode* pNode, int eventType, CCSet* pTouches)
+{
+    // Touches arrive with the touch dispatcher; nodes hold no script touch entry before it.
+    CC_UNUSED_PARAM(pNode);
+    CC_UNUSED_PARAM(eventType);
+    CC_UNUSED_PARAM(pTouches);
+    return 0;
+}
+
+int CCLuaEngine::executeNodeTouchEvent(CCNode* pNode, int eventType, CCTouch* pTouch)
+{
+    CC_UNUSED_PARAM(pNode);
+    CC_UNUSED_PARAM(eventType);
+    CC_UNUSED_PARAM(pTouch);
+    return 0;
+}
+
+int CCLuaEngine::executeTouchEvent(int nHandler, int eventType, float x, float y)
+{
+    const char* phase = touchPhaseName(eventType);
+    if (nHandler == 0 || phase == nullptr)
+        return 0;
+    m_stack->pushString(phase);
+    m_stack->pushFloat(x);
+    m_stack->pushFloat(y);
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 3);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeTouchesEvent(int nHandler, int eventType, const LuaTouchPoint* touches, int count)
+{
+    const char* phase = touchPhaseName(eventType);
+    if (nHandler == 0 || phase == nullptr)
+        return 0;
+    lua_State* L = m_stack->getLuaState();
+    m_stack->pushString(phase);
+    lua_createtable(L, count * 3, 0);
+    int index = 1;
+    for (int i = 0; i < count; ++i) {
+        lua_pushnumber(L, touches[i].x);
+        lua_rawseti(L, -2, index++);
+        lua_pushnumber(L, touches[i].y);
+        lua_rawseti(L, -2, index++);
+        lua_pushinteger(L, touches[i].id);
+        lua_rawseti(L, -2, index++);
+    }
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 2);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType)
+{
+    // Layers take keypad and accelerometer handlers with the layer input.
+    CC_UNUSED_PARAM(pLayer);
+    CC_UNUSED_PARAM(eventType);
+    return 0;
+}
+
+int CCLuaEngine::executeKeypadEvent(int nHandler, int eventType)
+{
+    if (nHandler == 0)
+        return 0;
+    const char* key = nullptr;
+    if (eventType == 1)
+        key = "back";
+    else if (eventType == 2)
+        key = "menu";
+    else
+        return 0;
+    m_stack->pushString(key);
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue)
+{
+    CC_UNUSED_PARAM(pLayer);
+    CC_UNUSED_PARAM(pAccelerationValue);
+    return 0;
+}
+
+int CCLuaEngine::executeAccelerometerEvent(int nHandler, double x, double y, double z, double timestamp)
+{
+    if (nHandler == 0)
+        return 0;
+    m_stack->pushFloat(static_cast<float>(x));
+    m_stack->pushFloat(static_cast<float>(y));
+    m_stack->pushFloat(static_cast<float>(z));
+    m_stack->pushFloat(static_cast<float>(timestamp));
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 4);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource,
+                              const char* pEventSourceClassName)
+{
+    // 0 names no handler: nothing to call.
+    if (nHandler == 0)
+        return 0;
+    m_stack->pushString(pEventName);
+    int numArgs = 1;
+    if (pEventSource != nullptr) {
+        m_stack->pushCCObject(pEventSource, pEventSourceClassName ? pEventSourceClassName : "CCObject");
+        numArgs = 2;
+    }
+    const int ret = m_stack->executeFunctionByHandler(nHandler, numArgs);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeEventWithArgs(int nHandler, CCArray* pArgs)
+{
+    if (pArgs == nullptr || nHandler == 0)
+        return 0;
+
+    int numArgs = 0;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(pArgs, object) {
+        if (CCInteger* integer = dynamic_cast<CCInteger*>(object))
+            m_stack->pushInt(integer->getValue());
+        else if (CCString* string = dynamic_cast<CCString*>(object))
+            m_stack->pushString(string->getCString(), static_cast<int>(string->length()));
+        else if (CCDouble* number = dynamic_cast<CCDouble*>(object))
+            m_stack->pushFloat(static_cast<float>(number->getValue()));
+        else if (CCFloat* single = dynamic_cast<CCFloat*>(object))
+            m_stack->pushFloat(single->getValue());
+        else if (CCBool* boolean = dynamic_cast<CCBool*>(object))
+            m_stack->pushBoolean(boolean->getValue());
+        else
+            m_stack->pushCCObject(object, "CCObject");
+        ++numArgs;
+    }
+    return m_stack->executeFunctionByHandler(nHandler, numArgs);
+}
+
+bool CCLuaEngine::handleAssert(const char* msg)
+{
+    const bool ret = m_stack->handleAssert(msg);
+    m_stack->clean();
+    return ret;
+}
+
+void CCLuaEngine::addSearchPath(const char* path)
+{
+    m_stack->addSearchPath(path);
+}
+
+void CCLuaEngine::addLuaLoader(lua_CFunction func)
+{
+    m_stack->addLuaLoader(func);
+}
+
+NS_FN_END

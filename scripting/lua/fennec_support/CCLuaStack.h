@@ -1,0 +1,94 @@
+// The one Lua virtual machine of the engine: loading plain, enciphered and archived chunks,
+// pushing native values, and calling the Lua functions native code holds as handler ids.
+#ifndef FENNEC_SCRIPTING_LUA_CCLUASTACK_H
+#define FENNEC_SCRIPTING_LUA_CCLUASTACK_H
+
+#include <map>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "cocoa/CCObject.h"
+#include "platform/CCTime.h"
+#include "scripting/lua/fennec_support/CCLuaValue.h"
+
+NS_FN_BEGIN
+
+class CCArray;
+
+class CCLuaStack : public CCObject
+{
+public:
+    static CCLuaStack* create();
+    // The stack that owns exactly this state (a coroutine's thread finds none).
+    static CCLuaStack* stack(lua_State* L);
+
+    virtual ~CCLuaStack();
+
+    lua_State* getLuaState() { return m_state; }
+
+    virtual void addSearchPath(const char* path);
+    virtual void addLuaLoader(lua_CFunction func);
+
+    virtual void removeScriptObjectByCCObject(CCObject* pObj);
+    virtual void removeScriptHandler(int nHandler);
+    // A second handler id for the same function; 0 when the id names none.
+    virtual int reallocateScriptHandler(int nHandler);
+
+    virtual int executeString(const char* codes);
+    virtual int executeScriptFile(const char* filename);
+    virtual int executeGlobalFunction(const char* functionName, int numArgs = 0);
+
+    virtual void clean();
+    virtual void settop(int top);
+    virtual void copyValue(int index);
+    virtual void pushInt(int intValue);
+    virtual void pushFloat(float floatValue);
+    virtual void pushBoolean(bool boolValue);
+    virtual void pushString(const char* stringValue);
+    virtual void pushString(const char* stringValue, int length);
+    virtual void pushNil();
+    virtual void pushCCObject(CCObject* objectValue, const char* typeName);
+    virtual void pushCCLuaValue(const CCLuaValue& value);
+    virtual void pushCCLuaValueDict(const CCLuaValueDict& dict);
+    virtual void pushCCLuaValueArray(const CCLuaValueArray& array);
+    virtual bool pushFunctionByHandler(int nHandler);
+    virtual int executeFunction(int numArgs);
+    virtual int executeFunctionByHandler(int nHandler, int numArgs);
+    virtual int executeFunctionReturnArray(int nHandler, int nNumArgs, int nNummResults, CCArray* pResultArray);
+
+    virtual bool loadChunksFromZip(const char* zipFilePath);
+    virtual bool setXXTEAKeyAndSign(const char* key, int keyLen);
+    virtual bool setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen);
+
+    // Turns a failed misuse check into a Lua error while native code runs a script call;
+    // otherwise false.
+    virtual bool handleAssert(const char* msg);
+
+    static int lua_print(lua_State* L);
+    static int lua_loadChunksFromZIP(lua_State* L);
+    static int lua_loadbuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
+    static int lua_execute(lua_State* L, int numArgs);
+
+protected:
+    CCLuaStack();
+    bool init();
+
+    // True when the bytes begin with the sign while deciphering is on.
+    bool isEnciphered(const unsigned char* data, unsigned long size) const;
+
+    lua_State* m_state;
+    int m_callFromLua;
+    bool m_xxteaEnabled;
+    std::vector<char> m_xxteaKey;
+    std::vector<char> m_xxteaSign;
+
+    static std::map<lua_State*, CCLuaStack*> s_map;
+    static struct cc_timeval m_lasttime;
+};
+
+NS_FN_END
+
+#endif

@@ -1,0 +1,80 @@
+// The registry between engine objects and script values: reference ids for objects handed
+// to Lua, handler ids for Lua functions kept by native code, and the argument checks the
+// generated bindings use in place of tolua++'s looser ones.
+#ifndef FENNEC_SCRIPTING_LUA_TOLUA_FIX_H
+#define FENNEC_SCRIPTING_LUA_TOLUA_FIX_H
+
+#include <tolua++.h>
+
+#include <type_traits>
+
+#include "cocoa/CCObject.h"
+
+#define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
+#define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
+#define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
+
+// A Lua function parameter in the binding declarations; the wrapper receives a handler id.
+typedef int LUA_FUNCTION;
+// A Lua table parameter; the wrapper receives its stack index.
+typedef int LUA_TABLE;
+
+void toluafix_open(lua_State* L);
+
+// Pushes the object (nil for a NULL object or id pointer, then -1) and records it under its
+// unique id the first time it reaches scripts. The object is not retained.
+int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
+// Forgets the object and turns every script value still holding it into a dead handle.
+int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
+
+// A new handler id for the function at `lo`, or 0 when the value there is not a function.
+int toluafix_ref_function(lua_State* L, int lo, int def);
+void toluafix_get_function_by_refid(lua_State* L, int refid);
+void toluafix_remove_function_by_refid(lua_State* L, int refid);
+// The last handler id issued; the next one is this plus one.
+int toluafix_last_function_refid();
+
+int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+int toluafix_totable(lua_State* L, int lo, int def);
+int toluafix_istable(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+// Argument checks that accept only the named Lua type: tolua++'s own take numbers for
+// strings, numeric strings for numbers and nil for booleans, which would let a wrong call
+// reach the wrong overload. `def` allows the argument to be left out (booleans: also nil).
+int toluafix_isstring_strict(lua_State* L, int lo, int def, tolua_Error* err);
+int toluafix_isnumber_strict(lua_State* L, int lo, int def, tolua_Error* err);
+int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err);
+
+// The generated wrappers push every pointer result through this: engine objects go through
+// the registry, value types straight to tolua++.
+template <class T>
+inline void toluafix_pushusertype(lua_State* L, T* ptr, const char* type)
+{
+    if constexpr (std::is_base_of<fennec::CCObject, T>::value) {
+        fennec::CCObject* object = const_cast<typename std::remove_const<T>::type*>(ptr);
+        if (object == nullptr) {
+            lua_pushnil(L);
+            return;
+        }
+        toluafix_pushusertype_ccobject(L, static_cast<int>(object->m_uID), &object->m_nLuaID,
+                                       const_cast<void*>(static_cast<const void*>(ptr)), type);
+    } else {
+        tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(ptr)), type);
+    }
+}
+
+// Collector and "delete" of script-owned values: engine objects are reference counted, so the
+// script's share is released (a node the script made and then added to a parent stays in the
+// tree); plain values are deleted.
+template <class T>
+inline void toluafix_delete(T* ptr)
+{
+    if constexpr (std::is_base_of<fennec::CCObject, T>::value) {
+        if (ptr != nullptr)
+            const_cast<typename std::remove_const<T>::type*>(ptr)->release();
+    } else {
+        delete ptr;
+    }
+}
+
+#endif
