@@ -1,0 +1,90 @@
+// A decoded bitmap: 8-bit RGBA pixels, top row first, with the flags that say whether the source
+// had alpha and whether the colours are already multiplied by it.
+#ifndef FENNEC_PLATFORM_IOS_CCIMAGE_H
+#define FENNEC_PLATFORM_IOS_CCIMAGE_H
+
+#include "cocoa/CCObject.h"
+
+NS_FN_BEGIN
+
+// The record through which an image and its platform helpers (decoding, text) exchange sizes,
+// flags, text settings and the pixel buffer. Every use starts from an all-zero record.
+struct tImageInfo
+{
+    unsigned int height;
+    unsigned int width;
+    int bitsPerComponent;
+    bool hasAlpha;
+    bool isPremultipliedAlpha;
+    bool hasShadow;
+    float shadowOffset[2];
+    float shadowBlur;
+    float shadowOpacity;
+    bool hasStroke;
+    float strokeColorR;
+    float strokeColorG;
+    float strokeColorB;
+    float strokeSize;
+    float tintColorR;
+    float tintColorG;
+    float tintColorB;
+    unsigned char* data;  // handed over to the image on success (array delete)
+};
+
+class CCImage : public CCObject
+{
+public:
+    enum EImageFormat
+    {
+        kFmtJpg = 0,
+        kFmtPng,
+        kFmtTiff,
+        kFmtWebp,
+        kFmtRawData,
+        kFmtUnKnown
+    };
+
+    CCImage();
+    virtual ~CCImage();
+
+    // Resolves the path through the file service, reads and decodes the whole file.
+    bool initWithImageFile(const char* strPath, EImageFormat imageType = kFmtPng);
+    // The same for a path already resolved; safe on the texture loader thread.
+    bool initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType = kFmtPng);
+    // Encoded bytes (the encoding is recognised from the bytes, WebP only when announced), or
+    // raw RGBA pixels of nWidth x nHeight with kFmtRawData.
+    bool initWithImageData(void* pData, int nDataLen, EImageFormat eFmt = kFmtUnKnown, int nWidth = 0,
+                           int nHeight = 0, int nBitsPerComponent = 8);
+    // PNG when the path contains ".png", otherwise JPEG at full quality; alpha is kept only in
+    // a PNG of an image with alpha when bIsToRGB is false. False when nothing was written.
+    bool saveToFile(const char* pszFilePath, bool bIsToRGB = true);
+
+    virtual unsigned short getWidth() const { return m_nWidth; }
+    virtual unsigned short getHeight() const { return m_nHeight; }
+    virtual int getBitsPerComponent() const { return m_nBitsPerComponent; }
+
+    unsigned char* getData() { return m_pData; }
+    bool hasAlpha() const { return m_bHasAlpha; }
+    bool isPremultipliedAlpha() const { return m_bPreMulti; }
+
+    // Takes over the record's pixels and sizes; false (the record's data freed) when the sizes
+    // do not fit the image's 16-bit fields.
+    bool takeImageInfo(tImageInfo& info);
+
+protected:
+    bool _initWithSystemImageData(const unsigned char* pData, int nDataLen);
+    bool _initWithWebpData(const unsigned char* pData, int nDataLen);
+    bool _initWithRawData(const unsigned char* pData, int nDataLen, int nWidth, int nHeight,
+                          int nBitsPerComponent);
+
+    unsigned short m_nWidth;
+    unsigned short m_nHeight;
+    int m_nBitsPerComponent;
+    unsigned char* m_pData;
+    bool m_bHasAlpha;
+    bool m_bPreMulti;
+};
+
+NS_FN_END
+
+#endif

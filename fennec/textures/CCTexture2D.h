@@ -1,0 +1,84 @@
+// One OpenGL ES 2D texture with what drawing needs of it: pixel format, pixel size, the size of
+// the content in it, how far the content reaches in texture coordinates, premultiplication.
+#ifndef FENNEC_TEXTURES_CCTEXTURE2D_H
+#define FENNEC_TEXTURES_CCTEXTURE2D_H
+
+#include "cocoa/CCGeometry.h"
+#include "cocoa/CCObject.h"
+#include "platform/CCGL.h"
+#include "textures/CCTexturePixelConversion.h"
+
+NS_FN_BEGIN
+
+class CCImage;
+class CCGLProgram;
+
+typedef struct _ccTexParams {
+    GLuint minFilter;
+    GLuint magFilter;
+    GLuint wrapS;
+    GLuint wrapT;
+} ccTexParams;
+
+class CCTexture2D : public CCObject
+{
+public:
+    CCTexture2D();
+    virtual ~CCTexture2D();
+
+    // Uploads pixels of `pixelFormat`; the content (in pixels) may be smaller than the texture.
+    bool initWithData(const void* data, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
+                      unsigned int pixelsHigh, const CCSize& contentSize);
+    // Converts the image's pixels into the default alpha format (or RGB888) and uploads them.
+    bool initWithImage(CCImage* uiImage);
+    bool initWithPVRFile(const char* file);
+    bool initWithETCFile(const char* file);
+
+    void setTexParameters(ccTexParams* texParams);
+    void setAntiAliasTexParameters();
+    void setAliasTexParameters();
+    void generateMipmap();
+
+    const char* stringForFormat();
+    unsigned int bitsPerPixelForFormat();
+    unsigned int bitsPerPixelForFormat(CCTexture2DPixelFormat format);
+
+    static void setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format);
+    static CCTexture2DPixelFormat defaultAlphaPixelFormat();
+    static void PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+
+    virtual CCTexture2DPixelFormat getPixelFormat() { return m_ePixelFormat; }
+    virtual unsigned int getPixelsWide() { return m_uPixelsWide; }
+    virtual unsigned int getPixelsHigh() { return m_uPixelsHigh; }
+    virtual GLuint getName() { return m_uName; }
+    virtual GLfloat getMaxS() { return m_fMaxS; }
+    virtual void setMaxS(GLfloat maxS) { m_fMaxS = maxS; }
+    virtual GLfloat getMaxT() { return m_fMaxT; }
+    virtual void setMaxT(GLfloat maxT) { m_fMaxT = maxT; }
+    // The content size in points: pixels divided by the director's content scale factor.
+    virtual CCSize getContentSize();
+    virtual CCGLProgram* getShaderProgram() { return m_pShaderProgram; }
+    virtual void setShaderProgram(CCGLProgram* program);
+
+    const CCSize& getContentSizeInPixels() { return m_tContentSize; }
+    bool hasPremultipliedAlpha() { return m_bHasPremultipliedAlpha; }
+    bool hasMipmaps() { return m_bHasMipmaps; }
+
+private:
+    bool initPremultipliedATextureWithImage(CCImage* image, unsigned int pixelsWide, unsigned int pixelsHigh);
+
+    CCTexture2DPixelFormat m_ePixelFormat;
+    unsigned int m_uPixelsWide;
+    unsigned int m_uPixelsHigh;
+    GLuint m_uName;
+    GLfloat m_fMaxS;
+    GLfloat m_fMaxT;
+    CCSize m_tContentSize;
+    bool m_bHasPremultipliedAlpha;
+    bool m_bHasMipmaps;
+    CCGLProgram* m_pShaderProgram;
+};
+
+NS_FN_END
+
+#endif

@@ -1,0 +1,79 @@
+// A growable array of textured quads for one texture, with its index buffer and the GL objects
+// that draw any run of them in one call. Quads live in main memory and are uploaded lazily,
+// only before a draw that follows a change.
+#ifndef FENNEC_TEXTURES_CCTEXTUREATLAS_H
+#define FENNEC_TEXTURES_CCTEXTUREATLAS_H
+
+#include "ccTypes.h"
+#include "cocoa/CCObject.h"
+#include "platform/CCGL.h"
+
+NS_FN_BEGIN
+
+class CCTexture2D;
+
+class CCTextureAtlas : public CCObject
+{
+public:
+    CCTextureAtlas();
+    virtual ~CCTextureAtlas();
+
+    static CCTextureAtlas* createWithTexture(CCTexture2D* texture, unsigned int capacity);
+    bool initWithTexture(CCTexture2D* texture, unsigned int capacity);
+
+    void updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
+    void insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
+    void removeQuadAtIndex(unsigned int index);
+    void removeQuadsAtIndex(unsigned int index, unsigned int amount);
+    void removeAllQuads();
+    bool resizeCapacity(unsigned int newCapacity);
+    void increaseTotalQuadsWith(unsigned int amount);
+    void moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex);
+    void moveQuadsFromIndex(unsigned int index, unsigned int newIndex);
+    void fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount);
+
+    void drawQuads();
+    void drawNumberOfQuads(unsigned int n, unsigned int start = 0);
+
+    void setDirty(bool dirty) { m_bDirty = dirty; }
+    bool isDirty() const { return m_bDirty; }
+
+    virtual unsigned int getTotalQuads() { return m_uTotalQuads; }
+    virtual unsigned int getCapacity() { return m_uCapacity; }
+    virtual CCTexture2D* getTexture() { return m_pTexture; }
+    virtual void setTexture(CCTexture2D* texture);
+    // Hands out the quads for writing, so the atlas counts as changed.
+    virtual ccV3F_C4B_T2F_Quad* getQuads();
+    // Takes ownership of the array; nothing is freed or marked.
+    virtual void setQuads(ccV3F_C4B_T2F_Quad* quads) { m_pQuads = quads; }
+
+    // GL_UNSIGNED_INT when the driver reads 32-bit indices (GL_OES_element_index_uint), so an
+    // atlas is not limited to 16,384 quads; GL_UNSIGNED_SHORT otherwise.
+    GLenum getIndexType() const { return m_eIndexType; }
+    // The largest capacity the index type allows.
+    unsigned int getMaxCapacity() const;
+
+private:
+    void setupIndices();
+    void setupVBOandVAO();
+    void mapBuffers();
+    void bindVertexLayout(bool enableArrays);
+    void uploadQuads(unsigned int count);
+    size_t indexSize() const { return m_eIndexType == GL_UNSIGNED_INT ? 4 : 2; }
+    void freeArrays();
+
+    void* m_pIndices;          // capacity x 6 indices of getIndexType()
+    GLuint m_uVAOname;
+    GLuint m_pBuffersVBO[2];   // [0] vertices, [1] indices
+    bool m_bDirty;
+    unsigned int m_uUploadedQuads;  // quads in buffer [0] since the last upload
+    GLenum m_eIndexType;
+    unsigned int m_uTotalQuads;
+    unsigned int m_uCapacity;
+    CCTexture2D* m_pTexture;
+    ccV3F_C4B_T2F_Quad* m_pQuads;
+};
+
+NS_FN_END
+
+#endif

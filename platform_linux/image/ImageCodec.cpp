@@ -1,0 +1,92 @@
+// Encoding recognition, size limits and atomic file writes shared by the codecs.
+#include "platform_linux/image/ImageCodec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fennec {
+namespace platform_image {
+
+bool isAcceptableImageSize(uint64_t width, uint64_t height)
+{
+    if (width == 0 || height == 0) {
+        return false;
+    }
+    if (width > kMaxImageSide || height > kMaxImageSide) {
+        return false;
+    }
+    return width * height <= kMaxImagePixels;
+}
+
+ImageEncoding sniffImageEncoding(const unsigned char* data, size_t size)
+{
+    static const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (data == nullptr) {
+        return ImageEncoding::Unknown;
+    }
+    if (size >= sizeof(png) && memcmp(data, png, sizeof(png)) == 0) {
+        return ImageEncoding::Png;
+    }
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+        return ImageEncoding::Jpeg;
+    }
+    if (size >= 4 && (memcmp(data, "II*\0", 4) == 0 || memcmp(data, "MM\0*", 4) == 0)) {
+        return ImageEncoding::Tiff;
+    }
+    if (size >= 12 && memcmp(data, "RIFF", 4) == 0 && memcmp(data + 8, "WEBP", 4) == 0) {
+        return ImageEncoding::Webp;
+    }
+    return ImageEncoding::Unknown;
+}
+
+bool decodeSystemImage(const unsigned char* data, size_t size, DecodedImage& out)
+{
+    switch (sniffImageEncoding(data, size)) {
+    case ImageEncoding::Png:
+        return decodePng(data, size, out);
+    case ImageEncoding::Jpeg:
+        return decodeJpeg(data, size, out);
+    case ImageEncoding::Tiff:
+        return decodeTiff(data, size, out);
+    default:
+        // The system decoder does not read WebP: that goes through decodeWebp only.
+        return false;
+    }
+}
+
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t size)
+{
+    if (path.empty()) {
+        return false;
+    }
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(&temporary[0]);
+    if (fd < 0) {
+        return false;
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    bool written = fwrite(bytes, 1, size, file) == size;
+    written = (fflush(file) == 0) && written;
+    written = (fclose(file) == 0) && written;
+    // mkstemp makes the file private; give it the usual permissions of a saved picture.
+    if (written) {
+        mode_t mask = umask(0);
+        umask(mask);
+        chmod(temporary.c_str(), 0666 & ~mask);
+    }
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform_image
+}  // namespace fennec

@@ -1,0 +1,226 @@
+// CCImage over generated fixtures: decoding flags and pixels per path, raw data, saving.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/ios/CCImage.h"
+#include "platform_linux/image/ImageCodec.h"
+#include "platform/CCFileUtils.h"
+#include "platform/FileServiceFixture.h"
+#include "support/ImageFixtures.h"
+
+USING_NS_FN;
+using namespace fennec_test;
+
+namespace {
+
+struct ImageHolder {
+    ImageHolder() : image(new CCImage()) {}
+    ~ImageHolder() { image->release(); }
+    CCImage* operator->() { return image; }
+    CCImage* image;
+};
+
+bool initFrom(CCImage* image, Bytes bytes, CCImage::EImageFormat format)
+{
+    return image->initWithImageData(bytes.data(), static_cast<int>(bytes.size()), format);
+}
+
+fennec::platform_image::DecodedImage decodeFile(const std::string& path)
+{
+    const Bytes bytes = readFileBytes(path);
+    fennec::platform_image::DecodedImage decoded;
+    EXPECT_TRUE(fennec::platform_image::decodeSystemImage(bytes.data(), bytes.size(), decoded)) << path;
+    return decoded;
+}
+
+}  // namespace
+
+TEST(CCImageTest, NewImageIsEmpty)
+{
+    ImageHolder image;
+    EXPECT_EQ(image->getWidth(), 0);
+    EXPECT_EQ(image->getHeight(), 0);
+    EXPECT_EQ(image->getBitsPerComponent(), 0);
+    EXPECT_EQ(image->getData(), nullptr);
+    EXPECT_FALSE(image->hasAlpha());
+    EXPECT_FALSE(image->isPremultipliedAlpha());
+}
+
+TEST(CCImageTest, DecodingFlagsFollowThePathAndTheSource)
+{
+    const Bytes rgb = quadrantPixels(4, 4, 3, kFourColours);
+    const uint32_t translucent[4] = {0xFF000080, 0xFF000080, 0xFF000080, 0xFF000080};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        CCImage::EImageFormat format;
+        bool premultiplied;
+        uint32_t topLeft;
+    };
+    const Case cases[] = {
+        // The announced format is ignored by the system decoder.
+        {"rgb png announced as jpeg", encodePng(rgb, 4, 4, 3), CCImage::kFmtJpg, false, 0xFF0000FF},
+        {"rgba png", encodePng(quadrantPixels(4, 4, 4, translucent), 4, 4, 4), CCImage::kFmtPng, true,
+         0x80000080},
+        {"jpeg", encodeJpeg(quadrantPixels(16, 16, 3, kFourColours), 16, 16), CCImage::kFmtUnKnown, false, 0},
+        {"tiff", encodeTiff(rgb, 4, 4, 3), CCImage::kFmtTiff, false, 0xFF0000FF},
+        {"webp with alpha", encodeWebpLossless(quadrantPixels(4, 4, 4, translucent), 4, 4), CCImage::kFmtWebp,
+         false, 0xFF000080},
+        {"webp without alpha", encodeWebpLossless(quadrantPixels(4, 4, 4, kFourColours), 4, 4),
+         CCImage::kFmtWebp, false, 0xFF0000FF},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        ASSERT_TRUE(initFrom(image.image, c.bytes, c.format)) << c.name;
+        EXPECT_TRUE(image->hasAlpha()) << c.name;
+        EXPECT_EQ(image->isPremultipliedAlpha(), c.premultiplied) << c.name;
+        EXPECT_EQ(image->getBitsPerComponent(), 8) << c.name;
+        if (c.topLeft != 0) {
+            EXPECT_EQ(rgbaAt(image->getData(), image->getWidth(), 0, 0), c.topLeft) << c.name;
+        }
+    }
+}
+
+TEST(CCImageTest, WebpAnnouncedAsAnythingElseFailsAndLeavesTheImageAsItWas)
+{
+    const Bytes webp = encodeWebpLossless(quadrantPixels(4, 4, 4, kFourColours), 4, 4);
+    ImageHolder image;
+    EXPECT_FALSE(initFrom(image.image, webp, CCImage::kFmtPng));
+    EXPECT_EQ(image->getData(), nullptr);
+
+    ASSERT_TRUE(initFrom(image.image, encodePng(quadrantPixels(2, 2, 3, kFourColours), 2, 2, 3), CCImage::kFmtPng));
+    const Bytes truncated(webp.begin(), webp.begin() + webp.size() / 2);
+    EXPECT_FALSE(initFrom(image.image, truncated, CCImage::kFmtWebp));
+    EXPECT_EQ(image->getWidth(), 2);
+    EXPECT_EQ(rgbaAt(image->getData(), 2, 1, 1), 0xFFFFFFFFu);
+}
+
+TEST(CCImageTest, RawDataCopiesExactlyWhatItsSizeSays)
+{
+    unsigned char pixels[20];
+    for (int i = 0; i < 20; ++i) {
+        pixels[i] = static_cast<unsigned char>(i + 1);
+    }
+    ImageHolder image;
+    ASSERT_TRUE(image->initWithImageData(pixels, 20, CCImage::kFmtRawData, 2, 2, 8));
+    EXPECT_EQ(image->getWidth(), 2);
+    EXPECT_EQ(image->getHeight(), 2);
+    EXPECT_TRUE(image->hasAlpha());
+    EXPECT_FALSE(image->isPremultipliedAlpha());
+    EXPECT_NE(image->getData(), pixels);
+    EXPECT_EQ(memcmp(image->getData(), pixels, 16), 0);
+}
+
+TEST(CCImageTest, BadArgumentsFailAndLeaveTheImageEmpty)
+{
+    unsigned char pixels[16] = {};
+    struct Case {
+        const char* name;
+        void* data;
+        int length;
+        CCImage::EImageFormat format;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"null data", nullptr, 16, CCImage::kFmtRawData, 2, 2},
+        {"zero length", pixels, 0, CCImage::kFmtPng, 0, 0},
+        {"negative length", pixels, -1, CCImage::kFmtRawData, 2, 2},
+        {"zero width", pixels, 16, CCImage::kFmtRawData, 0, 2},
+        {"negative height", pixels, 16, CCImage::kFmtRawData, 2, -2},
+        {"shorter than stated", pixels, 15, CCImage::kFmtRawData, 2, 2},
+        {"stated 65536 wide", pixels, 16, CCImage::kFmtRawData, 65536, 1},
+        {"stated 65535 x 65535", pixels, 16, CCImage::kFmtRawData, 65535, 65535},
+        {"garbage for the decoder", pixels, 16, CCImage::kFmtUnKnown, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        EXPECT_FALSE(image->initWithImageData(c.data, c.length, c.format, c.width, c.height, 8)) << c.name;
+        EXPECT_EQ(image->getData(), nullptr) << c.name;
+        EXPECT_EQ(image->getWidth(), 0) << c.name;
+    }
+}
+
+TEST(CCImageTest, SaveToFilePicksTheEncodingFromThePath)
+{
+    TemporaryDirectory directory;
+    const uint32_t translucent[4] = {0xFF000080, 0x00FF00FF, 0x0000FFFF, 0xFFFFFF00};
+    ImageHolder image;
+    ASSERT_TRUE(initFrom(image.image, encodePng(quadrantPixels(16, 16, 4, translucent), 16, 16, 4), CCImage::kFmtPng));
+    ASSERT_TRUE(image->isPremultipliedAlpha());
+
+    struct Case {
+        const char* name;
+        bool toRGB;
+        fennec::platform_image::ImageEncoding encoding;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"rgba.png", false, fennec::platform_image::ImageEncoding::Png, true},
+        {"rgb.png", true, fennec::platform_image::ImageEncoding::Png, false},
+        {"upper.PNG", false, fennec::platform_image::ImageEncoding::Jpeg, false},
+        {"inner.png.jpg", false, fennec::platform_image::ImageEncoding::Png, true},
+        {"photo.jpg", false, fennec::platform_image::ImageEncoding::Jpeg, false},
+        {"noextension", true, fennec::platform_image::ImageEncoding::Jpeg, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = directory.path() + c.name;
+        ASSERT_TRUE(image->saveToFile(path.c_str(), c.toRGB)) << c.name;
+        const Bytes written = readFileBytes(path);
+        EXPECT_EQ(fennec::platform_image::sniffImageEncoding(written.data(), written.size()), c.encoding) << c.name;
+        const auto decoded = decodeFile(path);
+        EXPECT_EQ(decoded.hasAlpha, c.alpha) << c.name;
+    }
+
+    // A PNG with alpha stores straight colours: red at alpha 128 decodes back (premultiplied) the same.
+    const auto rgba = decodeFile(directory.path() + "rgba.png");
+    EXPECT_EQ(rgbaAt(rgba.pixels.get(), 16, 0, 0), 0x80000080u);
+    EXPECT_EQ(rgbaAt(rgba.pixels.get(), 16, 15, 0), 0x00FF00FFu);
+    // The RGB copy keeps the premultiplied colour bytes and drops alpha.
+    const auto rgb = decodeFile(directory.path() + "rgb.png");
+    EXPECT_EQ(rgbaAt(rgb.pixels.get(), 16, 0, 0), 0x800000FFu);
+}
+
+TEST(CCImageTest, SaveToFileReportsFailure)
+{
+    TemporaryDirectory directory;
+    ImageHolder empty;
+    EXPECT_FALSE(empty->saveToFile((directory.path() + "empty.png").c_str()));
+
+    ImageHolder image;
+    ASSERT_TRUE(initFrom(image.image, encodePng(quadrantPixels(4, 4, 3, kFourColours), 4, 4, 3), CCImage::kFmtPng));
+    EXPECT_FALSE(image->saveToFile((directory.path() + "no/such/dir/out.png").c_str()));
+    EXPECT_FALSE(image->saveToFile((directory.path() + "no/such/dir/out.jpg").c_str()));
+    EXPECT_FALSE(image->saveToFile(nullptr));
+}
+
+namespace {
+
+class CCImageFileTest : public fennec_test::FileServiceFixture
+{
+};
+
+}  // namespace
+
+TEST_F(CCImageFileTest, FilesAreFoundThroughTheFileServiceAndDecoded)
+{
+    const Bytes png = encodePng(quadrantPixels(4, 4, 3, kFourColours), 4, 4, 3);
+    game.write("images/four.png", std::string(png.begin(), png.end()));
+    game.write("images/empty.png", "");
+    files()->addSearchPath("images");
+
+    ImageHolder image;
+    ASSERT_TRUE(image->initWithImageFile("four.png"));
+    EXPECT_EQ(image->getWidth(), 4);
+    EXPECT_EQ(rgbaAt(image->getData(), 4, 3, 3), 0xFFFFFFFFu);
+
+    ImageHolder threaded;
+    EXPECT_TRUE(threaded->initWithImageFileThreadSafe((game.path() + "images/four.png").c_str(), CCImage::kFmtPng));
+
+    ImageHolder failing;
+    EXPECT_FALSE(failing->initWithImageFile("missing.png"));
+    EXPECT_FALSE(failing->initWithImageFile("empty.png"));
+    EXPECT_FALSE(failing->initWithImageFileThreadSafe((game.path() + "images").c_str()));
+    EXPECT_EQ(failing->getData(), nullptr);
+}

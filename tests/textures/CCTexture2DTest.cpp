@@ -1,0 +1,225 @@
+// CCTexture2D on the headless GL context: uploads read back, alignment, formats, sizes.
+#include <gtest/gtest.h>
+
+#include "CCConfiguration.h"
+#include "CCDirector.h"
+#include "platform/ios/CCImage.h"
+#include "shaders/CCGLProgram.h"
+#include "support/ImageFixtures.h"
+#include "support/MisuseCheck.h"
+#include "textures/CCTexture2D.h"
+#include "textures/TextureTestSupport.h"
+
+USING_NS_FN;
+using namespace fennec_test;
+
+namespace {
+
+class CCTexture2DTest : public GLTextureTest
+{
+protected:
+    void TearDown() override
+    {
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_Default);
+        GLTextureTest::TearDown();
+    }
+};
+
+CCImage* imageFromPng(const Bytes& png)
+{
+    CCImage* image = new CCImage();
+    EXPECT_TRUE(image->initWithImageData(const_cast<unsigned char*>(png.data()), int(png.size()), CCImage::kFmtPng));
+    return image;
+}
+
+struct TextureHolder {
+    TextureHolder() : texture(new CCTexture2D()) {}
+    ~TextureHolder() { texture->release(); }
+    CCTexture2D* operator->() { return texture; }
+    CCTexture2D* texture;
+};
+
+}  // namespace
+
+TEST_F(CCTexture2DTest, InitWithDataRecordsSizesAndTheDefaultProgram)
+{
+    std::vector<unsigned char> pixels(128 * 64 * 4, 0x80);
+    TextureHolder texture;
+    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 128, 64, CCSizeMake(100, 50)));
+    EXPECT_NE(texture->getName(), 0u);
+    EXPECT_EQ(texture->getPixelsWide(), 128u);
+    EXPECT_EQ(texture->getPixelsHigh(), 64u);
+    EXPECT_FLOAT_EQ(texture->getMaxS(), 0.78125f);
+    EXPECT_FLOAT_EQ(texture->getMaxT(), 0.78125f);
+    EXPECT_FALSE(texture->hasPremultipliedAlpha());
+    EXPECT_FALSE(texture->hasMipmaps());
+    ASSERT_NE(texture->getShaderProgram(), nullptr);
+    EXPECT_STREQ(texture->stringForFormat(), "RGBA8888");
+    EXPECT_EQ(texture->bitsPerPixelForFormat(kCCTexture2DPixelFormat_RGB888), 32u);
+}
+
+TEST_F(CCTexture2DTest, UnpackAlignmentFollowsTheRowSize)
+{
+    const unsigned char pixels[64] = {};
+    const struct {
+        CCTexture2DPixelFormat format;
+        unsigned int width;
+        GLint alignment;
+    } cases[] = {
+        {kCCTexture2DPixelFormat_RGBA8888, 3, 4},  // 12 bytes per row
+        {kCCTexture2DPixelFormat_RGB888, 1, 1},    // 3 bytes per row: RGB888 uploads 24 bits
+        {kCCTexture2DPixelFormat_RGBA8888, 2, 8},
+        {kCCTexture2DPixelFormat_RGB565, 3, 2},
+    };
+    for (const auto& c : cases) {
+        TextureHolder texture;
+        ASSERT_TRUE(texture->initWithData(pixels, c.format, c.width, 1, CCSizeMake(float(c.width), 1)));
+        GLint alignment = 0;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        EXPECT_EQ(alignment, c.alignment) << "format " << c.format << " width " << c.width;
+    }
+}
+
+TEST_F(CCTexture2DTest, ImagePixelsReachTheTextureInTheDefaultAlphaFormat)
+{
+    CCImage* image = imageFromPng(encodePng(quadrantPixels(4, 4, 3, kFourColours), 4, 4, 3));
+    const struct {
+        CCTexture2DPixelFormat format;
+        int tolerance;
+    } cases[] = {
+        {kCCTexture2DPixelFormat_RGBA8888, 0},
+        {kCCTexture2DPixelFormat_RGBA4444, 0},  // the four colours survive 4 bits exactly
+        {kCCTexture2DPixelFormat_RGB5A1, 0},
+        {kCCTexture2DPixelFormat_RGB888, 0},
+    };
+    for (const auto& c : cases) {
+        CCTexture2D::setDefaultAlphaPixelFormat(c.format);
+        TextureHolder texture;
+        ASSERT_TRUE(texture->initWithImage(image));
+        EXPECT_EQ(texture->getPixelFormat(), c.format);
+        EXPECT_FALSE(texture->hasPremultipliedAlpha());
+        const std::vector<uint8_t> pixels = readTexture(texture->getName(), 4, 4);
+        ASSERT_EQ(pixels.size(), 64u) << c.format;
+        // Row 0 of the read-back is the image's top row (uploads start with the first row).
+        EXPECT_EQ(rgbaAtRow(pixels, 4, 0, 0), kFourColours[0]) << c.format;
+        EXPECT_EQ(rgbaAtRow(pixels, 4, 3, 0), kFourColours[1]) << c.format;
+        EXPECT_EQ(rgbaAtRow(pixels, 4, 0, 3), kFourColours[2]) << c.format;
+        EXPECT_EQ(rgbaAtRow(pixels, 4, 3, 3), kFourColours[3]) << c.format;
+    }
+    image->release();
+}
+
+TEST_F(CCTexture2DTest, LuminanceDefaultFormatsConvertTheImage)
+{
+    CCImage* image = imageFromPng(encodePng(quadrantPixels(2, 2, 3, kFourColours), 2, 2, 3));
+    for (CCTexture2DPixelFormat format : {kCCTexture2DPixelFormat_I8, kCCTexture2DPixelFormat_AI88,
+                                          kCCTexture2DPixelFormat_A8}) {
+        CCTexture2D::setDefaultAlphaPixelFormat(format);
+        TextureHolder texture;
+        ASSERT_TRUE(texture->initWithImage(image));
+        EXPECT_EQ(texture->getPixelFormat(), format);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << format;
+    }
+    image->release();
+}
+
+TEST_F(CCTexture2DTest, PremultipliedFlagComesFromTheImage)
+{
+    const uint32_t translucent[4] = {0xFF000080, 0xFF000080, 0xFF000080, 0xFF000080};
+    CCImage* image = imageFromPng(encodePng(quadrantPixels(2, 2, 4, translucent), 2, 2, 4));
+    TextureHolder texture;
+    ASSERT_TRUE(texture->initWithImage(image));
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    EXPECT_EQ(rgbaAtRow(readTexture(texture->getName(), 2, 2), 2, 0, 0), 0x80000080u);
+    image->release();
+}
+
+TEST_F(CCTexture2DTest, MissingOrOversizedImagesAreRefusedWithTheirLogLines)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const int width = maxSize + 1;
+    std::vector<unsigned char> row(size_t(width) * 4, 0xFF);
+    CCImage* wide = new CCImage();
+    ASSERT_TRUE(wide->initWithImageData(row.data(), int(row.size()), CCImage::kFmtRawData, width, 1, 8));
+
+    TextureHolder texture;
+    CapturedLog log;
+    EXPECT_FALSE(texture->initWithImage(nullptr));
+    EXPECT_FALSE(texture->initWithImage(wide));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("fennec: CCTexture2D. Can't create Texture. UIImage is nil"), std::string::npos) << text;
+    char expected[128];
+    snprintf(expected, sizeof(expected), "fennec: WARNING: Image (%d x 1) is bigger than the supported %d x %d", width,
+             maxSize, maxSize);
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    EXPECT_EQ(texture->getName(), 0u);
+    wide->release();
+}
+
+TEST_F(CCTexture2DTest, ContentSizeIsInPointsUnderTheContentScale)
+{
+    std::vector<unsigned char> pixels(64 * 32 * 4, 0);
+    TextureHolder texture;
+    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 64, 32, CCSizeMake(64, 32)));
+    CCDirector* director = CCDirector::sharedDirector();
+    const float previous = director->getContentScaleFactor();
+    director->setContentScaleFactor(2.0f);
+    const CCSize points = texture->getContentSize();
+    director->setContentScaleFactor(previous);
+    EXPECT_FLOAT_EQ(points.width, 32.0f);
+    EXPECT_FLOAT_EQ(points.height, 16.0f);
+    EXPECT_FLOAT_EQ(texture->getContentSizeInPixels().width, 64.0f);
+}
+
+TEST_F(CCTexture2DTest, MipmapsAndFilterParameters)
+{
+    std::vector<unsigned char> pixels(8 * 8 * 4, 0x40);
+    TextureHolder texture;
+    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 8, 8, CCSizeMake(8, 8)));
+    texture->generateMipmap();
+    EXPECT_TRUE(texture->hasMipmaps());
+    texture->setAliasTexParameters();
+    GLint minFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_NEAREST_MIPMAP_NEAREST);
+    texture->setAntiAliasTexParameters();
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_NEAREST);
+}
+
+TEST_F(CCTexture2DTest, MisusesStopWithTheirMessages)
+{
+    std::vector<unsigned char> pixels(6 * 4 * 4, 0);
+    TextureHolder texture;
+    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 6, 4, CCSizeMake(6, 4)));
+    ccTexParams repeat = {GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_CLAMP_TO_EDGE};
+    EXPECT_MISUSE(texture->generateMipmap(), "Mipmap texture only works in POT textures");
+    EXPECT_MISUSE(texture->setTexParameters(&repeat), "GL_CLAMP_TO_EDGE should be used in NPOT dimensions");
+    EXPECT_MISUSE(texture->bitsPerPixelForFormat(CCTexture2DPixelFormat(42)), "unrecognized pixel format");
+    TextureHolder other;
+    EXPECT_MISUSE(other->initWithData(pixels.data(), kCCTexture2DPixelFormat_PVRTC4, 4, 4, CCSizeMake(4, 4)),
+                  "NSInternalInconsistencyException");
+}
+
+TEST_F(CCTexture2DTest, TheConfiguredMaximumSizeHolds)
+{
+    CCConfiguration::purgeConfiguration();
+    CCConfiguration::setGLFactsProvider([](CCGLFacts& facts) {
+        facts.maxTextureSize = 8;
+        return true;
+    });
+    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+    std::vector<unsigned char> row(16 * 4, 0xFF);
+    CCImage* image = new CCImage();
+    ASSERT_TRUE(image->initWithImageData(row.data(), int(row.size()), CCImage::kFmtRawData, 16, 1, 8));
+    TextureHolder texture;
+    CapturedLog log;
+    EXPECT_FALSE(texture->initWithImage(image));
+    const std::string text = log.text();
+    CCConfiguration::purgeConfiguration();
+    CCConfiguration::setGLFactsProvider(nullptr);
+    EXPECT_NE(text.find("fennec: WARNING: Image (16 x 1) is bigger than the supported 8 x 8"), std::string::npos)
+        << text;
+    image->release();
+}
