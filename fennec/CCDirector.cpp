@@ -11,17 +11,20 @@
 #include "support/CCPointExtension.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCGL.h"
 #include "platform_linux/frame/CCDirectorCaller.h"
+#include "platform/ios/CCAccelerometer.h"
 #include "platform/ios/CCEGLView.h"
 #include "platform_linux/frame/FrameClock.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/CCNotificationCenter.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 #include "platform/CCFileUtils.h"
 
 NS_FN_BEGIN
@@ -105,6 +108,9 @@ bool CCDirector::hasSharedDirector()
 CCDirector::CCDirector()
 : m_pScheduler(NULL)
 , m_pActionManager(NULL)
+, m_pTouchDispatcher(NULL)
+, m_pKeypadDispatcher(NULL)
+, m_pAccelerometer(NULL)
 , m_fDeltaTime(0.0f)
 , m_bPurgeDirectorInNextLoop(false)
 , m_pobOpenGLView(NULL)
@@ -164,6 +170,11 @@ bool CCDirector::init()
     m_pActionManager = new CCActionManager();
     m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCSchedulerLowestPriority, false);
 
+    m_pTouchDispatcher = new CCTouchDispatcher();
+    m_pTouchDispatcher->init();
+    m_pKeypadDispatcher = new CCKeypadDispatcher();
+    m_pAccelerometer = new CCAccelerometer();
+
     // The pool every frame drains.
     CCPoolManager::sharedPoolManager()->push();
 
@@ -202,6 +213,9 @@ CCDirector::~CCDirector()
     CC_SAFE_RELEASE(m_pobScenesStack);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pActionManager);
+    CC_SAFE_RELEASE(m_pTouchDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    CC_SAFE_DELETE(m_pAccelerometer);
 
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::purgePoolManager();
@@ -423,6 +437,7 @@ void CCDirector::setNextScene()
 void CCDirector::purgeDirector()
 {
     getScheduler()->unscheduleAll();
+    m_pTouchDispatcher->removeAllDelegates();
 
     if (m_pRunningScene) {
         if (!m_bRunningSceneExited) {
@@ -492,6 +507,35 @@ void CCDirector::setActionManager(CCActionManager* pActionManager)
     m_pActionManager = pActionManager;
 }
 
+void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher)
+{
+    if (m_pTouchDispatcher == pTouchDispatcher) {
+        return;
+    }
+    CC_SAFE_RETAIN(pTouchDispatcher);
+    CC_SAFE_RELEASE(m_pTouchDispatcher);
+    m_pTouchDispatcher = pTouchDispatcher;
+}
+
+void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher)
+{
+    if (m_pKeypadDispatcher == pKeypadDispatcher) {
+        return;
+    }
+    CC_SAFE_RETAIN(pKeypadDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    m_pKeypadDispatcher = pKeypadDispatcher;
+}
+
+void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer)
+{
+    if (m_pAccelerometer == pAccelerometer) {
+        return;
+    }
+    CC_SAFE_DELETE(m_pAccelerometer);
+    m_pAccelerometer = pAccelerometer;
+}
+
 // ---------------------------------------------------------------- view and projection
 
 void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
@@ -512,6 +556,9 @@ void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
     createStatsLabel();
     setGLDefaultValues();
     CHECK_GL_ERROR_DEBUG();
+
+    m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
+    m_pTouchDispatcher->setDispatchEvents(true);
 }
 
 void CCDirector::designResolutionChanged()

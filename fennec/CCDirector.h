@@ -17,6 +17,9 @@ class CCNode;
 class CCScheduler;
 class CCActionManager;
 class CCEGLView;
+class CCTouchDispatcher;
+class CCKeypadDispatcher;
+class CCAccelerometer;
 
 typedef enum {
     kCCDirectorProjection2D = 0,
@@ -89,6 +92,13 @@ public:
     virtual void setScheduler(CCScheduler* pScheduler);
     virtual CCActionManager* getActionManager() { return m_pActionManager; }
     virtual void setActionManager(CCActionManager* pActionManager);
+    virtual CCTouchDispatcher* getTouchDispatcher() { return m_pTouchDispatcher; }
+    virtual void setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher);
+    virtual CCKeypadDispatcher* getKeypadDispatcher() { return m_pKeypadDispatcher; }
+    virtual void setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher);
+    // Owned outright: a replaced accelerometer is deleted.
+    virtual CCAccelerometer* getAccelerometer() { return m_pAccelerometer; }
+    virtual void setAccelerometer(CCAccelerometer* pAccelerometer);
 
     // View, projection and coordinates
     CCEGLView* getOpenGLView() { return m_pobOpenGLView; }
@@ -144,6 +154,9 @@ protected:
 protected:
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
+    CCTouchDispatcher* m_pTouchDispatcher;
+    CCKeypadDispatcher* m_pKeypadDispatcher;
+    CCAccelerometer* m_pAccelerometer;
     float m_fDeltaTime;
     bool m_bPurgeDirectorInNextLoop;
     CCEGLView* m_pobOpenGLView;

@@ -2,13 +2,84 @@
 #include "platform/CCEGLViewProtocol.h"
 
 #include "ccMacros.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCSet.h"
+#include "platform/CCCommon.h"
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCGL.h"
+#include "touch_dispatcher/CCTouch.h"
 
 #include <cmath>
 #include <cstring>
 
 NS_FN_BEGIN
+
+// Touch bookkeeping is one for the whole process, shared by every view: five slots whose
+// numbers are the ids the engine sees, and the platform identity of each held touch.
+namespace {
+
+const int MAX_TOUCHES = 5;
+
+CCTouch* s_pTouches[MAX_TOUCHES] = { NULL };
+unsigned int s_indexBitsUsed = 0;
+
+// Platform identity to the CCInteger holding its slot. Made on first use, so that no view
+// depends on the order in which static objects come to life.
+CCDictionary& touchesIntegerDict()
+{
+    static CCDictionary* s_TouchesIntergerDict = new CCDictionary();
+    return *s_TouchesIntergerDict;
+}
+
+// The lowest free slot, now marked used; -1 when all five are held.
+int getUnUsedIndex()
+{
+    unsigned int temp = s_indexBitsUsed;
+    for (int i = 0; i < MAX_TOUCHES; ++i) {
+        if (!(temp & 0x00000001)) {
+            s_indexBitsUsed |= (1u << i);
+            return i;
+        }
+        temp >>= 1;
+    }
+    return -1;
+}
+
+void removeUsedIndexBit(int index)
+{
+    if (index < 0 || index >= MAX_TOUCHES) {
+        return;
+    }
+    s_indexBitsUsed &= ~(1u << index);
+}
+
+// The slot held by a platform identity, or -1.
+int slotOf(int identity)
+{
+    CCInteger* pIndex = static_cast<CCInteger*>(touchesIntegerDict().objectForKey(identity));
+    return pIndex ? pIndex->getValue() : -1;
+}
+
+// The set of one delivery: released when the handler returns, so a receiver that keeps
+// it (retains it) keeps a valid set.
+class TouchSetHolder
+{
+public:
+    TouchSetHolder() : m_pSet(new CCSet()) {}
+    ~TouchSetHolder() { m_pSet->release(); }
+    TouchSetHolder(const TouchSetHolder&) = delete;
+    TouchSetHolder& operator=(const TouchSetHolder&) = delete;
+
+    CCSet& operator*() const { return *m_pSet; }
+    CCSet* get() const { return m_pSet; }
+    CCSet* operator->() const { return m_pSet; }
+
+private:
+    CCSet* m_pSet;
+};
+
+} // namespace
 
 CCEGLViewProtocol::CCEGLViewProtocol()
     : m_pDelegate(nullptr),
@@ -150,6 +221,122 @@ void CCEGLViewProtocol::setViewName(const char* pszViewName)
     // Always terminated: at most 49 bytes of the name are kept.
     strncpy(m_szViewName, pszViewName, sizeof(m_szViewName) - 1);
     m_szViewName[sizeof(m_szViewName) - 1] = '\0';
+}
+
+void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[])
+{
+    TouchSetHolder set;
+    for (int i = 0; i < num; ++i) {
+        const int id = ids[i];
+        // A touch that has begun cannot begin again.
+        if (slotOf(id) != -1) {
+            continue;
+        }
+        const int nUnusedIndex = getUnUsedIndex();
+        if (nUnusedIndex == -1) {
+            CCLog("The touches is more than MAX_TOUCHES, nUnusedIndex = %d", nUnusedIndex);
+            continue;
+        }
+        CCTouch* pTouch = s_pTouches[nUnusedIndex] = new CCTouch();
+        pTouch->setTouchInfo(nUnusedIndex, viewX(xs[i]), viewY(ys[i]));
+
+        CCInteger* pInterObj = new CCInteger(nUnusedIndex);
+        touchesIntegerDict().setObject(pInterObj, id);
+        pInterObj->release();
+        set->addObject(pTouch);
+    }
+
+    if (set->count() == 0) {
+        CCLog("touchesBegan: count = 0");
+        return;
+    }
+    if (m_pDelegate) {
+        m_pDelegate->touchesBegan(set.get(), NULL);
+    }
+}
+
+void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[])
+{
+    TouchSetHolder set;
+    for (int i = 0; i < num; ++i) {
+        const int id = ids[i];
+        const int index = slotOf(id);
+        if (index == -1) {
+            CCLog("if the index doesn't exist, it is an error");
+            continue;
+        }
+        CCTouch* pTouch = s_pTouches[index];
+        if (!pTouch) {
+            CCLog("Moving touches with id: %d error", id);
+            return;
+        }
+        pTouch->setTouchInfo(index, viewX(xs[i]), viewY(ys[i]));
+        set->addObject(pTouch);
+    }
+
+    if (set->count() == 0) {
+        CCLog("touchesMoved: count = 0");
+        return;
+    }
+    if (m_pDelegate) {
+        m_pDelegate->touchesMoved(set.get(), NULL);
+    }
+}
+
+void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[],
+                                                   float ys[])
+{
+    for (int i = 0; i < num; ++i) {
+        const int id = ids[i];
+        const int index = slotOf(id);
+        if (index == -1) {
+            CCLog("if the index doesn't exist, it is an error");
+            continue;
+        }
+        CCTouch* pTouch = s_pTouches[index];
+        if (!pTouch) {
+            CCLog("Ending touches with id: %d error", id);
+            return;
+        }
+        pTouch->setTouchInfo(index, viewX(xs[i]), viewY(ys[i]));
+        // The set keeps the touch alive through the delivery; the slot is free at once.
+        set.addObject(pTouch);
+        s_pTouches[index]->release();
+        s_pTouches[index] = NULL;
+        removeUsedIndexBit(index);
+        touchesIntegerDict().removeObjectForKey(id);
+    }
+
+    if (set.count() == 0) {
+        CCLog("touchesEnded or touchesCancel: count = 0");
+    }
+}
+
+void CCEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[])
+{
+    TouchSetHolder set;
+    getSetOfTouchesEndOrCancel(*set, num, ids, xs, ys);
+    if (m_pDelegate) {
+        m_pDelegate->touchesEnded(set.get(), NULL);
+    }
+}
+
+void CCEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[])
+{
+    TouchSetHolder set;
+    getSetOfTouchesEndOrCancel(*set, num, ids, xs, ys);
+    if (m_pDelegate) {
+        m_pDelegate->touchesCancelled(set.get(), NULL);
+    }
+}
+
+void CCEGLViewProtocol::releaseAllTouches()
+{
+    for (int i = 0; i < MAX_TOUCHES; ++i) {
+        CC_SAFE_RELEASE_NULL(s_pTouches[i]);
+    }
+    s_indexBitsUsed = 0;
+    touchesIntegerDict().removeAllObjects();
 }
 
 const CCRect& CCEGLViewProtocol::getViewPortRect() const

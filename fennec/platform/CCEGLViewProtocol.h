@@ -66,6 +66,17 @@ public:
     virtual CCRect getScissorRect();
     virtual void setViewName(const char* pszViewName);
 
+    // Platform touches: count entries of three parallel arrays, the platform's identity of
+    // each touch and its location in pixels of the platform view (origin top left).
+    virtual void handleTouchesBegin(int num, int ids[], float xs[], float ys[]);
+    virtual void handleTouchesMove(int num, int ids[], float xs[], float ys[]);
+    virtual void handleTouchesEnd(int num, int ids[], float xs[], float ys[]);
+    virtual void handleTouchesCancel(int num, int ids[], float xs[], float ys[]);
+
+    // Drops every held touch without telling anyone, freeing all five slots (a view that
+    // goes away, or a test that starts afresh).
+    static void releaseAllTouches();
+
     const CCRect& getViewPortRect() const;
     float getScaleX() const;
     float getScaleY() const;
@@ -86,6 +97,11 @@ protected:
     ResolutionPolicy m_eResolutionPolicy;
 
 private:
+    void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
+    // Pixels of the platform view to design points, origin still top left.
+    float viewX(float x) const { return (x - m_obViewPortRect.origin.x) / m_fScaleX; }
+    float viewY(float y) const { return (y - m_obViewPortRect.origin.y) / m_fScaleY; }
+
     // Points to pixels through the scales and the viewport origin, truncated toward zero.
     void pointsToPixels(float x, float y, float w, float h, int out[4]) const;
 };
