@@ -1,0 +1,78 @@
+// fennec-player: runs a game folder the way the phone starts it. The folder stands for the
+// application bundle ("scripts/main.lua" and "res/"); the player stands for the launcher,
+// the window, the view controller and the display link.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "AppDelegate.h"
+#include "platform_linux/files/PlatformDirectories.h"
+#include "platform_linux/player/EventScript.h"
+#include "platform_linux/player/GameKeys.h"
+#include "platform_linux/player/PlayerOptions.h"
+#include "platform_linux/player/PlayerSession.h"
+
+namespace {
+
+// The one application object, made before main runs, as on the phone.
+AppDelegate s_sharedApplication;
+
+const int kExitUsage = 2;
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace fennec::player;
+
+    PlayerOptions options;
+    std::string message;
+    switch (parsePlayerOptions(argc, argv, options, message)) {
+    case ParseOutcome::Help:
+        std::printf("%s\n", message.c_str());
+        return 0;
+    case ParseOutcome::Error:
+        return usageError(message);
+    case ParseOutcome::Run:
+        break;
+    }
+
+    GameBuildSettings build;
+    build.pvrImagesHavePremultipliedAlpha = options.pvrImagesHavePremultipliedAlpha;
+    if (!options.scriptKeyPath.empty() && !readScriptKeyFile(options.scriptKeyPath, build.scriptKey, message)) {
+        return usageError("fennec-player: --script-key-file " + message);
+    }
+    if (!options.textureKeyPath.empty()) {
+        if (!readTextureKeyFile(options.textureKeyPath, build.textureKey, message)) {
+            return usageError("fennec-player: --texture-key-file " + message);
+        }
+        build.hasTextureKey = true;
+    }
+    std::vector<ScriptedEvent> events;
+    if (!options.eventsPath.empty() && !loadEventScript(options.eventsPath, events, message)) {
+        return usageError("fennec-player: --events " + message);
+    }
+
+    fennec::platform::setBundleDirectory(options.gameDirectory);
+    if (!options.writableDirectory.empty()) {
+        fennec::platform::setWritableDirectory(options.writableDirectory);
+    }
+    s_sharedApplication.setBuildSettings(build);
+
+    SessionSettings session;
+    session.launch.headless = options.headless;
+    session.launch.widthInPixels = options.widthInPixels;
+    session.launch.heightInPixels = options.heightInPixels;
+    session.launch.contentScaleFactor = options.scale;
+    session.launch.title = "Fennec - " + fennec::platform::gameName();
+    session.frames = options.frames;
+    session.fixedDelta = options.fixedDelta;
+    session.screenshotPath = options.screenshotPath;
+    return PlayerSession(session, events).run();
+}
