@@ -752,6 +752,7 @@ void CCDirector::createStatsLabel()
         if (s_pStatsLabelMaker) {
             s_pStatsLabelMaker->statsLabelsReleased();
         }
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
     }
     strcpy(m_szFPSText, "00.0");
     strcpy(m_szSPFText, "0.000");

@@ -214,6 +214,21 @@ TEST_F(CCDirectorTest, PopToSceneStackLevelExitsTheRunningSceneOnlyOnce)
     EXPECT_EQ(director()->getRunningScene(), bottom);
 }
 
+TEST_F(CCDirectorTest, EndingRightAfterPopToSceneStackLevelDoesNotExitTheSceneAgain)
+{
+    director()->runWithScene(scene("bottom"));
+    frames.tick();
+    director()->pushScene(scene("top"));
+    frames.tick();
+    log.clear();
+
+    director()->popToSceneStackLevel(1);
+    director()->end();
+    frames.tick();
+    EXPECT_THAT(only({ "enter", "exit", "cleanup" }), ElementsAre("top:exit", "top:cleanup"));
+    EXPECT_FALSE(CCDirector::hasSharedDirector());
+}
+
 TEST_F(CCDirectorTest, NegativeSceneStackLevelIsRefusedAndLevelZeroEnds)
 {
     director()->runWithScene(scene("a"));

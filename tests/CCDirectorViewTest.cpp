@@ -10,6 +10,7 @@
 #include "CCDirector.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
+#include "platform/ios/EAGLView.h"
 #include "support/FrameFixture.h"
 
 using namespace fennec;
@@ -211,4 +212,28 @@ TEST_F(CCDirectorViewTest, ANodeWithAMovedCameraDrawsWhereTheLookAtPutsIt)
     const std::vector<uint8_t> restored = readFrame();
     EXPECT_EQ(probe(restored, 12, 25, kRed), "");
     EXPECT_EQ(probe(restored, 32, 25, kBlack), "");
+}
+
+TEST_F(CCDirectorViewTest, AScenesCoversTheWindowAndALayoutDrawsAFrameWithoutDrainingThePool)
+{
+    view->setDesignResolutionSize(480, 320, kResolutionShowAll);
+    CCScene* scene = CCScene::create();
+    EXPECT_EQ(scene->getContentSize().width, 480);
+    EXPECT_EQ(scene->getContentSize().height, 320);
+    const CCAffineTransform t = scene->nodeToParentTransform();
+    EXPECT_EQ(t.tx, 0);
+    EXPECT_EQ(t.ty, 0);
+    director()->runWithScene(scene);
+    frames.tick();
+    const unsigned int drawn = director()->getTotalFrames();
+
+    CCNode* autoreleased = CCNode::create();
+    autoreleased->retain();
+    EAGLView::sharedEGLView()->layoutSubviews();
+    EXPECT_EQ(director()->getTotalFrames(), drawn + 1);
+    // Still in the pool: one release from the pool and ours are left.
+    EXPECT_EQ(autoreleased->retainCount(), 2u);
+    frames.tick();
+    EXPECT_EQ(autoreleased->retainCount(), 1u);
+    autoreleased->release();
 }

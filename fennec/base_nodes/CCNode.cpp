@@ -462,10 +462,12 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
     if (!m_pChildren || m_pChildren->count() == 0) {
         return;
     }
-    CCObject* child;
-    CCARRAY_FOREACH(m_pChildren, child)
-    {
-        CCNode* node = static_cast<CCNode*>(child);
+    ccArray* arrayData = m_pChildren->data;
+    for (unsigned int i = 0; i < arrayData->num;) {
+        CCNode* node = static_cast<CCNode*>(arrayData->arr[i]);
+        // Scripts run in these events and may remove this or other children: the node
+        // is held across them, and the walk only moves on when it is still in place.
+        node->retain();
         if (m_bRunning) {
             node->onExitTransitionDidStart();
             node->onExit();
@@ -474,12 +476,19 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
             node->cleanup();
         }
         node->setParent(NULL);
+        if (i < arrayData->num && arrayData->arr[i] == node) {
+            i++;
+        }
+        node->release();
     }
     m_pChildren->removeAllObjects();
 }
 
 void CCNode::detachChild(CCNode* child, bool doCleanup)
 {
+    // Held to the end: a script in the exit events may remove the child itself, which
+    // would otherwise free it while it is still being detached.
+    child->retain();
     // The exit events run first so that a node still sees its parent while it leaves.
     if (m_bRunning) {
         child->onExitTransitionDidStart();
@@ -490,6 +499,25 @@ void CCNode::detachChild(CCNode* child, bool doCleanup)
     }
     child->setParent(NULL);
     m_pChildren->removeObject(child);
+    child->release();
+}
+
+void CCNode::forEachChild(void (CCNode::*operation)())
+{
+    if (!m_pChildren) {
+        return;
+    }
+    ccArray* arrayData = m_pChildren->data;
+    for (unsigned int i = 0; i < arrayData->num;) {
+        CCNode* node = static_cast<CCNode*>(arrayData->arr[i]);
+        // As in removeAllChildren: scripts in these events may change the children.
+        node->retain();
+        (node->*operation)();
+        if (i < arrayData->num && arrayData->arr[i] == node) {
+            i++;
+        }
+        node->release();
+    }
 }
 
 void CCNode::sortAllChildren()
@@ -721,12 +749,7 @@ void CCNode::sendNodeEvent(int event)
 void CCNode::onEnter()
 {
     // Children first: a node's own enter event follows its children's.
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->onEnter();
-        }
-    }
+    forEachChild(&CCNode::onEnter);
     resumeSchedulerAndActions();
     m_bRunning = true;
     if (isTouchEnabled()) {
@@ -739,12 +762,7 @@ void CCNode::onEnter()
 
 void CCNode::onEnterTransitionDidFinish()
 {
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->onEnterTransitionDidFinish();
-        }
-    }
+    forEachChild(&CCNode::onEnterTransitionDidFinish);
     if (wantsNodeEvent(kCCNodeOnEnterTransitionDidFinish)) {
         sendNodeEvent(kCCNodeOnEnterTransitionDidFinish);
     }
@@ -752,12 +770,7 @@ void CCNode::onEnterTransitionDidFinish()
 
 void CCNode::onExitTransitionDidStart()
 {
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->onExitTransitionDidStart();
-        }
-    }
+    forEachChild(&CCNode::onExitTransitionDidStart);
     if (wantsNodeEvent(kCCNodeOnExitTransitionDidStart)) {
         sendNodeEvent(kCCNodeOnExitTransitionDidStart);
     }
@@ -774,12 +787,7 @@ void CCNode::onExit()
     if (wantsNodeEvent(kCCNodeOnExit)) {
         sendNodeEvent(kCCNodeOnExit);
     }
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->onExit();
-        }
-    }
+    forEachChild(&CCNode::onExit);
 }
 
 void CCNode::cleanup()
@@ -789,12 +797,7 @@ void CCNode::cleanup()
     if (m_eScriptType != kScriptEngineNone) {
         sendNodeEvent(kCCNodeOnCleanup);
     }
-    if (m_pChildren) {
-        ccArray* arrayData = m_pChildren->data;
-        for (unsigned int i = 0; i < arrayData->num; i++) {
-            static_cast<CCNode*>(arrayData->arr[i])->cleanup();
-        }
-    }
+    forEachChild(&CCNode::cleanup);
 }
 
 void CCNode::registerScriptHandler(int nHandler)

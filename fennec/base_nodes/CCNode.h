@@ -208,6 +208,9 @@ protected:
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
     void detachChild(CCNode* child, bool doCleanup);
+    // Runs a lifecycle operation on every child in array order, tolerating children
+    // that the operation (a script) adds or removes.
+    void forEachChild(void (CCNode::*operation)());
     void sendNodeEvent(int event);
     bool wantsNodeEvent(int event);
     void stampDrawOrder() { m_uDrawOrder = ++g_drawOrder; }

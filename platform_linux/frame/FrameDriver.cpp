@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/ios/EAGLView.h"
 #include "platform_linux/frame/CCDirectorCaller.h"
 
 namespace fennec {
@@ -148,6 +149,11 @@ RealTimeFrameDriver* MainRunLoop::earliestDriver() const
 void MainRunLoop::run()
 {
     while (!m_drivers.empty()) {
+        // The platform lays the view out on the run loop, between frames, when its
+        // size changed; that layout draws a frame of its own.
+        if (EAGLView* view = EAGLView::sharedEGLView()) {
+            view->layoutIfNeeded();
+        }
         if (m_eventPump) {
             m_eventPump();
         }

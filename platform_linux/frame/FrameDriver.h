@@ -86,7 +86,8 @@ public:
 
     // Returns when the last real-time driver was invalidated (the director ended).
     void run();
-    // Called once per loop pass, before waiting for the next tick (input events).
+    // Called once per loop pass, after the view's layout and before waiting for the
+    // next tick (input events).
     void setEventPump(std::function<void()> pump) { m_eventPump = pump; }
 
     void addDriver(RealTimeFrameDriver* driver);

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace fennec {
@@ -33,6 +34,11 @@ GLSurface* GLSurface::create(const GLSurfaceSettings& settings)
                     static_cast<double>(settings.contentScaleFactor));
         return nullptr;
     }
+#ifdef FENNEC_SANITIZE
+    // Mesa writes its shader cache from a background thread; one still busy when the
+    // process exits makes LeakSanitizer's exit-time scan crash.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+#endif
     if (settings.backend == GLSurfaceBackend::Window) {
         return WindowSurface::create(settings);
     }

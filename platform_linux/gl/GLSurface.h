@@ -29,6 +29,9 @@ struct GLSurfaceSettings
     int heightInPixels = 640;
     float contentScaleFactor = 1.0f;
     std::string title = "Fennec";
+    // The SDL video driver of the window ("x11", "wayland", "offscreen"...); empty lets SDL
+    // choose (or follow SDL_VIDEODRIVER).
+    std::string videoDriver;
 };
 
 class GLSurface

@@ -30,6 +30,9 @@ WindowSurface::WindowSurface(const GLSurfaceSettings& settings)
 
 bool WindowSurface::initialize(const GLSurfaceSettings& settings)
 {
+    if (!settings.videoDriver.empty()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, settings.videoDriver.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         platformLog("fennec: SDL: cannot start video: %s", SDL_GetError());
         return false;

@@ -1,6 +1,8 @@
 // The node lifecycle: event order to scripts for a parent and child entering and leaving
 // a running scene, the conditions on each script event, and registrations made on a
 // detached node waiting for its enter.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
 #include "support/RecordingScriptEngine.h"
+#include "support/component/CCComponent.h"
 
 using namespace fennec;
 using fennec_test::RecordingAction;
@@ -171,6 +174,110 @@ TEST_F(CCNodeLifecycleTest, FrameListenerRunsTheUpdateAndScriptUpdateHandlersAre
     EXPECT_EQ(engine->count("removeScriptHandler"), 1u);
     frames.tick();
     EXPECT_EQ(engine->count("executeNodeEvent"), 0u);
+}
+
+TEST_F(CCNodeLifecycleTest, DestructionReleasesEachScriptHandlerOnce)
+{
+    CCNode* n = new CCNode();
+    n->registerScriptHandler(61);
+    n->registerScriptHandler(62);
+    n->scheduleUpdateWithPriorityLua(63, 0);
+    EXPECT_EQ(engine->count("removeScriptHandler"), 1u);
+    engine->calls.clear();
+    // The scheduler holds the node while its update is scheduled.
+    n->unscheduleUpdate();
+    n->scheduleUpdateWithPriorityLua(64, 0);
+    n->getScheduler()->unscheduleUpdateForTarget(n);
+    // Emptying the components at destruction unschedules the update once more.
+    n->addComponent(CCComponent::create());
+    n->getScheduler()->unscheduleUpdateForTarget(n);
+    engine->calls.clear();
+    n->release();
+
+    std::vector<int> released;
+    for (const fennec_test::ScriptCall& call : engine->calls) {
+        if (call.name == "removeScriptHandler") {
+            released.push_back(call.handler);
+        }
+    }
+    EXPECT_EQ(released, (std::vector<int>{ 62, 64 }));
+}
+
+namespace {
+
+// Runs a callback from its exit event, as a script's exit handler would.
+class ExitHookNode : public RecordingNode
+{
+public:
+    static ExitHookNode* create(const std::string& name, std::vector<std::string>* log)
+    {
+        ExitHookNode* node = new ExitHookNode();
+        node->name = name;
+        node->log = log;
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void onExit() override
+    {
+        RecordingNode::onExit();
+        if (onExitHook) {
+            std::function<void()> hook = onExitHook;
+            onExitHook = nullptr;
+            hook();
+        }
+    }
+    std::function<void()> onExitHook;
+};
+
+} // namespace
+
+TEST_F(CCNodeLifecycleTest, ExitHandlersMayRemoveTheirNodeAndSiblingsWhileTheParentEmpties)
+{
+    RecordingScene* scene = runScene();
+    CCNode* parent = CCNode::create();
+    ExitHookNode* a = ExitHookNode::create("a", &log);
+    ExitHookNode* b = ExitHookNode::create("b", &log);
+    ExitHookNode* c = ExitHookNode::create("c", &log);
+    parent->addChild(a);
+    parent->addChild(b);
+    parent->addChild(c);
+    scene->addChild(parent);
+    // a takes itself and c out; nobody else holds them.
+    a->onExitHook = [&] {
+        a->removeFromParentAndCleanup(true);
+        parent->removeChild(c, true);
+    };
+    log.clear();
+
+    parent->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    // Removing a running node from its own exit handler runs its exit once more.
+    EXPECT_GE(std::count(log.begin(), log.end(), "a:exit"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b:exit"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "c:exit"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b:cleanup"), 1);
+}
+
+TEST_F(CCNodeLifecycleTest, AnExitHandlerMayRemoveItsOwnNodeWhileTheSceneLeaves)
+{
+    RecordingScene* scene = runScene();
+    CCNode* holder = CCNode::create();
+    holder->retain();
+    ExitHookNode* self = ExitHookNode::create("self", &log);
+    ExitHookNode* after = ExitHookNode::create("after", &log);
+    holder->addChild(self);
+    holder->addChild(after);
+    scene->addChild(holder);
+    self->onExitHook = [&] { self->removeFromParentAndCleanup(true); };
+    log.clear();
+
+    director()->replaceScene(RecordingScene::create("next", &log));
+    frames.tick();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "self:exit"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "after:exit"), 1);
+    EXPECT_EQ(holder->getChildrenCount(), 1u);
+    holder->release();
 }
 
 using CCNodeLifecycleDeathTest = CCNodeLifecycleTest;

@@ -25,6 +25,12 @@ fennec::GLSurface* sharedHeadlessSurface()
     return surface.get();
 }
 
+std::string testVideoDriver()
+{
+    const char* chosen = getenv("SDL_VIDEODRIVER");
+    return (chosen && chosen[0]) ? chosen : "offscreen";
+}
+
 ScratchFramebuffer::ScratchFramebuffer(int width, int height) : m_nWidth(width), m_nHeight(height)
 {
     glGenFramebuffers(1, &m_uFramebuffer);

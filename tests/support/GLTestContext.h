@@ -14,6 +14,10 @@ namespace fennec_test {
 // NULL when no GL is available; tests then fail with the surface's log line.
 fennec::GLSurface* sharedHeadlessSurface();
 
+// The SDL video driver for window tests: SDL_VIDEODRIVER when set (e.g. "x11" under
+// xvfb-run), otherwise "offscreen", which needs no display server.
+std::string testVideoDriver();
+
 // A framebuffer object with RGBA8 colour and DEPTH24_STENCIL8, bound while it lives.
 class ScratchFramebuffer
 {

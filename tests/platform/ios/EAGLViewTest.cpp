@@ -38,7 +38,6 @@ class EAGLViewTest : public ::testing::TestWithParam<GLSurfaceBackend>
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         s_nFramesDrawn = 0;
         ccDirectorHooks().drawScene = countFrame;
     }
@@ -62,6 +61,7 @@ protected:
         settings.widthInPixels = widthInPixels;
         settings.heightInPixels = heightInPixels;
         settings.contentScaleFactor = scale;
+        settings.videoDriver = fennec_test::testVideoDriver();
         m_pSurface.reset(GLSurface::create(settings));
         ASSERT_NE(m_pSurface, nullptr);
         GLSurface::setMainSurface(m_pSurface.get());

@@ -92,8 +92,13 @@ TEST_F(FrameDriverTest, RealTimeDriversRunTheMainLoopUntilTheDirectorEnds)
         director->runWithScene(RecordingScene::create("s", &log));
         return true;
     };
+    int pumped = 0;
+    MainRunLoop::shared()->setEventPump([&] { ++pumped; });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(testApplication().run(), 0);
+    MainRunLoop::shared()->setEventPump(nullptr);
+    // Input is pumped before each wait for a tick.
+    EXPECT_GE(pumped, 4);
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     // Three frames, then the tick that purges: about four refreshes, with room for slow machines.
@@ -126,6 +131,12 @@ TEST_F(FrameDriverTest, ASuccessfulLaunchStartsTheMainLoopWithTheLastDisplayLink
     EXPECT_EQ(frames.driversCreated(), 3);
     frames.tick();
     EXPECT_EQ(director()->getTotalFrames(), 1u);
+}
+
+TEST(CCApplicationDeathTest, ASecondApplicationObjectStops)
+{
+    testApplication();
+    EXPECT_DEATH({ fennec_test::TestApplication second; }, "! sm_pSharedApplication");
 }
 
 TEST(CCApplicationTest, LanguageFromTheLocale)

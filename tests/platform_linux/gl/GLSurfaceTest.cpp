@@ -115,9 +115,9 @@ TEST(GLSurfaceDeathTest, HeadlessNeedsNoDisplayServer)
 
 TEST(GLSurfaceTest, WindowPresentCopiesTheEngineFramebufferIntoTheWindow)
 {
-    setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 0);
     GLSurfaceSettings settings;
     settings.backend = GLSurfaceBackend::Window;
+    settings.videoDriver = fennec_test::testVideoDriver();
     settings.widthInPixels = 32;
     settings.heightInPixels = 16;
     std::unique_ptr<GLSurface> window(GLSurface::create(settings));
