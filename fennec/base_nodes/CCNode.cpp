@@ -10,6 +10,7 @@
 #include "actions/CCAction.h"
 #include "actions/CCActionManager.h"
 #include "kazmath/GL/matrix.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 #include "kazmath/kazmath.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
@@ -63,6 +64,17 @@ CCNode::CCNode()
 , m_pComponentContainer(NULL)
 , m_uDrawOrder(0)
 , m_bTouchEnabled(false)
+, _displayedOpacity(255)
+, _realOpacity(255)
+, _isOpacityModifyRGB(false)
+, _displayedColor(ccWHITE)
+, _realColor(ccWHITE)
+, _cascadeColorEnabled(false)
+, _cascadeOpacityEnabled(false)
+, m_cascadeBoundingBox(0, 0, 0, 0)
+, m_nTouchPriority(0)
+, m_eTouchMode(kCCTouchesOneByOne)
+, m_pScriptTouchHandlerEntry(NULL)
 {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
@@ -81,6 +93,7 @@ CCNode::CCNode()
 CCNode::~CCNode()
 {
     unregisterScriptHandler();
+    CC_SAFE_RELEASE_NULL(m_pScriptTouchHandlerEntry);
     if (m_nUpdateScriptHandler) {
         CCScriptEngineManager::sharedManager()->getScriptEngine()->removeScriptHandler(m_nUpdateScriptHandler);
         m_nUpdateScriptHandler = 0;
@@ -337,6 +350,14 @@ CCNode* CCNode::getParent() { return m_pParent; }
 
 void CCNode::setParent(CCNode* var)
 {
+    // A node taken out of its tree leaves its scene's touchable nodes and must be
+    // enabled again before it takes touches.
+    if (var == NULL && m_bTouchEnabled) {
+        if (CCScene* scene = getScene()) {
+            scene->removeTouchableNode(this);
+        }
+        m_bTouchEnabled = false;
+    }
     m_pParent = var;
 }
 

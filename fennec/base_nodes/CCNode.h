@@ -4,13 +4,18 @@
 #ifndef FENNEC_BASE_NODES_CCNODE_H
 #define FENNEC_BASE_NODES_CCNODE_H
 
+#include <climits>
+
 #include "cocoa/CCAffineTransform.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCEventDispatcher.h"
 #include "cocoa/CCGeometry.h"
 #include "CCScheduler.h"
+#include "ccTypes.h"
 #include "script_support/CCScriptSupport.h"
 #include "shaders/ccGLStateCache.h"
+#include "touch_dispatcher/CCTouchDelegateProtocol.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_FN_BEGIN
 
@@ -20,6 +25,10 @@ class CCActionManager;
 class CCAction;
 class CCComponent;
 class CCComponentContainer;
+class CCScene;
+class CCTouch;
+class CCSet;
+class CCEvent;
 class CCGLProgram;
 
 enum {
@@ -36,7 +45,7 @@ enum {
     kCCNodeOnEnterFrame = 6,
 };
 
-class CCNode : public CCEventDispatcher
+class CCNode : public CCEventDispatcher, public CCTouchDelegate
 {
 public:
     // Incremented by every visit; the scene resets it each frame and hit-tests by it.
@@ -198,11 +207,57 @@ public:
     virtual bool removeComponent(const char* pName);
     virtual void removeAllComponents();
 
-    // Touch registration follows the lifecycle; the touch-enabled flag and the
-    // registration itself are the input layer's, so the base node only keeps the hooks.
+    // Colour and opacity, each real (set on this node) and displayed (combined with the
+    // ancestors' when they cascade).
+    virtual void setColor(const ccColor3B& color);
+    virtual const ccColor3B& getColor();
+    virtual const ccColor3B& getDisplayedColor();
+    virtual GLubyte getDisplayedOpacity();
+    virtual GLubyte getOpacity();
+    virtual void setOpacity(GLubyte opacity);
+    // The whole subtree takes the flag; textured nodes premultiply their colours by it.
+    virtual void setOpacityModifyRGB(bool bValue);
+    virtual bool isOpacityModifyRGB();
+    virtual bool isCascadeColorEnabled();
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
+    virtual void updateDisplayedColor(const ccColor3B& parentColor);
+    virtual bool isCascadeOpacityEnabled();
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled);
+    virtual void updateDisplayedOpacity(GLubyte parentOpacity);
+
+    // The box of the node and all its descendants, in the parent's coordinates, or in
+    // world coordinates when asked; the hit area of a touch-enabled node.
+    virtual CCRect getCascadeBoundingBox(bool convertToWorld = true);
+    // An explicit box in the node's own coordinates, used instead of its texture size.
+    virtual void setCascadeBoundingBox(const CCRect& boundingBox);
+
+    // Node touch: a touch-enabled node is hit-tested by its scene (layers register with
+    // the touch dispatcher themselves) and hands the phases to its script handler.
+    // The scene at the root of this running node's tree; NULL otherwise (a scene has none).
+    virtual CCScene* getScene();
+    virtual void registerWithTouchDispatcher();
+    virtual void unregisterWithTouchDispatcher();
+    virtual void registerScriptTouchHandler(int nHandler, bool bIsMultiTouches = false,
+                                            int nPriority = INT_MIN, bool bSwallowsTouches = false);
+    virtual void unregisterScriptTouchHandler();
+    CCTouchScriptHandlerEntry* getScriptTouchHandlerEntry() { return m_pScriptTouchHandlerEntry; }
     virtual bool isTouchEnabled() { return m_bTouchEnabled; }
-    virtual void registerWithTouchDispatcher() {}
-    virtual void unregisterWithTouchDispatcher() {}
+    virtual void setTouchEnabled(bool value);
+    virtual void setTouchMode(ccTouchesMode mode);
+    virtual int getTouchMode();
+    virtual void setTouchPriority(int priority);
+    virtual int getTouchPriority();
+
+    virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent);
+    virtual void ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent);
+    virtual void ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent);
+    virtual void ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent);
+    virtual int excuteScriptTouchHandler(int nEventType, CCTouch* pTouch);
+    virtual int excuteScriptTouchHandler(int nEventType, CCSet* pTouches);
 
 protected:
     void childrenAlloc();
@@ -254,6 +309,18 @@ protected:
     CCComponentContainer* m_pComponentContainer;
     unsigned int m_uDrawOrder;
     bool m_bTouchEnabled;
+
+    GLubyte _displayedOpacity;
+    GLubyte _realOpacity;
+    bool _isOpacityModifyRGB;
+    ccColor3B _displayedColor;
+    ccColor3B _realColor;
+    bool _cascadeColorEnabled;
+    bool _cascadeOpacityEnabled;
+    CCRect m_cascadeBoundingBox;
+    int m_nTouchPriority;
+    ccTouchesMode m_eTouchMode;
+    CCTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;
 };
 
 NS_FN_END

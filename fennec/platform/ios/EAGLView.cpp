@@ -79,12 +79,23 @@ EAGLView::EAGLView()
       m_fContentScaleFactor(1.0f),
       m_bNeedsLayout(true),
       m_bInWindow(true),
-      m_bFirstResponder(false)
+      m_bFirstResponder(false),
+      isUseUITextField(true),
+      m_bHasMarkedText(false),
+      caretRect_(0, 0, 0, 0),
+      keyboardShowNotification_(),
+      m_bHasKeyboardShowNotification(false),
+      isKeyboardShown_(false),
+      m_touchIds(),
+      m_touchXs(),
+      m_touchYs()
 {
 }
 
 EAGLView::~EAGLView()
 {
+    // A view must never be called after it is gone.
+    UIKeyboard::sharedKeyboard()->removeObserver(this);
     delete renderer_;
     renderer_ = nullptr;
     // sharedEGLView must not hand out a dead view.
@@ -118,6 +129,7 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* format, GLuint dep
     }
     view = this;
     originalRect_ = m_obFrame;
+    didMoveToWindow();
     // The main screen's scale: the device's pixels per point.
     m_fContentScaleFactor = context_->contentScaleFactor();
     // The layer covers the view: its drawable takes the view's size in pixels.
@@ -217,18 +229,6 @@ void EAGLView::swapBuffers()
     if (multiSampling_) {
         glBindFramebuffer(GL_FRAMEBUFFER, renderer_->msaaFrameBuffer());
     }
-}
-
-bool EAGLView::becomeFirstResponder()
-{
-    m_bFirstResponder = true;
-    return true;
-}
-
-bool EAGLView::resignFirstResponder()
-{
-    m_bFirstResponder = false;
-    return true;
 }
 
 GLenum EAGLView::convertPixelFormat(const char* pixelFormat)

@@ -9,8 +9,21 @@
 #include "platform/ios/CCESRenderer.h"
 
 #include <string>
+#include <vector>
+
+#include "platform/ios/UIKeyboard.h"
 
 NS_FN_BEGIN
+
+class CustomUITextField;
+
+// One platform touch: its identity (stable from its beginning to its end, unique among the
+// touches held at the same time) and its location in the view, in points, origin top left.
+struct UITouch
+{
+    int identity;
+    CCPoint locationInView;
+};
 
 class EAGLView : public CCObject
 {
@@ -55,10 +68,50 @@ public:
     void removeFromSuperview() { m_bInWindow = false; }
     bool isInWindow() const { return m_bInWindow; }
 
-    // The keyboard side: the view answers for the text field while it is first responder.
+    // ---- Input side (EAGLViewInput.cpp) ----
+
+    // Platform touch callbacks: at most kMaxTouchesPerEvent touches of an event are taken.
+    static const int kMaxTouchesPerEvent = 10;
+    void touchesBegan(const UITouch* touches, int count);
+    void touchesMoved(const UITouch* touches, int count);
+    void touchesEnded(const UITouch* touches, int count);
+    void touchesCancelled(const UITouch* touches, int count);
+    // While the keyboard is shown a new touch only makes a native text field resign.
+    void handleTouchesAfterKeyboardShow();
+
+    // The keyboard side: the view answers for the engine's text fields while it is first
+    // responder, and shows the keyboard then.
+    bool canBecomeFirstResponder();
     bool becomeFirstResponder();
     bool resignFirstResponder();
     bool isFirstResponder() const { return m_bFirstResponder; }
+    bool hasText() const { return false; }
+    // Typed UTF-8 text; drops the composition without delivering it.
+    void insertText(const char* text);
+    void deleteBackward();
+    // Composition of an input method: kept until committed by unmarkText.
+    void setMarkedText(const char* text);
+    void unmarkText();
+    const char* markedText() const { return m_bHasMarkedText ? markedText_.c_str() : nullptr; }
+    const CCRect& caretRect() const { return caretRect_; }
+
+    // Native text fields of the edit box living on this view (not owned).
+    void addSubview(CustomUITextField* field);
+    void removeSubview(CustomUITextField* field);
+
+    // Keyboard notifications and the view shift that keeps a field visible.
+    void didMoveToWindow();
+    void onUIKeyboardNotification(const UIKeyboardNotification& notification);
+    bool isKeyboardShown() const { return isKeyboardShown_; }
+    const UIKeyboardNotification* keyboardShowNotification() const
+    {
+        return m_bHasKeyboardShowNotification ? &keyboardShowNotification_ : nullptr;
+    }
+    void setKeyboardShowNotification(const UIKeyboardNotification& notification);
+    // Moves the view by a distance in design points (0 moves it back); no animation here.
+    void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
+    // Replays the last will-show notification to every observer.
+    void doAnimationWhenAnotherEditBeClicked();
 
     static GLenum convertPixelFormat(const char* pixelFormat);
     CCPoint convertPointFromViewToSurface(const CCPoint& point) const;
@@ -94,6 +147,24 @@ private:
     bool m_bNeedsLayout;
     bool m_bInWindow;
     bool m_bFirstResponder;
+
+    // Input side.
+    void collectTouches(const UITouch* touches, int count, int& num);
+    void forgetTouch(int identity);
+    bool isUseUITextField;
+    std::string markedText_;
+    bool m_bHasMarkedText;
+    CCRect caretRect_;
+    UIKeyboardNotification keyboardShowNotification_;
+    bool m_bHasKeyboardShowNotification;
+    bool isKeyboardShown_;
+    std::vector<CustomUITextField*> m_subviews;
+    // The identities of touches handed to the engine and not yet ended: their ends still
+    // go through while the keyboard is shown.
+    std::vector<int> m_deliveredTouches;
+    int m_touchIds[kMaxTouchesPerEvent];
+    float m_touchXs[kMaxTouchesPerEvent];
+    float m_touchYs[kMaxTouchesPerEvent];
 };
 
 NS_FN_END
