@@ -161,6 +161,7 @@ bool CCLuaStack::init()
     luaL_openlibs(m_state);
     toluafix_open(m_state);
     tolua_Fennec_open(m_state);
+    toluafix_open_tolua_module(m_state);
 
     addLuaLoader(fennec_lua_loader);
 

@@ -28,6 +28,15 @@ void toluafix_open(lua_State* L)
     newRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
 }
 
+static bool isRecorded(lua_State* L, int refid)
+{
+    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+    lua_rawgeti(L, -1, refid);
+    const bool recorded = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return recorded;
+}
+
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type)
 {
     if (ptr == nullptr || p_refid == nullptr) {
@@ -35,8 +44,12 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
         return -1;
     }
 
-    if (*p_refid == 0) {
-        *p_refid = uid;
+    // An object first handed to an earlier Lua state (a restarted engine) carries its id but is
+    // unknown here: record it, or its death could not neutralise this state's handle.
+    if (*p_refid == 0 || !isRecorded(L, *p_refid)) {
+        if (*p_refid == 0)
+            *p_refid = uid;
+        uid = *p_refid;
 
         pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
         lua_pushinteger(L, uid);
@@ -51,7 +64,12 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
         lua_pop(L, 1);
     }
 
-    tolua_pushusertype(L, ptr, type);
+    // tolua++ raises an error for a type it does not know, and native callers run outside
+    // any protected call: an engine event naming a class not yet bound would end the process.
+    luaL_getmetatable(L, type);
+    const bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    tolua_pushusertype(L, ptr, known ? type : "CCObject");
     return 0;
 }
 
@@ -231,4 +249,28 @@ int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err)
     if (leftOut(L, lo, def) || lua_type(L, lo) == LUA_TBOOLEAN || (def && lua_isnil(L, lo)))
         return 1;
     return failCheck(err, lo, "boolean");
+}
+
+// tolua.isnull(value): true for nil and for a handle whose object has died.
+static int tolua_isnull(lua_State* L)
+{
+    if (lua_isnil(L, 1) || lua_isnone(L, 1)) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    void** block = lua_type(L, 1) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(L, 1)) : nullptr;
+    lua_pushboolean(L, block != nullptr && *block == nullptr);
+    return 1;
+}
+
+void toluafix_open_tolua_module(lua_State* L)
+{
+    lua_getglobal(L, "tolua");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcfunction(L, tolua_isnull);
+    lua_setfield(L, -2, "isnull");
+    lua_pop(L, 1);
 }

@@ -20,6 +20,8 @@ typedef int LUA_FUNCTION;
 typedef int LUA_TABLE;
 
 void toluafix_open(lua_State* L);
+// Completes the tolua module the bindings opened (tolua.isnull).
+void toluafix_open_tolua_module(lua_State* L);
 
 // Pushes the object (nil for a NULL object or id pointer, then -1) and records it under its
 // unique id the first time it reaches scripts. The object is not retained.

@@ -1,0 +1,134 @@
+// The generated bindings as scripts see them: overload dispatch, strict argument checks,
+// out-parameters, results, value types and object ownership.
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
+#include "lua/LuaEngineFixture.h"
+
+USING_NS_FN;
+
+namespace fennec_test {
+namespace {
+
+class LuaBindingsTest : public LuaEngineFixture
+{
+};
+
+TEST_F(LuaBindingsTest, OverloadsDispatchOnArgumentKinds)
+{
+    EXPECT_EQ(runLua("local parent = CCNode:create()\n"
+                     "local a, b, c = CCNode:create(), CCNode:create(), CCNode:create()\n"
+                     "parent:addChild(a)\n"
+                     "parent:addChild(b, 5)\n"
+                     "parent:addChild(c, 7, 42)\n"
+                     "assert(parent:getChildrenCount() == 3)\n"
+                     "assert(b:getZOrder() == 5 and c:getZOrder() == 7)\n"
+                     "assert(rawequal(parent:getChildByTag(42), c))\n"
+                     "a:setPosition(CCPoint(3, 4))\n"
+                     "b:setPosition(5, 6)\n"
+                     "local x, y = a:getPosition()\n"
+                     "assert(x == 3 and y == 4)\n"
+                     "assert(select('#', b:getPosition()) == 2)\n"
+                     "local named, numbered = CCDictionary:create(), CCDictionary:create()\n"
+                     "named:setObject(a, 'name')\n"
+                     "numbered:setObject(b, 1)\n"
+                     "assert(rawequal(named:objectForKey('name'), a) and rawequal(numbered:objectForKey(1), b))\n"
+                     "assert(named:objectForKey('1') == nil)"),
+              "");
+}
+
+TEST_F(LuaBindingsTest, WrongArgumentsRaiseTheArgumentErrorAndNeverCrash)
+{
+    const struct {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"CCString:create(5)", "error in function 'create'"},
+        {"CCString:create()", "error in function 'create'"},
+        {"CCNode:create():setTag('3')", "error in function 'setTag'"},
+        {"CCNode:create():setVisible(1)", "error in function 'setVisible'"},
+        {"CCNode:create():addChild(nil)", "ASSERT FAILED ON LUA EXECUTE: Argument must be non-nil"},
+        {"CCNode:create():addChild(CCArray:create())", "error in function 'addChild'"},
+        {"CCNode:create():registerScriptHandler(5)", "error in function 'registerScriptHandler'"},
+        {"CCNode:create():setPosition(1, 2, 3)", "error in function 'setPosition'"},
+        {"CCNode.getTag(CCArray:create())", "error in function 'getTag'"},
+        {"local p = CCPoint(1, 2); p.x = 'far'", "invalid type in variable assignment"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = runLua(c.call);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.call << " gave: " << error;
+    }
+}
+
+TEST_F(LuaBindingsTest, ObjectResultsUseTheDeclaredTypeUntilCast)
+{
+    EXPECT_EQ(runLua("local scene = CCScene:create()\n"
+                     "local layer = CCLayer:create()\n"
+                     "scene:addChild(layer, 0, 9)\n"
+                     "local found = scene:getChildByTag(9)\n"
+                     "assert(rawequal(found, layer))\n"
+                     "local child = CCScene:create():getChildByTag(1)\n"
+                     "assert(child == nil, 'a NULL result is nil')\n"
+                     "local children = scene:getChildren()\n"
+                     "assert(tolua.type(children) == 'CCArray' and children:count() == 1)\n"
+                     "local any = children:objectAtIndex(0)\n"
+                     "assert(tolua.type(any) == 'CCLayer')\n"
+                     "local fresh = CCNode:create()\n"
+                     "scene:addChild(fresh, 0, 10)\n"
+                     "assert(tolua.type(scene:getChildByTag(10)) == 'CCNode')"),
+              "");
+}
+
+TEST_F(LuaBindingsTest, ValueTypesAndScriptOwnedObjectsAreCollectedWithoutLosingEngineObjects)
+{
+    CCArray* holder = CCArray::create();
+    CCNode* engineNode = CCNode::create();
+    engineNode->retain();
+    stack->pushCCObject(holder, "CCArray");
+    lua_setglobal(L, "holder");
+    stack->pushCCObject(engineNode, "CCNode");
+    lua_setglobal(L, "engineNode");
+
+    EXPECT_EQ(runLua("seen = setmetatable({}, {__mode = 'k'})\n"
+                     "local function make()\n"
+                     "  local colour = ccColor3B:new_local()\n"
+                     "  assert(colour.r == 0 and colour.g == 0 and colour.b == 0)\n"
+                     "  colour.r = 200\n"
+                     "  seen[colour] = true\n"
+                     "  local flag = CCBool:new_local(true)\n"
+                     "  holder:addObject(flag)\n"
+                     "  seen[flag] = true\n"
+                     "  local size = CCSize(3, 4)\n"
+                     "  seen[size] = true\n"
+                     "  seen[engineNode] = true\n"
+                     "end\n"
+                     "make()\n"
+                     "engineNode = nil\n"
+                     "collectgarbage() collectgarbage()\n"
+                     "assert(next(seen) == nil, 'script-owned values stay alive')\n"
+                     "local kept = tolua.cast(holder:objectAtIndex(0), 'CCBool')\n"
+                     "assert(kept:getValue() == true, 'collected script-owned object left the array')"),
+              "");
+    // Lua never frees engine objects: the node keeps its own and its pool's reference.
+    EXPECT_EQ(engineNode->retainCount(), 2u);
+    EXPECT_EQ(holder->objectAtIndex(0)->retainCount(), 1u);
+    engineNode->release();
+}
+
+TEST_F(LuaBindingsTest, GeometryAndColourGlobals)
+{
+    EXPECT_EQ(runLua("local p = ccpAdd(ccp(1, 2), CCPointMake(3, 4))\n"
+                     "assert(p.x == 4 and p.y == 6)\n"
+                     "local hit, s, t = ccpLineIntersect(ccp(0, 0), ccp(2, 2), ccp(0, 2), ccp(2, 0))\n"
+                     "assert(hit and s == 0.5 and t == 0.5)\n"
+                     "local r = CCRectMake(0, 0, 10, 10)\n"
+                     "assert(r:containsPoint(ccp(5, 5)) and not r:containsPoint(ccp(11, 5)))\n"
+                     "assert(r.size.width == 10)\n"
+                     "local c = ccc3(1, 2, 3)\n"
+                     "assert(ccc3BEqual(c, ccc3(1, 2, 3)) and c.b == 3)\n"
+                     "assert(GL_ONE_MINUS_SRC_ALPHA == 0x0303 and kCCNodeOnEnterFrame == 6)\n"
+                     "assert(ENTER_FRAME_EVENT == 6)"),
+              "");
+}
+
+} // namespace
+} // namespace fennec_test
