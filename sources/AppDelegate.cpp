@@ -15,6 +15,7 @@
 #include "textures/CCTexture2D.h"
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -28,9 +29,21 @@ const char kResourceDirectory[] = "res/";
 const char kDownloadedResourceDirectory[] = "tmpdir/res/";
 const char kDashLine[] = "------------------------------------------------";
 
+// Only "/" separates directories here: a backslash is an ordinary character of a Linux
+// file name, so rewriting or cutting at it would name another file.
 size_t lastSeparator(const std::string& path)
 {
-    return path.find_last_of("/\\");
+    return path.find_last_of('/');
+}
+
+// The error handler scripts get until they define their own "__G__TRACKBACK__": an error at
+// start-up, before the game could install one, is logged with the stack that raised it.
+int logErrorWithTraceback(lua_State* L)
+{
+    const char* message = lua_tostring(L, 1);
+    luaL_traceback(L, L, message != nullptr ? message : "(error object is not a string)", 1);
+    CCLog("[LUA ERROR] %s", lua_tostring(L, -1));
+    return 1;
 }
 
 } // namespace
@@ -70,8 +83,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     setUpScriptEngine();
 
-    std::string mainScript = CCFileUtils::sharedFileUtils()->fullPathForFilename(kMainScript);
-    std::replace(mainScript.begin(), mainScript.end(), '\\', '/');
+    const std::string mainScript = CCFileUtils::sharedFileUtils()->fullPathForFilename(kMainScript);
     CCLuaStack* stack = CCLuaEngine::defaultEngine()->getLuaStack();
     for (const std::string& directory : scriptSearchDirectories(mainScript)) {
         stack->addSearchPath(directory.c_str());
@@ -124,6 +136,13 @@ void AppDelegate::runMainScript(const std::string& fullPath)
     lua_State* L = engine->getLuaStack()->getLuaState();
     lua_pushlstring(L, fullPath.data(), fullPath.size());
     lua_setglobal(L, "__LUA_STARTUP_FILE__");
+    lua_getglobal(L, "__G__TRACKBACK__");
+    const bool hasTraceback = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (!hasTraceback) {
+        lua_pushcfunction(L, logErrorWithTraceback);
+        lua_setglobal(L, "__G__TRACKBACK__");
+    }
 
     CCLog("%s", kDashLine);
     CCLog("LOAD LUA FILE: %s", fullPath.c_str());
