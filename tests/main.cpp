@@ -5,10 +5,9 @@
 
 int main(int argc, char** argv)
 {
-    // Headless defaults, unless the caller chose otherwise: software GL pinned to
-    // one thread for reproducible pixels, SDL without a display, OpenAL without a
-    // sound card.
-    setenv("LP_NUM_THREADS", "1", 0);
+    // Headless defaults, unless the caller chose otherwise: SDL without a display,
+    // OpenAL without a sound card. (The rasteriser's thread count comes from ctest:
+    // it must be in the environment before the GL driver loads.)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
 

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 
 jobs=$(nproc)
+# Software GL draws on the calling thread: reproducible pixels, no rasteriser
+# threads alive when the leak checker scans at exit.
+export LP_NUM_THREADS=0
 # ccache hits across checkouts in other folders (CI clones afresh each run).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 asan=1

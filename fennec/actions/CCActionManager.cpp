@@ -7,6 +7,7 @@
 
 #include <uthash.h>
 
+#include "base_nodes/CCNode.h"
 #include "cocoa/CCSet.h"
 #include "platform/CCCommon.h"
 #include "support/data_support/ccCArray.h"
@@ -35,11 +36,10 @@ _hashElement* nextOf(_hashElement* pElement)
     return static_cast<_hashElement*>(pElement->hh.next);
 }
 
-// Targets are nodes, and the tables hold them by their object part. The node type is
-// opaque here: a node's object part is its primary base, at the node's own address.
+// Targets are nodes, and the tables hold them by their object part.
 CCObject* objectOf(CCNode* pNode)
 {
-    return reinterpret_cast<CCObject*>(pNode);
+    return pNode;
 }
 
 } // namespace
