@@ -115,7 +115,8 @@ bool CCScene::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
     sortAllTouchableNodes();
 
     // A began handler may add or remove touchable nodes: the walk goes over a copy.
-    CCArray* candidates = CCArray::createWithArray(m_pTouchableNodes);
+    CCArray* candidates = CCArray::createWithCapacity(m_pTouchableNodes->count());
+    candidates->addObjectsFromArray(m_pTouchableNodes);
     CCObject* obj = NULL;
     CCARRAY_FOREACH(candidates, obj)
     {
