@@ -130,5 +130,21 @@ TEST_F(LuaBindingsTest, GeometryAndColourGlobals)
               "");
 }
 
+TEST_F(LuaBindingsTest, FileReadsReturnBytesAsStrings)
+{
+    game.write("data/level.bin", std::string("ab\0cd", 5));
+    game.write("empty.txt", "");
+    EXPECT_EQ(runLua("local files = CCFileUtils:sharedFileUtils()\n"
+                     "local bytes = files:getFileData('data/level.bin')\n"
+                     "assert(#bytes == 5 and bytes:sub(4) == 'cd')\n"
+                     "assert(files:getFileData('empty.txt') == nil)\n"
+                     "assert(files:getFileData('absent.bin') == nil)\n"
+                     "assert(files:isFileExist(files:fullPathForFilename('data/level.bin')))\n"
+                     "assert(CCDirector.endToLua ~= nil and CCFileUtils.purgeFileUtils == nil)\n"
+                     "local ok, err = pcall(files.getFileData, files, 12)\n"
+                     "assert(not ok and err:find(\"error in function 'getFileData'\", 1, true), err)"),
+              "");
+}
+
 } // namespace
 } // namespace fennec_test

@@ -1,8 +1,6 @@
 // tolua_Fennec_open: the engine's script classes, one generated module per group, opened in
 // the order in which their classes derive from each other.
-extern "C" {
-#include <lua.h>
-}
+#include "scripting/lua/bindings/LuaFennecManual.h"
 
 int tolua_fennec_foundation_open(lua_State* L);
 int tolua_fennec_platform_open(lua_State* L);
@@ -13,5 +11,6 @@ int tolua_Fennec_open(lua_State* L)
     tolua_fennec_foundation_open(L);
     tolua_fennec_platform_open(L);
     tolua_fennec_nodes_open(L);
+    register_all_fennec_manual(L);
     return 1;
 }

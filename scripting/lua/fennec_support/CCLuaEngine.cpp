@@ -10,9 +10,73 @@
 #include "cocoa/CCFloat.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
+#include "CCDirector.h"
+#include "cocoa/CCSet.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "platform/CCAccelerometerDelegate.h"
 #include "support/CCNotificationCenter.h"
+#include "touch_dispatcher/CCTouch.h"
+#if __has_include("actions/CCActionInstant.h")
+#include "actions/CCActionInstant.h"
+#define FENNEC_LUA_HAS_CALLFUNC 1
+#endif
+#if __has_include("menu_nodes/CCMenuItem.h")
+#include "menu_nodes/CCMenuItem.h"
+#define FENNEC_LUA_HAS_MENUITEM 1
+#endif
 
 NS_FN_BEGIN
+
+namespace {
+
+// The script handler entries that nodes and layers take with their input: the engine reads
+// them when the receiving class offers them, so events flow as soon as a class gains input.
+template <class T>
+auto touchEntryOf(T* node, int) -> decltype(node->getScriptTouchHandlerEntry())
+{
+    return node->getScriptTouchHandlerEntry();
+}
+template <class T>
+CCTouchScriptHandlerEntry* touchEntryOf(T*, long)
+{
+    return nullptr;
+}
+
+template <class T>
+auto keypadEntryOf(T* layer, int) -> decltype(layer->getScriptKeypadHandlerEntry())
+{
+    return layer->getScriptKeypadHandlerEntry();
+}
+template <class T>
+CCScriptHandlerEntry* keypadEntryOf(T*, long)
+{
+    return nullptr;
+}
+
+template <class T>
+auto accelerateEntryOf(T* layer, int) -> decltype(layer->getScriptAccelerateHandlerEntry())
+{
+    return layer->getScriptAccelerateHandlerEntry();
+}
+template <class T>
+CCScriptHandlerEntry* accelerateEntryOf(T*, long)
+{
+    return nullptr;
+}
+
+int handlerOf(CCScriptHandlerEntry* entry)
+{
+    return entry ? entry->getHandler() : 0;
+}
+
+LuaTouchPoint touchPointOf(CCTouch* touch)
+{
+    const CCPoint location = CCDirector::sharedDirector()->convertToGL(touch->getLocationInView());
+    LuaTouchPoint point = {location.x, location.y, touch->getID()};
+    return point;
+}
+
+} // namespace
 
 CCLuaEngine* CCLuaEngine::m_defaultEngine = nullptr;
 
@@ -156,9 +220,13 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction, float dt)
 
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
 {
-    // Menu items arrive with the menus; until then no item exists to tap.
+#ifdef FENNEC_LUA_HAS_MENUITEM
+    return executeMenuItemEvent(pMenuItem->getScriptTapHandler(), pMenuItem->getTag(), pMenuItem);
+#else
+    // No menu item exists before the menus do.
     CC_UNUSED_PARAM(pMenuItem);
     return 0;
+#endif
 }
 
 int CCLuaEngine::executeMenuItemEvent(int nHandler, int tag, CCObject* pMenuItem)
@@ -185,10 +253,14 @@ int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCen
 
 int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget)
 {
-    // Call-function actions arrive with the instant actions.
+#ifdef FENNEC_LUA_HAS_CALLFUNC
+    return executeCallFuncActionEvent(pAction->getScriptHandler(), pTarget);
+#else
+    // No call-function action exists before the instant actions do.
     CC_UNUSED_PARAM(pAction);
     CC_UNUSED_PARAM(pTarget);
     return 0;
+#endif
 }
 
 int CCLuaEngine::executeCallFuncActionEvent(int nHandler, CCObject* pTarget)
@@ -218,19 +290,24 @@ int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
 
 int CCLuaEngine::executeNodeTouchesEvent(CCNode* pNode, int eventType, CCSet* pTouches)
 {
-    // Touches arrive with the touch dispatcher; nodes hold no script touch entry before it.
-    CC_UNUSED_PARAM(pNode);
-    CC_UNUSED_PARAM(eventType);
-    CC_UNUSED_PARAM(pTouches);
-    return 0;
+    const int nHandler = handlerOf(touchEntryOf(pNode, 0));
+    if (nHandler == 0 || touchPhaseName(eventType) == nullptr)
+        return 0;
+    // At most the view's touch slots: the table is filled straight from the set.
+    LuaTouchPoint points[kMaxTouchesInOneEvent];
+    int count = 0;
+    for (CCSetIterator it = pTouches->begin(); it != pTouches->end() && count < kMaxTouchesInOneEvent; ++it)
+        points[count++] = touchPointOf(static_cast<CCTouch*>(*it));
+    return executeTouchesEvent(nHandler, eventType, points, count);
 }
 
 int CCLuaEngine::executeNodeTouchEvent(CCNode* pNode, int eventType, CCTouch* pTouch)
 {
-    CC_UNUSED_PARAM(pNode);
-    CC_UNUSED_PARAM(eventType);
-    CC_UNUSED_PARAM(pTouch);
-    return 0;
+    const int nHandler = handlerOf(touchEntryOf(pNode, 0));
+    if (nHandler == 0 || touchPhaseName(eventType) == nullptr)
+        return 0;
+    const LuaTouchPoint point = touchPointOf(pTouch);
+    return executeTouchEvent(nHandler, eventType, point.x, point.y);
 }
 
 int CCLuaEngine::executeTouchEvent(int nHandler, int eventType, float x, float y)
@@ -270,10 +347,7 @@ int CCLuaEngine::executeTouchesEvent(int nHandler, int eventType, const LuaTouch
 
 int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType)
 {
-    // Layers take keypad and accelerometer handlers with the layer input.
-    CC_UNUSED_PARAM(pLayer);
-    CC_UNUSED_PARAM(eventType);
-    return 0;
+    return executeKeypadEvent(handlerOf(keypadEntryOf(pLayer, 0)), eventType);
 }
 
 int CCLuaEngine::executeKeypadEvent(int nHandler, int eventType)
@@ -295,9 +369,8 @@ int CCLuaEngine::executeKeypadEvent(int nHandler, int eventType)
 
 int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue)
 {
-    CC_UNUSED_PARAM(pLayer);
-    CC_UNUSED_PARAM(pAccelerationValue);
-    return 0;
+    return executeAccelerometerEvent(handlerOf(accelerateEntryOf(pLayer, 0)), pAccelerationValue->x,
+                                     pAccelerationValue->y, pAccelerationValue->z, pAccelerationValue->timestamp);
 }
 
 int CCLuaEngine::executeAccelerometerEvent(int nHandler, double x, double y, double z, double timestamp)

@@ -35,6 +35,9 @@ struct LuaTouchPoint
 class CCLuaEngine : public CCScriptEngineProtocol
 {
 public:
+    // More touches than the view has slots never arrive in one event.
+    static const int kMaxTouchesInOneEvent = 16;
+
     static CCLuaEngine* defaultEngine();
     virtual ~CCLuaEngine();
 

@@ -1,0 +1,64 @@
+// Textures from scripts: the cache's synchronous load and the asynchronous one whose script
+// handler receives the texture on the main thread.
+#include <chrono>
+#include <thread>
+
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "lua/LuaEngineFixture.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/GLTestContext.h"
+#include "support/ImageFixtures.h"
+#include "textures/CCTextureCache.h"
+
+USING_NS_FN;
+
+namespace fennec_test {
+namespace {
+
+class LuaTextureBindingsTest : public LuaEngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        LuaEngineFixture::SetUp();
+        ASSERT_NE(sharedHeadlessSurface(), nullptr);
+        ccGLInvalidateStateCache();
+        CCTextureCache::purgeSharedTextureCache();
+        const uint32_t colours[4] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
+        const Bytes png = encodePng(quadrantPixels(4, 2, 4, colours), 4, 2, 4);
+        game.write("quad.png", std::string(png.begin(), png.end()));
+    }
+    void TearDown() override
+    {
+        CCTextureCache::purgeSharedTextureCache();
+        LuaEngineFixture::TearDown();
+    }
+};
+
+TEST_F(LuaTextureBindingsTest, ScriptsLoadTexturesNowAndInTheBackground)
+{
+    EXPECT_EQ(runLua("local cache = CCTextureCache:sharedTextureCache()\n"
+                     "local texture = cache:addImage('quad.png')\n"
+                     "assert(tolua.type(texture) == 'CCTexture2D')\n"
+                     "assert(texture:getPixelsWide() == 4 and texture:getPixelsHigh() == 2)\n"
+                     "assert(texture:getPixelFormat() == kCCTexture2DPixelFormat_RGBA8888)\n"
+                     "assert(rawequal(cache:textureForKey('quad.png'), texture))\n"
+                     "assert(cache:addImage('absent.png') == nil)\n"
+                     "cache:removeTextureForKey('quad.png')\n"
+                     "cache:addImageAsync('quad.png', function(event, tex)\n"
+                     "  asyncEvent = event\n"
+                     "  asyncWidth = tex:getPixelsWide()\n"
+                     "end)"),
+              "");
+    for (int frame = 0; frame < 50 && globalString("asyncEvent") != "addImageAsync"; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60);
+    }
+    EXPECT_EQ(globalString("asyncEvent"), "addImageAsync");
+    EXPECT_EQ(globalNumber("asyncWidth"), 4);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+} // namespace
+} // namespace fennec_test
