@@ -2,6 +2,7 @@
 // application bundle ("scripts/main.lua" and "res/"); the player stands for the launcher,
 // the window, the view controller and the display link.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -59,7 +60,10 @@ int main(int argc, char** argv)
         return usageError("fennec-player: --events " + message);
     }
 
-    fennec::platform::setBundleDirectory(options.gameDirectory);
+    // The bundle is an absolute path on the phone; scripts see their paths that way too.
+    std::error_code ignored;
+    const std::filesystem::path bundle = std::filesystem::absolute(options.gameDirectory, ignored).lexically_normal();
+    fennec::platform::setBundleDirectory(bundle.string());
     if (!options.writableDirectory.empty()) {
         fennec::platform::setWritableDirectory(options.writableDirectory);
     }

@@ -11,7 +11,7 @@
 #include "platform_linux/frame/CCDirectorCaller.h"
 #include "platform_linux/frame/FrameClock.h"
 #include "platform_linux/image/ImageCodec.h"
-#include "text_input_node/CCIMEDispatcher.h"
+#include "platform/ios/EAGLView.h"
 
 namespace fennec {
 namespace player {
@@ -77,10 +77,6 @@ int PlayerSession::run()
     // Real time: this returns once the director has ended. Fixed steps: it returns after the
     // launch, with the first display link waiting for the ticks below.
     int status = m_controller.didFinishLaunchingWithOptions(m_settings.launch);
-    if (status == 0 && m_controller.window() != nullptr &&
-        m_controller.window()->backend() == GLSurfaceBackend::Window) {
-        m_pWindowEvents.reset(new WindowEvents(&m_controller));
-    }
     while (status == 0 && m_pManualSource && m_pManualSource->liveDriver() != nullptr) {
         beforeFrame();
         m_pManualSource->tick(kFixedDelta);
@@ -95,9 +91,10 @@ int PlayerSession::run()
 
 void PlayerSession::beforeFrame()
 {
-    if (m_pWindowEvents == nullptr && m_controller.window() != nullptr &&
+    // The window exists from the launch on; its events are taken between frames.
+    if (m_pWindowEvents == nullptr && m_controller.window() != nullptr && m_controller.viewController() != nullptr &&
         m_controller.window()->backend() == GLSurfaceBackend::Window) {
-        m_pWindowEvents.reset(new WindowEvents(&m_controller));
+        m_pWindowEvents.reset(new WindowEvents(&m_controller, m_controller.viewController()->view()));
     }
     if (s_nStopSignal != 0) {
         CCLog("fennec: signal %d: ending the director", static_cast<int>(s_nStopSignal));
@@ -177,25 +174,27 @@ void PlayerSession::designToViewPixels(float x, float y, float& px, float& py)
 
 void PlayerSession::deliverTouch(const ScriptedEvent& event)
 {
-    int ids[1] = { event.touchId };
-    float xs[1] = { event.x };
-    float ys[1] = { event.y };
+    EAGLView* view = m_controller.viewController()->view();
+    float px = event.x;
+    float py = event.y;
     if (!event.inPixels) {
-        designToViewPixels(event.x, event.y, xs[0], ys[0]);
+        designToViewPixels(event.x, event.y, px, py);
     }
-    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    // The platform reports touches in points of the view.
+    const float scale = view->getContentScaleFactor();
+    const UITouch touch = { event.touchId, CCPointMake(px / scale, py / scale) };
     switch (event.kind) {
     case ScriptedEvent::TouchDown:
-        view->handleTouchesBegin(1, ids, xs, ys);
+        view->touchesBegan(&touch, 1);
         break;
     case ScriptedEvent::TouchMove:
-        view->handleTouchesMove(1, ids, xs, ys);
+        view->touchesMoved(&touch, 1);
         break;
     case ScriptedEvent::TouchUp:
-        view->handleTouchesEnd(1, ids, xs, ys);
+        view->touchesEnded(&touch, 1);
         break;
     default:
-        view->handleTouchesCancel(1, ids, xs, ys);
+        view->touchesCancelled(&touch, 1);
         break;
     }
 }
@@ -212,11 +211,10 @@ void PlayerSession::deliver(const ScriptedEvent& event)
     CCDirector* director = CCDirector::sharedDirector();
     switch (event.kind) {
     case ScriptedEvent::Text:
-        CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(event.text.data(),
-                                                                static_cast<int>(event.text.size()));
+        m_controller.viewController()->view()->insertText(event.text.c_str());
         break;
     case ScriptedEvent::Backspace:
-        CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+        m_controller.viewController()->view()->deleteBackward();
         break;
     case ScriptedEvent::KeyBack:
         director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);

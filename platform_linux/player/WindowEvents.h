@@ -1,7 +1,11 @@
-// The window system's events for the player's window: focus, minimise and restore, close,
-// the mouse as one touch, and the keys that stand for the phone's buttons and keyboard.
+// The window system's events for the player's window: focus, minimise and restore and close
+// become the application's life cycle; input (mouse, fingers, keys, text) goes to the view.
 #ifndef PLATFORM_LINUX_PLAYER_WINDOWEVENTS_H
 #define PLATFORM_LINUX_PLAYER_WINDOWEVENTS_H
+
+#include <memory>
+
+#include "platform_linux/input/SDLInput.h"
 
 class AppController;
 
@@ -11,14 +15,16 @@ namespace player {
 class WindowEvents
 {
 public:
-    explicit WindowEvents(AppController* controller) : m_pController(controller) {}
+    WindowEvents(AppController* controller, EAGLView* view);
 
     // Handles every pending event. True when the window was closed.
     bool pump();
 
 private:
     AppController* m_pController;
-    bool m_bMouseDown = false;
+    SDLInput m_input;
+    // Restoring also follows a maximise; only a restore from minimised is a foreground.
+    bool m_bMinimized = false;
 };
 
 } // namespace player
