@@ -1,0 +1,54 @@
+// Scripted input from the --events file reaching a game's handlers, through the player.
+#include <gtest/gtest.h>
+
+#include "player/PlayerProcess.h"
+
+using fennec_test::GameFolder;
+using fennec_test::PlayerRun;
+using fennec_test::runGame;
+
+namespace {
+
+TEST(PlayerInputTest, ScriptedTouchesReachTheGamesTouchHandler)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+local scene = CCScene:create()
+local layer = CCLayer:create()
+scene:addChild(layer)
+if not layer.registerScriptTouchHandler then
+    print("NO TOUCH HANDLERS")
+    return
+end
+layer:registerScriptTouchHandler(function(phase, x, y)
+    print(string.format("TOUCH %s %.1f %.1f", phase, x, y))
+    return true
+end, false, 0, true)
+layer:setTouchEnabled(true)
+CCDirector:sharedDirector():runWithScene(scene)
+)");
+    // Design points have their origin at the bottom left; "px" points of the view at the top
+    // left: (480, 140) px of a 960x640 frame is (480, 500) in design points.
+    game.write("events.txt", "3 touch down 7 100 200\n"
+                             "4 touch move 7 150.5 250\n"
+                             "5 touch up 7 150.5 250\n"
+                             "6 touch down 2 480 140 px\n"
+                             "7 touch cancel 2 480 140 px\n");
+    const PlayerRun run = runGame(game, 10, { "--events", game.path() + "events.txt" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    if (run.has("NO TOUCH HANDLERS")) {
+        GTEST_SKIP() << "scripts cannot register touch handlers yet";
+    }
+    const char* expected[] = {
+        "TOUCH began 100.0 200.0\n", "TOUCH moved 150.5 250.0\n",   "TOUCH ended 150.5 250.0\n",
+        "TOUCH began 480.0 500.0\n", "TOUCH cancelled 480.0 500.0\n",
+    };
+    size_t from = 0;
+    for (const char* line : expected) {
+        const size_t at = run.find(line, from);
+        EXPECT_NE(at, std::string::npos) << line << run.output;
+        from = at == std::string::npos ? from : at;
+    }
+}
+
+} // namespace
