@@ -1,7 +1,10 @@
 // The player end to end: start-up as the phone does it, through the real binary, headless.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "player/PlayerProcess.h"
+#include "support/xxtea.h"
 
 using fennec_test::GameFolder;
 using fennec_test::PlayerRun;
@@ -166,6 +169,54 @@ TEST(PlayerStartUpTest, CommandLineMistakesExitWithStatusTwo)
     const PlayerRun help = runPlayer({ "--help" });
     EXPECT_EQ(help.status, 0) << help.output;
     EXPECT_TRUE(help.has("--events")) << help.output;
+}
+
+TEST(PlayerStartUpTest, EncipheredScriptsRunWithTheKeyFromTheKeyFile)
+{
+    const std::string key = "thirteen-byte";
+    const std::string source = "print('CHECK plain text ' .. (2 + 3))";
+    xxtea_long length = 0;
+    unsigned char* cipher = xxtea_encrypt(reinterpret_cast<const unsigned char*>(source.data()),
+                                                  static_cast<xxtea_long>(source.size()),
+                                                  reinterpret_cast<const unsigned char*>(key.data()),
+                                                  static_cast<xxtea_long>(key.size()), &length);
+    ASSERT_NE(cipher, nullptr);
+    GameFolder game;
+    game.write("scripts/main.lua", "XXTEA" + std::string(reinterpret_cast<char*>(cipher), length));
+    free(cipher);
+    game.write("script.key", key + "\n");
+
+    const PlayerRun run = runGame(game, 1, { "--script-key-file", game.path() + "script.key" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.has("CHECK plain text 5")) << run.output;
+
+    // Without the key the enciphered bytes are no Lua.
+    const PlayerRun keyless = runGame(game, 1);
+    ASSERT_EQ(keyless.status, 0) << keyless.output;
+    EXPECT_FALSE(keyless.has("CHECK plain text")) << keyless.output;
+    EXPECT_TRUE(keyless.has("[LUA ERROR]")) << keyless.output;
+}
+
+TEST(PlayerStartUpTest, ALaunchWithoutGLExitsWithStatusOne)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", "print('MAIN RAN')");
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "2", "--writable", game.writable(),
+                                      game.path() },
+                                    { "LIBGL_DRIVERS_PATH=" + game.scratch() + "no-drivers" });
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.has("the platform offers no OpenGL ES 2.0 surface")) << run.output;
+    EXPECT_FALSE(run.has("MAIN RAN")) << run.output;
+}
+
+TEST(PlayerStartUpTest, AnUnwritableScreenshotIsAFailure)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", "CCDirector:sharedDirector():runWithScene(CCScene:create())");
+    const PlayerRun run = runGame(game, 2, { "--screenshot", game.scratch() + "no/such/folder/shot.png" });
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.has("screenshot: cannot write")) << run.output;
+    EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
 }
 
 TEST(PlayerStartUpTest, WithoutADisplayTheWindowFallsBackToHeadless)
