@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "AppDelegate.h"
+#include "script_support/CCScriptSupport.h"
 #include "platform_linux/files/PlatformDirectories.h"
 #include "platform_linux/player/EventScript.h"
 #include "platform_linux/player/GameKeys.h"
@@ -78,5 +79,8 @@ int main(int argc, char** argv)
     session.frames = options.frames;
     session.fixedDelta = options.fixedDelta;
     session.screenshotPath = options.screenshotPath;
-    return PlayerSession(session, events).run();
+    const int status = PlayerSession(session, events).run();
+    // The process ends here: closing the Lua state lets it free what scripts still held.
+    fennec::CCScriptEngineManager::purgeSharedManager();
+    return status;
 }
