@@ -213,6 +213,8 @@ CCDirector::~CCDirector()
     CC_SAFE_RELEASE(m_pobScenesStack);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pActionManager);
+    // The view outlives the director: it must not keep handing touches to a dead dispatcher.
+    takeTouchesFromView(m_pTouchDispatcher, NULL);
     CC_SAFE_RELEASE(m_pTouchDispatcher);
     CC_SAFE_RELEASE(m_pKeypadDispatcher);
     CC_SAFE_DELETE(m_pAccelerometer);
@@ -460,6 +462,7 @@ void CCDirector::purgeDirector()
     CHECK_GL_ERROR_DEBUG();
 
     if (m_pobOpenGLView) {
+        takeTouchesFromView(m_pTouchDispatcher, NULL);
         m_pobOpenGLView->end();
         m_pobOpenGLView = NULL;
     }
@@ -513,8 +516,16 @@ void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher)
         return;
     }
     CC_SAFE_RETAIN(pTouchDispatcher);
+    takeTouchesFromView(m_pTouchDispatcher, pTouchDispatcher);
     CC_SAFE_RELEASE(m_pTouchDispatcher);
     m_pTouchDispatcher = pTouchDispatcher;
+}
+
+void CCDirector::takeTouchesFromView(CCTouchDispatcher* pFrom, CCTouchDispatcher* pTo)
+{
+    if (m_pobOpenGLView && pFrom && m_pobOpenGLView->getTouchDelegate() == pFrom) {
+        m_pobOpenGLView->setTouchDelegate(pTo);
+    }
 }
 
 void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher)

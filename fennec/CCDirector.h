@@ -150,6 +150,9 @@ protected:
     void setStatsText(CCNode* label, char* stored, const char* text);
     static bool isTransition(CCScene* pScene);
     void purgeSharedCaches();
+    // Points the view's touch delegate from one dispatcher to another (or NULL) when the
+    // view was delivering to the first.
+    void takeTouchesFromView(CCTouchDispatcher* pFrom, CCTouchDispatcher* pTo);
 
 protected:
     CCScheduler* m_pScheduler;

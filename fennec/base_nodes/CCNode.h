@@ -4,8 +4,6 @@
 #ifndef FENNEC_BASE_NODES_CCNODE_H
 #define FENNEC_BASE_NODES_CCNODE_H
 
-#include <climits>
-
 #include "cocoa/CCAffineTransform.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCEventDispatcher.h"
@@ -238,7 +236,7 @@ public:
     virtual void registerWithTouchDispatcher();
     virtual void unregisterWithTouchDispatcher();
     virtual void registerScriptTouchHandler(int nHandler, bool bIsMultiTouches = false,
-                                            int nPriority = INT_MIN, bool bSwallowsTouches = false);
+                                            int nPriority = 0, bool bSwallowsTouches = false);
     virtual void unregisterScriptTouchHandler();
     CCTouchScriptHandlerEntry* getScriptTouchHandlerEntry() { return m_pScriptTouchHandlerEntry; }
     virtual bool isTouchEnabled() { return m_bTouchEnabled; }

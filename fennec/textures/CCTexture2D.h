@@ -12,6 +12,7 @@ NS_FN_BEGIN
 
 class CCImage;
 class CCGLProgram;
+struct _ccFontDefinition;
 
 typedef struct _ccTexParams {
     GLuint minFilter;
@@ -31,6 +32,8 @@ public:
                       unsigned int pixelsHigh, const CCSize& contentSize);
     // Converts the image's pixels into the default alpha format (or RGB888) and uploads them.
     bool initWithImage(CCImage* uiImage);
+    // Renders the text as the definition says (sizes already in pixels) and uploads it.
+    bool initWithString(const char* text, _ccFontDefinition* textDefinition);
     bool initWithPVRFile(const char* file);
     bool initWithETCFile(const char* file);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ccMacros.h"
+#include "label_nodes/CCStatsLabels.h"
 #include "platform/CCCommon.h"
 #include "platform_linux/frame/CCDirectorCaller.h"
 
@@ -50,6 +51,8 @@ bool CCApplication::hasSharedApplication()
 
 int CCApplication::run()
 {
+    // The statistics labels must be there when launching attaches the GL view.
+    CCStatsLabels::install();
     if (!applicationDidFinishLaunching()) {
         // A launch that failed leaves no frame loop; the process must say so.
         CCLog("fennec: the application failed to launch");

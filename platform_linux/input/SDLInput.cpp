@@ -3,23 +3,12 @@
 
 #include <SDL.h>
 
-#include "CCDirector.h"
-#include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "platform/ios/EAGLView.h"
+#include "platform_linux/input/InjectedInput.h"
 
 namespace fennec {
 
 namespace {
-
-void dispatchKeypad(ccKeypadMSGType type)
-{
-    if (!CCDirector::hasSharedDirector()) {
-        return;
-    }
-    if (CCKeypadDispatcher* keypad = CCDirector::sharedDirector()->getKeypadDispatcher()) {
-        keypad->dispatchKeypadMSG(type);
-    }
-}
 
 // Finger ids are 64-bit and device-chosen: folded to a positive int that never equals the
 // mouse's identity.
@@ -72,10 +61,10 @@ bool SDLInput::handleKey(const SDL_Event& event)
 {
     switch (event.key.keysym.sym) {
     case SDLK_ESCAPE:
-        dispatchKeypad(kTypeBackClicked);
+        injectKeypad(kTypeBackClicked);
         return true;
     case SDLK_F1:
-        dispatchKeypad(kTypeMenuClicked);
+        injectKeypad(kTypeMenuClicked);
         return true;
     case SDLK_BACKSPACE:
         if (m_pView->isFirstResponder()) {

@@ -81,8 +81,9 @@ TEST_F(LayerInputTest, TouchRegistrationFollowsTheScriptHandlerThenTheTouchMode)
         CCTargetedTouchHandler* targeted = dynamic_cast<CCTargetedTouchHandler*>(h);
         EXPECT_EQ(targeted != nullptr, c.targeted);
         EXPECT_EQ(h->getPriority(), c.priority);
-        if (targeted)
+        if (targeted) {
             EXPECT_EQ(targeted->isSwallowsTouches(), c.swallows);
+        }
 
         layer->removeFromParent();
         EXPECT_EQ(dispatcher->findHandler(layer), nullptr);

@@ -233,3 +233,17 @@ TEST_F(SceneTouchTest, NodeTouchPhasesGoToTheScriptEngine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneTouchTest, AnEndedDirectorLeavesTheViewWithoutATouchDelegate)
+{
+    EXPECT_EQ(view->getTouchDelegate(), director()->getTouchDispatcher());
+    fennec_test::endSharedDirector();
+    EXPECT_EQ(view->getTouchDelegate(), nullptr);
+    // Delivered to nobody, and nothing freed is touched.
+    began(1, 5, 5);
+    ended(1, 5, 5);
+}
+
+} // namespace

@@ -44,6 +44,21 @@ public:
         kFmtUnKnown
     };
 
+    // Where text sits in its box: high nibble vertical (1 top, 2 bottom, 3 centre), low nibble
+    // horizontal (1 left, 2 right, 3 centre).
+    enum ETextAlign
+    {
+        kAlignCenter = 0x33,
+        kAlignTop = 0x13,
+        kAlignTopRight = 0x12,
+        kAlignRight = 0x32,
+        kAlignBottomRight = 0x22,
+        kAlignBottom = 0x23,
+        kAlignBottomLeft = 0x21,
+        kAlignLeft = 0x31,
+        kAlignTopLeft = 0x11,
+    };
+
     CCImage();
     virtual ~CCImage();
 
@@ -57,6 +72,18 @@ public:
                            int nHeight = 0, int nBitsPerComponent = 8);
     // PNG when the path contains ".png", otherwise JPEG at full quality; alpha is kept only in
     // a PNG of an image with alpha when bIsToRGB is false. False when nothing was written.
+    // Renders UTF-8 text (wrapped and aligned in a box of nWidth x nHeight pixels; 0 means no
+    // limit) into premultiplied RGBA. False, with the image unchanged, for NULL text or font
+    // name, when no font exists at all, or when the bitmap would be unreasonably large.
+    bool initWithString(const char* pText, int nWidth = 0, int nHeight = 0, ETextAlign eAlignMask = kAlignCenter,
+                        const char* pFontName = 0, int nSize = 0);
+    bool initWithStringShadowStroke(const char* pText, int nWidth = 0, int nHeight = 0,
+                                    ETextAlign eAlignMask = kAlignCenter, const char* pFontName = 0, int nSize = 0,
+                                    float textTintR = 1, float textTintG = 1, float textTintB = 1,
+                                    bool shadow = false, float shadowOffsetX = 0.0, float shadowOffsetY = 0.0,
+                                    float shadowOpacity = 0.0, float shadowBlur = 0.0, bool stroke = false,
+                                    float strokeR = 1, float strokeG = 1, float strokeB = 1, float strokeSize = 1);
+
     bool saveToFile(const char* pszFilePath, bool bIsToRGB = true);
 
     virtual unsigned short getWidth() const { return m_nWidth; }

@@ -67,20 +67,20 @@ public:
     Log log;
 };
 
-// A 320 x 480 pixel SDL window (offscreen driver unless the environment picks one, as
-// under xvfb-run) showing a 160 x 240 design area: two pixels per design point.
+// A 320 x 480 pixel SDL window (the tests' video driver: offscreen, or X under xvfb-run)
+// showing a 160 x 240 design area: two pixels per design point.
 class SDLInputTest : public fennec_test::DirectorTest
 {
 protected:
     void SetUp() override
     {
         DirectorTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         CCEGLViewProtocol::releaseAllTouches();
         GLSurfaceSettings settings;
         settings.backend = GLSurfaceBackend::Window;
         settings.widthInPixels = 320;
         settings.heightInPixels = 480;
+        settings.videoDriver = fennec_test::testVideoDriver();
         surface.reset(GLSurface::create(settings));
         ASSERT_NE(surface, nullptr) << "no SDL window";
         GLSurface::setMainSurface(surface.get());

@@ -1,0 +1,136 @@
+// 10,000 stand-alone sprites of one texture drawn headless, against the same quads drawn with
+// raw GL from one client-side buffer in a single call (the floor on this renderer). Reports
+// the frame time and the draw calls per frame of each.
+#include "CCDirector.h"
+#include "kazmath/GL/matrix.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/GLTestContext.h"
+#include "textures/CCTexture2D.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace fennec;
+
+namespace {
+
+constexpr int kFrame = 256;
+
+CCTexture2D* smallTexture()
+{
+    const unsigned char pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(pixels, kCCTexture2DPixelFormat_RGBA8888, 2, 2, CCSizeMake(2, 2));
+    return texture;
+}
+
+void project2D()
+{
+    kmMat4 ortho;
+    kmMat4OrthographicProjection(&ortho, 0, kFrame, 0, kFrame, -1024, 1024);
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadIdentity();
+    kmGLMultMatrix(&ortho);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+    glViewport(0, 0, kFrame, kFrame);
+}
+
+float gridX(int i)
+{
+    return float(i % 100) * 2.5f + 2;
+}
+
+float gridY(int i)
+{
+    return float(i / 100) * 2.5f + 2;
+}
+
+void BM_StandAloneSprites(benchmark::State& state)
+{
+    if (!fennec_test::sharedHeadlessSurface()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    fennec_test::ScratchFramebuffer target(kFrame, kFrame);
+    CCTexture2D* texture = smallTexture();
+    const int count = static_cast<int>(state.range(0));
+    std::vector<CCSprite*> sprites;
+    for (int i = 0; i < count; ++i) {
+        CCSprite* sprite = new CCSprite();
+        sprite->initWithTexture(texture);
+        sprite->setPosition(ccp(gridX(i), gridY(i)));
+        sprites.push_back(sprite);
+    }
+    project2D();
+    double draws = 0;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        const unsigned int before = g_uNumberOfDraws;
+        for (CCSprite* sprite : sprites) {
+            sprite->visit();
+        }
+        glFinish();
+        draws += g_uNumberOfDraws - before;
+    }
+    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
+    for (CCSprite* sprite : sprites) {
+        sprite->release();
+    }
+    texture->release();
+}
+
+void BM_RawQuadsInOneBuffer(benchmark::State& state)
+{
+    if (!fennec_test::sharedHeadlessSurface()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    fennec_test::ScratchFramebuffer target(kFrame, kFrame);
+    CCTexture2D* texture = smallTexture();
+    const int count = static_cast<int>(state.range(0));
+    // Two triangles per quad, the sprite's own vertex layout.
+    std::vector<ccV3F_C4B_T2F> vertices;
+    vertices.reserve(size_t(count) * 6);
+    const ccColor4B white = {255, 255, 255, 255};
+    for (int i = 0; i < count; ++i) {
+        const float x = gridX(i) - 1, y = gridY(i) - 1;
+        const ccV3F_C4B_T2F bl = {vertex3(x, y, 0), white, tex2(0, 1)};
+        const ccV3F_C4B_T2F br = {vertex3(x + 2, y, 0), white, tex2(1, 1)};
+        const ccV3F_C4B_T2F tl = {vertex3(x, y + 2, 0), white, tex2(0, 0)};
+        const ccV3F_C4B_T2F tr = {vertex3(x + 2, y + 2, 0), white, tex2(1, 0)};
+        vertices.insert(vertices.end(), {bl, br, tl, br, tr, tl});
+    }
+    project2D();
+    CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
+    double draws = 0;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        program->use();
+        program->setUniformsForBuiltins();
+        ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        ccGLBindTexture2D(texture->getName());
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+        const char* base = reinterpret_cast<const char*>(vertices.data());
+        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, base);
+        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + 12);
+        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + 16);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+        glFinish();
+        draws += 1;
+    }
+    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
+    texture->release();
+}
+
+BENCHMARK(BM_StandAloneSprites)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawQuadsInOneBuffer)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

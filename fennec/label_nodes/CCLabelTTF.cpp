@@ -1,0 +1,352 @@
+// System-font labels: settings, the definition they travel in, and when a new texture is made.
+#include "label_nodes/CCLabelTTF.h"
+
+#include "CCDirector.h"
+#include "ccMacros.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/CCGLProgram.h"
+#include "textures/CCTexture2D.h"
+
+#include <cstring>
+
+NS_FN_BEGIN
+
+CCLabelTTF::CCLabelTTF()
+: m_tDimensions(CCSizeZero)
+, m_hAlignment(kCCTextAlignmentCenter)
+, m_vAlignment(kCCVerticalTextAlignmentTop)
+, m_pFontName(NULL)
+, m_fFontSize(0.0f)
+, m_shadowEnabled(false)
+, m_shadowOffset(CCSizeZero)
+, m_shadowOpacity(0.0f)
+, m_shadowBlur(0.0f)
+, m_strokeEnabled(false)
+, m_strokeColor(ccBLACK)
+, m_strokeSize(0.0f)
+, m_textFillColor(ccWHITE)
+{
+}
+
+CCLabelTTF::~CCLabelTTF()
+{
+    CC_SAFE_DELETE(m_pFontName);
+}
+
+CCLabelTTF* CCLabelTTF::create()
+{
+    CCLabelTTF* label = new CCLabelTTF();
+    if (label->init()) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return NULL;
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize)
+{
+    return create(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop);
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                               CCTextAlignment hAlignment)
+{
+    return create(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                               CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment)
+{
+    CCLabelTTF* label = new CCLabelTTF();
+    if (label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return NULL;
+}
+
+CCLabelTTF* CCLabelTTF::createWithFontDefinition(const char* string, ccFontDefinition& textDefinition)
+{
+    CCLabelTTF* label = new CCLabelTTF();
+    if (label->initWithStringAndTextDefinition(string, textDefinition)) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return NULL;
+}
+
+bool CCLabelTTF::init()
+{
+    return initWithString("", "Helvetica", 12);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize)
+{
+    return initWithString(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                                CCTextAlignment hAlignment)
+{
+    return initWithString(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                                CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment)
+{
+    if (!CCSprite::init()) {
+        return false;
+    }
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    m_tDimensions = CCSizeMake(dimensions.width, dimensions.height);
+    m_hAlignment = hAlignment;
+    m_vAlignment = vAlignment;
+    CC_SAFE_DELETE(m_pFontName);
+    m_pFontName = new std::string(fontName ? fontName : "");
+    m_fFontSize = fontSize;
+    setString(string);
+    return true;
+}
+
+bool CCLabelTTF::initWithStringAndTextDefinition(const char* string, ccFontDefinition& textDefinition)
+{
+    if (!CCSprite::init()) {
+        return false;
+    }
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    _updateWithTextDefinition(textDefinition, false);
+    setString(string);
+    return true;
+}
+
+void CCLabelTTF::setString(const char* string)
+{
+    CCAssert(string != NULL, "Invalid string");
+    if (string == NULL || m_string.compare(string) == 0) {
+        return;
+    }
+    m_string = string;
+    updateTexture();
+}
+
+const char* CCLabelTTF::getString(void)
+{
+    return m_string.c_str();
+}
+
+void CCLabelTTF::setHorizontalAlignment(CCTextAlignment alignment)
+{
+    if (alignment == m_hAlignment) {
+        return;
+    }
+    m_hAlignment = alignment;
+    if (!m_string.empty()) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::setVerticalAlignment(CCVerticalTextAlignment verticalAlignment)
+{
+    if (verticalAlignment == m_vAlignment) {
+        return;
+    }
+    m_vAlignment = verticalAlignment;
+    if (!m_string.empty()) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::setDimensions(const CCSize& dim)
+{
+    if (dim.width == m_tDimensions.width && dim.height == m_tDimensions.height) {
+        return;
+    }
+    m_tDimensions = dim;
+    if (!m_string.empty()) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::setFontSize(float fontSize)
+{
+    if (m_fFontSize == fontSize) {
+        return;
+    }
+    m_fFontSize = fontSize;
+    if (!m_string.empty()) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::setFontName(const char* fontName)
+{
+    const char* name = fontName ? fontName : "";
+    if (m_pFontName && m_pFontName->compare(name) == 0) {
+        return;
+    }
+    CC_SAFE_DELETE(m_pFontName);
+    m_pFontName = new std::string(name);
+    if (!m_string.empty()) {
+        updateTexture();
+    }
+}
+
+bool CCLabelTTF::updateTexture()
+{
+    CCTexture2D* tex = new CCTexture2D();
+    ccFontDefinition texDef = _prepareTextDefinition(true);
+    tex->initWithString(m_string.c_str(), &texDef);
+    setTexture(tex);
+    tex->release();
+
+    CCRect rect = CCRectZero;
+    rect.size = tex->getContentSize();
+    setTextureRect(rect);
+    return true;
+}
+
+void CCLabelTTF::enableShadow(const CCSize& shadowOffset, float shadowOpacity, float shadowBlur,
+                              bool mustUpdateTexture)
+{
+    bool valueChanged = false;
+    if (!m_shadowEnabled) {
+        m_shadowEnabled = true;
+        valueChanged = true;
+    }
+    if (m_shadowOffset.width != shadowOffset.width || m_shadowOffset.height != shadowOffset.height) {
+        m_shadowOffset = shadowOffset;
+        valueChanged = true;
+    }
+    if (m_shadowOpacity != shadowOpacity) {
+        m_shadowOpacity = shadowOpacity;
+        valueChanged = true;
+    }
+    if (m_shadowBlur != shadowBlur) {
+        m_shadowBlur = shadowBlur;
+        valueChanged = true;
+    }
+    if (valueChanged && mustUpdateTexture) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::disableShadow(bool mustUpdateTexture)
+{
+    if (!m_shadowEnabled) {
+        return;
+    }
+    m_shadowEnabled = false;
+    if (mustUpdateTexture) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::enableStroke(const ccColor3B& strokeColor, float strokeSize, bool mustUpdateTexture)
+{
+    bool valueChanged = false;
+    if (!m_strokeEnabled) {
+        m_strokeEnabled = true;
+        valueChanged = true;
+    }
+    if (!ccc3BEqual(m_strokeColor, strokeColor)) {
+        m_strokeColor = strokeColor;
+        valueChanged = true;
+    }
+    if (m_strokeSize != strokeSize) {
+        m_strokeSize = strokeSize;
+        valueChanged = true;
+    }
+    if (valueChanged && mustUpdateTexture) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::disableStroke(bool mustUpdateTexture)
+{
+    if (!m_strokeEnabled) {
+        return;
+    }
+    m_strokeEnabled = false;
+    if (mustUpdateTexture) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::setFontFillColor(const ccColor3B& tintColor, bool mustUpdateTexture)
+{
+    if (ccc3BEqual(m_textFillColor, tintColor)) {
+        return;
+    }
+    m_textFillColor = tintColor;
+    if (mustUpdateTexture) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::setTextDefinition(ccFontDefinition* theDefinition)
+{
+    if (theDefinition) {
+        _updateWithTextDefinition(*theDefinition, true);
+    }
+}
+
+ccFontDefinition* CCLabelTTF::getTextDefinition()
+{
+    return new ccFontDefinition(_prepareTextDefinition(false));
+}
+
+void CCLabelTTF::_updateWithTextDefinition(ccFontDefinition& textDefinition, bool mustUpdateTexture)
+{
+    m_tDimensions = CCSizeMake(textDefinition.m_dimensions.width, textDefinition.m_dimensions.height);
+    m_hAlignment = textDefinition.m_alignment;
+    m_vAlignment = textDefinition.m_vertAlignment;
+    CC_SAFE_DELETE(m_pFontName);
+    m_pFontName = new std::string(textDefinition.m_fontName);
+    m_fFontSize = static_cast<float>(textDefinition.m_fontSize);
+
+    if (textDefinition.m_shadow.m_shadowEnabled) {
+        enableShadow(textDefinition.m_shadow.m_shadowOffset, textDefinition.m_shadow.m_shadowOpacity,
+                     textDefinition.m_shadow.m_shadowBlur, false);
+    }
+    if (textDefinition.m_stroke.m_strokeEnabled) {
+        enableStroke(textDefinition.m_stroke.m_strokeColor, textDefinition.m_stroke.m_strokeSize, false);
+    }
+    setFontFillColor(textDefinition.m_fontFillColor, false);
+    if (mustUpdateTexture) {
+        updateTexture();
+    }
+}
+
+ccFontDefinition CCLabelTTF::_prepareTextDefinition(bool adjustForResolution)
+{
+    ccFontDefinition texDef;
+    const float scale = adjustForResolution ? CCDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
+    texDef.m_fontSize = static_cast<int>(m_fFontSize * scale);
+    texDef.m_fontName = m_pFontName ? *m_pFontName : "";
+    texDef.m_alignment = m_hAlignment;
+    texDef.m_vertAlignment = m_vAlignment;
+    texDef.m_dimensions = CCSizeMake(m_tDimensions.width * scale, m_tDimensions.height * scale);
+
+    if (m_strokeEnabled) {
+        texDef.m_stroke.m_strokeEnabled = true;
+        texDef.m_stroke.m_strokeColor = m_strokeColor;
+        texDef.m_stroke.m_strokeSize = m_strokeSize * scale;
+    } else {
+        texDef.m_stroke.m_strokeEnabled = false;
+    }
+    if (m_shadowEnabled) {
+        texDef.m_shadow.m_shadowEnabled = true;
+        texDef.m_shadow.m_shadowBlur = m_shadowBlur;
+        texDef.m_shadow.m_shadowOpacity = m_shadowOpacity;
+        texDef.m_shadow.m_shadowOffset = CCSizeMake(m_shadowOffset.width * scale, m_shadowOffset.height * scale);
+    } else {
+        texDef.m_shadow.m_shadowEnabled = false;
+    }
+    texDef.m_fontFillColor = m_textFillColor;
+    return texDef;
+}
+
+NS_FN_END

@@ -1,0 +1,85 @@
+// A label drawn with a font of the platform: the whole text is rendered into one texture
+// that the label shows as a sprite, rendered anew whenever a setting that changes the
+// picture changes.
+#ifndef FENNEC_LABEL_NODES_CCLABELTTF_H
+#define FENNEC_LABEL_NODES_CCLABELTTF_H
+
+#include "CCProtocols.h"
+#include "ccFontDefinition.h"
+#include "sprite_nodes/CCSprite.h"
+
+#include <string>
+
+NS_FN_BEGIN
+
+class CCLabelTTF : public CCSprite, public CCLabelProtocol
+{
+public:
+    CCLabelTTF();
+    virtual ~CCLabelTTF();
+
+    static CCLabelTTF* create();
+    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize);
+    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                              CCTextAlignment hAlignment);
+    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                              CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment);
+    static CCLabelTTF* createWithFontDefinition(const char* string, ccFontDefinition& textDefinition);
+
+    virtual bool init();
+    bool initWithString(const char* string, const char* fontName, float fontSize);
+    bool initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                        CCTextAlignment hAlignment);
+    bool initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                        CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment);
+    bool initWithStringAndTextDefinition(const char* string, ccFontDefinition& textDefinition);
+
+    void setTextDefinition(ccFontDefinition* theDefinition);
+    // A new definition the caller owns, in points.
+    ccFontDefinition* getTextDefinition();
+
+    void enableShadow(const CCSize& shadowOffset, float shadowOpacity, float shadowBlur, bool mustUpdateTexture = true);
+    void disableShadow(bool mustUpdateTexture = true);
+    void enableStroke(const ccColor3B& strokeColor, float strokeSize, bool mustUpdateTexture = true);
+    void disableStroke(bool mustUpdateTexture = true);
+    void setFontFillColor(const ccColor3B& tintColor, bool mustUpdateTexture = true);
+
+    virtual void setString(const char* label);
+    virtual const char* getString(void);
+
+    CCTextAlignment getHorizontalAlignment() { return m_hAlignment; }
+    void setHorizontalAlignment(CCTextAlignment alignment);
+    CCVerticalTextAlignment getVerticalAlignment() { return m_vAlignment; }
+    void setVerticalAlignment(CCVerticalTextAlignment verticalAlignment);
+    CCSize getDimensions() { return m_tDimensions; }
+    void setDimensions(const CCSize& dim);
+    float getFontSize() { return m_fFontSize; }
+    void setFontSize(float fontSize);
+    const char* getFontName() { return m_pFontName ? m_pFontName->c_str() : ""; }
+    void setFontName(const char* fontName);
+
+    bool updateTexture();
+
+protected:
+    void _updateWithTextDefinition(ccFontDefinition& textDefinition, bool mustUpdateTexture = true);
+    ccFontDefinition _prepareTextDefinition(bool adjustForResolution = false);
+
+    CCSize m_tDimensions;
+    CCTextAlignment m_hAlignment;
+    CCVerticalTextAlignment m_vAlignment;
+    std::string* m_pFontName;
+    float m_fFontSize;
+    std::string m_string;
+    bool m_shadowEnabled;
+    CCSize m_shadowOffset;
+    float m_shadowOpacity;
+    float m_shadowBlur;
+    bool m_strokeEnabled;
+    ccColor3B m_strokeColor;
+    float m_strokeSize;
+    ccColor3B m_textFillColor;
+};
+
+NS_FN_END
+
+#endif

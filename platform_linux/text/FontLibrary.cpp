@@ -1,0 +1,236 @@
+// Fonts for the text rasteriser: fontconfig look-ups and the FreeType face cache.
+#include "platform_linux/text/FontLibrary.h"
+
+#include "platform_linux/text/TextRasterizer.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cctype>
+#include <memory>
+
+namespace fennec {
+namespace platform_text {
+
+const char* const kSystemFontFamily = "DejaVu Sans";
+
+namespace {
+
+struct PatternDeleter {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FontSetDeleter {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct ObjectSetDeleter {
+    void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
+using ObjectSetPtr = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+
+const FcChar8* fcText(const std::string& s)
+{
+    return reinterpret_cast<const FcChar8*>(s.c_str());
+}
+
+bool patternFile(FcPattern* pattern, std::string& path, int& index)
+{
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) {
+        return false;
+    }
+    path = reinterpret_cast<const char*>(file);
+    index = 0;
+    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+    return true;
+}
+
+// Among the fonts whose `property` (full or PostScript name) equals the name, the first one.
+bool listByProperty(const char* property, const std::string& name, std::string& path, int& index)
+{
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern || !FcPatternAddString(pattern.get(), property, fcText(name))) {
+        return false;
+    }
+    ObjectSetPtr objects(FcObjectSetBuild(FC_FILE, FC_INDEX, static_cast<char*>(nullptr)));
+    FontSetPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+    if (!fonts) {
+        return false;
+    }
+    for (int i = 0; i < fonts->nfont; ++i) {
+        if (patternFile(fonts->fonts[i], path, index)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Family names compare the way fontconfig itself compares them: ignoring case and blanks.
+std::string foldedName(const char* name)
+{
+    std::string folded;
+    for (const char* p = name; *p; ++p) {
+        if (*p != ' ') {
+            folded += static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+        }
+    }
+    return folded;
+}
+
+bool hasFamily(FcPattern* pattern, const std::string& family)
+{
+    const std::string wanted = foldedName(family.c_str());
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        if (foldedName(reinterpret_cast<const char*>(value)) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// fontconfig always matches something; only a match that carries the family asked for counts
+// (or any match at all when `anyFont` is set, the last resort).
+bool matchFamily(const std::string& family, bool anyFont, std::string& path, int& index)
+{
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) {
+        return false;
+    }
+    if (!family.empty()) {
+        FcPatternAddString(pattern.get(), FC_FAMILY, fcText(family));
+    }
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!match || result != FcResultMatch) {
+        return false;
+    }
+    if (!anyFont && !hasFamily(match.get(), family)) {
+        return false;
+    }
+    return patternFile(match.get(), path, index);
+}
+
+} // namespace
+
+std::string bareFontName(const std::string& fontName)
+{
+    std::string name = fontName;
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) {
+        name = name.substr(slash + 1);
+    }
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        name = name.substr(0, dot);
+    }
+    return name;
+}
+
+FontLibrary& FontLibrary::shared()
+{
+    static FontLibrary library;
+    return library;
+}
+
+FontLibrary::FontLibrary()
+{
+    FcInit();
+    if (FT_Init_FreeType(&m_library) != 0) {
+        m_library = nullptr;
+    }
+}
+
+FontLibrary::~FontLibrary()
+{
+    for (auto& entry : m_faces) {
+        if (entry.second) {
+            FT_Done_Face(entry.second);
+        }
+    }
+    if (m_library) {
+        FT_Done_FreeType(m_library);
+    }
+    // fontconfig keeps its configuration for the process; give it back so that leak checks
+    // see only the engine's own allocations.
+    FcFini();
+}
+
+FT_Face FontLibrary::loadFace(const std::string& path, int index)
+{
+    const std::string key = path + "#" + std::to_string(index);
+    auto it = m_faces.find(key);
+    if (it != m_faces.end()) {
+        return it->second;
+    }
+    FT_Face face = nullptr;
+    if (m_library == nullptr || FT_New_Face(m_library, path.c_str(), index, &face) != 0) {
+        face = nullptr;
+    } else if (!FT_IS_SCALABLE(face)) {
+        // Bitmap-only faces cannot be drawn at an arbitrary size or stroked.
+        FT_Done_Face(face);
+        face = nullptr;
+    }
+    m_faces[key] = face;
+    return face;
+}
+
+FontLibrary::FontLocation FontLibrary::locateByName(const std::string& name)
+{
+    auto it = m_locations.find(name);
+    if (it != m_locations.end()) {
+        return it->second;
+    }
+    FontLocation location;
+    if (!name.empty()) {
+        location.found = listByProperty(FC_FULLNAME, name, location.path, location.index) ||
+                         listByProperty(FC_POSTSCRIPT_NAME, name, location.path, location.index) ||
+                         matchFamily(name, false, location.path, location.index);
+    }
+    m_locations[name] = location;
+    return location;
+}
+
+FontLibrary::FontLocation FontLibrary::locateSystemFont()
+{
+    FontLocation location = locateByName(kSystemFontFamily);
+    if (!location.found) {
+        location.found = matchFamily("", true, location.path, location.index);
+    }
+    return location;
+}
+
+FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fontFile)
+{
+    if (!fontFile.empty()) {
+        FT_Face face = loadFace(fontFile, 0);
+        if (face) {
+            // Later look-ups by family name (without the file) find the shipped font too.
+            if (m_registeredFiles.insert(fontFile).second && FcConfigAppFontAddFile(nullptr, fcText(fontFile))) {
+                m_locations.clear();
+            }
+            return face;
+        }
+    }
+    const FontLocation named = locateByName(bareFontName(fontName));
+    if (named.found) {
+        if (FT_Face face = loadFace(named.path, named.index)) {
+            return face;
+        }
+    }
+    const FontLocation system = locateSystemFont();
+    return system.found ? loadFace(system.path, system.index) : nullptr;
+}
+
+std::string resolveFontFamily(const std::string& fontName)
+{
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    FT_Face face = fonts.faceFor(fontName, "");
+    return face && face->family_name ? face->family_name : "";
+}
+
+} // namespace platform_text
+} // namespace fennec

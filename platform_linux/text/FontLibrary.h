@@ -1,0 +1,62 @@
+// Fonts for the text rasteriser: names resolved through fontconfig (the system font when no
+// installed font has the name), font files the game ships, and the FreeType faces, loaded
+// once per file and kept for the life of the process.
+#ifndef PLATFORM_LINUX_TEXT_FONTLIBRARY_H
+#define PLATFORM_LINUX_TEXT_FONTLIBRARY_H
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace fennec {
+namespace platform_text {
+
+class FontLibrary
+{
+public:
+    static FontLibrary& shared();
+
+    // Every use of a face (sizing, shaping, rendering) happens under this lock.
+    std::mutex& mutex() { return m_mutex; }
+
+    // The face for a font file, when it loads (registered with fontconfig so that its family
+    // is found by name afterwards), else the face for the name, else the system font's face.
+    // NULL when not even the system font exists. Call with the lock held.
+    FT_Face faceFor(const std::string& fontName, const std::string& fontFile);
+
+    FT_Library library() const { return m_library; }
+
+private:
+    struct FontLocation {
+        std::string path;
+        int index = 0;
+        bool found = false;
+    };
+
+    FontLibrary();
+    ~FontLibrary();
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    FT_Face loadFace(const std::string& path, int index);
+    FontLocation locateByName(const std::string& name);
+    FontLocation locateSystemFont();
+
+    std::mutex m_mutex;
+    FT_Library m_library = nullptr;
+    std::map<std::string, FT_Face> m_faces;           // "path#index"
+    std::map<std::string, FontLocation> m_locations;  // font name as asked
+    std::set<std::string> m_registeredFiles;
+};
+
+// The bare name of a font given as a path: its last component without the extension.
+std::string bareFontName(const std::string& fontName);
+
+} // namespace platform_text
+} // namespace fennec
+
+#endif

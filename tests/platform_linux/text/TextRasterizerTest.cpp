@@ -1,0 +1,272 @@
+// The text rasteriser against the sizing, alignment and padding rules the engine relies on,
+// with the installed system font.
+#include "platform_linux/text/TextRasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+using namespace fennec::platform_text;
+
+namespace {
+
+struct Ink {
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    bool any() const { return right >= 0; }
+};
+
+// Bounding box of the pixels whose channel `c` is above the threshold.
+Ink inkOf(const TextBitmap& b, int c = 3, int threshold = 0)
+{
+    Ink ink;
+    for (uint32_t y = 0; y < b.height; ++y) {
+        for (uint32_t x = 0; x < b.width; ++x) {
+            if (b.pixels[(size_t(y) * b.width + x) * 4 + c] > threshold) {
+                ink.left = std::min(ink.left, int(x));
+                ink.right = std::max(ink.right, int(x));
+                ink.top = std::min(ink.top, int(y));
+                ink.bottom = std::max(ink.bottom, int(y));
+            }
+        }
+    }
+    return ink;
+}
+
+TextBitmap render(const char* text, const TextStyle& style)
+{
+    TextBitmap b;
+    EXPECT_TRUE(rasterizeText(text, style, b)) << text;
+    return b;
+}
+
+TextStyle styleOf(int size, int boxW = 0, int boxH = 0, unsigned align = 0x11)
+{
+    TextStyle s;
+    s.fontName = "Helvetica";
+    s.fontSize = size;
+    s.boxWidth = boxW;
+    s.boxHeight = boxH;
+    s.alignment = align;
+    return s;
+}
+
+} // namespace
+
+TEST(TextRasterizer, BitmapSizeFollowsBoxTextAndPadding)
+{
+    struct Row {
+        const char* name;
+        int boxW, boxH;
+        bool stroke;
+        float strokeSize;
+        bool shadow;
+        float offX, offY;
+        uint32_t width, height;
+    } rows[] = {
+        {"box only", 100, 50, false, 0, false, 0, 0, 102, 52},
+        {"odd box", 101, 49, false, 0, false, 0, 0, 102, 50},
+        {"stroke 1.5", 100, 50, true, 1.5f, false, 0, 0, 104, 54},
+        {"shadow -3,-4", 100, 50, false, 0, true, -3, -4, 105, 56},
+        {"shadow 3,4", 100, 50, false, 0, true, 3, 4, 105, 56},
+        {"stroke beats small shadow", 100, 50, true, 4, true, 1.7f, -2.9f, 106, 56},
+    };
+    for (const Row& r : rows) {
+        TextStyle s = styleOf(12, r.boxW, r.boxH);
+        s.stroke = r.stroke;
+        s.strokeSize = r.strokeSize;
+        s.shadow = r.shadow;
+        s.shadowOffsetX = r.offX;
+        s.shadowOffsetY = r.offY;
+        TextBitmap b = render("Hi", s);
+        EXPECT_EQ(b.width, r.width) << r.name;
+        EXPECT_EQ(b.height, r.height) << r.name;
+    }
+}
+
+TEST(TextRasterizer, WithoutABoxTheBitmapIsTheTextMadeEvenPlusTwo)
+{
+    TextBitmap b = render("Hello", styleOf(20));
+    ASSERT_GT(b.textWidth, 0);
+    EXPECT_EQ(b.textHeight, b.lineHeight);
+    EXPECT_EQ(int(b.width), b.textWidth / 2 * 2 + 2);
+    EXPECT_EQ(int(b.height), b.textHeight / 2 * 2 + 2);
+    EXPECT_EQ(b.family, kSystemFontFamily);
+}
+
+TEST(TextRasterizer, VerticalNibbleMovesTheTextDown)
+{
+    const int boxH = 100;
+    TextBitmap top = render("Hi", styleOf(20, 200, boxH, 0x11));
+    TextBitmap centre = render("Hi", styleOf(20, 200, boxH, 0x31));
+    TextBitmap bottom = render("Hi", styleOf(20, 200, boxH, 0x21));
+    TextBitmap other = render("Hi", styleOf(20, 200, boxH, 0x01));  // anything else is bottom
+    const int spare = boxH - top.textHeight;
+    EXPECT_EQ(top.verticalStart, 0);
+    EXPECT_EQ(centre.verticalStart, spare / 2);
+    EXPECT_EQ(bottom.verticalStart, spare);
+    EXPECT_EQ(other.verticalStart, spare);
+    EXPECT_EQ(inkOf(centre).top - inkOf(top).top, spare / 2);
+    EXPECT_EQ(inkOf(bottom).top - inkOf(top).top, spare);
+}
+
+TEST(TextRasterizer, TextTallerThanTheBoxStartsAtTheTop)
+{
+    for (unsigned align : {0x11u, 0x33u, 0x22u}) {
+        TextBitmap b = render("Hi", styleOf(30, 100, 10, align));
+        EXPECT_EQ(b.verticalStart, 0) << std::hex << align;
+        EXPECT_GE(int(b.height), b.textHeight);
+    }
+}
+
+TEST(TextRasterizer, HorizontalNibbleAlignsEachLineInTheBox)
+{
+    TextBitmap left = render("Hi", styleOf(20, 200, 40, 0x11));
+    TextBitmap right = render("Hi", styleOf(20, 200, 40, 0x12));
+    TextBitmap centre = render("Hi", styleOf(20, 200, 40, 0x13));
+    const Ink l = inkOf(left), r = inkOf(right), c = inkOf(centre);
+    ASSERT_TRUE(l.any() && r.any() && c.any());
+    EXPECT_LT(l.left, 4);
+    EXPECT_GT(r.right, int(right.width) - 5);
+    const int middle = (c.left + c.right) / 2;
+    EXPECT_NEAR(middle, int(centre.width) / 2, 3);
+    // The same glyphs, only moved.
+    EXPECT_EQ(r.right - r.left, l.right - l.left);
+}
+
+TEST(TextRasterizer, EveryPixelIsPremultiplied)
+{
+    TextStyle s = styleOf(24, 160, 80, 0x33);
+    s.fillColor[0] = 1.0f;
+    s.fillColor[1] = 0.5f;
+    s.fillColor[2] = 0.2f;
+    s.stroke = true;
+    s.strokeSize = 2.0f;
+    s.strokeColor[2] = 1.0f;
+    s.shadow = true;
+    s.shadowOffsetX = 3;
+    s.shadowOffsetY = -2;
+    s.shadowBlur = 3;
+    TextBitmap b = render("Premultiplied text, wrapped", s);
+    size_t inked = 0;
+    for (size_t i = 0; i < size_t(b.width) * b.height; ++i) {
+        const unsigned char* p = &b.pixels[i * 4];
+        ASSERT_LE(p[0], p[3]) << "pixel " << i;
+        ASSERT_LE(p[1], p[3]) << "pixel " << i;
+        ASSERT_LE(p[2], p[3]) << "pixel " << i;
+        inked += p[3] != 0;
+    }
+    EXPECT_GT(inked, 100u);
+}
+
+TEST(TextRasterizer, UnknownFontRendersLikeTheSystemFont)
+{
+    TextStyle unknown = styleOf(18);
+    unknown.fontName = "No Such Font Anywhere";
+    TextStyle system = styleOf(18);
+    system.fontName = kSystemFontFamily;
+    TextBitmap a = render("Fallback", unknown);
+    TextBitmap b = render("Fallback", system);
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    EXPECT_EQ(0, memcmp(a.pixels.get(), b.pixels.get(), size_t(a.width) * a.height * 4));
+    EXPECT_EQ(resolveFontFamily("No Such Font Anywhere"), kSystemFontFamily);
+}
+
+TEST(TextRasterizer, InstalledFontsAreFoundByFamilyFullNameOrPath)
+{
+    EXPECT_EQ(resolveFontFamily("DejaVu Serif"), "DejaVu Serif");
+    EXPECT_EQ(resolveFontFamily("dejavu serif"), "DejaVu Serif");
+    EXPECT_EQ(resolveFontFamily("DejaVu Sans Mono Bold"), "DejaVu Sans Mono");
+    // A font given as a path names the font of its bare file name.
+    EXPECT_EQ(resolveFontFamily("fonts/DejaVu Serif.ttf"), "DejaVu Serif");
+}
+
+TEST(TextRasterizer, ShadowOffsetMovesTheTextAwayFromItsShadow)
+{
+    TextStyle plain = styleOf(20);
+    plain.fillColor[1] = plain.fillColor[2] = 0.0f;  // red text over a black shadow
+    TextStyle downLeft = plain;
+    downLeft.shadow = true;
+    downLeft.shadowOffsetX = -3;
+    downLeft.shadowOffsetY = -4;
+    TextStyle upRight = downLeft;
+    upRight.shadowOffsetX = 3;
+    upRight.shadowOffsetY = 4;
+
+    const Ink base = inkOf(render("Shadow", plain), 0, 64);
+    const Ink moved = inkOf(render("Shadow", downLeft), 0, 64);
+    const Ink lowered = inkOf(render("Shadow", upRight), 0, 64);
+    EXPECT_EQ(moved.left, base.left + 3);
+    EXPECT_EQ(moved.top, base.top);
+    EXPECT_EQ(lowered.left, base.left);
+    EXPECT_EQ(lowered.top, base.top + 4);
+
+    // The shadow itself: alpha without red where the offset points.
+    TextBitmap b = render("Shadow", downLeft);
+    const Ink all = inkOf(b);
+    EXPECT_LT(all.left, moved.left);
+    EXPECT_GT(all.bottom, moved.bottom);
+}
+
+TEST(TextRasterizer, StrokeDrawsItsColourAroundTheGlyphs)
+{
+    TextStyle s = styleOf(30);
+    s.fillColor[0] = s.fillColor[1] = s.fillColor[2] = 0.0f;
+    s.stroke = true;
+    s.strokeSize = 2.0f;
+    s.strokeColor[0] = s.strokeColor[1] = 0.0f;
+    s.strokeColor[2] = 1.0f;
+    TextBitmap stroked = render("O", s);
+    const Ink blue = inkOf(stroked, 2, 200);
+    ASSERT_TRUE(blue.any());
+    s.stroke = false;
+    TextBitmap plain = render("O", s);
+    EXPECT_EQ(plain.width + 2, stroked.width);
+    const Ink bare = inkOf(plain);
+    EXPECT_GT(blue.right - blue.left, bare.right - bare.left);
+}
+
+TEST(TextRasterizer, WrapsAtSpacesAndBreaksLongWords)
+{
+    TextBitmap one = render("aaa bbb ccc", styleOf(16));
+    TextBitmap wrapped = render("aaa bbb ccc", styleOf(16, one.textWidth / 2));
+    EXPECT_EQ(wrapped.textHeight, 3 * wrapped.lineHeight);
+    EXPECT_LE(wrapped.textWidth, one.textWidth / 2);
+
+    TextBitmap word = render("WWWWWWWWWWWW", styleOf(16, 40));
+    EXPECT_GT(word.textHeight, word.lineHeight);
+    EXPECT_LE(word.textWidth, 40);
+
+    TextBitmap lines = render("one\ntwo\n\nfour", styleOf(16));
+    EXPECT_EQ(lines.textHeight, 4 * lines.lineHeight);
+    // The box height keeps only the whole lines that fit (at least one).
+    TextBitmap clipped = render("aaa bbb ccc", styleOf(16, one.textWidth / 2, wrapped.lineHeight * 2 + 1));
+    EXPECT_EQ(clipped.textHeight, 2 * clipped.lineHeight);
+}
+
+TEST(TextRasterizer, ShapingAppliesKerningAndCombiningMarks)
+{
+    const int a = render("A", styleOf(40)).textWidth;
+    const int v = render("V", styleOf(40)).textWidth;
+    EXPECT_LT(render("AV", styleOf(40)).textWidth, a + v);
+    // e + COMBINING ACUTE ACCENT is one cluster as wide as the e.
+    EXPECT_EQ(render("e\xcc\x81", styleOf(40)).textWidth, render("e", styleOf(40)).textWidth);
+    // Right-to-left Arabic draws ink.
+    EXPECT_TRUE(inkOf(render("\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85", styleOf(24))).any());
+}
+
+TEST(TextRasterizer, BadTextAndHugeBoxes)
+{
+    // Not UTF-8: measured as nothing, a transparent 2 x 2 bitmap.
+    TextBitmap bad = render("\xff\xfe broken", styleOf(20));
+    EXPECT_EQ(bad.width, 2u);
+    EXPECT_EQ(bad.height, 2u);
+    EXPECT_FALSE(inkOf(bad).any());
+
+    TextBitmap out;
+    EXPECT_FALSE(rasterizeText(nullptr, styleOf(12), out));
+    EXPECT_FALSE(rasterizeText("Hi", styleOf(12, 100000, 100000), out));
+    EXPECT_FALSE(rasterizeText("Hi", styleOf(12, 16000, 16000), out));  // 1 GiB of pixels
+    EXPECT_EQ(out.pixels, nullptr);
+}
