@@ -3,11 +3,13 @@
 #ifndef FENNEC_ACTIONS_CCACTION_H
 #define FENNEC_ACTIONS_CCACTION_H
 
+#include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
 
 NS_FN_BEGIN
 
 class CCNode;
+class CCActionInterval;
 
 enum {
     // The tag of an action nobody labelled.
@@ -69,6 +71,69 @@ public:
 protected:
     // Seconds.
     float m_fDuration;
+};
+
+// Runs an interval action at another rate; the rate may change while it runs.
+class CCSpeed : public CCAction
+{
+public:
+    CCSpeed();
+    virtual ~CCSpeed();
+
+    static CCSpeed* create(CCActionInterval* pAction, float fSpeed);
+    bool initWithAction(CCActionInterval* pAction, float fSpeed);
+
+    float getSpeed(void) { return m_fSpeed; }
+    void setSpeed(float fSpeed) { m_fSpeed = fSpeed; }
+
+    void setInnerAction(CCActionInterval* pAction);
+    CCActionInterval* getInnerAction() { return m_pInnerAction; }
+
+    virtual CCObject* copyWithZone(CCZone* pZone) override;
+    virtual bool isDone(void) override;
+    virtual void startWithTarget(CCNode* pTarget) override;
+    virtual void stop() override;
+    virtual void step(float dt) override;
+    virtual CCSpeed* reverse(void);
+
+protected:
+    float m_fSpeed;
+    CCActionInterval* m_pInnerAction;
+};
+
+// Keeps the followed node at the centre of the screen by moving the target (a layer
+// that scrolls with a player), optionally without showing anything outside a world
+// rectangle.
+class CCFollow : public CCAction
+{
+public:
+    CCFollow();
+    virtual ~CCFollow();
+
+    // CCRectZero means no limits.
+    static CCFollow* create(CCNode* pFollowedNode, const CCRect& rect = CCRectZero);
+    bool initWithTarget(CCNode* pFollowedNode, const CCRect& rect = CCRectZero);
+
+    bool isBoundarySet(void) { return m_bBoundarySet; }
+    // Only the flag changes: limits computed at initialisation stay as they are.
+    void setBoudarySet(bool bValue) { m_bBoundarySet = bValue; }
+
+    virtual CCObject* copyWithZone(CCZone* pZone) override;
+    virtual void step(float dt) override;
+    virtual bool isDone(void) override;
+    virtual void stop(void) override;
+
+protected:
+    CCNode* m_pobFollowedNode;
+    bool m_bBoundarySet;
+    // The world fits the screen both ways, so the target never has to move.
+    bool m_bBoundaryFullyCovered;
+    CCPoint m_obHalfScreenSize;
+    CCPoint m_obFullScreenSize;
+    float m_fLeftBoundary;
+    float m_fRightBoundary;
+    float m_fTopBoundary;
+    float m_fBottomBoundary;
 };
 
 NS_FN_END

@@ -83,6 +83,10 @@ TEST_F(CCLuaEngineTest, NodeEventsReachTheHandlerThenTheListenersInIdOrder)
         EXPECT_EQ(lua_gettop(L), 0) << c.event;
         EXPECT_EQ(calls(), c.expected) << c.event;
     }
+    // The frame listener scheduled the node's update; the scheduler would outlive the engine.
+    node->unscheduleUpdate();
+    node->unregisterScriptHandler();
+    node->removeAllScriptEventListeners();
 }
 
 TEST_F(CCLuaEngineTest, TouchesArriveAsPhaseAndCoordinates)
@@ -136,6 +140,30 @@ TEST_F(CCLuaEngineTest, GenericEventsAndArgumentArrays)
     stack->clean();
     EXPECT_EQ(calls(), "generic: loaded; generic: tapped CCArray; generic: other CCObject; "
                        "generic: 2 a 0.5 0.25 false CCObject");
+}
+
+TEST_F(CCLuaEngineTest, TableViewEventsByKind)
+{
+    const int handler = recorder("view", "nil");
+    engine->executeString("function sizes(view, index) return 40 + index, 10 end");
+    const int sizes = handlerOf("sizes");
+    CCArray* view = CCArray::create();
+    CCArray* cell = CCArray::create();
+    int index = 2;
+
+    EXPECT_EQ(engine->executeTableViewEvent(handler, kTableViewScroll, view, nullptr, nullptr), 0);
+    EXPECT_EQ(engine->executeTableViewEvent(handler, kTableCellTouched, view, cell, nullptr), 0);
+    EXPECT_EQ(engine->executeTableViewEvent(handler, 9, view, nullptr, nullptr), 0);
+    EXPECT_EQ(engine->executeTableViewEvent(0, kTableViewScroll, view, nullptr, nullptr), 0);
+    EXPECT_EQ(calls(), "view: CCObject; view: CCObject CCObject");
+
+    CCArray* results = CCArray::create();
+    EXPECT_EQ(engine->executeTableViewEvent(sizes, kTableCellSizeForIndex, view, &index, results), 1);
+    ASSERT_EQ(results->count(), 2u);
+    // From the last result to the first: the height comes first.
+    EXPECT_EQ(static_cast<CCDouble*>(results->objectAtIndex(0))->getValue(), 10.0);
+    EXPECT_EQ(static_cast<CCDouble*>(results->objectAtIndex(1))->getValue(), 42.0);
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(CCLuaEngineTest, EachNotificationObserverRunsItsOwnHandlerOnce)

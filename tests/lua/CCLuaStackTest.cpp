@@ -1,6 +1,6 @@
 // The Lua stack through the installed engine: print, call results, error reporting, misuse
 // checks turned into Lua errors, and handler results converted to boxed values.
-#include <regex>
+#include <stdexcept>
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCBool.h"
@@ -20,8 +20,14 @@ class CCLuaStackTest : public LuaEngineFixture
 TEST_F(CCLuaStackTest, PrintStampsTheLineAndSeparatesValuesWithTwoSpaces)
 {
     const std::string log = logOf("print(1, nil, {}, 'x', true, print)");
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"((^|: )\[\d+\.\d{4}\] 1  nil  table  x  true  function\n$)")))
-        << log;
+    // "Fennec: [s.ffff] values": the stamp has four decimals and the values two spaces between.
+    const std::string values = "] 1  nil  table  x  true  function\n";
+    ASSERT_GT(log.size(), values.size());
+    EXPECT_EQ(log.substr(log.size() - values.size()), values) << log;
+    const size_t open = log.find('[');
+    const size_t dot = log.find('.', open);
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_EQ(log.size() - values.size() - dot - 1, 4u) << log;
 }
 
 TEST_F(CCLuaStackTest, ChunkResultsBecomeIntegers)
@@ -76,6 +82,14 @@ TEST_F(CCLuaStackTest, MisuseCheckInsideAScriptCallIsALuaErrorThatPcallCatches)
                      "afterwards = CCArray:create():count()"),
               "");
     EXPECT_EQ(globalNumber("afterwards"), 0);
+}
+
+TEST_F(CCLuaStackTest, NativeExceptionsBecomeLuaErrorsWithTheirText)
+{
+    lua_register(L, "throwing", [](lua_State*) -> int { throw std::runtime_error("out of tiles"); });
+    EXPECT_EQ(runLua("local ok, err = pcall(throwing)\n"
+                     "assert(not ok and err:find('out of tiles', 1, true), err)"),
+              "");
 }
 
 TEST_F(CCLuaStackTest, AssertOutsideAnyScriptCallIsNotTaken)

@@ -61,12 +61,16 @@ TEST_F(LuaLoaderTest, EncipheredChunksLoadWithTheKeyAndPlainOnesStillDo)
 {
     game.write("secret.lua", encipher("return 'deciphered'"));
     game.write("plain.lua", "return 'plain'");
+    game.write("incoroutine.lua", encipher("return 'from a coroutine'"));
     game.write("damaged.lua", std::string("XXTEA") + "\x01\x02\x03\x04\x05\x06\x07");
     game.write("main.lua", encipher("mainRan = true return 1"));
     EXPECT_TRUE(stack->setXXTEAKeyAndSign(kKey, static_cast<int>(strlen(kKey))));
 
     EXPECT_EQ(runLua("assert(require('secret') == 'deciphered')\n"
-                     "assert(require('plain') == 'plain')"),
+                     "assert(require('plain') == 'plain')\n"
+                     "local co = coroutine.create(function() return require('incoroutine') end)\n"
+                     "local ok, value = coroutine.resume(co)\n"
+                     "assert(ok and value == 'from a coroutine', tostring(value))"),
               "");
     EXPECT_EQ(engine->executeScriptFile("main.lua"), 1);
 

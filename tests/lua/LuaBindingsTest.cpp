@@ -130,6 +130,42 @@ TEST_F(LuaBindingsTest, GeometryAndColourGlobals)
               "");
 }
 
+TEST_F(LuaBindingsTest, ScriptOwnedObjectsStillAliveDieWithTheEngine)
+{
+    // Closing the state runs their collectors, which release them while the engine that
+    // is going away still answers their destructors.
+    EXPECT_EQ(runLua("kept = CCBool:new_local(true)\n"
+                     "keptCamera = CCCamera:new_local()\n"
+                     "kept.note = 'peer'"),
+              "");
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(CCLuaEngine::defaultEngine());
+    engine = CCLuaEngine::defaultEngine();
+    stack = engine->getLuaStack();
+    L = stack->getLuaState();
+    EXPECT_EQ(runLua("assert(kept == nil)"), "");
+}
+
+TEST_F(LuaBindingsTest, UserDefaultsConfigurationAndImages)
+{
+    EXPECT_EQ(runLua("local defaults = CCUserDefault:sharedUserDefault()\n"
+                     "defaults:setIntegerForKey('level', 7)\n"
+                     "defaults:setStringForKey('name', 'fox')\n"
+                     "defaults:flush()\n"
+                     "assert(defaults:getIntegerForKey('level') == 7)\n"
+                     "assert(defaults:getStringForKey('name') == 'fox')\n"
+                     "assert(defaults:getStringForKey('missing', 'none') == 'none')\n"
+                     "CCUserDefault:purgeSharedUserDefault()\n"
+                     "local config = CCConfiguration:sharedConfiguration()\n"
+                     "config:setObject('game.speed', CCDouble:create(1.5))\n"
+                     "assert(config:getNumber('game.speed') == 1.5)\n"
+                     "assert(config:getNumber('game.absent', 3) == 3)\n"
+                     "local image = CCImage:new_local()\n"
+                     "assert(not image:initWithImageData('not an image', 12))\n"
+                     "assert(CCImage.kFmtPng == 1)"),
+              "");
+}
+
 TEST_F(LuaBindingsTest, FileReadsReturnBytesAsStrings)
 {
     game.write("data/level.bin", std::string("ab\0cd", 5));

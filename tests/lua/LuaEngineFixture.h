@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CCDirector.h"
 #include "platform/FileServiceFixture.h"
 #include "script_support/CCScriptSupport.h"
 #include "scripting/lua/fennec_support/CCLuaEngine.h"
@@ -19,6 +20,9 @@ class LuaEngineFixture : public FileServiceFixture
 protected:
     void SetUp() override
     {
+        // The director pushes an autorelease pool of its own when it is made; made inside a
+        // test, the test's pool would no longer be the one drained at its end.
+        fennec::CCDirector::sharedDirector();
         FileServiceFixture::SetUp();
         fennec::CCScriptEngineManager::sharedManager()->setScriptEngine(fennec::CCLuaEngine::defaultEngine());
         engine = fennec::CCLuaEngine::defaultEngine();

@@ -11,19 +11,12 @@
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 #include "CCDirector.h"
+#include "actions/CCActionInstant.h"
 #include "cocoa/CCSet.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "platform/CCAccelerometerDelegate.h"
 #include "support/CCNotificationCenter.h"
 #include "touch_dispatcher/CCTouch.h"
-#if __has_include("actions/CCActionInstant.h")
-#include "actions/CCActionInstant.h"
-#define FENNEC_LUA_HAS_CALLFUNC 1
-#endif
-#if __has_include("menu_nodes/CCMenuItem.h")
-#include "menu_nodes/CCMenuItem.h"
-#define FENNEC_LUA_HAS_MENUITEM 1
-#endif
 
 NS_FN_BEGIN
 
@@ -220,13 +213,10 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction, float dt)
 
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
 {
-#ifdef FENNEC_LUA_HAS_MENUITEM
-    return executeMenuItemEvent(pMenuItem->getScriptTapHandler(), pMenuItem->getTag(), pMenuItem);
-#else
-    // No menu item exists before the menus do.
+    // Menu items come with the menus; their tap reaches scripts through
+    // executeMenuItemEvent(getScriptTapHandler(), getTag(), item) from then on.
     CC_UNUSED_PARAM(pMenuItem);
     return 0;
-#endif
 }
 
 int CCLuaEngine::executeMenuItemEvent(int nHandler, int tag, CCObject* pMenuItem)
@@ -253,14 +243,7 @@ int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCen
 
 int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget)
 {
-#ifdef FENNEC_LUA_HAS_CALLFUNC
     return executeCallFuncActionEvent(pAction->getScriptHandler(), pTarget);
-#else
-    // No call-function action exists before the instant actions do.
-    CC_UNUSED_PARAM(pAction);
-    CC_UNUSED_PARAM(pTarget);
-    return 0;
-#endif
 }
 
 int CCLuaEngine::executeCallFuncActionEvent(int nHandler, CCObject* pTarget)
@@ -384,6 +367,40 @@ int CCLuaEngine::executeAccelerometerEvent(int nHandler, double x, double y, dou
     const int ret = m_stack->executeFunctionByHandler(nHandler, 4);
     m_stack->clean();
     return ret;
+}
+
+int CCLuaEngine::executeTableViewEvent(int nHandler, int nEventType, CCObject* pTableView, void* pValue,
+                                       CCArray* pResultArray)
+{
+    if (pTableView == nullptr || nHandler == 0)
+        return 0;
+
+    switch (nEventType) {
+    case kTableViewScroll:
+    case kTableViewZoom:
+        m_stack->pushCCObject(pTableView, "CCTableView");
+        return m_stack->executeFunctionByHandler(nHandler, 1);
+    case kTableCellTouched:
+    case kTableCellHighLight:
+    case kTableCellUnhighLight:
+    case kTableCellWillRecycle:
+        m_stack->pushCCObject(pTableView, "CCTableView");
+        m_stack->pushCCObject(static_cast<CCObject*>(pValue), "CCTableViewCell");
+        return m_stack->executeFunctionByHandler(nHandler, 2);
+    case kTableCellSizeForIndex:
+    case kTableCellSizeAtIndex:
+        if (pValue == nullptr)
+            return 0;
+        m_stack->pushCCObject(pTableView, "CCTableView");
+        m_stack->pushInt(*static_cast<int*>(pValue));
+        return m_stack->executeFunctionReturnArray(nHandler, 2, nEventType == kTableCellSizeForIndex ? 2 : 1,
+                                                   pResultArray);
+    case kNumberOfCellsInTableView:
+        m_stack->pushCCObject(pTableView, "CCTableView");
+        return m_stack->executeFunctionReturnArray(nHandler, 1, 1, pResultArray);
+    default:
+        return 0;
+    }
 }
 
 int CCLuaEngine::executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource,

@@ -78,6 +78,12 @@ public:
     int executeAccelerometerEvent(int nHandler, double x, double y, double z, double timestamp);
     int executeMenuItemEvent(int nHandler, int tag, CCObject* pMenuItem);
     int executeCallFuncActionEvent(int nHandler, CCObject* pTarget);
+    // A table view's event by kind (LuaTableViewEventKind): the view, then the cell for the
+    // cell events or the cell index (read from pValue, an int*) for the size events, whose
+    // results go into pResultArray from the last to the first. The table view itself hands
+    // its own handler for the kind.
+    int executeTableViewEvent(int nHandler, int nEventType, CCObject* pTableView, void* pValue,
+                              CCArray* pResultArray);
 
 private:
     CCLuaEngine();

@@ -71,12 +71,6 @@ typedef std::unique_ptr<unsigned char, FreeDeleter> MallocBytes;
 // Owns a new[]'ed buffer (the file service's and the archive's results).
 typedef std::unique_ptr<unsigned char[]> FileBytes;
 
-// Removes the value at `index` (negative, relative to the top) together with everything above.
-void popFrom(lua_State* L, int index)
-{
-    lua_settop(L, index - 1);
-}
-
 int toIntegerResult(lua_State* L)
 {
     if (lua_isnumber(L, -1))
@@ -110,9 +104,23 @@ void reportCallError(lua_State* L, int traceback)
     lua_remove(L, traceback);
 }
 
+const char kStackRegistryKey[] = "fennec.CCLuaStack";
+
 } // namespace
 
 NS_FN_BEGIN
+
+// The stack owning the virtual machine that runs L, also when L is a coroutine's thread.
+static CCLuaStack* owningStack(lua_State* L)
+{
+    CCLuaStack* owner = CCLuaStack::stack(L);
+    if (owner != nullptr)
+        return owner;
+    lua_getfield(L, LUA_REGISTRYINDEX, kStackRegistryKey);
+    owner = static_cast<CCLuaStack*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return owner;
+}
 
 std::map<lua_State*, CCLuaStack*> CCLuaStack::s_map;
 struct cc_timeval CCLuaStack::m_lasttime = {0, 0};
@@ -153,6 +161,9 @@ bool CCLuaStack::init()
     m_state = luaL_newstate();
     CCAssert(m_state, "create Lua VM failed");
     s_map[m_state] = this;
+    // Coroutines share the registry but not the state pointer: this finds the owner for them.
+    lua_pushlightuserdata(m_state, this);
+    lua_setfield(m_state, LUA_REGISTRYINDEX, kStackRegistryKey);
 
     lua_pushlightuserdata(m_state, reinterpret_cast<void*>(wrapCFunction));
     luaJIT_setmode(m_state, -1, LUAJIT_MODE_WRAPCFUNC | LUAJIT_MODE_ON);
@@ -512,7 +523,8 @@ bool CCLuaStack::handleAssert(const char* msg)
 
 int CCLuaStack::lua_loadbuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName)
 {
-    CCLuaStack* owner = stack(L);
+    // A coroutine that requires an enciphered module deciphers it like the main state does.
+    CCLuaStack* owner = owningStack(L);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chunk);
     int status = 0;
     if (owner != nullptr && chunkSize >= 0 && owner->isEnciphered(bytes, static_cast<unsigned long>(chunkSize))) {
@@ -627,7 +639,7 @@ int CCLuaStack::lua_loadChunksFromZIP(lua_State* L)
 
     CCFileUtils* utils = CCFileUtils::sharedFileUtils();
     std::string zipFilePath = utils->fullPathForFilename(zipName.c_str());
-    CCLuaStack* owner = stack(L);
+    CCLuaStack* owner = owningStack(L);
 
     unsigned long size = 0;
     FileBytes fileData(zipName.empty() ? nullptr : utils->getFileData(zipFilePath.c_str(), "rb", &size));
