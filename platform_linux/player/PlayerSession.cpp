@@ -4,13 +4,12 @@
 #include <csignal>
 
 #include "CCDirector.h"
-#include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "platform/CCCommon.h"
-#include "platform/ios/AccelerometerDispatcher.h"
 #include "platform/ios/CCEGLView.h"
 #include "platform_linux/frame/CCDirectorCaller.h"
 #include "platform_linux/frame/FrameClock.h"
 #include "platform_linux/image/ImageCodec.h"
+#include "platform_linux/input/InjectedInput.h"
 #include "platform/ios/EAGLView.h"
 
 namespace fennec {
@@ -174,29 +173,16 @@ void PlayerSession::designToViewPixels(float x, float y, float& px, float& py)
 
 void PlayerSession::deliverTouch(const ScriptedEvent& event)
 {
-    EAGLView* view = m_controller.viewController()->view();
     float px = event.x;
     float py = event.y;
     if (!event.inPixels) {
         designToViewPixels(event.x, event.y, px, py);
     }
     // The platform reports touches in points of the view.
-    const float scale = view->getContentScaleFactor();
-    const UITouch touch = { event.touchId, CCPointMake(px / scale, py / scale) };
-    switch (event.kind) {
-    case ScriptedEvent::TouchDown:
-        view->touchesBegan(&touch, 1);
-        break;
-    case ScriptedEvent::TouchMove:
-        view->touchesMoved(&touch, 1);
-        break;
-    case ScriptedEvent::TouchUp:
-        view->touchesEnded(&touch, 1);
-        break;
-    default:
-        view->touchesCancelled(&touch, 1);
-        break;
-    }
+    const float scale = m_controller.viewController()->view()->getContentScaleFactor();
+    static const InjectedTouchPhase kPhases[] = { InjectedTouchPhase::Began, InjectedTouchPhase::Moved,
+                                                  InjectedTouchPhase::Ended, InjectedTouchPhase::Cancelled };
+    injectTouch(kPhases[event.kind - ScriptedEvent::TouchDown], event.touchId, px / scale, py / scale);
 }
 
 void PlayerSession::deliver(const ScriptedEvent& event)
@@ -208,25 +194,22 @@ void PlayerSession::deliver(const ScriptedEvent& event)
         deliverTouch(event);
         return;
     }
-    CCDirector* director = CCDirector::sharedDirector();
     switch (event.kind) {
     case ScriptedEvent::Text:
-        m_controller.viewController()->view()->insertText(event.text.c_str());
+        injectText(event.text.c_str());
         break;
     case ScriptedEvent::Backspace:
-        m_controller.viewController()->view()->deleteBackward();
+        injectDeleteBackward();
         break;
     case ScriptedEvent::KeyBack:
-        director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+        injectKeypad(kTypeBackClicked);
         break;
     case ScriptedEvent::KeyMenu:
-        director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeMenuClicked);
+        injectKeypad(kTypeMenuClicked);
         break;
-    case ScriptedEvent::Accelerometer: {
-        const UIAcceleration sample = { event.accel[0], event.accel[1], event.accel[2], clockSeconds() };
-        UIAccelerometer::sharedAccelerometer()->injectSample(sample);
+    case ScriptedEvent::Accelerometer:
+        injectAcceleration(event.accel[0], event.accel[1], event.accel[2], clockSeconds());
         break;
-    }
     case ScriptedEvent::Background:
         m_controller.applicationDidEnterBackground();
         break;
