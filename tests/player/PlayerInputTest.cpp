@@ -51,4 +51,35 @@ CCDirector:sharedDirector():runWithScene(scene)
     }
 }
 
+TEST(PlayerInputTest, ScriptedKeysAndAccelerometerSamplesReachTheLayer)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+local scene = CCScene:create()
+local layer = CCLayer:create()
+scene:addChild(layer)
+layer:registerScriptKeypadHandler(function(key)
+    print("KEY " .. tostring(key))
+end)
+layer:setKeypadEnabled(true)
+layer:registerScriptAccelerateHandler(function(x, y, z, timestamp)
+    print(string.format("ACCEL %.2f %.2f %.2f", x, y, z))
+end)
+layer:setAccelerometerEnabled(true)
+CCDirector:sharedDirector():runWithScene(scene)
+)");
+    game.write("events.txt", "3 key back\n4 key menu\n5 accel 0.25 -0.5 -1\n");
+    const PlayerRun run = runGame(game, 8, { "--events", game.path() + "events.txt" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t back = run.find("KEY back\n");
+    const size_t menu = run.find("KEY menu\n");
+    const size_t accel = run.find("ACCEL ");
+    ASSERT_NE(back, std::string::npos) << run.output;
+    ASSERT_NE(menu, std::string::npos) << run.output;
+    ASSERT_NE(accel, std::string::npos) << run.output;
+    EXPECT_LT(back, menu);
+    EXPECT_LT(menu, accel);
+    EXPECT_TRUE(run.has("ACCEL 0.25 -0.50 -1.00\n")) << run.output;
+}
+
 } // namespace

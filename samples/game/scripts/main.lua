@@ -150,7 +150,7 @@ if layer.registerScriptTouchHandler then
 end
 if layer.registerScriptKeypadHandler then
     layer:registerScriptKeypadHandler(function(key)
-        if key == "backClicked" then
+        if key == "back" then
             log("back: the game ends")
             director:endToLua()
         end
