@@ -257,6 +257,8 @@ TEST_F(CCFileUtilsTest, WorkerLookupsMeetSearchPathChangesSafely)
     game.write("a/x.png", "a");
     game.write("b/x.png", "b");
     CCFileUtils* service = files();
+    // The worker's first lookup must already meet one of the two layouts.
+    service->setSearchPaths({"a/"});
     std::atomic<bool> stop(false);
     std::atomic<int> wrong(0);
     std::thread worker([&] {
