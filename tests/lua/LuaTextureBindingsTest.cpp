@@ -60,5 +60,29 @@ TEST_F(LuaTextureBindingsTest, ScriptsLoadTexturesNowAndInTheBackground)
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(LuaTextureBindingsTest, SpriteFactoriesDispatchOnTheirArguments)
+{
+    EXPECT_EQ(runLua("local empty = CCSprite:create()\n"
+                     "assert(tolua.type(empty) == 'CCSprite' and empty:getContentSize().width == 0)\n"
+                     "local whole = CCSprite:create('quad.png')\n"
+                     "assert(whole:getContentSize().width == 4 and whole:getContentSize().height == 2)\n"
+                     "local part = CCSprite:create('quad.png', CCRectMake(1, 0, 2, 1))\n"
+                     "assert(part:getTextureRect().size.width == 2 and part:getTextureRect().origin.x == 1)\n"
+                     "assert(rawequal(whole:getTexture(), part:getTexture()))\n"
+                     "assert(CCSprite:create('absent.png') == nil)\n"
+                     "local ok, err = pcall(CCSprite.create, CCSprite, 5)\n"
+                     "assert(not ok and err:find(\"error in function 'create'\", 1, true), err)\n"
+                     "local parent = CCNode:create()\n"
+                     "parent:addChild(whole, 0, 3)\n"
+                     "local child = parent:getChildByTag(3)\n"
+                     "assert(rawequal(child, whole))\n"
+                     "local frame = CCSpriteFrame:create('quad.png', CCRectMake(0, 0, 2, 2))\n"
+                     "local framed = CCSprite:createWithSpriteFrame(frame)\n"
+                     "assert(framed:isFrameDisplayed(frame))\n"
+                     "framed:setColor(ccc3(10, 20, 30))\n"
+                     "assert(framed:getColor().g == 20)"),
+              "");
+}
+
 } // namespace
 } // namespace fennec_test
