@@ -16,10 +16,6 @@ TEST(PlayerInputTest, ScriptedTouchesReachTheGamesTouchHandler)
 local scene = CCScene:create()
 local layer = CCLayer:create()
 scene:addChild(layer)
-if not layer.registerScriptTouchHandler then
-    print("NO TOUCH HANDLERS")
-    return
-end
 layer:registerScriptTouchHandler(function(phase, x, y)
     print(string.format("TOUCH %s %.1f %.1f", phase, x, y))
     return true
@@ -36,9 +32,6 @@ CCDirector:sharedDirector():runWithScene(scene)
                              "7 touch cancel 2 480 140 px\n");
     const PlayerRun run = runGame(game, 10, { "--events", game.path() + "events.txt" });
     ASSERT_EQ(run.status, 0) << run.output;
-    if (run.has("NO TOUCH HANDLERS")) {
-        GTEST_SKIP() << "scripts cannot register touch handlers yet";
-    }
     const char* expected[] = {
         "TOUCH began 100.0 200.0\n", "TOUCH moved 150.5 250.0\n",   "TOUCH ended 150.5 250.0\n",
         "TOUCH began 480.0 500.0\n", "TOUCH cancelled 480.0 500.0\n",

@@ -43,9 +43,6 @@ TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
     ASSERT_TRUE(readPng(shot, image));
     EXPECT_EQ(image.width, 960u);
     EXPECT_EQ(image.height, 640u);
-    if (run.has("sprites are not offered to scripts yet")) {
-        GTEST_SKIP() << "the sample draws nothing until scripts can make sprites";
-    }
     std::set<uint32_t> colours;
     for (uint32_t y = 0; y < image.height; y += 8) {
         for (uint32_t x = 0; x < image.width; x += 8) {
@@ -56,6 +53,26 @@ TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
     EXPECT_GT(colours.size(), 8u) << "the last frame is nearly blank";
 }
 
+TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string events = scratch.path() + "events.txt";
+    std::ofstream(events) << "30 touch down 1 100 40\n"
+                             "31 touch move 1 120 40\n"
+                             "40 touch up 1 120 40\n"
+                             "50 background\n"
+                             "60 foreground\n"
+                             "90 key back\n";
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
+                                      scratch.path() + "writable", "--events", events, FENNEC_SAMPLE_GAME });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
+    EXPECT_TRUE(run.has("sample: touch began at 100,40\n")) << run.output;
+    EXPECT_LT(run.find("sample: in the background: paused"), run.find("sample: in the foreground again"));
+    EXPECT_TRUE(run.has("sample: back: the game ends\n")) << run.output;
+    EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
+}
+
 TEST(SampleGameTest, AFourColourSpriteShowsItsColoursWhereItIs)
 {
     GameFolder game;
@@ -64,10 +81,6 @@ TEST(SampleGameTest, AFourColourSpriteShowsItsColoursWhereItIs)
     bytes << png.rdbuf();
     game.write("res/four-colours.png", bytes.str());
     game.write("scripts/main.lua", R"(
-if not CCSprite then
-    print("NO SPRITES")
-    return
-end
 local scene = CCScene:create()
 local sprite = CCSprite:create("four-colours.png")
 sprite:setScale(10)
@@ -78,9 +91,6 @@ CCDirector:sharedDirector():runWithScene(scene)
     const std::string shot = game.scratch() + "shot.png";
     const PlayerRun run = runGame(game, 2, { "--size", "200x200", "--screenshot", shot });
     ASSERT_EQ(run.status, 0) << run.output;
-    if (run.has("NO SPRITES")) {
-        GTEST_SKIP() << "scripts cannot make sprites yet";
-    }
     fennec::platform_image::DecodedImage image;
     ASSERT_TRUE(readPng(shot, image));
     ASSERT_EQ(image.width, 200u);

@@ -28,7 +28,6 @@ local game = {
     paused = false,
 }
 
-local hasSprites = CCSprite ~= nil
 local hasLabels = CCLabelTTF ~= nil
 local hasColourLayers = CCLayerColor ~= nil
 
@@ -37,9 +36,6 @@ local function log(text)
 end
 
 local function makeSprite(file)
-    if not hasSprites then
-        return CCNode:create()
-    end
     return CCSprite:create(file)
 end
 
@@ -58,6 +54,8 @@ sky:setScaleY(H / 64)
 layer:addChild(sky, -1)
 
 local badge = makeSprite("four-colours.png")
+-- Scaled up without smoothing, so the four colours keep their edges.
+badge:getTexture():setAliasTexParameters()
 badge:setScale(12)
 badge:setPosition(ccp(W - 40, H - 40))
 layer:addChild(badge, 5)
@@ -176,9 +174,6 @@ center:registerScriptObserver(scene, function()
     log("in the foreground again")
 end, "APP_ENTER_FOREGROUND")
 
-if not hasSprites then
-    log("sprites are not offered to scripts yet: the scene stays empty")
-end
 showScore()
 director:runWithScene(scene)
 log(string.format("running at %dx%d", W, H))
