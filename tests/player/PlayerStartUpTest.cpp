@@ -1,6 +1,7 @@
 // The player end to end: start-up as the phone does it, through the real binary, headless.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "player/PlayerProcess.h"
@@ -239,6 +240,32 @@ TEST(PlayerStartUpTest, WindowedRunsWhenADisplayExists)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.has("running headless")) << run.output;
     EXPECT_TRUE(run.has("screenshot of frame 3 written to")) << run.output;
+}
+
+TEST(PlayerStartUpTest, RealTimeRunsEndAfterTheirFramesAtTheDisplayRate)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+local director = CCDirector:sharedDirector()
+local scene = CCScene:create()
+local elapsed = 0
+scene:scheduleUpdateWithPriorityLua(function(dt) elapsed = elapsed + dt end, 0)
+scene:registerScriptHandler(function(event)
+    if event == "exit" then print(string.format("CHECK elapsed %.3f", elapsed)) end
+end)
+director:runWithScene(scene)
+)");
+    const auto start = std::chrono::steady_clock::now();
+    const PlayerRun run = runPlayer({ "--headless", "--frames", "12", "--writable", game.writable(), game.path() });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Twelve frames paced at 60 a second take about 0.2 s; the scene saw eleven updates.
+    EXPECT_GE(seconds, 0.15);
+    const size_t at = run.find("CHECK elapsed ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const double elapsed = std::atof(run.output.c_str() + at + 14);
+    EXPECT_GT(elapsed, 0.12) << run.output;
+    EXPECT_LT(elapsed, 1.0) << run.output;
 }
 
 TEST(PlayerStartUpTest, SigtermEndsTheDirectorAndExitsCleanly)
