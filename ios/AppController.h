@@ -24,19 +24,20 @@ class AppController
 {
 public:
     AppController();
-    ~AppController();
+    virtual ~AppController();
 
     // Builds the window, GL view and view controller and runs the application object, which
     // launches the game and drives its frames until the director ends. 0 then; 1 when the
     // window or the GL view could not be made or the application failed to launch.
     int didFinishLaunchingWithOptions(const LaunchOptions& options);
 
-    void applicationWillResignActive();
-    void applicationDidBecomeActive();
-    void applicationDidEnterBackground();
-    void applicationWillEnterForeground();
-    void applicationWillTerminate();
-    void applicationDidReceiveMemoryWarning();
+    // The platform's life-cycle callbacks.
+    virtual void applicationWillResignActive();
+    virtual void applicationDidBecomeActive();
+    virtual void applicationDidEnterBackground();
+    virtual void applicationWillEnterForeground();
+    virtual void applicationWillTerminate();
+    virtual void applicationDidReceiveMemoryWarning();
 
     fennec::GLSurface* window() const { return m_pWindow; }
     RootViewController* viewController() const { return m_pViewController; }
