@@ -6,11 +6,11 @@
 #include "CCDirector.h"
 #include "platform/CCCommon.h"
 #include "platform/ios/CCEGLView.h"
+#include "platform/ios/EAGLView.h"
 #include "platform_linux/frame/CCDirectorCaller.h"
 #include "platform_linux/frame/FrameClock.h"
 #include "platform_linux/image/ImageCodec.h"
 #include "platform_linux/input/InjectedInput.h"
-#include "platform/ios/EAGLView.h"
 
 namespace fennec {
 namespace player {
