@@ -1,6 +1,7 @@
 // The sample game and the picture a game draws, through the player, headless.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -38,6 +39,10 @@ TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
     EXPECT_TRUE(run.has("screenshot of frame 600 written to " + shot)) << run.output;
+    // Left alone, the basket steers itself: the game is played, not only drawn.
+    const size_t caught = run.find("sample: caught ");
+    ASSERT_NE(caught, std::string::npos) << run.output;
+    EXPECT_GT(std::atoi(run.output.c_str() + caught + 15), 0) << run.output;
 
     fennec::platform_image::DecodedImage image;
     ASSERT_TRUE(readPng(shot, image));

@@ -59,6 +59,9 @@ badge:getTexture():setAliasTexParameters()
 badge:setScale(12)
 badge:setPosition(ccp(W - 40, H - 40))
 layer:addChild(badge, 5)
+-- The badge breathes: an action that never ends.
+badge:runAction(CCRepeatForever:create(CCSequence:createWithTwoActions(
+    CCScaleTo:create(0.8, 13), CCScaleTo:create(0.8, 11))))
 
 local scoreLabel = nil
 if hasLabels then
@@ -125,7 +128,13 @@ local function update(dt)
             else
                 game.missed = game.missed + 1
             end
-            star.node:removeFromParentAndCleanup(true)
+            if caught then
+                -- A caught star pops and then takes itself away.
+                star.node:runAction(CCSequence:createWithTwoActions(
+                    CCScaleTo:create(0.15, 2.5), CCRemoveSelf:create(true)))
+            else
+                star.node:removeFromParentAndCleanup(true)
+            end
             table.remove(game.stars, i)
             showScore()
         end
@@ -173,6 +182,12 @@ center:registerScriptObserver(scene, function()
     game.paused = false
     log("in the foreground again")
 end, "APP_ENTER_FOREGROUND")
+
+scene:registerScriptHandler(function(event)
+    if event == "exit" then
+        log(string.format("caught %d stars, missed %d", game.score, game.missed))
+    end
+end)
 
 showScore()
 director:runWithScene(scene)
