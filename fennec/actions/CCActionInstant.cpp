@@ -5,6 +5,7 @@
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
 #include "script_support/CCScriptSupport.h"
+#include "sprite_nodes/CCSprite.h"
 
 NS_FN_BEGIN
 
@@ -171,6 +172,79 @@ CCObject* CCRemoveSelf::copyWithZone(CCZone* pZone)
     ActionCopy<CCRemoveSelf> copy(pZone);
     CCActionInstant::copyWithZone(copy.zone());
     copy->init(m_bIsNeedCleanUp);
+    return copy.get();
+}
+
+// ---------------------------------------------------------------------------------------
+// Flips
+
+CCFlipX* CCFlipX::create(bool x)
+{
+    CCFlipX* pRet = new CCFlipX();
+    pRet->initWithFlipX(x);
+    pRet->autorelease();
+    return pRet;
+}
+
+bool CCFlipX::initWithFlipX(bool x)
+{
+    m_bFlipX = x;
+    return true;
+}
+
+void CCFlipX::update(float time)
+{
+    CC_UNUSED_PARAM(time);
+    CCSprite* pSprite = dynamic_cast<CCSprite*>(m_pTarget);
+    CCAssert(pSprite != NULL, "CCFlipX: the target must be a sprite");
+    pSprite->setFlipX(m_bFlipX);
+}
+
+CCFiniteTimeAction* CCFlipX::reverse()
+{
+    return CCFlipX::create(!m_bFlipX);
+}
+
+CCObject* CCFlipX::copyWithZone(CCZone* pZone)
+{
+    ActionCopy<CCFlipX> copy(pZone);
+    CCActionInstant::copyWithZone(copy.zone());
+    copy->initWithFlipX(m_bFlipX);
+    return copy.get();
+}
+
+CCFlipY* CCFlipY::create(bool y)
+{
+    CCFlipY* pRet = new CCFlipY();
+    pRet->initWithFlipY(y);
+    pRet->autorelease();
+    return pRet;
+}
+
+bool CCFlipY::initWithFlipY(bool y)
+{
+    m_bFlipY = y;
+    return true;
+}
+
+void CCFlipY::update(float time)
+{
+    CC_UNUSED_PARAM(time);
+    CCSprite* pSprite = dynamic_cast<CCSprite*>(m_pTarget);
+    CCAssert(pSprite != NULL, "CCFlipY: the target must be a sprite");
+    pSprite->setFlipY(m_bFlipY);
+}
+
+CCFiniteTimeAction* CCFlipY::reverse()
+{
+    return CCFlipY::create(!m_bFlipY);
+}
+
+CCObject* CCFlipY::copyWithZone(CCZone* pZone)
+{
+    ActionCopy<CCFlipY> copy(pZone);
+    CCActionInstant::copyWithZone(copy.zone());
+    copy->initWithFlipY(m_bFlipY);
     return copy.get();
 }
 

@@ -75,6 +75,35 @@ protected:
     bool m_bIsNeedCleanUp;
 };
 
+// The flips act on sprites only.
+class CCFlipX : public CCActionInstant
+{
+public:
+    static CCFlipX* create(bool x);
+    bool initWithFlipX(bool x);
+
+    virtual void update(float time) override;
+    virtual CCFiniteTimeAction* reverse(void) override;
+    virtual CCObject* copyWithZone(CCZone* pZone) override;
+
+protected:
+    bool m_bFlipX = false;
+};
+
+class CCFlipY : public CCActionInstant
+{
+public:
+    static CCFlipY* create(bool y);
+    bool initWithFlipY(bool y);
+
+    virtual void update(float time) override;
+    virtual CCFiniteTimeAction* reverse(void) override;
+    virtual CCObject* copyWithZone(CCZone* pZone) override;
+
+protected:
+    bool m_bFlipY = false;
+};
+
 class CCPlace : public CCActionInstant
 {
 public:
