@@ -7,7 +7,8 @@ if(NOT TARGET PkgConfig::LUAJIT)
 endif()
 find_program(TOLUA_PP_EXECUTABLE tolua++5.1 REQUIRED)
 find_file(TOLUA_PP_LIBRARY libtolua++5.1.a PATHS /usr/lib /usr/lib/x86_64-linux-gnu NO_DEFAULT_PATH REQUIRED)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The post-processing of the generated bindings is a Lua script run by Debian's luajit.
+find_program(LUAJIT_EXECUTABLE luajit REQUIRED)
 
 file(GLOB_RECURSE FENNEC_LUA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripting/lua/*.cpp)
 
@@ -27,9 +28,9 @@ foreach(group ${FENNEC_LUA_BINDING_GROUPS})
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${TOLUA_PP_EXECUTABLE} -n ${group} -o ${raw} ${group}.pkg
-    COMMAND ${Python3_EXECUTABLE} ${FENNEC_LUA_BINDINGS_DIR}/postprocess.py ${raw} ${out} ${FENNEC_LUA_UNBOUND_LIST}
+    COMMAND ${LUAJIT_EXECUTABLE} ${FENNEC_LUA_BINDINGS_DIR}/postprocess.lua ${raw} ${out} ${FENNEC_LUA_UNBOUND_LIST}
     WORKING_DIRECTORY ${FENNEC_LUA_BINDINGS_DIR}
-    DEPENDS ${FENNEC_LUA_PKG_FILES} ${FENNEC_LUA_BINDINGS_DIR}/postprocess.py ${FENNEC_LUA_UNBOUND_LIST}
+    DEPENDS ${FENNEC_LUA_PKG_FILES} ${FENNEC_LUA_BINDINGS_DIR}/postprocess.lua ${FENNEC_LUA_UNBOUND_LIST}
     COMMENT "Generating Lua bindings ${group}"
     VERBATIM)
   list(APPEND FENNEC_LUA_GENERATED_SOURCES ${out})

@@ -152,6 +152,10 @@ TEST_F(CCLuaStackTest, GlobalFunctionCallsAndNonFunctions)
     stack->pushInt(3);
     EXPECT_EQ(engine->executeGlobalFunction("add", 2), 5);
 
+    stack->pushInt(1);
+    EXPECT_EQ(engine->executeGlobalFunction(nullptr, 1), 0);
+    EXPECT_EQ(engine->executeString(nullptr), 0);
+
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(engine->executeGlobalFunction("notAFunction"), 0);
     const std::string log = ::testing::internal::GetCapturedStdout();

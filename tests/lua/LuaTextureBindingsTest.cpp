@@ -84,5 +84,22 @@ TEST_F(LuaTextureBindingsTest, SpriteFactoriesDispatchOnTheirArguments)
               "");
 }
 
+TEST_F(LuaTextureBindingsTest, SystemFontLabels)
+{
+    EXPECT_EQ(runLua("local label = CCLabelTTF:create('Score 10', 'DejaVu Sans', 16)\n"
+                     "assert(label:getString() == 'Score 10' and label:getFontSize() == 16)\n"
+                     "assert(label:getContentSize().width > 0)\n"
+                     "label:setString('Score 20')\n"
+                     "assert(label:getString() == 'Score 20')\n"
+                     "local boxed = CCLabelTTF:create('x', 'DejaVu Sans', 12, CCSizeMake(50, 20), kCCTextAlignmentRight)\n"
+                     "assert(boxed:getHorizontalAlignment() == kCCTextAlignmentRight)\n"
+                     "local definition = ccFontDefinition()\n"
+                     "definition.m_fontName = 'DejaVu Sans'\n"
+                     "definition.m_fontSize = 14\n"
+                     "local defined = CCLabelTTF:createWithFontDefinition('y', definition)\n"
+                     "assert(defined:getFontName() == 'DejaVu Sans')"),
+              "");
+}
+
 } // namespace
 } // namespace fennec_test

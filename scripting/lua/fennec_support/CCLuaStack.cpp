@@ -189,6 +189,8 @@ bool CCLuaStack::init()
 
 void CCLuaStack::addSearchPath(const char* path)
 {
+    if (path == nullptr)
+        return;
     lua_getglobal(m_state, "package");
     lua_getfield(m_state, -1, "path");
     const char* current = lua_tostring(m_state, -1);
@@ -234,6 +236,8 @@ int CCLuaStack::reallocateScriptHandler(int nHandler)
 
 int CCLuaStack::executeString(const char* codes)
 {
+    if (codes == nullptr)
+        return 0;
     lua_loadbuffer(m_state, codes, static_cast<int>(strlen(codes)), "");
     return executeFunction(0);
 }
@@ -263,6 +267,10 @@ int CCLuaStack::executeScriptFile(const char* filename)
 
 int CCLuaStack::executeGlobalFunction(const char* functionName, int numArgs)
 {
+    if (functionName == nullptr) {
+        lua_pop(m_state, numArgs);
+        return 0;
+    }
     lua_getglobal(m_state, functionName);
     if (!lua_isfunction(m_state, -1)) {
         CCLog("[LUA ERROR] name '%s' does not represent a Lua function", functionName);
