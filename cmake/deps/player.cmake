@@ -16,15 +16,20 @@ target_link_libraries(fennec-player PRIVATE fennec)
 set_target_properties(fennec-player PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/player)
 
 # The sample game is put together in the build tree: its scripts as written, its images drawn
-# by tools/make-sample-resources.py (nothing binary is kept in the repository).
+# by tools/sample_resources (nothing binary is kept in the repository).
 set(FENNEC_SAMPLE_SOURCE ${CMAKE_SOURCE_DIR}/samples/game)
 set(FENNEC_SAMPLE_GAME ${CMAKE_BINARY_DIR}/samples/game)
 file(GLOB_RECURSE FENNEC_SAMPLE_SCRIPTS CONFIGURE_DEPENDS ${FENNEC_SAMPLE_SOURCE}/scripts/*)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+if(NOT TARGET PkgConfig::PNG)
+  pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+endif()
+add_executable(fennec_make_sample_resources ${CMAKE_SOURCE_DIR}/tools/sample_resources/make_sample_resources.cpp)
+target_link_libraries(fennec_make_sample_resources PRIVATE PkgConfig::PNG)
 add_custom_command(
   OUTPUT ${FENNEC_SAMPLE_GAME}/res/four-colours.png
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make-sample-resources.py ${FENNEC_SAMPLE_GAME}/res
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make-sample-resources.py
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fennec_make_sample_resources>
+          ${FENNEC_SAMPLE_GAME}/res
+  DEPENDS fennec_make_sample_resources
   COMMENT "Drawing the sample game's images"
   VERBATIM)
 add_custom_command(

@@ -66,7 +66,8 @@ badge:runAction(CCRepeatForever:create(CCSequence:createWithTwoActions(
 local scoreLabel = nil
 if hasLabels then
     scoreLabel = CCLabelTTF:create("Score 0", "DejaVu Sans", 28)
-    scoreLabel:setPosition(ccp(110, H - 30))
+    scoreLabel:setAnchorPoint(ccp(0, 0.5))
+    scoreLabel:setPosition(ccp(20, H - 30))
     layer:addChild(scoreLabel, 5)
 end
 
