@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j3 --target fennec-player fennec-sample
+cmake --build build -j "$(nproc)" --target fennec-player fennec-sample
 
 player=build/player/fennec-player
 game=build/samples/game
