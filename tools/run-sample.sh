@@ -3,6 +3,20 @@
 # headless with a screenshot otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-echo "run-sample: the Fennec player does not exist yet; there is no sample game to run." >&2
-echo "run-sample: 'bash tools/test.sh' builds the engine and runs its tests." >&2
-exit 1
+
+bash tools/install-deps.sh
+cmake -S . -B build -G Ninja
+cmake --build build -j "$(nproc)" --target fennec-player fennec-sample
+
+player=build/player/fennec-player
+game=build/samples/game
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run-sample: starting the sample game in a window (close it, or press Ctrl+C, to end)"
+  exec "$player" "$game" "$@"
+fi
+
+screenshot="$PWD/build/sample-screenshot.png"
+echo "run-sample: no display; running the sample game headless for 600 frames"
+"$player" --headless --frames 600 --screenshot "$screenshot" "$game" "$@"
+echo "run-sample: the last frame is in $screenshot"

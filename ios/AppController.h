@@ -1,0 +1,52 @@
+// The platform application delegate: at launch it makes the window (the GL surface), the GL
+// view and the root view controller, then runs the application object; afterwards it turns
+// the platform's life-cycle events into director and application calls.
+#ifndef FENNEC_IOS_APPCONTROLLER_H
+#define FENNEC_IOS_APPCONTROLLER_H
+
+#include <string>
+
+#include "ios/RootViewController.h"
+#include "platform_linux/gl/GLSurface.h"
+
+// The device the launch stands for.
+struct LaunchOptions
+{
+    // A window when a display is there; headless otherwise or when asked.
+    bool headless = false;
+    int widthInPixels = 960;
+    int heightInPixels = 640;
+    float contentScaleFactor = 1.0f;
+    std::string title = "Fennec";
+};
+
+class AppController
+{
+public:
+    AppController();
+    virtual ~AppController();
+
+    // Builds the window, GL view and view controller and runs the application object, which
+    // launches the game and drives its frames until the director ends. 0 then; 1 when the
+    // window or the GL view could not be made or the application failed to launch.
+    int didFinishLaunchingWithOptions(const LaunchOptions& options);
+
+    // The platform's life-cycle callbacks.
+    virtual void applicationWillResignActive();
+    virtual void applicationDidBecomeActive();
+    virtual void applicationDidEnterBackground();
+    virtual void applicationWillEnterForeground();
+    virtual void applicationWillTerminate();
+    virtual void applicationDidReceiveMemoryWarning();
+
+    fennec::GLSurface* window() const { return m_pWindow; }
+    RootViewController* viewController() const { return m_pViewController; }
+
+private:
+    fennec::GLSurface* createWindow(const LaunchOptions& options);
+
+    fennec::GLSurface* m_pWindow;
+    RootViewController* m_pViewController;
+};
+
+#endif

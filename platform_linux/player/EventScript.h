@@ -1,0 +1,69 @@
+// The --events file: input and lifecycle events by frame number, so that any game can be
+// driven without a window. One event per line:
+//
+//     FRAME touch down|move|up|cancel ID X Y [px]
+//     FRAME text TEXT            (the rest of the line; \n, \t and \\ escapes)
+//     FRAME backspace
+//     FRAME key back|menu
+//     FRAME accel X Y Z          (in g)
+//     FRAME background|foreground|resign|active
+//
+// Frames count from 1; an event of frame N is delivered after frame N-1 and before frame N.
+// Touch points are design points with the origin at the bottom left, or with "px" pixels of
+// the view with the origin at the top left (what the window system reports). "#" starts a
+// comment; blank lines are skipped.
+#ifndef PLATFORM_LINUX_PLAYER_EVENTSCRIPT_H
+#define PLATFORM_LINUX_PLAYER_EVENTSCRIPT_H
+
+#include <string>
+#include <vector>
+
+namespace fennec {
+namespace player {
+
+struct ScriptedEvent
+{
+    enum Kind
+    {
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        TouchCancel,
+        Text,
+        Backspace,
+        KeyBack,
+        KeyMenu,
+        Accelerometer,
+        Background,
+        Foreground,
+        Resign,
+        BecomeActive,
+    };
+
+    long frame = 0;
+    Kind kind = Background;
+    int line = 0;
+    // Touches.
+    int touchId = 0;
+    float x = 0;
+    float y = 0;
+    bool inPixels = false;
+    // Text.
+    std::string text;
+    // Accelerometer, in g.
+    double accel[3] = { 0, 0, 0 };
+
+    bool isTouch() const { return kind <= TouchCancel; }
+};
+
+// Reads events from text; on the first bad line returns false with "LINE: what is wrong".
+// The events come out ordered by frame, file order kept within a frame.
+bool parseEventScript(const std::string& text, std::vector<ScriptedEvent>& events, std::string& error);
+
+// Reads the file; false with "FILE: ..." or "FILE:LINE: ..." on failure.
+bool loadEventScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error);
+
+} // namespace player
+} // namespace fennec
+
+#endif

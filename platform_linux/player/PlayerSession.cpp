@@ -1,0 +1,231 @@
+// The player's frame loop around the director.
+#include "platform_linux/player/PlayerSession.h"
+
+#include <csignal>
+
+#include "CCDirector.h"
+#include "platform/CCCommon.h"
+#include "platform/ios/CCEGLView.h"
+#include "platform/ios/EAGLView.h"
+#include "platform_linux/frame/CCDirectorCaller.h"
+#include "platform_linux/frame/FrameClock.h"
+#include "platform_linux/image/ImageCodec.h"
+#include "platform_linux/input/InjectedInput.h"
+
+namespace fennec {
+namespace player {
+
+namespace {
+
+volatile std::sig_atomic_t s_nStopSignal = 0;
+
+void onStopSignal(int signal)
+{
+    s_nStopSignal = signal;
+}
+
+const double kFixedDelta = 1.0 / 60.0;
+
+double clockSeconds()
+{
+    cc_timeval now;
+    if (FrameClock::gettimeofday(&now) != 0) {
+        return 0.0;
+    }
+    return static_cast<double>(now.tv_sec) + now.tv_usec / 1000000.0;
+}
+
+} // namespace
+
+PlayerSession::PlayerSession(const SessionSettings& settings, const std::vector<ScriptedEvent>& events)
+: m_settings(settings)
+, m_events(events)
+{
+}
+
+PlayerSession::~PlayerSession()
+{
+    CCDirectorCaller::setDriverFactory(nullptr);
+    MainRunLoop::shared()->setEventPump(nullptr);
+}
+
+FrameDriver* PlayerSession::createDriver(int interval, FrameDriver::Tick tick)
+{
+    return m_pInnerFactory->createDriver(interval, [this, tick] {
+        tick();
+        afterFrame();
+    });
+}
+
+int PlayerSession::run()
+{
+    s_nStopSignal = 0;
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+
+    // The manual source installs itself as the factory; the session goes in front of it.
+    if (m_settings.fixedDelta) {
+        m_pManualSource.reset(new ManualFrameSource());
+        m_pInnerFactory = m_pManualSource.get();
+    } else {
+        m_pInnerFactory = RealTimeFrameDriverFactory::shared();
+    }
+    CCDirectorCaller::setDriverFactory(this);
+    MainRunLoop::shared()->setEventPump([this] { beforeFrame(); });
+
+    // Real time: this returns once the director has ended. Fixed steps: it returns after the
+    // launch, with the first display link waiting for the ticks below.
+    int status = m_controller.didFinishLaunchingWithOptions(m_settings.launch);
+    while (status == 0 && m_pManualSource && m_pManualSource->liveDriver() != nullptr) {
+        beforeFrame();
+        m_pManualSource->tick(kFixedDelta);
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (status == 0 && m_bScreenshotFailed) {
+        status = 1;
+    }
+    return status;
+}
+
+void PlayerSession::beforeFrame()
+{
+    // The window exists from the launch on; its events are taken between frames.
+    if (m_pWindowEvents == nullptr && m_controller.window() != nullptr && m_controller.viewController() != nullptr &&
+        m_controller.window()->backend() == GLSurfaceBackend::Window) {
+        m_pWindowEvents.reset(new WindowEvents(&m_controller, m_controller.viewController()->view()));
+    }
+    if (s_nStopSignal != 0) {
+        CCLog("fennec: signal %d: ending the director", static_cast<int>(s_nStopSignal));
+        s_nStopSignal = 0;
+        endDirector();
+    }
+    if (m_pWindowEvents && m_pWindowEvents->pump()) {
+        endDirector();
+    }
+    const long nextFrame = m_nFramesDone + 1;
+    while (!m_bEnding && m_nNextEvent < m_events.size() && m_events[m_nNextEvent].frame <= nextFrame) {
+        deliver(m_events[m_nNextEvent++]);
+    }
+}
+
+void PlayerSession::afterFrame()
+{
+    if (m_bEnding) {
+        return;
+    }
+    ++m_nFramesDone;
+    if (m_settings.frames <= 0 || m_nFramesDone < m_settings.frames) {
+        return;
+    }
+    if (!m_settings.screenshotPath.empty() && !writeScreenshot()) {
+        m_bScreenshotFailed = true;
+    }
+    endDirector();
+}
+
+void PlayerSession::endDirector()
+{
+    if (m_bEnding || !CCDirector::hasSharedDirector()) {
+        return;
+    }
+    m_bEnding = true;
+    CCDirector::sharedDirector()->end();
+}
+
+bool PlayerSession::writeScreenshot()
+{
+    GLSurface* surface = GLSurface::mainSurface();
+    if (surface == nullptr) {
+        CCLog("fennec: screenshot: no GL surface to read");
+        return false;
+    }
+    const int width = surface->drawableWidth();
+    const int height = surface->drawableHeight();
+    const std::vector<uint8_t> rgba = surface->readPixels();
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
+        CCLog("fennec: screenshot: the frame could not be read back");
+        return false;
+    }
+    // The screen shows colour only; the framebuffer's alpha is what blending left there.
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0, j = 0; i < rgba.size(); i += 4, j += 3) {
+        rgb[j] = rgba[i];
+        rgb[j + 1] = rgba[i + 1];
+        rgb[j + 2] = rgba[i + 2];
+    }
+    if (!platform_image::writePngFile(m_settings.screenshotPath, rgb.data(), width, height, 3)) {
+        CCLog("fennec: screenshot: cannot write %s", m_settings.screenshotPath.c_str());
+        return false;
+    }
+    CCLog("fennec: screenshot of frame %ld written to %s", m_nFramesDone, m_settings.screenshotPath.c_str());
+    return true;
+}
+
+void PlayerSession::designToViewPixels(float x, float y, float& px, float& py)
+{
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    const CCRect& viewport = view->getViewPortRect();
+    const float designHeight = view->getDesignResolutionSize().height;
+    px = x * view->getScaleX() + viewport.origin.x;
+    py = (designHeight - y) * view->getScaleY() + viewport.origin.y;
+}
+
+void PlayerSession::deliverTouch(const ScriptedEvent& event)
+{
+    float px = event.x;
+    float py = event.y;
+    if (!event.inPixels) {
+        designToViewPixels(event.x, event.y, px, py);
+    }
+    // The platform reports touches in points of the view.
+    const float scale = m_controller.viewController()->view()->getContentScaleFactor();
+    static const InjectedTouchPhase kPhases[] = { InjectedTouchPhase::Began, InjectedTouchPhase::Moved,
+                                                  InjectedTouchPhase::Ended, InjectedTouchPhase::Cancelled };
+    injectTouch(kPhases[event.kind - ScriptedEvent::TouchDown], event.touchId, px / scale, py / scale);
+}
+
+void PlayerSession::deliver(const ScriptedEvent& event)
+{
+    if (!CCDirector::hasSharedDirector()) {
+        return;
+    }
+    if (event.isTouch()) {
+        deliverTouch(event);
+        return;
+    }
+    switch (event.kind) {
+    case ScriptedEvent::Text:
+        injectText(event.text.c_str());
+        break;
+    case ScriptedEvent::Backspace:
+        injectDeleteBackward();
+        break;
+    case ScriptedEvent::KeyBack:
+        injectKeypad(kTypeBackClicked);
+        break;
+    case ScriptedEvent::KeyMenu:
+        injectKeypad(kTypeMenuClicked);
+        break;
+    case ScriptedEvent::Accelerometer:
+        injectAcceleration(event.accel[0], event.accel[1], event.accel[2], clockSeconds());
+        break;
+    case ScriptedEvent::Background:
+        m_controller.applicationDidEnterBackground();
+        break;
+    case ScriptedEvent::Foreground:
+        m_controller.applicationWillEnterForeground();
+        break;
+    case ScriptedEvent::Resign:
+        m_controller.applicationWillResignActive();
+        break;
+    case ScriptedEvent::BecomeActive:
+        m_controller.applicationDidBecomeActive();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace player
+} // namespace fennec

@@ -1,0 +1,62 @@
+// SDL events to the application's life cycle and to the GL view's input.
+#include "platform_linux/player/WindowEvents.h"
+
+#include <SDL2/SDL.h>
+
+#include "ios/AppController.h"
+
+namespace fennec {
+namespace player {
+
+WindowEvents::WindowEvents(AppController* controller, EAGLView* view)
+: m_pController(controller)
+, m_input(view)
+{
+}
+
+bool WindowEvents::pump()
+{
+    bool closed = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            closed = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                m_pController->applicationWillResignActive();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                m_pController->applicationDidBecomeActive();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!m_bMinimized) {
+                    m_bMinimized = true;
+                    m_pController->applicationDidEnterBackground();
+                }
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (m_bMinimized) {
+                    m_bMinimized = false;
+                    m_pController->applicationWillEnterForeground();
+                }
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                closed = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            m_input.handleEvent(event);
+            break;
+        }
+    }
+    return closed;
+}
+
+} // namespace player
+} // namespace fennec

@@ -1,0 +1,86 @@
+// fennec-player: runs a game folder the way the phone starts it. The folder stands for the
+// application bundle ("scripts/main.lua" and "res/"); the player stands for the launcher,
+// the window, the view controller and the display link.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AppDelegate.h"
+#include "script_support/CCScriptSupport.h"
+#include "platform_linux/files/PlatformDirectories.h"
+#include "platform_linux/player/EventScript.h"
+#include "platform_linux/player/GameKeys.h"
+#include "platform_linux/player/PlayerOptions.h"
+#include "platform_linux/player/PlayerSession.h"
+
+namespace {
+
+// The one application object, made before main runs, as on the phone.
+AppDelegate s_sharedApplication;
+
+const int kExitUsage = 2;
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace fennec::player;
+
+    PlayerOptions options;
+    std::string message;
+    switch (parsePlayerOptions(argc, argv, options, message)) {
+    case ParseOutcome::Help:
+        std::printf("%s\n", message.c_str());
+        return 0;
+    case ParseOutcome::Error:
+        return usageError(message);
+    case ParseOutcome::Run:
+        break;
+    }
+
+    GameBuildSettings build;
+    build.pvrImagesHavePremultipliedAlpha = options.pvrImagesHavePremultipliedAlpha;
+    if (!options.scriptKeyPath.empty() && !readScriptKeyFile(options.scriptKeyPath, build.scriptKey, message)) {
+        return usageError("fennec-player: --script-key-file " + message);
+    }
+    if (!options.textureKeyPath.empty()) {
+        if (!readTextureKeyFile(options.textureKeyPath, build.textureKey, message)) {
+            return usageError("fennec-player: --texture-key-file " + message);
+        }
+        build.hasTextureKey = true;
+    }
+    std::vector<ScriptedEvent> events;
+    if (!options.eventsPath.empty() && !loadEventScript(options.eventsPath, events, message)) {
+        return usageError("fennec-player: --events " + message);
+    }
+
+    // The bundle is an absolute path on the phone; scripts see their paths that way too.
+    std::error_code ignored;
+    const std::filesystem::path bundle = std::filesystem::absolute(options.gameDirectory, ignored).lexically_normal();
+    fennec::platform::setBundleDirectory(bundle.string());
+    if (!options.writableDirectory.empty()) {
+        fennec::platform::setWritableDirectory(options.writableDirectory);
+    }
+    s_sharedApplication.setBuildSettings(build);
+
+    SessionSettings session;
+    session.launch.headless = options.headless;
+    session.launch.widthInPixels = options.widthInPixels;
+    session.launch.heightInPixels = options.heightInPixels;
+    session.launch.contentScaleFactor = options.scale;
+    session.launch.title = "Fennec - " + fennec::platform::gameName();
+    session.frames = options.frames;
+    session.fixedDelta = options.fixedDelta;
+    session.screenshotPath = options.screenshotPath;
+    const int status = PlayerSession(session, events).run();
+    // The process ends here: closing the Lua state lets it free what scripts still held.
+    fennec::CCScriptEngineManager::purgeSharedManager();
+    return status;
+}

@@ -1,0 +1,127 @@
+// The --events file: every event kind, ordering by frame, and the errors with their lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform_linux/player/EventScript.h"
+#include "support/TemporaryDirectory.h"
+
+using fennec::player::ScriptedEvent;
+
+namespace {
+
+std::vector<ScriptedEvent> parseOk(const std::string& text)
+{
+    std::vector<ScriptedEvent> events;
+    std::string error;
+    EXPECT_TRUE(fennec::player::parseEventScript(text, events, error)) << error;
+    return events;
+}
+
+TEST(EventScriptTest, EveryKindIsRead)
+{
+    const std::vector<ScriptedEvent> events = parseOk("# a game session\n"
+                                                      "\n"
+                                                      "5 touch down 3 10.5 -2\n"
+                                                      "6 touch move 3 11 12 px   # pixels\n"
+                                                      "7 touch up 3 11 12\n"
+                                                      "7 touch cancel 4 0 0\n"
+                                                      "8 text  hi \\#1\\n\\\\ok\n"
+                                                      "9 backspace\n"
+                                                      "10 key back\n"
+                                                      "10 key menu\n"
+                                                      "11 accel 0.5 -1 1e-2\n"
+                                                      "12 background\n"
+                                                      "13 foreground\n"
+                                                      "14 resign\n"
+                                                      "15 active\r\n");
+    ASSERT_EQ(events.size(), 13u);
+    EXPECT_EQ(events[0].kind, ScriptedEvent::TouchDown);
+    EXPECT_EQ(events[0].frame, 5);
+    EXPECT_EQ(events[0].touchId, 3);
+    EXPECT_FLOAT_EQ(events[0].x, 10.5f);
+    EXPECT_FLOAT_EQ(events[0].y, -2.0f);
+    EXPECT_FALSE(events[0].inPixels);
+    EXPECT_EQ(events[0].line, 3);
+    EXPECT_EQ(events[1].kind, ScriptedEvent::TouchMove);
+    EXPECT_TRUE(events[1].inPixels);
+    EXPECT_EQ(events[2].kind, ScriptedEvent::TouchUp);
+    EXPECT_EQ(events[3].kind, ScriptedEvent::TouchCancel);
+    EXPECT_EQ(events[4].kind, ScriptedEvent::Text);
+    EXPECT_EQ(events[4].text, " hi #1\n\\ok");
+    EXPECT_EQ(events[5].kind, ScriptedEvent::Backspace);
+    EXPECT_EQ(events[6].kind, ScriptedEvent::KeyBack);
+    EXPECT_EQ(events[7].kind, ScriptedEvent::KeyMenu);
+    EXPECT_EQ(events[8].kind, ScriptedEvent::Accelerometer);
+    EXPECT_DOUBLE_EQ(events[8].accel[0], 0.5);
+    EXPECT_DOUBLE_EQ(events[8].accel[1], -1.0);
+    EXPECT_DOUBLE_EQ(events[8].accel[2], 0.01);
+    EXPECT_EQ(events[9].kind, ScriptedEvent::Background);
+    EXPECT_EQ(events[10].kind, ScriptedEvent::Foreground);
+    EXPECT_EQ(events[11].kind, ScriptedEvent::Resign);
+    EXPECT_EQ(events[12].kind, ScriptedEvent::BecomeActive);
+}
+
+TEST(EventScriptTest, EventsAreOrderedByFrameKeepingFileOrderWithinAFrame)
+{
+    const std::vector<ScriptedEvent> events = parseOk("9 key back\n2 text a\n9 key menu\n2 text b\n1 resign\n");
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].kind, ScriptedEvent::Resign);
+    EXPECT_EQ(events[1].text, "a");
+    EXPECT_EQ(events[2].text, "b");
+    EXPECT_EQ(events[3].kind, ScriptedEvent::KeyBack);
+    EXPECT_EQ(events[4].kind, ScriptedEvent::KeyMenu);
+}
+
+TEST(EventScriptTest, MistakesNameTheirLine)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } rows[] = {
+        { "0 background", "1: a line starts with a frame number from 1" },
+        { "-1 background", "frame number" },
+        { "x background", "frame number" },
+        { "99999999999999999999 background", "frame number" },
+        { "3", "an event name must follow" },
+        { "3 jump", "unknown event 'jump'" },
+        { "3 background now", "unexpected 'now'" },
+        { "3 touch", "touch needs a phase" },
+        { "3 touch press 1 2 3", "touch needs a phase" },
+        { "3 touch down one 2 3", "touch needs an id" },
+        { "3 touch down -1 2 3", "touch needs an id" },
+        { "3 touch down 1 2", "two coordinates" },
+        { "3 touch down 1 2 nan", "two coordinates" },
+        { "3 touch down 1 2 3 mm", "only 'px' may follow" },
+        { "3 touch down 1 2 3 px px", "unexpected 'px'" },
+        { "3 key home", "key needs back or menu" },
+        { "3 accel 1 2", "accel needs three numbers" },
+        { "3 accel 1 2 inf", "accel needs three numbers" },
+        { "3 text", "text needs something to type" },
+        { "3 text a\\", "a backslash ends the text" },
+        { "3 text a\\q", "unknown escape \\q" },
+        { "1 resign\n\n# fine\n4 bogus", "4: unknown event 'bogus'" },
+    };
+    for (const auto& row : rows) {
+        std::vector<ScriptedEvent> events(1);
+        std::string error;
+        EXPECT_FALSE(fennec::player::parseEventScript(row.text, events, error)) << row.text;
+        EXPECT_NE(error.find(row.expected), std::string::npos) << row.text << " -> " << error;
+        EXPECT_EQ(events.size(), 1u) << "a failed parse leaves the list as it was";
+    }
+}
+
+TEST(EventScriptTest, FilesNameThemselvesInErrors)
+{
+    fennec_test::TemporaryDirectory folder;
+    const std::string path = folder.path() + "events.txt";
+    std::ofstream(path) << "1 resign\n2 touch down 1 2\n";
+    std::vector<ScriptedEvent> events;
+    std::string error;
+    EXPECT_FALSE(fennec::player::loadEventScript(path, events, error));
+    EXPECT_EQ(error, path + ":2: touch needs two coordinates X Y");
+    EXPECT_FALSE(fennec::player::loadEventScript(folder.path() + "none.txt", events, error));
+    EXPECT_EQ(error, folder.path() + "none.txt: cannot be read");
+}
+
+} // namespace

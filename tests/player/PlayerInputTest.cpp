@@ -1,0 +1,78 @@
+// Scripted input from the --events file reaching a game's handlers, through the player.
+#include <gtest/gtest.h>
+
+#include "player/PlayerProcess.h"
+
+using fennec_test::GameFolder;
+using fennec_test::PlayerRun;
+using fennec_test::runGame;
+
+namespace {
+
+TEST(PlayerInputTest, ScriptedTouchesReachTheGamesTouchHandler)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+local scene = CCScene:create()
+local layer = CCLayer:create()
+scene:addChild(layer)
+layer:registerScriptTouchHandler(function(phase, x, y)
+    print(string.format("TOUCH %s %.1f %.1f", phase, x, y))
+    return true
+end, false, 0, true)
+layer:setTouchEnabled(true)
+CCDirector:sharedDirector():runWithScene(scene)
+)");
+    // Design points have their origin at the bottom left; "px" points of the view at the top
+    // left: (480, 140) px of a 960x640 frame is (480, 500) in design points.
+    game.write("events.txt", "3 touch down 7 100 200\n"
+                             "4 touch move 7 150.5 250\n"
+                             "5 touch up 7 150.5 250\n"
+                             "6 touch down 2 480 140 px\n"
+                             "7 touch cancel 2 480 140 px\n");
+    const PlayerRun run = runGame(game, 10, { "--events", game.path() + "events.txt" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    const char* expected[] = {
+        "TOUCH began 100.0 200.0\n", "TOUCH moved 150.5 250.0\n",   "TOUCH ended 150.5 250.0\n",
+        "TOUCH began 480.0 500.0\n", "TOUCH cancelled 480.0 500.0\n",
+    };
+    size_t from = 0;
+    for (const char* line : expected) {
+        const size_t at = run.find(line, from);
+        EXPECT_NE(at, std::string::npos) << line << run.output;
+        from = at == std::string::npos ? from : at;
+    }
+}
+
+TEST(PlayerInputTest, ScriptedKeysAndAccelerometerSamplesReachTheLayer)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+local scene = CCScene:create()
+local layer = CCLayer:create()
+scene:addChild(layer)
+layer:registerScriptKeypadHandler(function(key)
+    print("KEY " .. tostring(key))
+end)
+layer:setKeypadEnabled(true)
+layer:registerScriptAccelerateHandler(function(x, y, z, timestamp)
+    print(string.format("ACCEL %.2f %.2f %.2f", x, y, z))
+end)
+layer:setAccelerometerEnabled(true)
+CCDirector:sharedDirector():runWithScene(scene)
+)");
+    game.write("events.txt", "3 key back\n4 key menu\n5 accel 0.25 -0.5 -1\n");
+    const PlayerRun run = runGame(game, 8, { "--events", game.path() + "events.txt" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t back = run.find("KEY back\n");
+    const size_t menu = run.find("KEY menu\n");
+    const size_t accel = run.find("ACCEL ");
+    ASSERT_NE(back, std::string::npos) << run.output;
+    ASSERT_NE(menu, std::string::npos) << run.output;
+    ASSERT_NE(accel, std::string::npos) << run.output;
+    EXPECT_LT(back, menu);
+    EXPECT_LT(menu, accel);
+    EXPECT_TRUE(run.has("ACCEL 0.25 -0.50 -1.00\n")) << run.output;
+}
+
+} // namespace

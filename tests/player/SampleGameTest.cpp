@@ -1,0 +1,120 @@
+// The sample game and the picture a game draws, through the player, headless.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform_linux/image/ImageCodec.h"
+#include "player/PlayerProcess.h"
+
+using fennec_test::GameFolder;
+using fennec_test::PlayerRun;
+using fennec_test::runGame;
+using fennec_test::runPlayer;
+
+namespace {
+
+bool readPng(const std::string& path, fennec::platform_image::DecodedImage& image)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    const std::string data = bytes.str();
+    return fennec::platform_image::decodePng(reinterpret_cast<const unsigned char*>(data.data()), data.size(), image);
+}
+
+const unsigned char* pixelAt(const fennec::platform_image::DecodedImage& image, int x, int yFromTop)
+{
+    return image.pixels.get() + (static_cast<size_t>(yFromTop) * image.width + x) * 4;
+}
+
+TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string shot = scratch.path() + "sample.png";
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
+                                      scratch.path() + "writable", "--screenshot", shot, FENNEC_SAMPLE_GAME });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
+    EXPECT_TRUE(run.has("screenshot of frame 600 written to " + shot)) << run.output;
+    // Left alone, the basket steers itself: the game is played, not only drawn.
+    const size_t caught = run.find("sample: caught ");
+    ASSERT_NE(caught, std::string::npos) << run.output;
+    EXPECT_GT(std::atoi(run.output.c_str() + caught + 15), 0) << run.output;
+
+    fennec::platform_image::DecodedImage image;
+    ASSERT_TRUE(readPng(shot, image));
+    EXPECT_EQ(image.width, 960u);
+    EXPECT_EQ(image.height, 640u);
+    std::set<uint32_t> colours;
+    for (uint32_t y = 0; y < image.height; y += 8) {
+        for (uint32_t x = 0; x < image.width; x += 8) {
+            const unsigned char* p = pixelAt(image, x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    }
+    EXPECT_GT(colours.size(), 8u) << "the last frame is nearly blank";
+}
+
+TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string events = scratch.path() + "events.txt";
+    std::ofstream(events) << "30 touch down 1 100 40\n"
+                             "31 touch move 1 120 40\n"
+                             "40 touch up 1 120 40\n"
+                             "50 background\n"
+                             "60 foreground\n"
+                             "90 key back\n";
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
+                                      scratch.path() + "writable", "--events", events, FENNEC_SAMPLE_GAME });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
+    EXPECT_TRUE(run.has("sample: touch began at 100,40\n")) << run.output;
+    EXPECT_LT(run.find("sample: in the background: paused"), run.find("sample: in the foreground again"));
+    EXPECT_TRUE(run.has("sample: back: the game ends\n")) << run.output;
+    EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
+}
+
+TEST(SampleGameTest, AFourColourSpriteShowsItsColoursWhereItIs)
+{
+    GameFolder game;
+    std::ifstream png(std::string(FENNEC_SAMPLE_GAME) + "res/four-colours.png", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << png.rdbuf();
+    game.write("res/four-colours.png", bytes.str());
+    game.write("scripts/main.lua", R"(
+local scene = CCScene:create()
+local sprite = CCSprite:create("four-colours.png")
+sprite:setScale(10)
+sprite:setPosition(ccp(100, 100))
+scene:addChild(sprite)
+CCDirector:sharedDirector():runWithScene(scene)
+)");
+    const std::string shot = game.scratch() + "shot.png";
+    const PlayerRun run = runGame(game, 2, { "--size", "200x200", "--screenshot", shot });
+    ASSERT_EQ(run.status, 0) << run.output;
+    fennec::platform_image::DecodedImage image;
+    ASSERT_TRUE(readPng(shot, image));
+    ASSERT_EQ(image.width, 200u);
+    // The 40x40 sprite is centred at (100, 100): red top left, green top right, blue bottom
+    // left, yellow bottom right, black around it.
+    const struct {
+        int x;
+        int yFromTop;
+        unsigned char rgb[3];
+    } probes[] = {
+        { 90, 90, { 255, 0, 0 } },  { 110, 90, { 0, 255, 0 } }, { 90, 110, { 0, 0, 255 } },
+        { 110, 110, { 255, 255, 0 } }, { 70, 100, { 0, 0, 0 } },  { 100, 130, { 0, 0, 0 } },
+    };
+    for (const auto& probe : probes) {
+        const unsigned char* p = pixelAt(image, probe.x, probe.yFromTop);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(p[c], probe.rgb[c], 2) << "at " << probe.x << "," << probe.yFromTop << " channel " << c;
+        }
+    }
+}
+
+} // namespace
