@@ -89,7 +89,8 @@ bool xmlNestingIsTractable(const char* bytes, size_t size)
             const char kind = text[i + 1];
             if (end != std::string::npos && kind != '!' && kind != '?') {
                 if (kind == '/') {
-                    --depth;
+                    // Stray closing tags cannot buy room for deeper nesting later on.
+                    depth = depth > 0 ? depth - 1 : 0;
                 } else if (text[end - 1] != '/' && ++depth > kDeepestNesting) {
                     return false;
                 }
