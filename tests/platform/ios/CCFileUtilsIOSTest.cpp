@@ -217,6 +217,22 @@ TEST_F(CCFileUtilsIOSTest, ForgedNestingAndSharingAreRefusedBeforeParsing)
             EXPECT_THAT(log, ::testing::HasSubstr("nests too deeply or expands too far"));
         }
     }
+
+    // Counts of 15 and more are written after the marker; a large ordinary file still reads.
+    plist_t root = plist_new_dict();
+    for (int i = 0; i < 40; ++i) {
+        plist_t list = plist_new_array();
+        for (int j = 0; j < 1000; ++j) {
+            plist_array_append_item(list, plist_new_string(std::to_string(j % 7).c_str()));
+        }
+        plist_dict_set_item(root, ("key" + std::to_string(i)).c_str(), list);
+    }
+    writePlist("large.plist", root, true);
+    plist_free(root);
+    CCDictionary* large = CCDictionary::createWithContentsOfFile("large.plist");
+    ASSERT_NE(nullptr, large);
+    EXPECT_EQ(40u, large->count());
+    EXPECT_EQ(1000u, dynamic_cast<CCArray*>(large->objectForKey("key39"))->count());
 }
 
 TEST_F(CCFileUtilsIOSTest, MalformedPropertyListsReadAsNothing)
