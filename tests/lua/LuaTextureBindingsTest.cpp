@@ -150,5 +150,29 @@ TEST_F(LuaTextureBindingsTest, AnimationsAndAppearanceActionsRunOnSprites)
               "");
 }
 
+TEST_F(LuaTextureBindingsTest, ImageBytesFromAScriptAreBoundedByTheirString)
+{
+    // A 2x1 raw image needs 8 bytes; a length beyond the string is refused, not read.
+    EXPECT_EQ(runLua("local image = CCImage:new()\n"
+                     "local pixels = string.rep(string.char(255, 0, 0, 255), 2)\n"
+                     "rawOk = tostring(image:initWithImageData(pixels, 8, CCImage.kFmtRawData, 2, 1, 8))\n"
+                     "rawWidth = image:getWidth()\n"
+                     "tooLong = tostring(image:initWithImageData('abcd', 400000, CCImage.kFmtRawData, 300, 300, 8))\n"
+                     "negative = tostring(image:initWithImageData('abcd', -1))\n"
+                     "local png = CCFileUtils:sharedFileUtils():getFileData('quad.png')\n"
+                     "pngOk = tostring(image:initWithImageData(png, #png))\n"
+                     "pngWidth = image:getWidth()\n"
+                     "image:delete()\n"
+                     "badType = tostring(pcall(function() CCImage:new():initWithImageData(5, 1) end))"),
+              "");
+    EXPECT_EQ(globalString("rawOk"), "true");
+    EXPECT_EQ(globalNumber("rawWidth"), 2);
+    EXPECT_EQ(globalString("tooLong"), "false");
+    EXPECT_EQ(globalString("negative"), "false");
+    EXPECT_EQ(globalString("pngOk"), "true");
+    EXPECT_EQ(globalNumber("pngWidth"), 4);
+    EXPECT_EQ(globalString("badType"), "false");
+}
+
 } // namespace
 } // namespace fennec_test
