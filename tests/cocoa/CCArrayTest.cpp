@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "cocoa/CCDictionary.h"
 #include "support/MisuseCheck.h"
 #include "support/RecordingScriptEngine.h"
 #include "support/TrackedObject.h"
@@ -332,6 +334,38 @@ TEST_F(CCArrayTest, CapacityThatCannotBeAllocatedIsAMisuse)
             array->addObject(array);
         },
         "ccArrayNew failed. Not enough memory");
+}
+
+// A script can put an array into itself, directly or through a dictionary; copying it then
+// stops with a message instead of recursing until the stack runs out, and frees what the
+// copy had made so far.
+TEST_F(CCArrayTest, CopyOfAnArrayThatHoldsItselfIsAMisuse)
+{
+    CCArray* direct = CCArray::create(a, NULL);
+    direct->addObject(direct);
+    EXPECT_MISUSE(direct->copy(), "CCArray::copyWithZone - the array contains itself");
+
+    ScopedRecordingEngine engine;
+    engine->assertMode = RecordingScriptEngine::kRaiseAsserts;
+    CCArray* outer = CCArray::create(a, b, NULL);
+    CCDictionary* inner = CCDictionary::create();
+    inner->setObject(c, "c");
+    inner->setObject(outer, "outer");
+    outer->addObject(inner);
+
+    EXPECT_THROW(CCArray::createWithArray(outer), ScriptAssertRaised);
+    EXPECT_EQ(engine->calls.back().text, "CCArray::copyWithZone - the array contains itself");
+    // The copies of a, b and c made before the check are gone; the originals are untouched.
+    std::vector<int> died = deaths;
+    std::sort(died.begin(), died.end());
+    EXPECT_EQ(died, std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(contents(outer), std::vector<CCObject*>({a, b, inner}));
+
+    // Once the loop is broken the same containers copy normally.
+    inner->removeObjectForKey("outer");
+    CCArray* copy = CCArray::createWithArray(outer);
+    EXPECT_EQ(copy->count(), 3u);
+    EXPECT_EQ(static_cast<CCDictionary*>(copy->objectAtIndex(2))->count(), 1u);
 }
 
 TEST_F(CCArrayTest, MisuseInsideAScriptCallReachesTheEngineAndLeavesTheArrayAlone)
