@@ -344,6 +344,7 @@ TEST_F(CCArrayTest, CopyOfAnArrayThatHoldsItselfIsAMisuse)
     CCArray* direct = CCArray::create(a, NULL);
     direct->addObject(direct);
     EXPECT_MISUSE(direct->copy(), "CCArray::copyWithZone - the array contains itself");
+    direct->removeObject(direct);
 
     ScopedRecordingEngine engine;
     engine->assertMode = RecordingScriptEngine::kRaiseAsserts;
