@@ -134,6 +134,23 @@ TEST_F(LuaBindingsTest, GeometryAndColourGlobals)
               "");
 }
 
+TEST_F(LuaBindingsTest, PointArraysReverseFetchAndCopy)
+{
+    EXPECT_EQ(runLua("local a = CCPointArray:create(4)\n"
+                     "a:add(ccp(1, 2)); a:add(ccp(3, 4)); a:add(ccp(5, 6))\n"
+                     "local r = a:reverse()\n"
+                     "assert(r:count() == 3 and r:get(0).x == 5 and a:get(0).x == 1)\n"
+                     "local points = a:fetchPoints()\n"
+                     "assert(#points == 3 and points[2].x == 3 and points[2].y == 4)\n"
+                     "assert(CCPointArray:create(0):fetchPoints() == nil)\n"
+                     "local c = tolua.cast(a:copy(), 'CCPointArray')\n"
+                     "c:replace(ccp(9, 9), 0)\n"
+                     "assert(c:get(0).x == 9 and a:get(0).x == 1)\n"
+                     "assert(c:retainCount() == 1)\n"
+                     "c:release()"),
+              "");
+}
+
 TEST_F(LuaBindingsTest, ScriptOwnedObjectsStillAliveDieWithTheEngine)
 {
     // Closing the state runs their collectors, which release them while the engine that

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "cocoa/CCPointArray.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCCommon.h"
 #include "platform/ios/CCImage.h"
@@ -102,6 +103,36 @@ int lua_CCImage_initWithImageData(lua_State* L)
     return 1;
 }
 
+// fetchPoints(): copies of the points in order, as a table of CCPoint values that Lua
+// collects, or nil for an empty array (natively a plain array the caller frees).
+int lua_CCPointArray_fetchPoints(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCPointArray", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        tolua_error(L, "#ferror in function 'fetchPoints'.", &err);
+        return 0;
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(tolua_tousertype(L, 1, nullptr));
+    if (self == nullptr) {
+        lua_pushstring(L, "invalid 'self' in function 'fetchPoints'");
+        lua_error(L);
+        return 0;
+    }
+    std::unique_ptr<CCPoint[]> points(self->fetchPoints());
+    if (!points) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const unsigned int count = self->count();
+    lua_createtable(L, static_cast<int>(count), 0);
+    for (unsigned int i = 0; i < count; ++i) {
+        tolua_pushusertype(L, new CCPoint(points[i]), "CCPoint");
+        tolua_register_gc(L, lua_gettop(L));
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
 // Adds a function to a bound class: tolua++ looks methods up in the class metatable.
 void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
 {
@@ -121,5 +152,6 @@ int register_all_fennec_manual(lua_State* L)
     addClassFunction(L, "CCFileUtils", "getFileData", lua_CCFileUtils_getFileData);
     addClassFunction(L, "CCFileUtils", "getFileDataFromZip", lua_CCFileUtils_getFileDataFromZip);
     addClassFunction(L, "CCImage", "initWithImageData", lua_CCImage_initWithImageData);
+    addClassFunction(L, "CCPointArray", "fetchPoints", lua_CCPointArray_fetchPoints);
     return 0;
 }
