@@ -98,7 +98,15 @@ TEST_F(LuaTextureBindingsTest, SystemFontLabels)
                      "definition.m_fontName = 'DejaVu Sans'\n"
                      "definition.m_fontSize = 14\n"
                      "local defined = CCLabelTTF:createWithFontDefinition('y', definition)\n"
-                     "assert(defined:getFontName() == 'DejaVu Sans')"),
+                     "assert(defined:getFontName() == 'DejaVu Sans')\n"
+                     "local plainWidth = defined:getTexture():getPixelsWide()\n"
+                     "definition.m_stroke.m_strokeEnabled = true\n"
+                     "definition.m_stroke.m_strokeSize = 3\n"
+                     "definition.m_shadow.m_shadowEnabled = true\n"
+                     "definition.m_shadow.m_shadowOffset = CCSizeMake(4, -4)\n"
+                     "assert(definition.m_stroke.m_strokeSize == 3 and definition.m_shadow.m_shadowOffset.width == 4)\n"
+                     "local decorated = CCLabelTTF:createWithFontDefinition('y', definition)\n"
+                     "assert(decorated:getTexture():getPixelsWide() > plainWidth, 'stroke and shadow pad the texture')"),
               "");
 }
 
