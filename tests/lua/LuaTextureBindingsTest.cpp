@@ -59,6 +59,18 @@ TEST_F(LuaTextureBindingsTest, ScriptsLoadTexturesNowAndInTheBackground)
     EXPECT_EQ(globalString("asyncEvent"), "addImageAsync");
     EXPECT_EQ(globalNumber("asyncWidth"), 4);
     EXPECT_EQ(lua_gettop(L), 0);
+
+    // Served at once from the cache, the calls leave no function behind in the registry.
+    EXPECT_EQ(runLua("local functions = debug.getregistry()['" TOLUA_REFID_FUNCTION_MAPPING "']\n"
+                     "local function count() local n = 0 for _ in pairs(functions) do n = n + 1 end return n end\n"
+                     "local before = count()\n"
+                     "local served = 0\n"
+                     "for i = 1, 5 do\n"
+                     "  CCTextureCache:sharedTextureCache():addImageAsync('quad.png', function() served = served + 1 end)\n"
+                     "end\n"
+                     "assert(served == 5, served)\n"
+                     "assert(count() == before, count() .. ' handlers, ' .. before .. ' before')"),
+              "");
 }
 
 TEST_F(LuaTextureBindingsTest, SpriteFactoriesDispatchOnTheirArguments)
