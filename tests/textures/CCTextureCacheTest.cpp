@@ -236,13 +236,18 @@ TEST_F(CCTextureCacheTest, FailedAsynchronousRequestsCallNobodyAndCacheNothing)
 
 TEST_F(CCTextureCacheTest, DestroyingTheCacheWithRequestsPendingKeepsLaterLoadsWorking)
 {
+    ScopedRecordingEngine engine;
     for (int i = 0; i < 20; ++i) {
         requestAsync("red.png");
     }
+    cache()->addImageAsync("red.png", 31);
     // The director's purge unschedules everything before it destroys the caches.
     CCDirector::sharedDirector()->getScheduler()->unscheduleAllForTarget(cache());
     CCTextureCache::purgeSharedTextureCache();
     EXPECT_EQ(requester->retainCount(), 1u) << "discarded requests release their targets";
+    EXPECT_EQ(engine->count("executeEvent"), 0u);
+    ASSERT_EQ(engine->count("removeScriptHandler"), 1u) << "and their script handlers";
+    EXPECT_EQ(engine->calls.back().handler, 31);
 
     requestAsync("green.png");
     EXPECT_EQ(cache()->pendingAsyncRequests(), 1);
