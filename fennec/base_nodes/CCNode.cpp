@@ -25,6 +25,20 @@ static const float kDegreesToRadians = 0.017453292f;
 unsigned int CCNode::g_drawOrder = 0;
 static unsigned int s_globalOrderOfArrival = 1;
 
+// A node may hold handler ids after the script engine is gone (removed at shutdown, or a
+// node made by native code that outlives it): the ids are then simply dropped.
+static void releaseScriptHandler(int& nHandler)
+{
+    if (nHandler == 0) {
+        return;
+    }
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (engine != NULL) {
+        engine->removeScriptHandler(nHandler);
+    }
+    nHandler = 0;
+}
+
 CCNode::CCNode()
 : m_fRotationX(0.0f)
 , m_fRotationY(0.0f)
@@ -94,10 +108,7 @@ CCNode::~CCNode()
 {
     unregisterScriptHandler();
     CC_SAFE_RELEASE_NULL(m_pScriptTouchHandlerEntry);
-    if (m_nUpdateScriptHandler) {
-        CCScriptEngineManager::sharedManager()->getScriptEngine()->removeScriptHandler(m_nUpdateScriptHandler);
-        m_nUpdateScriptHandler = 0;
-    }
+    releaseScriptHandler(m_nUpdateScriptHandler);
 
     // Emptying the container unschedules this node's update, which needs the
     // scheduler: it goes before the scheduler is let go of.
@@ -829,11 +840,7 @@ void CCNode::registerScriptHandler(int nHandler)
 
 void CCNode::unregisterScriptHandler()
 {
-    if (!m_nScriptHandler) {
-        return;
-    }
-    CCScriptEngineManager::sharedManager()->getScriptEngine()->removeScriptHandler(m_nScriptHandler);
-    m_nScriptHandler = 0;
+    releaseScriptHandler(m_nScriptHandler);
 }
 
 // ---------------------------------------------------------------- scheduling
@@ -923,10 +930,7 @@ void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority)
 void CCNode::unscheduleUpdate()
 {
     m_pScheduler->unscheduleUpdateForTarget(this);
-    if (m_nUpdateScriptHandler) {
-        CCScriptEngineManager::sharedManager()->getScriptEngine()->removeScriptHandler(m_nUpdateScriptHandler);
-        m_nUpdateScriptHandler = 0;
-    }
+    releaseScriptHandler(m_nUpdateScriptHandler);
 }
 
 void CCNode::schedule(SEL_SCHEDULE selector)
@@ -978,11 +982,12 @@ void CCNode::pauseSchedulerAndActions()
 
 void CCNode::update(float fDelta)
 {
-    if (m_nUpdateScriptHandler) {
-        CCScriptEngineManager::sharedManager()->getScriptEngine()->executeSchedule(m_nUpdateScriptHandler, fDelta, this);
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (engine != NULL && m_nUpdateScriptHandler) {
+        engine->executeSchedule(m_nUpdateScriptHandler, fDelta, this);
     }
-    if (hasScriptEventListener(kCCNodeOnEnterFrame)) {
-        CCScriptEngineManager::sharedManager()->getScriptEngine()->executeNodeEvent(this, kCCNodeOnEnterFrame, fDelta);
+    if (engine != NULL && hasScriptEventListener(kCCNodeOnEnterFrame)) {
+        engine->executeNodeEvent(this, kCCNodeOnEnterFrame, fDelta);
     }
     if (!m_pComponentContainer->isEmpty()) {
         m_pComponentContainer->visit(fDelta);

@@ -74,6 +74,19 @@ void callRequester(CCTexture2D* texture, CCObject* target, SEL_CallFuncO selecto
     }
 }
 
+// A request's script handler is used once: it is let go of when the request is served,
+// fails or is dropped, or every call would leave a function behind in the script registry.
+void releaseScriptHandler(int nHandler)
+{
+    if (nHandler == 0) {
+        return;
+    }
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (engine != nullptr) {
+        engine->removeScriptHandler(nHandler);
+    }
+}
+
 }  // namespace
 
 struct _AsyncStruct
@@ -239,6 +252,7 @@ CCTextureCache::~CCTextureCache()
         }
         for (_AsyncStruct* request : requests) {
             CC_SAFE_RELEASE(request->target);
+            releaseScriptHandler(request->handler);
             delete request;
         }
     }
@@ -379,6 +393,7 @@ void CCTextureCache::addImageAsyncImpl(const char* path, CCObject* target, SEL_C
 {
     CCAssert(path != nullptr, "TextureCache: fileimage MUST not be NULL");
     if (path == nullptr) {
+        releaseScriptHandler(nHandler);
         return;
     }
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
@@ -386,6 +401,7 @@ void CCTextureCache::addImageAsyncImpl(const char* path, CCObject* target, SEL_C
     if (texture != nullptr) {
         // Served within this call: nothing is queued and the target is not retained.
         callRequester(texture, target, selector, nHandler);
+        releaseScriptHandler(nHandler);
         return;
     }
     if (!m_pLoader) {
@@ -422,6 +438,7 @@ void CCTextureCache::addImageAsyncCallBack(float dt)
         info->image->release();
     }
     CC_SAFE_RELEASE(request->target);
+    releaseScriptHandler(request->handler);
     delete request;
     delete info;
 

@@ -203,6 +203,35 @@ TEST_F(CCNodeLifecycleTest, DestructionReleasesEachScriptHandlerOnce)
     EXPECT_EQ(released, (std::vector<int>{ 62, 64 }));
 }
 
+TEST_F(CCNodeLifecycleTest, ANodeHoldingHandlersOutlivesTheScriptEngine)
+{
+    RecordingScene* scene = runScene();
+    CCNode* kept = new CCNode();
+    kept->registerScriptHandler(71);
+    kept->scheduleUpdateWithPriorityLua(72, 0);
+    kept->addScriptEventListener(kCCNodeOnEnterFrame, 73);
+    scene->addChild(kept);
+    CCNode* dropped = new CCNode();
+    dropped->registerScriptHandler(74);
+    dropped->scheduleUpdateWithPriorityLua(75, 0);
+    dropped->getScheduler()->unscheduleUpdateForTarget(dropped);
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
+
+    // Frames, re-registration, unscheduling and destruction go on without an engine.
+    frames.tick();
+    EXPECT_EQ(director()->getTotalFrames(), 2u);
+    kept->registerScriptHandler(76);
+    EXPECT_EQ(kept->getScriptHandler(), 76);
+    kept->unscheduleUpdate();
+    EXPECT_EQ(kept->getUpdateScriptHandler(), 0);
+    kept->unregisterScriptHandler();
+    EXPECT_EQ(kept->getScriptHandler(), 0);
+    frames.tick();
+    kept->removeFromParent();
+    kept->release();
+    dropped->release();
+}
+
 namespace {
 
 // Runs a callback from its exit event, as a script's exit handler would.

@@ -4,6 +4,7 @@
 #include "actions/CCActionManager.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "lua/LuaEngineFixture.h"
+#include "support/FrameFixture.h"
 
 USING_NS_FN;
 
@@ -66,6 +67,73 @@ TEST_F(LuaActionBindingsTest, ACopiedCallFunctionOwnsItsOwnHandler)
     EXPECT_EQ(runLua("assert(count == 1, count)\n"
                      "node:release() copied:release()"),
               "");
+}
+
+// Scripts driving a running scene through the director's real frames.
+class LuaActionFramesTest : public HeadlessViewTest
+{
+protected:
+    void SetUp() override
+    {
+        HeadlessViewTest::SetUp();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(CCLuaEngine::defaultEngine());
+        engine = CCLuaEngine::defaultEngine();
+        L = engine->getLuaStack()->getLuaState();
+    }
+
+    void TearDown() override
+    {
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        CCScriptEngineManager::sharedManager()->removeScriptEngine();
+        HeadlessViewTest::TearDown();
+    }
+
+    double global(const char* name)
+    {
+        lua_getglobal(L, name);
+        const double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    CCLuaEngine* engine = nullptr;
+    lua_State* L = nullptr;
+};
+
+TEST_F(LuaActionFramesTest, ASequenceRunsItsScriptFunctionOnceOnTheFrameTheMoveEnds)
+{
+    engine->executeString("calls = 0\n"
+                          "local scene = CCScene:create()\n"
+                          "node = CCNode:create()\n"
+                          "scene:addChild(node)\n"
+                          "CCDirector:sharedDirector():runWithScene(scene)\n"
+                          "node:runAction(CCSequence:createWithTwoActions(CCMoveBy:create(1, ccp(10, 0)),\n"
+                          "    CCCallFunc:create(function()\n"
+                          "        calls = calls + 1\n"
+                          "        xAtCall = node:getPositionX()\n"
+                          "    end)))");
+    ASSERT_EQ(lua_gettop(L), 0);
+    // Frame 1 enters the scene, frame 2 is the move's first step (at 0), and eight steps of
+    // 1/8 s later, on frame 10, the move reaches its end.
+    int firstFrameWithCall = 0;
+    int firstFrameAtEnd = 0;
+    for (int frame = 1; frame <= 14; ++frame) {
+        frames.tick(0.125);
+        engine->executeString("x = node:getPositionX()");
+        if (firstFrameWithCall == 0 && global("calls") > 0) {
+            firstFrameWithCall = frame;
+        }
+        if (firstFrameAtEnd == 0 && global("x") >= 10.0) {
+            firstFrameAtEnd = frame;
+        }
+    }
+    EXPECT_EQ(global("calls"), 1.0);
+    EXPECT_EQ(firstFrameAtEnd, 10);
+    EXPECT_EQ(firstFrameWithCall, 10);
+    EXPECT_EQ(global("xAtCall"), 10.0) << "the call comes after the move's last update";
+    EXPECT_EQ(global("x"), 10.0);
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 } // namespace

@@ -59,6 +59,18 @@ TEST_F(LuaTextureBindingsTest, ScriptsLoadTexturesNowAndInTheBackground)
     EXPECT_EQ(globalString("asyncEvent"), "addImageAsync");
     EXPECT_EQ(globalNumber("asyncWidth"), 4);
     EXPECT_EQ(lua_gettop(L), 0);
+
+    // Served at once from the cache, the calls leave no function behind in the registry.
+    EXPECT_EQ(runLua("local functions = debug.getregistry()['" TOLUA_REFID_FUNCTION_MAPPING "']\n"
+                     "local function count() local n = 0 for _ in pairs(functions) do n = n + 1 end return n end\n"
+                     "local before = count()\n"
+                     "local served = 0\n"
+                     "for i = 1, 5 do\n"
+                     "  CCTextureCache:sharedTextureCache():addImageAsync('quad.png', function() served = served + 1 end)\n"
+                     "end\n"
+                     "assert(served == 5, served)\n"
+                     "assert(count() == before, count() .. ' handlers, ' .. before .. ' before')"),
+              "");
 }
 
 TEST_F(LuaTextureBindingsTest, SpriteFactoriesDispatchOnTheirArguments)
@@ -143,6 +155,17 @@ TEST_F(LuaTextureBindingsTest, AnimationsAndAppearanceActionsRunOnSprites)
                      "animation:addSpriteFrame(second)\n"
                      "animation:setDelayPerUnit(0.5)\n"
                      "assert(animation:getDuration() == 1)\n"
+                     "animation:setLoops(3)\n"
+                     "local copied = tolua.cast(animation:copy(), 'CCAnimation')\n"
+                     "copied:autorelease()\n"
+                     "assert(copied:getLoops() == 3 and copied:getTotalDelayUnits() == 2 and copied:getDuration() == 1)\n"
+                     "local firstFrame = tolua.cast(copied:getFrames():objectAtIndex(0), 'CCAnimationFrame')\n"
+                     "local frameCopy = tolua.cast(firstFrame:copy(), 'CCAnimationFrame')\n"
+                     "frameCopy:autorelease()\n"
+                     "assert(frameCopy:getDelayUnits() == 1 and frameCopy:getSpriteFrame() ~= nil)\n"
+                     "-- Frame lists and user data stay native.\n"
+                     "assert(animation.setFrames == nil and firstFrame.getUserInfo == nil and CCAnimationFrame.new == nil)\n"
+                     "animation:setLoops(1)\n"
                      "sprite:runAction(CCAnimate:create(animation))\n"
                      "sprite:runAction(CCSpawn:createWithTwoActions(CCFadeTo:create(1, 51), CCTintTo:create(1, 10, 20, 30)))\n"
                      "sprite:resumeSchedulerAndActions()"),

@@ -179,12 +179,34 @@ TEST_F(CCTextureCacheTest, ACachedFileIsServedAtOnceAndScriptsHearOfIt)
     EXPECT_EQ(cache()->pendingAsyncRequests(), 0);
 
     cache()->addImageAsync("red.png", 7);
-    ASSERT_FALSE(engine->calls.empty());
-    const ScriptCall& call = engine->calls.back();
+    ASSERT_GE(engine->calls.size(), 2u);
+    const ScriptCall& call = engine->calls[engine->calls.size() - 2];
     EXPECT_EQ(call.name, "executeEvent");
     EXPECT_EQ(call.handler, 7);
     EXPECT_EQ(call.text, "addImageAsync");
     EXPECT_EQ(call.object, texture);
+    // The handler is used once and then let go of, or the script registry grows per call.
+    EXPECT_EQ(engine->calls.back().name, "removeScriptHandler");
+    EXPECT_EQ(engine->calls.back().handler, 7);
+}
+
+TEST_F(CCTextureCacheTest, ScriptHandlersOfAsynchronousRequestsAreReleasedLoadedOrNot)
+{
+    ScopedRecordingEngine engine;
+    CapturedLog log;
+    cache()->addImageAsync("blue.png", 21);
+    cache()->addImageAsync("missing.png", 22);
+    letTheLoaderDecode();
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    std::vector<std::string> seen;
+    for (const ScriptCall& call : engine->calls) {
+        if (call.handler == 21 || call.handler == 22) {
+            seen.push_back(call.name + " " + std::to_string(call.handler));
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{ "executeEvent 21", "removeScriptHandler 21", "removeScriptHandler 22" }));
 }
 
 TEST_F(CCTextureCacheTest, FailedAsynchronousRequestsCallNobodyAndCacheNothing)
@@ -214,13 +236,18 @@ TEST_F(CCTextureCacheTest, FailedAsynchronousRequestsCallNobodyAndCacheNothing)
 
 TEST_F(CCTextureCacheTest, DestroyingTheCacheWithRequestsPendingKeepsLaterLoadsWorking)
 {
+    ScopedRecordingEngine engine;
     for (int i = 0; i < 20; ++i) {
         requestAsync("red.png");
     }
+    cache()->addImageAsync("red.png", 31);
     // The director's purge unschedules everything before it destroys the caches.
     CCDirector::sharedDirector()->getScheduler()->unscheduleAllForTarget(cache());
     CCTextureCache::purgeSharedTextureCache();
     EXPECT_EQ(requester->retainCount(), 1u) << "discarded requests release their targets";
+    EXPECT_EQ(engine->count("executeEvent"), 0u);
+    ASSERT_EQ(engine->count("removeScriptHandler"), 1u) << "and their script handlers";
+    EXPECT_EQ(engine->calls.back().handler, 31);
 
     requestAsync("green.png");
     EXPECT_EQ(cache()->pendingAsyncRequests(), 1);
