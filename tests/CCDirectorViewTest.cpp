@@ -12,6 +12,7 @@
 #include "kazmath/kazmath.h"
 #include "platform/ios/EAGLView.h"
 #include "support/FrameFixture.h"
+#include "touch_dispatcher/CCTouch.h"
 
 using namespace fennec;
 using fennec_test::FillNode;
@@ -114,6 +115,22 @@ TEST_F(CCDirectorViewTest, ConvertToGLAndBackInBothProjections)
     const CCPoint ui = director()->convertToUI(ccp(10, 300));
     EXPECT_NEAR(ui.x, 10, 1e-3);
     EXPECT_NEAR(ui.y, 20, 1e-3);
+
+    // A touch reaches a node in GL coordinates, then in the node's own space.
+    CCNode* node = CCNode::create();
+    node->setContentSize(CCSizeMake(40, 20));
+    node->setAnchorPoint(ccp(0.5f, 0.5f));
+    node->setPosition(ccp(100, 200));
+    CCTouch* touch = new CCTouch();
+    touch->setTouchInfo(0, 105, 112);
+    const CCPoint local = node->convertTouchToNodeSpace(touch);
+    EXPECT_NEAR(local.x, 25, 1e-3);
+    EXPECT_NEAR(local.y, 18, 1e-3);
+    const CCPoint fromAnchor = node->convertTouchToNodeSpaceAR(touch);
+    EXPECT_NEAR(fromAnchor.x, 5, 1e-3);
+    EXPECT_NEAR(fromAnchor.y, 8, 1e-3);
+    touch->release();
+    EXPECT_TRUE(node->convertTouchToNodeSpace(NULL).equals(CCPointZero));
 
     director()->setProjection(kCCDirectorProjection3D);
     const CCPoint points[] = { ccp(10, 20), ccp(240, 160), ccp(470, 5) };

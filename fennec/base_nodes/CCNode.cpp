@@ -16,6 +16,7 @@
 #include "shaders/CCGLProgram.h"
 #include "support/CCPointExtension.h"
 #include "support/component/CCComponentContainer.h"
+#include "touch_dispatcher/CCTouch.h"
 
 NS_FN_BEGIN
 
@@ -750,6 +751,22 @@ CCPoint CCNode::convertToNodeSpaceAR(const CCPoint& worldPoint)
 CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint)
 {
     return convertToWorldSpace(ccpAdd(nodePoint, m_obAnchorPointInPoints));
+}
+
+CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch)
+{
+    if (!touch) {
+        return CCPointZero;
+    }
+    return convertToNodeSpace(touch->getLocation());
+}
+
+CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch)
+{
+    if (!touch) {
+        return CCPointZero;
+    }
+    return convertToNodeSpaceAR(touch->getLocation());
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -198,6 +198,9 @@ public:
     CCPoint convertToWorldSpace(const CCPoint& nodePoint);
     CCPoint convertToNodeSpaceAR(const CCPoint& worldPoint);
     CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint);
+    // The touch's location in GL coordinates, in this node's space; a NULL touch gives (0, 0).
+    CCPoint convertTouchToNodeSpace(CCTouch* touch);
+    CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
 
     // Components
     virtual CCComponent* getComponent(const char* pName) const;
