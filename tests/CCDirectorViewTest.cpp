@@ -8,10 +8,14 @@
 
 #include "CCCamera.h"
 #include "CCDirector.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
+#include "platform/ios/CCImage.h"
 #include "platform/ios/EAGLView.h"
 #include "support/FrameFixture.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouch.h"
 
 using namespace fennec;
@@ -253,4 +257,25 @@ TEST_F(CCDirectorViewTest, AScenesCoversTheWindowAndALayoutDrawsAFrameWithoutDra
     frames.tick();
     EXPECT_EQ(autoreleased->retainCount(), 1u);
     autoreleased->release();
+}
+
+TEST_F(CCDirectorViewTest, PurgingCachedDataDropsTexturesNoOneUses)
+{
+    unsigned char pixels[2 * 2 * 4] = {};
+    CCImage* image = new CCImage();
+    ASSERT_TRUE(image->initWithImageData(pixels, sizeof(pixels), CCImage::kFmtRawData, 2, 2, 8));
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    CCTexture2D* kept = cache->addUIImage(image, "kept");
+    ASSERT_NE(kept, nullptr);
+    kept->retain();
+    ASSERT_NE(cache->addUIImage(image, "unused"), nullptr);
+    image->release();
+    // The frame's end drains the pool: only the cache holds the unused texture then.
+    CCPoolManager::sharedPoolManager()->pop();
+
+    director()->purgeCachedData();
+    EXPECT_EQ(cache->textureForKey("unused"), nullptr);
+    EXPECT_EQ(cache->textureForKey("kept"), kept);
+    kept->release();
+    CCTextureCache::purgeSharedTextureCache();
 }
