@@ -176,3 +176,11 @@ bool WindowSurface::showFramebuffer(GLuint framebuffer)
 }
 
 } // namespace fennec
+
+// SDL's X11 backend talks to D-Bus, and libdbus keeps a buffer for the process's life when
+// it looks for a session bus through the X display. It is not ours to free: keep the leak
+// checker of sanitizer builds (which asks for this hook by name) from failing a windowed run on it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
