@@ -401,6 +401,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
 {
     CCAssert(child != NULL, "Argument must be non-nil");
     CCAssert(child->m_pParent == NULL, "child already added. It can't be added again");
+    CCAssert(!isSelfOrAncestor(child), "A node can't be added below itself");
 
     if (!m_pChildren) {
         childrenAlloc();
@@ -414,6 +415,17 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
         child->onEnter();
         child->onEnterTransitionDidFinish();
     }
+}
+
+// A tree with a loop would make every visit and every lifecycle walk recurse forever.
+bool CCNode::isSelfOrAncestor(const CCNode* node) const
+{
+    for (const CCNode* walk = this; walk != NULL; walk = walk->m_pParent) {
+        if (walk == node) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CCNode::insertChild(CCNode* child, int z)

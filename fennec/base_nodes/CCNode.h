@@ -263,6 +263,7 @@ public:
 protected:
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
+    bool isSelfOrAncestor(const CCNode* node) const;
     void detachChild(CCNode* child, bool doCleanup);
     // Runs a lifecycle operation on every child in array order, tolerating children
     // that the operation (a script) adds or removes.
