@@ -1,6 +1,7 @@
 // 10,000 stand-alone sprites of one texture drawn headless, against the same quads drawn with
 // raw GL from one client-side buffer in a single call (the floor on this renderer). Reports
-// the frame time and the draw calls per frame of each.
+// the frame time and the draw calls per frame of each, and the heap allocations the sprites'
+// frames made (there must be none: visit and draw reuse what they have).
 #include "CCDirector.h"
 #include "kazmath/GL/matrix.h"
 #include "shaders/CCGLProgram.h"
@@ -12,9 +13,41 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 using namespace fennec;
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+} // namespace
+
+// Every C++ allocation of this process goes through here, so the frames' share can be counted.
+// The replacements pair malloc with free themselves, which the compiler cannot see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -67,7 +100,14 @@ void BM_StandAloneSprites(benchmark::State& state)
         sprites.push_back(sprite);
     }
     project2D();
+    // The first frame fills the programs' uniform caches and lets the driver compile its
+    // variants; the steady state after it is what a game runs.
+    for (CCSprite* sprite : sprites) {
+        sprite->visit();
+    }
+    glFinish();
     double draws = 0;
+    const long allocationsBefore = g_allocations.load();
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
         const unsigned int before = g_uNumberOfDraws;
@@ -77,7 +117,13 @@ void BM_StandAloneSprites(benchmark::State& state)
         glFinish();
         draws += g_uNumberOfDraws - before;
     }
+    const long allocations = g_allocations.load() - allocationsBefore;
     state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    if (allocations != 0) {
+        state.SkipWithError("the sprite frames allocated on the heap");
+    }
     for (CCSprite* sprite : sprites) {
         sprite->release();
     }

@@ -4,19 +4,39 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <memory>
 
 #include "cocoa/CCDataVisitor.h"
 
 NS_FN_BEGIN
 
+namespace {
+
+// Clears a copying flag however the copy ends, also when a misuse check unwinds it.
+class CopyingScope
+{
+public:
+    explicit CopyingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~CopyingScope() { m_flag = false; }
+
+private:
+    bool& m_flag;
+};
+
+struct ReleaseObject {
+    void operator()(CCObject* object) const { object->release(); }
+};
+
+} // namespace
+
 CCArray::CCArray()
-    : data(NULL)
+    : data(NULL), m_bCopying(false)
 {
     init();
 }
 
 CCArray::CCArray(unsigned int capacity)
-    : data(NULL)
+    : data(NULL), m_bCopying(false)
 {
     initWithCapacity(capacity);
 }
@@ -277,14 +297,19 @@ void CCArray::reduceMemoryFootprint()
 CCObject* CCArray::copyWithZone(CCZone* pZone)
 {
     CCAssert(pZone == NULL, "CCArray should not be inherited.");
+    // Scripts can put an array into itself, directly or through another container:
+    // copying it would recurse until the stack runs out.
+    CCAssert(!m_bCopying, "CCArray::copyWithZone - the array contains itself");
+    CopyingScope copying(m_bCopying);
 
-    CCArray* pArray = new CCArray(data->num > 0 ? data->num : 1);
+    // Owned until complete, so a check that unwinds an element's copy frees it.
+    std::unique_ptr<CCArray, ReleaseObject> pArray(new CCArray(data->num > 0 ? data->num : 1));
     for (unsigned int i = 0; i < data->num; ++i) {
         CCObject* pCopy = data->arr[i]->copy();
         pArray->addObject(pCopy);
         pCopy->release();
     }
-    return pArray;
+    return pArray.release();
 }
 
 void CCArray::acceptVisitor(CCDataVisitor& visitor)

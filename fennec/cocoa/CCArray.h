@@ -63,6 +63,10 @@ public:
 
     CCArray();
     CCArray(unsigned int capacity);
+
+private:
+    // Set while this array copies its elements: meeting it again means it holds itself.
+    bool m_bCopying;
 };
 
 // Slots of a walk: NULL for a NULL or empty array, so the loop body never runs.

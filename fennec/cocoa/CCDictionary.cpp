@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 NS_FN_BEGIN
 
@@ -19,6 +20,21 @@ const char* keptKeyText(const char* pszKey)
     const size_t length = strlen(pszKey);
     return length > static_cast<size_t>(kMaxDictKeyLen) ? pszKey + (length - kMaxDictKeyLen) : pszKey;
 }
+
+// Clears a copying flag however the copy ends, also when a misuse check unwinds it.
+class CopyingScope
+{
+public:
+    explicit CopyingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~CopyingScope() { m_flag = false; }
+
+private:
+    bool& m_flag;
+};
+
+struct ReleaseObject {
+    void operator()(CCObject* object) const { object->release(); }
+};
 
 } // namespace
 
@@ -51,7 +67,7 @@ intptr_t CCDictElement::getIntKey() const
     return m_iKey;
 }
 
-CCDictionary::CCDictionary() : m_pElements(nullptr), m_eDictType(kCCDictUnknown) {}
+CCDictionary::CCDictionary() : m_pElements(nullptr), m_eDictType(kCCDictUnknown), m_bCopying(false) {}
 
 CCDictionary::~CCDictionary()
 {
@@ -297,7 +313,13 @@ CCObject* CCDictionary::randomObject()
 CCObject* CCDictionary::copyWithZone(CCZone* pZone)
 {
     CCAssert(pZone == NULL, "CCDictionary should not be inherited.");
-    CCDictionary* pNewDict = new CCDictionary();
+    // Scripts can put a dictionary into itself, directly or through another container:
+    // copying it would recurse until the stack runs out.
+    CCAssert(!m_bCopying, "CCDictionary::copyWithZone - the dictionary contains itself");
+    CopyingScope copying(m_bCopying);
+
+    // Owned until complete, so a check that unwinds a value's copy frees it.
+    std::unique_ptr<CCDictionary, ReleaseObject> pNewDict(new CCDictionary());
 
     CCDictElement* pElement = nullptr;
     CCDictElement* pTmp = nullptr;
@@ -310,7 +332,7 @@ CCObject* CCDictionary::copyWithZone(CCZone* pZone)
         }
         pCopy->release();
     }
-    return pNewDict;
+    return pNewDict.release();
 }
 
 void CCDictionary::acceptVisitor(CCDataVisitor& visitor)

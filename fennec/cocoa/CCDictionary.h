@@ -107,6 +107,9 @@ public:
     CCDictType m_eDictType;
 
 private:
+    // Set while this dictionary copies its values: meeting it again means it holds itself.
+    bool m_bCopying;
+
     CCDictElement* findElement(const char* pszKey);
     CCDictElement* findElement(intptr_t iKey);
     void setObjectUnSafe(CCObject* pObject, const std::string& key);

@@ -99,6 +99,11 @@ bool CCLabelAtlas::initWithString(const char* theString, const char* fntFile)
         return false;
     }
     const std::string texturePath = relPathStr + textureFilename->getCString();
+    // A negative cell size has no unsigned form; it is a damaged file, not a huge cell.
+    if (itemWidthValue->intValue() <= 0 || itemHeightValue->intValue() <= 0) {
+        CCLog("fennec: CCLabelAtlas: \"%s\" has no usable item size", fntFile);
+        return false;
+    }
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const unsigned int width = static_cast<unsigned int>(itemWidthValue->intValue() / scale);
     const unsigned int height = static_cast<unsigned int>(itemHeightValue->intValue() / scale);

@@ -7,9 +7,30 @@
 #include "shaders/CCGLProgram.h"
 #include "textures/CCTexture2D.h"
 
+#include <climits>
 #include <cstring>
 
 NS_FN_BEGIN
+
+namespace {
+
+// Truncates toward zero like a plain conversion, but a size beyond the int range (or not a
+// number) from a script saturates instead of being undefined.
+int wholePixels(float size)
+{
+    if (!(size == size)) {
+        return 0;
+    }
+    if (size >= static_cast<float>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (size <= static_cast<float>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(size);
+}
+
+} // namespace
 
 CCLabelTTF::CCLabelTTF()
 : m_tDimensions(CCSizeZero)
@@ -324,7 +345,7 @@ ccFontDefinition CCLabelTTF::_prepareTextDefinition(bool adjustForResolution)
 {
     ccFontDefinition texDef;
     const float scale = adjustForResolution ? CCDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
-    texDef.m_fontSize = static_cast<int>(m_fFontSize * scale);
+    texDef.m_fontSize = wholePixels(m_fFontSize * scale);
     texDef.m_fontName = m_pFontName ? *m_pFontName : "";
     texDef.m_alignment = m_hAlignment;
     texDef.m_vertAlignment = m_vAlignment;

@@ -6,6 +6,8 @@
 #include "ccMacros.h"
 #include "platform/ios/CCImage.h"
 
+#include <climits>
+
 NS_FN_BEGIN
 
 namespace {
@@ -36,6 +38,19 @@ unsigned int alignmentCode(const ccFontDefinition& def)
     return vertical | horizontal;
 }
 
+// A box side in whole pixels. Sizes come from scripts: a side beyond the int range must stay
+// huge (and be refused by the rasteriser) rather than wrap into "no limit".
+int boxSide(float side)
+{
+    if (!(side > 0.0f)) {
+        return 0;
+    }
+    if (side >= static_cast<float>(INT_MAX)) {
+        return INT_MAX;
+    }
+    return static_cast<int>(side);
+}
+
 } // namespace
 
 bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinition)
@@ -50,7 +65,7 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
     const bool stroke = def.m_stroke.m_strokeEnabled;
     CCImage* image = new CCImage();
     bool ok = image->initWithStringShadowStroke(
-        text, static_cast<int>(def.m_dimensions.width), static_cast<int>(def.m_dimensions.height), align,
+        text, boxSide(def.m_dimensions.width), boxSide(def.m_dimensions.height), align,
         def.m_fontName.c_str(), def.m_fontSize, def.m_fontFillColor.r / 255.0f, def.m_fontFillColor.g / 255.0f,
         def.m_fontFillColor.b / 255.0f, shadow, shadow ? def.m_shadow.m_shadowOffset.width : 0.0f,
         shadow ? def.m_shadow.m_shadowOffset.height : 0.0f, shadow ? def.m_shadow.m_shadowOpacity : 0.0f,

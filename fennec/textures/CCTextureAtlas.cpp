@@ -321,6 +321,14 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
 
 void CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount)
 {
+    // The count never passes the capacity: removals and moves trust it as the end of the
+    // quads they shift.
+    const unsigned int room = m_uCapacity - m_uTotalQuads;
+    if (amount > room) {
+        CCLog("fennec: CCTextureAtlas: %u more quads do not fit; the count stops at the capacity of %u", amount,
+              m_uCapacity);
+        amount = room;
+    }
     m_uTotalQuads += amount;
 }
 

@@ -17,6 +17,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -62,11 +63,182 @@ bool readWholeFile(const std::string& path, std::vector<char>* bytes)
     return true;
 }
 
+// libplist builds, converts and frees its trees recursively, and expands a binary list's
+// shared objects into copies: deep nesting overflows the stack and objects referenced from
+// several places multiply exponentially. Real property lists are shallow and small, so
+// these bounds refuse only forged files, before libplist sees them.
+const int kDeepestNesting = 512;
+const uint64_t kLargestNodeCount = 1u << 22;
+
+// Element nesting of XML text; comments, CDATA sections and declarations do not count.
+bool xmlNestingIsTractable(const char* bytes, size_t size)
+{
+    const std::string text(bytes, size);
+    int depth = 0;
+    size_t i = text.find('<');
+    while (i != std::string::npos && i + 1 < text.size()) {
+        size_t end;
+        if (text.compare(i, 4, "<!--") == 0) {
+            end = text.find("-->", i + 4);
+            end = end == std::string::npos ? end : end + 2;
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            end = text.find("]]>", i + 9);
+            end = end == std::string::npos ? end : end + 2;
+        } else {
+            end = text.find('>', i + 1);
+            const char kind = text[i + 1];
+            if (end != std::string::npos && kind != '!' && kind != '?') {
+                if (kind == '/') {
+                    // Stray closing tags cannot buy room for deeper nesting later on.
+                    depth = depth > 0 ? depth - 1 : 0;
+                } else if (text[end - 1] != '/' && ++depth > kDeepestNesting) {
+                    return false;
+                }
+            }
+        }
+        if (end == std::string::npos) {
+            return true; // unterminated: libplist reports it
+        }
+        i = text.find('<', end + 1);
+    }
+    return true;
+}
+
+// The object graph of a binary property list ("bplist00"), walked without building it.
+class BinaryPlistShape
+{
+public:
+    BinaryPlistShape(const unsigned char* bytes, size_t size)
+        : m_bytes(bytes)
+        , m_size(size)
+    {
+    }
+
+    bool isTractable()
+    {
+        const size_t kHeader = 8;
+        const size_t kTrailer = 32;
+        if (m_size < kHeader + kTrailer) {
+            return true; // too short to hold anything: libplist refuses it
+        }
+        const unsigned char* trailer = m_bytes + m_size - kTrailer;
+        m_offsetSize = trailer[6];
+        m_refSize = trailer[7];
+        const uint64_t count = readNumber(trailer + 8, 8);
+        const uint64_t top = readNumber(trailer + 16, 8);
+        m_offsetTable = readNumber(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || count == 0 ||
+            top >= count || m_offsetTable >= m_size || count > (m_size - m_offsetTable) / m_offsetSize) {
+            return true; // an inconsistent trailer: libplist refuses it
+        }
+        m_state.assign(static_cast<size_t>(count), kUnvisited);
+        m_nodes.assign(static_cast<size_t>(count), 0);
+        uint64_t nodes = 0;
+        return visit(top, 1, &nodes);
+    }
+
+private:
+    enum State : unsigned char { kUnvisited, kOnPath, kDone };
+
+    uint64_t readNumber(const unsigned char* p, unsigned int width) const
+    {
+        uint64_t value = 0;
+        for (unsigned int i = 0; i < width; ++i) {
+            value = value << 8 | p[i];
+        }
+        return value;
+    }
+
+    // False when the object's subtree nests too deeply, expands to too many nodes or
+    // contains itself; *nodes is the size of the subtree as libplist would build it.
+    bool visit(uint64_t index, int depth, uint64_t* nodes)
+    {
+        if (depth > kDeepestNesting || m_state[index] == kOnPath) {
+            return false;
+        }
+        if (m_state[index] == kDone) {
+            *nodes = m_nodes[index];
+            return true;
+        }
+        *nodes = 1;
+        uint64_t offset = readNumber(m_bytes + m_offsetTable + index * m_offsetSize, m_offsetSize);
+        uint64_t refCount = 0;
+        if (offset < m_offsetTable && containerRefs(offset, &refCount, &offset)) {
+            m_state[index] = kOnPath;
+            for (uint64_t r = 0; r < refCount; ++r) {
+                const uint64_t child = readNumber(m_bytes + offset + r * m_refSize, m_refSize);
+                uint64_t childNodes = 0;
+                if (child < m_state.size()) {
+                    if (!visit(child, depth + 1, &childNodes)) {
+                        return false;
+                    }
+                }
+                *nodes += childNodes;
+                if (*nodes > kLargestNodeCount) {
+                    return false;
+                }
+            }
+        }
+        m_state[index] = kDone;
+        m_nodes[index] = *nodes;
+        return true;
+    }
+
+    // For an array, set or dictionary at offset: how many object references it holds and
+    // where they start, when they lie inside the object area.
+    bool containerRefs(uint64_t offset, uint64_t* refCount, uint64_t* refsAt) const
+    {
+        const unsigned char marker = m_bytes[offset];
+        const unsigned int kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) {
+            return false;
+        }
+        uint64_t count = marker & 0x0F;
+        uint64_t at = offset + 1;
+        if (count == 0x0F) {
+            // The count follows as an integer object of 2^n bytes.
+            if (at >= m_offsetTable || (m_bytes[at] >> 4) != 0x1) {
+                return false;
+            }
+            const unsigned int width = 1u << (m_bytes[at] & 0x0F);
+            if (width > 8 || m_offsetTable - at - 1 < width) {
+                return false;
+            }
+            count = readNumber(m_bytes + at + 1, width);
+            at += 1 + width;
+        }
+        if (kind == 0xD) {
+            if (count > UINT64_MAX / 2) {
+                return false;
+            }
+            count *= 2; // keys, then values
+        }
+        if (at > m_offsetTable || count > (m_offsetTable - at) / m_refSize) {
+            return false;
+        }
+        *refCount = count;
+        *refsAt = at;
+        return true;
+    }
+
+    const unsigned char* m_bytes;
+    size_t m_size;
+    unsigned int m_offsetSize = 0;
+    unsigned int m_refSize = 0;
+    uint64_t m_offsetTable = 0;
+    std::vector<State> m_state;
+    std::vector<uint64_t> m_nodes;
+};
+
 // NULL when the file is missing, unreadable or not a property list.
 plist_t parseFile(const std::string& path)
 {
     std::vector<char> bytes;
     if (!readWholeFile(path, &bytes) || bytes.empty()) {
+        return nullptr;
+    }
+    if (!propertyListIsTractable(bytes.data(), bytes.size())) {
+        CCLog("fennec: property list %s nests too deeply or expands too far; not read", path.c_str());
         return nullptr;
     }
     plist_t root = nullptr;
@@ -209,6 +381,14 @@ plist_t buildNode(CCObject* object)
 }
 
 } // namespace
+
+bool propertyListIsTractable(const char* bytes, size_t size)
+{
+    if (size >= 8 && memcmp(bytes, "bplist00", 8) == 0) {
+        return BinaryPlistShape(reinterpret_cast<const unsigned char*>(bytes), size).isTractable();
+    }
+    return xmlNestingIsTractable(bytes, size);
+}
 
 std::string propertyListIntegerText(unsigned long long value)
 {

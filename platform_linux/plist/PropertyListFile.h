@@ -3,6 +3,7 @@
 #ifndef PLATFORM_LINUX_PLIST_PROPERTYLISTFILE_H
 #define PLATFORM_LINUX_PLIST_PROPERTYLISTFILE_H
 
+#include <cstddef>
 #include <string>
 
 namespace fennec {
@@ -21,6 +22,10 @@ CCArray* readPropertyListArray(const std::string& path);
 // Writes the dictionary (NULL: an empty one) as an XML property list, atomically. Keeps
 // only CCDictionary, CCArray and CCString values. False when the file was not written.
 bool writePropertyListDictionary(CCDictionary* dict, const std::string& path);
+
+// False for property-list bytes that are too deeply nested or, in the binary form, expand
+// to too many nodes to be read safely; such files are refused before they are parsed.
+bool propertyListIsTractable(const char* bytes, size_t size);
 
 // The text a property-list number becomes: integers in decimal, reals in the shortest form
 // that reads back as the same double.

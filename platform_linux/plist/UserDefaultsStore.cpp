@@ -106,7 +106,7 @@ void UserDefaultsStore::load()
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     plist_t root = nullptr;
-    if (!bytes.empty()) {
+    if (!bytes.empty() && propertyListIsTractable(bytes.data(), bytes.size())) {
         plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     }
     if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) {

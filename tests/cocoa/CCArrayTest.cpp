@@ -1,4 +1,10 @@
 // CCArray: factories, queries, changes, one-level deep copies, walks and the script-reachable misuse checks.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -7,6 +13,7 @@
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "cocoa/CCDictionary.h"
 #include "support/MisuseCheck.h"
 #include "support/RecordingScriptEngine.h"
 #include "support/TrackedObject.h"
@@ -269,6 +276,97 @@ TEST_F(CCArrayTest, OutOfRangeAccessesAreMisuseChecks)
         CCArray* array = CCArray::create(a, b, NULL);
         EXPECT_MISUSE(row.call(array), row.message);
     }
+}
+
+namespace {
+
+// Makes large allocations fail in this process from now on, whatever the machine's memory:
+// the address space may grow by at most 1 GiB.
+void limitAddressSpace()
+{
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
+    fclose(statm);
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    limit.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (1ul << 30);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+}
+
+// The sanitizer's allocator stops the process on a failed allocation unless told to return
+// NULL like the C library's; the death test's child reads this at its start.
+class FailedAllocationsReturnNull
+{
+public:
+    FailedAllocationsReturnNull()
+    {
+        const char* previous = getenv("ASAN_OPTIONS");
+        m_hadPrevious = previous != nullptr;
+        m_previous = m_hadPrevious ? previous : "";
+        setenv("ASAN_OPTIONS", (m_previous + ":allocator_may_return_null=1").c_str(), 1);
+    }
+    ~FailedAllocationsReturnNull()
+    {
+        if (m_hadPrevious)
+            setenv("ASAN_OPTIONS", m_previous.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+    }
+
+private:
+    bool m_hadPrevious = false;
+    std::string m_previous;
+};
+
+} // namespace
+
+// A script may pass any number (-1 arrives as 4294967295): storage that cannot be had stops
+// the call with a message instead of leaving an array that writes through NULL.
+TEST_F(CCArrayTest, CapacityThatCannotBeAllocatedIsAMisuse)
+{
+    FailedAllocationsReturnNull allocationsMayFail;
+    EXPECT_MISUSE(
+        {
+            limitAddressSpace();
+            CCArray* array = CCArray::createWithCapacity(0xFFFFFFFFu);
+            array->addObject(array);
+        },
+        "ccArrayNew failed. Not enough memory");
+}
+
+// A script can put an array into itself, directly or through a dictionary; copying it then
+// stops with a message instead of recursing until the stack runs out, and frees what the
+// copy had made so far.
+TEST_F(CCArrayTest, CopyOfAnArrayThatHoldsItselfIsAMisuse)
+{
+    CCArray* direct = CCArray::create(a, NULL);
+    direct->addObject(direct);
+    EXPECT_MISUSE(direct->copy(), "CCArray::copyWithZone - the array contains itself");
+    direct->removeObject(direct);
+
+    ScopedRecordingEngine engine;
+    engine->assertMode = RecordingScriptEngine::kRaiseAsserts;
+    CCArray* outer = CCArray::create(a, b, NULL);
+    CCDictionary* inner = CCDictionary::create();
+    inner->setObject(c, "c");
+    inner->setObject(outer, "outer");
+    outer->addObject(inner);
+
+    EXPECT_THROW(CCArray::createWithArray(outer), ScriptAssertRaised);
+    EXPECT_EQ(engine->calls.back().text, "CCArray::copyWithZone - the array contains itself");
+    // The copies of a, b and c made before the check are gone; the originals are untouched.
+    std::vector<int> died = deaths;
+    std::sort(died.begin(), died.end());
+    EXPECT_EQ(died, std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(contents(outer), std::vector<CCObject*>({a, b, inner}));
+
+    // Once the loop is broken the same containers copy normally.
+    inner->removeObjectForKey("outer");
+    CCArray* copy = CCArray::createWithArray(outer);
+    EXPECT_EQ(copy->count(), 3u);
+    EXPECT_EQ(static_cast<CCDictionary*>(copy->objectAtIndex(2))->count(), 1u);
 }
 
 TEST_F(CCArrayTest, MisuseInsideAScriptCallReachesTheEngineAndLeavesTheArrayAlone)

@@ -256,6 +256,17 @@ TEST_F(CCDictionaryTest, CopyKeepsKeysAndOrderWithDistinctValues)
     EXPECT_EQ(nullptr, CCDictionary::createWithDictionary(nullptr));
 }
 
+// Scripts can store a dictionary under one of its own keys; copying it stops with a message
+// instead of recursing until the stack runs out.
+TEST_F(CCDictionaryTest, CopyOfADictionaryThatHoldsItselfIsAMisuse)
+{
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObject(CCString::create("one"), "a");
+    dict->setObject(dict, "self");
+    EXPECT_MISUSE(CCDictionary::createWithDictionary(dict), "CCDictionary::copyWithZone - the dictionary contains itself");
+    dict->removeObjectForKey("self");
+}
+
 TEST_F(CCDictionaryTest, DestructionReleasesEveryValue)
 {
     std::vector<int> deaths;

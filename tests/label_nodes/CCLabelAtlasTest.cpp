@@ -129,6 +129,11 @@ TEST_F(CCLabelAtlasTest, DescriptionFileNamesTheImageBesideIt)
     fennec_test::CapturedLog log;
     EXPECT_EQ(CCLabelAtlas::create("1", "fonts/partial.plist"), nullptr);
     EXPECT_EQ(CCLabelAtlas::create("1", "fonts/absent.plist"), nullptr);
+    // Damaged cell sizes fail the label instead of turning into huge unsigned cells.
+    for (const auto& size : {std::make_pair(-16, 64), std::make_pair(32, -64), std::make_pair(0, 64)}) {
+        game.write("fonts/damaged.plist", plist("digits.png", size.first, size.second, '0'));
+        EXPECT_EQ(CCLabelAtlas::create("1", "fonts/damaged.plist"), nullptr) << size.first << "x" << size.second;
+    }
 }
 
 TEST_F(CCLabelAtlasTest, BadItemSizesAndMisuse)

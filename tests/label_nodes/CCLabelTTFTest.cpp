@@ -136,6 +136,15 @@ TEST_F(CCLabelTTFTest, HugeBoxIsRefusedAndNullTextIsMisuse)
     ASSERT_NE(label, nullptr);
     // Nothing was rendered: the texture the call made is empty.
     EXPECT_TRUE(pixels(label).equals(CCSizeZero));
+    // A box beyond the int range stays huge instead of wrapping into "no limit".
+    label->setDimensions(CCSizeMake(1e12f, 1e12f));
+    EXPECT_TRUE(pixels(label).equals(CCSizeZero));
+    // Font sizes beyond the int range render at the largest size or are refused, never undefined.
+    label->setDimensions(CCSizeZero);
+    label->setFontSize(1e12f);
+    EXPECT_TRUE(pixels(label).equals(CCSizeZero));
+    label->setFontSize(12);
+    EXPECT_GT(pixels(label).width, 0);
     EXPECT_MISUSE(label->setString(NULL), "Invalid string");
 }
 

@@ -62,6 +62,8 @@ TEST_F(CCLuaStackTest, RuntimeErrorGoesToTheTracebackHandlerWhenScriptsDefineIt)
     std::string log = logOf("error('first failure')");
     EXPECT_NE(log.find("[LUA ERROR] "), std::string::npos);
     EXPECT_NE(log.find("first failure"), std::string::npos);
+    log = logOf("error({})");
+    EXPECT_NE(log.find("[LUA ERROR] table"), std::string::npos) << log;
 
     engine->executeString("function __G__TRACKBACK__(msg) reported = msg end");
     log = logOf("error('second failure')");

@@ -2,6 +2,7 @@
 // back into their script functions with the target node.
 #include "CCDirector.h"
 #include "actions/CCActionManager.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "lua/LuaEngineFixture.h"
 
 USING_NS_FN;
@@ -42,6 +43,29 @@ TEST_F(LuaActionBindingsTest, SequencesMoveNodesAndCallBack)
                      "node:release()"),
               "");
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaActionBindingsTest, ACopiedCallFunctionOwnsItsOwnHandler)
+{
+    EXPECT_EQ(runLua("count = 0\n"
+                     "local original = CCCallFunc:create(function() count = count + 1 end)\n"
+                     "copied = tolua.cast(original:copy(), 'CCCallFunc')\n"
+                     "copied:autorelease()\n"
+                     "copied:retain()\n"
+                     "node = CCNode:create()\n"
+                     "node:retain()"),
+              "");
+    // The original dies with the pool; the copy still reaches the script function.
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(runLua("node:runAction(copied)\n"
+                     "node:resumeSchedulerAndActions()"),
+              "");
+    step(0.0f);
+    step(0.1f);
+    EXPECT_EQ(runLua("assert(count == 1, count)\n"
+                     "node:release() copied:release()"),
+              "");
 }
 
 } // namespace

@@ -126,7 +126,28 @@ TEST_F(LuaBindingsTest, GeometryAndColourGlobals)
                      "local c = ccc3(1, 2, 3)\n"
                      "assert(ccc3BEqual(c, ccc3(1, 2, 3)) and c.b == 3)\n"
                      "assert(GL_ONE_MINUS_SRC_ALPHA == 0x0303 and kCCNodeOnEnterFrame == 6)\n"
-                     "assert(ENTER_FRAME_EVENT == 6)"),
+                     "assert(ENTER_FRAME_EVENT == 6)\n"
+                     "for _, name in ipairs({'type', 'takeownership', 'releaseownership', 'cast', 'isnull',\n"
+                     "                       'inherit', 'setpeer', 'getpeer'}) do\n"
+                     "  assert(type(tolua[name]) == 'function', name)\n"
+                     "end"),
+              "");
+}
+
+TEST_F(LuaBindingsTest, PointArraysReverseFetchAndCopy)
+{
+    EXPECT_EQ(runLua("local a = CCPointArray:create(4)\n"
+                     "a:add(ccp(1, 2)); a:add(ccp(3, 4)); a:add(ccp(5, 6))\n"
+                     "local r = a:reverse()\n"
+                     "assert(r:count() == 3 and r:get(0).x == 5 and a:get(0).x == 1)\n"
+                     "local points = a:fetchPoints()\n"
+                     "assert(#points == 3 and points[2].x == 3 and points[2].y == 4)\n"
+                     "assert(CCPointArray:create(0):fetchPoints() == nil)\n"
+                     "local c = tolua.cast(a:copy(), 'CCPointArray')\n"
+                     "c:replace(ccp(9, 9), 0)\n"
+                     "assert(c:get(0).x == 9 and a:get(0).x == 1)\n"
+                     "assert(c:retainCount() == 1)\n"
+                     "c:release()"),
               "");
 }
 

@@ -5,6 +5,7 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "actions/CCActionManager.h"
 #include "lua/LuaEngineFixture.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/GLTestContext.h"
@@ -97,8 +98,88 @@ TEST_F(LuaTextureBindingsTest, SystemFontLabels)
                      "definition.m_fontName = 'DejaVu Sans'\n"
                      "definition.m_fontSize = 14\n"
                      "local defined = CCLabelTTF:createWithFontDefinition('y', definition)\n"
-                     "assert(defined:getFontName() == 'DejaVu Sans')"),
+                     "assert(defined:getFontName() == 'DejaVu Sans')\n"
+                     "local plainWidth = defined:getTexture():getPixelsWide()\n"
+                     "definition.m_stroke.m_strokeEnabled = true\n"
+                     "definition.m_stroke.m_strokeSize = 3\n"
+                     "definition.m_shadow.m_shadowEnabled = true\n"
+                     "definition.m_shadow.m_shadowOffset = CCSizeMake(4, -4)\n"
+                     "assert(definition.m_stroke.m_strokeSize == 3 and definition.m_shadow.m_shadowOffset.width == 4)\n"
+                     "local decorated = CCLabelTTF:createWithFontDefinition('y', definition)\n"
+                     "assert(decorated:getTexture():getPixelsWide() > plainWidth, 'stroke and shadow pad the texture')"),
               "");
+}
+
+TEST_F(LuaTextureBindingsTest, ANodeTheScriptOwnsStaysInTheTreeAfterLuaCollectsIt)
+{
+    EXPECT_EQ(runLua("parent = CCNode:create()\n"
+                     "parent:retain()\n"
+                     "seen = setmetatable({}, {__mode = 'k'})\n"
+                     "local function make()\n"
+                     "  local label = CCLabelTTF:new_local()\n"
+                     "  assert(label:init())\n"
+                     "  label:setString('kept')\n"
+                     "  parent:addChild(label, 0, 5)\n"
+                     "  seen[label] = true\n"
+                     "end\n"
+                     "make()\n"
+                     "collectgarbage() collectgarbage()\n"
+                     "assert(next(seen) == nil, 'the script value was not collected')\n"
+                     "local child = tolua.cast(parent:getChildByTag(5), 'CCLabelTTF')\n"
+                     "assert(child:getString() == 'kept')\n"
+                     "assert(child:retainCount() == 1)\n"
+                     "parent:release()"),
+              "");
+}
+
+TEST_F(LuaTextureBindingsTest, AnimationsAndAppearanceActionsRunOnSprites)
+{
+    EXPECT_EQ(runLua("sprite = CCSprite:create('quad.png', CCRectMake(0, 0, 2, 2))\n"
+                     "sprite:retain()\n"
+                     "second = CCSpriteFrame:create('quad.png', CCRectMake(2, 0, 2, 2))\n"
+                     "second:retain()\n"
+                     "local animation = CCAnimation:create()\n"
+                     "animation:addSpriteFrame(CCSpriteFrame:create('quad.png', CCRectMake(0, 0, 2, 2)))\n"
+                     "animation:addSpriteFrame(second)\n"
+                     "animation:setDelayPerUnit(0.5)\n"
+                     "assert(animation:getDuration() == 1)\n"
+                     "sprite:runAction(CCAnimate:create(animation))\n"
+                     "sprite:runAction(CCSpawn:createWithTwoActions(CCFadeTo:create(1, 51), CCTintTo:create(1, 10, 20, 30)))\n"
+                     "sprite:resumeSchedulerAndActions()"),
+              "");
+    CCActionManager* actions = CCDirector::sharedDirector()->getActionManager();
+    actions->update(0.0f);
+    actions->update(0.75f);
+    actions->update(0.5f);
+    EXPECT_EQ(runLua("assert(sprite:isFrameDisplayed(second))\n"
+                     "assert(sprite:getOpacity() == 51, sprite:getOpacity())\n"
+                     "assert(sprite:getColor().b == 30)\n"
+                     "sprite:release() second:release()"),
+              "");
+}
+
+TEST_F(LuaTextureBindingsTest, ImageBytesFromAScriptAreBoundedByTheirString)
+{
+    // A 2x1 raw image needs 8 bytes; a length beyond the string is refused, not read.
+    EXPECT_EQ(runLua("local image = CCImage:new()\n"
+                     "local pixels = string.rep(string.char(255, 0, 0, 255), 2)\n"
+                     "rawOk = tostring(image:initWithImageData(pixels, 8, CCImage.kFmtRawData, 2, 1, 8))\n"
+                     "rawWidth = image:getWidth()\n"
+                     "tooLong = tostring(image:initWithImageData('abcd', 400000, CCImage.kFmtRawData, 300, 300, 8))\n"
+                     "negative = tostring(image:initWithImageData('abcd', -1))\n"
+                     "local png = CCFileUtils:sharedFileUtils():getFileData('quad.png')\n"
+                     "pngOk = tostring(image:initWithImageData(png, #png))\n"
+                     "pngWidth = image:getWidth()\n"
+                     "image:delete()\n"
+                     "badType = tostring(pcall(function() CCImage:new():initWithImageData(5, 1) end))"),
+              "");
+    EXPECT_EQ(globalString("rawOk"), "true");
+    EXPECT_EQ(globalNumber("rawWidth"), 2);
+    EXPECT_EQ(globalString("tooLong"), "false");
+    EXPECT_EQ(globalString("negative"), "false");
+    EXPECT_EQ(globalString("pngOk"), "true");
+    EXPECT_EQ(globalNumber("pngWidth"), 4);
+    EXPECT_EQ(globalString("badType"), "false");
 }
 
 } // namespace

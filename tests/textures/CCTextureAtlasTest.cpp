@@ -181,6 +181,14 @@ TEST_F(CCTextureAtlasTest, BadIndicesAreMisuses)
     EXPECT_MISUSE(atlas->removeQuadsAtIndex(1, 2), "removeQuadAtIndex: index + amount out of bounds");
     EXPECT_MISUSE(atlas->moveQuadsFromIndex(0, 2, 1), "insertQuadFromIndex:atIndex: Invalid index");
     EXPECT_MISUSE(atlas->moveQuadsFromIndex(0, 3), "moveQuadsFromIndex move is out of bounds");
+
+    // A count raised past the capacity would let the removals below shift memory beyond the
+    // quads: it stops at the capacity.
+    atlas->increaseTotalQuadsWith(100);
+    EXPECT_EQ(atlas->getTotalQuads(), 4u);
+    atlas->removeQuadsAtIndex(2, 2);
+    atlas->removeQuadAtIndex(1);
+    EXPECT_EQ(atlas->getTotalQuads(), 1u);
     atlas->release();
 }
 

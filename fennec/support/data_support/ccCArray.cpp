@@ -30,10 +30,14 @@ ccArray* ccArrayNew(unsigned int capacity)
     if (capacity == 0)
         capacity = 1;
 
+    // Scripts may ask for any capacity; an array without its slots would write through NULL.
+    CCObject** slots = static_cast<CCObject**>(calloc(capacity, sizeof(CCObject*)));
+    CCAssert(slots != NULL, "ccArrayNew failed. Not enough memory");
     ccArray* arr = static_cast<ccArray*>(malloc(sizeof(ccArray)));
+    CCAssert(arr != NULL, "ccArrayNew failed. Not enough memory");
     arr->num = 0;
     arr->max = capacity;
-    arr->arr = static_cast<CCObject**>(calloc(capacity, sizeof(CCObject*)));
+    arr->arr = slots;
     return arr;
 }
 
@@ -205,10 +209,13 @@ ccCArray* ccCArrayNew(unsigned int capacity)
     if (capacity == 0)
         capacity = 1;
 
+    void** slots = static_cast<void**>(malloc(capacity * sizeof(void*)));
+    CCAssert(slots != NULL, "ccCArrayNew failed. Not enough memory");
     ccCArray* arr = static_cast<ccCArray*>(malloc(sizeof(ccCArray)));
+    CCAssert(arr != NULL, "ccCArrayNew failed. Not enough memory");
     arr->num = 0;
     arr->max = capacity;
-    arr->arr = static_cast<void**>(malloc(capacity * sizeof(void*)));
+    arr->arr = slots;
     return arr;
 }
 

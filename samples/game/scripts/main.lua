@@ -68,8 +68,14 @@ if hasLabels then
     scoreLabel = CCLabelTTF:create("Score 0", "DejaVu Sans", 28)
     scoreLabel:setAnchorPoint(ccp(0, 0.5))
     scoreLabel:setPosition(ccp(20, H - 30))
+    -- A soft shadow below and to the right keeps the score readable over the stars.
+    scoreLabel:enableShadow(CCSizeMake(2, -2), 0.5, 2)
     layer:addChild(scoreLabel, 5)
 end
+
+-- The director's frame statistics (frame rate, seconds per frame, draw calls) in the
+-- bottom-left corner, drawn as character-map labels.
+director:setDisplayStats(true)
 
 local basket = makeSprite("basket.png")
 basket:setPosition(ccp(game.basketX, 40))

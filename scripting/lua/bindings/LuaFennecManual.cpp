@@ -1,10 +1,14 @@
 // Script functions written by hand where the generated form cannot express the script
-// interface: file reads return the bytes as a Lua string.
+// interface: file reads return the bytes as a Lua string, and image bytes are taken from a
+// Lua string whose real length bounds what the image may read.
 #include "scripting/lua/bindings/LuaFennecManual.h"
 
 #include <memory>
 
+#include "cocoa/CCPointArray.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCCommon.h"
+#include "platform/ios/CCImage.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
 
 USING_NS_FN;
@@ -62,6 +66,73 @@ int lua_CCFileUtils_getFileDataFromZip(lua_State* L)
     return 1;
 }
 
+// initWithImageData(data, length [, format, width, height, bits per component]): the length
+// a script gives must not exceed the string it hands over, or the decoder would read
+// past the end of the string's bytes.
+int lua_CCImage_initWithImageData(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCImage", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
+        !toluafix_isnumber_strict(L, 3, 0, &err) || !toluafix_isnumber_strict(L, 4, 1, &err) ||
+        !toluafix_isnumber_strict(L, 5, 1, &err) || !toluafix_isnumber_strict(L, 6, 1, &err) ||
+        !toluafix_isnumber_strict(L, 7, 1, &err) || !tolua_isnoobj(L, 8, &err)) {
+        tolua_error(L, "#ferror in function 'initWithImageData'.", &err);
+        return 0;
+    }
+    CCImage* self = static_cast<CCImage*>(tolua_tousertype(L, 1, nullptr));
+    if (self == nullptr) {
+        lua_pushstring(L, "invalid 'self' in function 'initWithImageData'");
+        lua_error(L);
+        return 0;
+    }
+    size_t available = 0;
+    const char* data = lua_tolstring(L, 2, &available);
+    const lua_Number length = lua_tonumber(L, 3);
+    if (length < 0 || length > static_cast<lua_Number>(available)) {
+        CCLog("CCImage:initWithImageData: length %.0f does not fit the %lu bytes given", length,
+              static_cast<unsigned long>(available));
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    const auto format = static_cast<CCImage::EImageFormat>(static_cast<int>(tolua_tonumber(L, 4, CCImage::kFmtUnKnown)));
+    const bool decoded = self->initWithImageData(const_cast<char*>(data), static_cast<int>(length), format,
+                                                 static_cast<int>(tolua_tonumber(L, 5, 0)),
+                                                 static_cast<int>(tolua_tonumber(L, 6, 0)),
+                                                 static_cast<int>(tolua_tonumber(L, 7, 8)));
+    lua_pushboolean(L, decoded);
+    return 1;
+}
+
+// fetchPoints(): copies of the points in order, as a table of CCPoint values that Lua
+// collects, or nil for an empty array (natively a plain array the caller frees).
+int lua_CCPointArray_fetchPoints(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCPointArray", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        tolua_error(L, "#ferror in function 'fetchPoints'.", &err);
+        return 0;
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(tolua_tousertype(L, 1, nullptr));
+    if (self == nullptr) {
+        lua_pushstring(L, "invalid 'self' in function 'fetchPoints'");
+        lua_error(L);
+        return 0;
+    }
+    std::unique_ptr<CCPoint[]> points(self->fetchPoints());
+    if (!points) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const unsigned int count = self->count();
+    lua_createtable(L, static_cast<int>(count), 0);
+    for (unsigned int i = 0; i < count; ++i) {
+        tolua_pushusertype(L, new CCPoint(points[i]), "CCPoint");
+        tolua_register_gc(L, lua_gettop(L));
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
 // Adds a function to a bound class: tolua++ looks methods up in the class metatable.
 void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
 {
@@ -80,5 +151,7 @@ int register_all_fennec_manual(lua_State* L)
 {
     addClassFunction(L, "CCFileUtils", "getFileData", lua_CCFileUtils_getFileData);
     addClassFunction(L, "CCFileUtils", "getFileDataFromZip", lua_CCFileUtils_getFileDataFromZip);
+    addClassFunction(L, "CCImage", "initWithImageData", lua_CCImage_initWithImageData);
+    addClassFunction(L, "CCPointArray", "fetchPoints", lua_CCPointArray_fetchPoints);
     return 0;
 }

@@ -96,7 +96,9 @@ int installTraceback(lua_State* L, int functionIndex)
 void reportCallError(lua_State* L, int traceback)
 {
     if (traceback == 0) {
-        fennec::CCLog("[LUA ERROR] %s", lua_tostring(L, -1));
+        // error() may raise any value; a non-string one is named by its type.
+        const char* message = lua_tostring(L, -1);
+        fennec::CCLog("[LUA ERROR] %s", message ? message : luaL_typename(L, -1));
         lua_pop(L, 1);
         return;
     }

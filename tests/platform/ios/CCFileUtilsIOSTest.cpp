@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 USING_NS_FN;
 using fennec_test::TemporaryDirectory;
@@ -146,6 +147,92 @@ TEST_F(CCFileUtilsIOSTest, ThreadSafeFactoriesHandOverOneReference)
     EXPECT_EQ(0u, none->count());
     none->release();
     EXPECT_EQ(nullptr, CCDictionary::createWithContentsOfFileThreadSafe("list.plist")) << "root is not a dictionary";
+}
+
+// A binary list of `levels` arrays, each holding the next one `fanOut` times (shared, as the
+// binary form allows), the last one empty.
+std::string nestedBinaryArrays(uint64_t levels, unsigned int fanOut)
+{
+    auto bigEndian = [](std::string* out, uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            out->push_back(static_cast<char>(value >> (8 * i)));
+        }
+    };
+    std::string bytes = "bplist00";
+    std::vector<uint64_t> offsets;
+    for (uint64_t i = 0; i < levels; ++i) {
+        offsets.push_back(bytes.size());
+        const unsigned int children = i + 1 < levels ? fanOut : 0;
+        bytes.push_back(static_cast<char>(0xA0 | children));
+        for (unsigned int c = 0; c < children; ++c) {
+            bigEndian(&bytes, i + 1, 4);
+        }
+    }
+    const uint64_t table = bytes.size();
+    for (uint64_t offset : offsets) {
+        bigEndian(&bytes, offset, 4);
+    }
+    bytes.append(6, '\0');
+    bytes.push_back(4); // offset width
+    bytes.push_back(4); // reference width
+    bigEndian(&bytes, levels, 8);
+    bigEndian(&bytes, 0, 8);
+    bigEndian(&bytes, table, 8);
+    return bytes;
+}
+
+std::string nestedXmlArrays(size_t levels)
+{
+    std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- </array></array> -->";
+    for (size_t i = 0; i < levels; ++i) {
+        text += "<array>";
+    }
+    for (size_t i = 0; i < levels; ++i) {
+        text += "</array>";
+    }
+    return text + "</plist>";
+}
+
+// libplist recurses and expands shared binary objects into copies: forged files must be
+// refused before it parses them, while ordinary nesting and sharing still read.
+TEST_F(CCFileUtilsIOSTest, ForgedNestingAndSharingAreRefusedBeforeParsing)
+{
+    const struct { const char* name; std::string bytes; unsigned int count; } cases[] = {
+        {"xml nested 100", nestedXmlArrays(100), 1},
+        {"binary nested 100", nestedBinaryArrays(100, 1), 1},
+        {"binary shared 2^12", nestedBinaryArrays(12, 2), 2},
+        {"xml nested 1,000,000", nestedXmlArrays(1000000), 0},
+        {"binary nested 200,000", nestedBinaryArrays(200000, 1), 0},
+        {"binary shared 2^60", nestedBinaryArrays(60, 2), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.write("forged.plist", c.bytes);
+        testing::internal::CaptureStdout();
+        CCArray* array = CCArray::createWithContentsOfFile("forged.plist");
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(nullptr, array);
+        EXPECT_EQ(c.count, array->count());
+        if (c.count == 0) {
+            EXPECT_THAT(log, ::testing::HasSubstr("nests too deeply or expands too far"));
+        }
+    }
+
+    // Counts of 15 and more are written after the marker; a large ordinary file still reads.
+    plist_t root = plist_new_dict();
+    for (int i = 0; i < 40; ++i) {
+        plist_t list = plist_new_array();
+        for (int j = 0; j < 1000; ++j) {
+            plist_array_append_item(list, plist_new_string(std::to_string(j % 7).c_str()));
+        }
+        plist_dict_set_item(root, ("key" + std::to_string(i)).c_str(), list);
+    }
+    writePlist("large.plist", root, true);
+    plist_free(root);
+    CCDictionary* large = CCDictionary::createWithContentsOfFile("large.plist");
+    ASSERT_NE(nullptr, large);
+    EXPECT_EQ(40u, large->count());
+    EXPECT_EQ(1000u, dynamic_cast<CCArray*>(large->objectForKey("key39"))->count());
 }
 
 TEST_F(CCFileUtilsIOSTest, MalformedPropertyListsReadAsNothing)

@@ -30,6 +30,12 @@ class CCUserDefaultTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Another test of this process may have fixed the legacy path elsewhere first; ctest
+        // runs every test in its own process, where this never happens.
+        const std::string& fixedPath = CCUserDefault::getXMLFilePath();
+        if (!fixedPath.empty() && fixedPath != caches() + "UserDefault.xml") {
+            GTEST_SKIP() << "the legacy path was fixed by an earlier test: " << fixedPath;
+        }
         platform::setWritableDirectory(documents());
         platform::setCacheDirectory(caches());
         platform::UserDefaultsStore::resetStandard();
@@ -43,6 +49,9 @@ protected:
 
     void TearDown() override
     {
+        if (IsSkipped()) {
+            return;
+        }
         CCUserDefault::purgeSharedUserDefault();
         platform::UserDefaultsStore::resetStandard();
         CCPoolManager::sharedPoolManager()->pop();
