@@ -24,6 +24,8 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/CCNotificationCenter.h"
+#include "support/user_default/CCUserDefault.h"
+#include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 #include "platform/CCFileUtils.h"
 
@@ -476,15 +478,21 @@ void CCDirector::purgeDirector()
 
 void CCDirector::purgeSharedCaches()
 {
-    // In this order; the caches of the text, sprite and texture layers join it with them.
+    // In this order; the caches of the text and sprite layers join it with them.
+    CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
+    CCUserDefault::purgeSharedUserDefault();
     CCNotificationCenter::purgeNotificationCenter();
 }
 
 void CCDirector::purgeCachedData()
 {
+    // Textures are only dropped while there is a GL context to delete them in.
+    if (s_SharedDirector && s_SharedDirector->getOpenGLView()) {
+        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    }
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 

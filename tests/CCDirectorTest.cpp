@@ -11,6 +11,7 @@
 #include "platform_linux/frame/CCDirectorCaller.h"
 #include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
+#include "textures/CCTextureCache.h"
 
 using namespace fennec;
 using fennec_test::RecordingNode;
@@ -168,6 +169,8 @@ TEST_F(CCDirectorTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTickWithThePur
     director()->runWithScene(a);
     frames.tick();
     log.clear();
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    textures->retain();
 
     director()->popScene();
     EXPECT_TRUE(CCDirector::hasSharedDirector());
@@ -178,6 +181,8 @@ TEST_F(CCDirectorTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTickWithThePur
     EXPECT_FALSE(CCDirector::hasSharedDirector());
     EXPECT_FALSE(CCDirectorCaller::hasSharedDirectorCaller());
     EXPECT_EQ(frames.liveDriver(), nullptr);
+    EXPECT_EQ(textures->retainCount(), 1u) << "the purge let go of the texture cache";
+    textures->release();
 
     frames.tick();
     frames.tick();

@@ -8,10 +8,15 @@
 
 #include "CCCamera.h"
 #include "CCDirector.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
+#include "platform/ios/CCImage.h"
 #include "platform/ios/EAGLView.h"
 #include "support/FrameFixture.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
+#include "touch_dispatcher/CCTouch.h"
 
 using namespace fennec;
 using fennec_test::FillNode;
@@ -114,6 +119,22 @@ TEST_F(CCDirectorViewTest, ConvertToGLAndBackInBothProjections)
     const CCPoint ui = director()->convertToUI(ccp(10, 300));
     EXPECT_NEAR(ui.x, 10, 1e-3);
     EXPECT_NEAR(ui.y, 20, 1e-3);
+
+    // A touch reaches a node in GL coordinates, then in the node's own space.
+    CCNode* node = CCNode::create();
+    node->setContentSize(CCSizeMake(40, 20));
+    node->setAnchorPoint(ccp(0.5f, 0.5f));
+    node->setPosition(ccp(100, 200));
+    CCTouch* touch = new CCTouch();
+    touch->setTouchInfo(0, 105, 112);
+    const CCPoint local = node->convertTouchToNodeSpace(touch);
+    EXPECT_NEAR(local.x, 25, 1e-3);
+    EXPECT_NEAR(local.y, 18, 1e-3);
+    const CCPoint fromAnchor = node->convertTouchToNodeSpaceAR(touch);
+    EXPECT_NEAR(fromAnchor.x, 5, 1e-3);
+    EXPECT_NEAR(fromAnchor.y, 8, 1e-3);
+    touch->release();
+    EXPECT_TRUE(node->convertTouchToNodeSpace(NULL).equals(CCPointZero));
 
     director()->setProjection(kCCDirectorProjection3D);
     const CCPoint points[] = { ccp(10, 20), ccp(240, 160), ccp(470, 5) };
@@ -236,4 +257,25 @@ TEST_F(CCDirectorViewTest, AScenesCoversTheWindowAndALayoutDrawsAFrameWithoutDra
     frames.tick();
     EXPECT_EQ(autoreleased->retainCount(), 1u);
     autoreleased->release();
+}
+
+TEST_F(CCDirectorViewTest, PurgingCachedDataDropsTexturesNoOneUses)
+{
+    unsigned char pixels[2 * 2 * 4] = {};
+    CCImage* image = new CCImage();
+    ASSERT_TRUE(image->initWithImageData(pixels, sizeof(pixels), CCImage::kFmtRawData, 2, 2, 8));
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    CCTexture2D* kept = cache->addUIImage(image, "kept");
+    ASSERT_NE(kept, nullptr);
+    kept->retain();
+    ASSERT_NE(cache->addUIImage(image, "unused"), nullptr);
+    image->release();
+    // The frame's end drains the pool: only the cache holds the unused texture then.
+    CCPoolManager::sharedPoolManager()->pop();
+
+    director()->purgeCachedData();
+    EXPECT_EQ(cache->textureForKey("unused"), nullptr);
+    EXPECT_EQ(cache->textureForKey("kept"), kept);
+    kept->release();
+    CCTextureCache::purgeSharedTextureCache();
 }

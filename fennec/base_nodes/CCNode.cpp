@@ -16,6 +16,7 @@
 #include "shaders/CCGLProgram.h"
 #include "support/CCPointExtension.h"
 #include "support/component/CCComponentContainer.h"
+#include "touch_dispatcher/CCTouch.h"
 
 NS_FN_BEGIN
 
@@ -411,6 +412,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
 {
     CCAssert(child != NULL, "Argument must be non-nil");
     CCAssert(child->m_pParent == NULL, "child already added. It can't be added again");
+    CCAssert(!isSelfOrAncestor(child), "A node can't be added below itself");
 
     if (!m_pChildren) {
         childrenAlloc();
@@ -424,6 +426,17 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
         child->onEnter();
         child->onEnterTransitionDidFinish();
     }
+}
+
+// A tree with a loop would make every visit and every lifecycle walk recurse forever.
+bool CCNode::isSelfOrAncestor(const CCNode* node) const
+{
+    for (const CCNode* walk = this; walk != NULL; walk = walk->m_pParent) {
+        if (walk == node) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CCNode::insertChild(CCNode* child, int z)
@@ -761,6 +774,22 @@ CCPoint CCNode::convertToNodeSpaceAR(const CCPoint& worldPoint)
 CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint)
 {
     return convertToWorldSpace(ccpAdd(nodePoint, m_obAnchorPointInPoints));
+}
+
+CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch)
+{
+    if (!touch) {
+        return CCPointZero;
+    }
+    return convertToNodeSpace(touch->getLocation());
+}
+
+CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch)
+{
+    if (!touch) {
+        return CCPointZero;
+    }
+    return convertToNodeSpaceAR(touch->getLocation());
 }
 
 // ---------------------------------------------------------------- lifecycle

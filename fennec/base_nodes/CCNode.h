@@ -198,6 +198,9 @@ public:
     CCPoint convertToWorldSpace(const CCPoint& nodePoint);
     CCPoint convertToNodeSpaceAR(const CCPoint& worldPoint);
     CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint);
+    // The touch's location in GL coordinates, in this node's space; a NULL touch gives (0, 0).
+    CCPoint convertTouchToNodeSpace(CCTouch* touch);
+    CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
 
     // Components
     virtual CCComponent* getComponent(const char* pName) const;
@@ -260,6 +263,7 @@ public:
 protected:
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
+    bool isSelfOrAncestor(const CCNode* node) const;
     void detachChild(CCNode* child, bool doCleanup);
     // Runs a lifecycle operation on every child in array order, tolerating children
     // that the operation (a script) adds or removes.

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 NS_FN_BEGIN
 
@@ -175,12 +176,28 @@ void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate)
     m_pDelegate = pDelegate;
 }
 
+// Truncation toward zero. Scripts can pass any number: one no int holds (or NaN) would
+// make the conversion undefined, so it is held to the int range (NaN: 0).
+static int truncatedPixels(float value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<float>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value <= static_cast<float>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
+
 void CCEGLViewProtocol::pointsToPixels(float x, float y, float w, float h, int out[4]) const
 {
-    out[0] = static_cast<int>(x * m_fScaleX + m_obViewPortRect.origin.x);
-    out[1] = static_cast<int>(y * m_fScaleY + m_obViewPortRect.origin.y);
-    out[2] = static_cast<int>(w * m_fScaleX);
-    out[3] = static_cast<int>(h * m_fScaleY);
+    out[0] = truncatedPixels(x * m_fScaleX + m_obViewPortRect.origin.x);
+    out[1] = truncatedPixels(y * m_fScaleY + m_obViewPortRect.origin.y);
+    out[2] = truncatedPixels(w * m_fScaleX);
+    out[3] = truncatedPixels(h * m_fScaleY);
 }
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)

@@ -4,6 +4,9 @@
 
 #include "CCDirector.h"
 
+#include <cmath>
+#include <limits>
+
 namespace fennec {
 
 static CCDirectorCaller* s_pSharedDirectorCaller = NULL;
@@ -71,9 +74,26 @@ void CCDirectorCaller::startMainLoop()
     replaceDisplayLink();
 }
 
+// 60 x seconds, truncated. Scripts can pass any number: one no int can hold (or NaN) would
+// make the conversion undefined, so it is held to the int range (NaN: every refresh).
+int CCDirectorCaller::refreshesFor(double seconds)
+{
+    const double refreshes = 60.0 * seconds;
+    if (std::isnan(refreshes)) {
+        return 0;
+    }
+    if (refreshes >= static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (refreshes <= static_cast<double>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(refreshes);
+}
+
 void CCDirectorCaller::setAnimationInterval(double seconds)
 {
-    m_nInterval = static_cast<int>(60.0 * seconds);
+    m_nInterval = refreshesFor(seconds);
     replaceDisplayLink();
 }
 

@@ -31,6 +31,7 @@ public:
     FrameDriver* displayLink() const { return m_pDisplayLink; }
 
 private:
+    static int refreshesFor(double seconds);
     CCDirectorCaller();
     ~CCDirectorCaller();
     void replaceDisplayLink();

@@ -30,6 +30,13 @@ WindowSurface::WindowSurface(const GLSurfaceSettings& settings)
 
 bool WindowSurface::initialize(const GLSurfaceSettings& settings)
 {
+    // A context of another EGL display (a headless surface) still current on this thread
+    // makes X11 refuse every GLX context made current here (BadAccess, which ends the
+    // process). SDL already makes one current when it loads the GL driver to probe its
+    // extensions, so let go of it before SDL touches GL at all.
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     if (!settings.videoDriver.empty()) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, settings.videoDriver.c_str());
     }
@@ -62,11 +69,6 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
         platformLog("fennec: SDL: cannot open a %dx%d window: %s", settings.widthInPixels,
                     settings.heightInPixels, SDL_GetError());
         return false;
-    }
-    // A context of another EGL display (a headless surface) still current on this thread
-    // makes X11 refuse the window's context (BadAccess): let go of it first.
-    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
-        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     m_pContext = SDL_GL_CreateContext(m_pWindow);
     if (!m_pContext) {
@@ -174,3 +176,11 @@ bool WindowSurface::showFramebuffer(GLuint framebuffer)
 }
 
 } // namespace fennec
+
+// SDL's X11 backend talks to D-Bus, and libdbus keeps a buffer for the process's life when
+// it looks for a session bus through the X display. It is not ours to free: keep the leak
+// checker of sanitizer builds (which asks for this hook by name) from failing a windowed run on it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}

@@ -329,6 +329,10 @@ TEST_F(CCNodeDeathTest, TreeMisuseStopsWithTheCheckMessages)
     EXPECT_MISUSE(parent->addChild(child), "child already added. It can't be added again");
     EXPECT_MISUSE(parent->addChild(NULL), "Argument must be non-nil");
     EXPECT_MISUSE(parent->addChild(NULL, 1, 2), "Argument must be non-nil");
+    EXPECT_MISUSE(parent->addChild(parent), "A node can't be added below itself");
+    CCNode* grandchild = CCNode::create();
+    child->addChild(grandchild);
+    EXPECT_MISUSE(grandchild->addChild(parent), "A node can't be added below itself");
     EXPECT_MISUSE(parent->getChildByTag(kCCNodeTagInvalid), "Invalid tag");
     EXPECT_MISUSE(parent->removeChildByTag(kCCNodeTagInvalid), "Invalid tag");
     EXPECT_MISUSE(parent->reorderChild(NULL, 1), "Child must be non-nil");

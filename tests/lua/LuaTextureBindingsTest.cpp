@@ -194,7 +194,9 @@ TEST_F(LuaTextureBindingsTest, ImageBytesFromAScriptAreBoundedByTheirString)
                      "pngOk = tostring(image:initWithImageData(png, #png))\n"
                      "pngWidth = image:getWidth()\n"
                      "image:delete()\n"
-                     "badType = tostring(pcall(function() CCImage:new():initWithImageData(5, 1) end))"),
+                     "local other = CCImage:new()\n"
+                     "badType = tostring(pcall(function() other:initWithImageData(5, 1) end))\n"
+                     "other:delete()"),
               "");
     EXPECT_EQ(globalString("rawOk"), "true");
     EXPECT_EQ(globalNumber("rawWidth"), 2);

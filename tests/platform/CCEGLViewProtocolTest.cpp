@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace fennec;
 
 namespace {
@@ -120,6 +123,17 @@ TEST(CCEGLViewProtocolTest, ViewportAndScissorInPointsLandInPixels)
     EXPECT_EQ(box[2], 480);
     EXPECT_EQ(box[3], 320);
     EXPECT_TRUE(view.getScissorRect().equals(CCRectMake(0, 0, 480, 320)));
+
+    // Numbers from scripts that no pixel count can hold stay in range; NaN is 0.
+    view.setScissorInPoints(1e30f, std::nanf(""), 1e30f, -1e30f);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE)) << "a negative height";
+    view.setScissorInPoints(1e30f, std::nanf(""), 1e30f, 7);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], std::numeric_limits<int>::max());
+    EXPECT_EQ(box[1], 0);
+    EXPECT_EQ(box[2], std::numeric_limits<int>::max());
+    EXPECT_EQ(box[3], 7);
 
     EXPECT_FALSE(view.isScissorEnabled());
     glEnable(GL_SCISSOR_TEST);

@@ -1,6 +1,8 @@
 // The display-link stand-in: interval rule, one live display link, deferred deletion from
 // inside a tick, the real-time run loop, and the application's launch.
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ TEST_F(FrameDriverTest, IntervalIsSixtyTimesTheSecondsTruncated)
         int refreshes;
     } rows[] = {
         { 1.0 / 60.0, 1 }, { 0.25, 15 }, { 1.0 / 30.0, 2 }, { 0.02, 1 }, { 0.01, 0 },
+        // What scripts may pass: numbers no int holds stay in range, NaN ticks every refresh.
+        { 1e300, std::numeric_limits<int>::max() }, { -1e300, std::numeric_limits<int>::min() },
+        { std::nan(""), 0 },
     };
     for (const Row& row : rows) {
         CCDirectorCaller::sharedDirectorCaller()->setAnimationInterval(row.seconds);
@@ -42,7 +47,7 @@ TEST_F(FrameDriverTest, IntervalIsSixtyTimesTheSecondsTruncated)
         EXPECT_EQ(frames.liveDriver()->interval(), row.refreshes) << row.seconds;
     }
     // Each change made a display link and only the last one is live.
-    EXPECT_EQ(frames.driversCreated(), 5);
+    EXPECT_EQ(frames.driversCreated(), 8);
 }
 
 TEST_F(FrameDriverTest, ADriverRetiredInsideItsTickStaysAliveUntilTheTickReturns)

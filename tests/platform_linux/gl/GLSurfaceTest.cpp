@@ -115,6 +115,9 @@ TEST(GLSurfaceDeathTest, HeadlessNeedsNoDisplayServer)
 
 TEST(GLSurfaceTest, WindowPresentCopiesTheEngineFramebufferIntoTheWindow)
 {
+    // A headless context current on the thread must not keep the window from starting
+    // (under X11 it made the driver refuse the window's contexts).
+    ASSERT_NE(sharedHeadlessSurface(), nullptr);
     GLSurfaceSettings settings;
     settings.backend = GLSurfaceBackend::Window;
     settings.videoDriver = fennec_test::testVideoDriver();
