@@ -1,9 +1,6 @@
 // Cost of the action pass: 10,000 nodes, each running a repeat-forever of a move followed
 // by a rotation, stepped one frame per iteration. Reports ns per action per frame and the
 // heap allocations the frames made (there must be none: the pass reuses what it has).
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -14,37 +11,9 @@
 #include "actions/CCActionTransform.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "support/HeapAllocationCounter.h"
 
 USING_NS_FN;
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-} // namespace
-
-// Every C++ allocation of this process goes through here, so the frames' share can be counted.
-// The replacements pair malloc with free themselves, which the compiler cannot see.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -67,10 +36,10 @@ void RepeatForeverMoveRotate(benchmark::State& state)
     // The first frame starts every inner action; measure the steady state after it.
     manager->update(1.0f / 60);
 
-    const long before = g_allocations.load();
+    const long before = fennec_bench::heapAllocations();
     for (auto _ : state)
         manager->update(1.0f / 60);
-    const long allocations = g_allocations.load() - before;
+    const long allocations = fennec_bench::heapAllocations() - before;
 
     state.counters["ns_per_action"] = benchmark::Counter(static_cast<double>(state.iterations()) * kNodes,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -9,45 +9,14 @@
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/GLTestContext.h"
+#include "support/HeapAllocationCounter.h"
 #include "textures/CCTexture2D.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 using namespace fennec;
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-} // namespace
-
-// Every C++ allocation of this process goes through here, so the frames' share can be counted.
-// The replacements pair malloc with free themselves, which the compiler cannot see.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -107,7 +76,7 @@ void BM_StandAloneSprites(benchmark::State& state)
     }
     glFinish();
     double draws = 0;
-    const long allocationsBefore = g_allocations.load();
+    const long allocationsBefore = fennec_bench::heapAllocations();
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
         const unsigned int before = g_uNumberOfDraws;
@@ -117,7 +86,7 @@ void BM_StandAloneSprites(benchmark::State& state)
         glFinish();
         draws += g_uNumberOfDraws - before;
     }
-    const long allocations = g_allocations.load() - allocationsBefore;
+    const long allocations = fennec_bench::heapAllocations() - allocationsBefore;
     state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
     state.counters["allocations_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());

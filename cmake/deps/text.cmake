@@ -42,6 +42,6 @@ if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
   add_executable(fennec_bench_sprite
     ${CMAKE_SOURCE_DIR}/bench/sprite/SpriteBench.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/GLTestContext.cpp)
-  target_include_directories(fennec_bench_sprite PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(fennec_bench_sprite PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
   target_link_libraries(fennec_bench_sprite PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
 endif()
