@@ -41,6 +41,29 @@ bool contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
+// Compressed textures load straight from their file, without a CCImage, and are cached under
+// the path as given.
+using CompressedFileLoader = bool (CCTexture2D::*)(const char* file);
+
+CCTexture2D* addCompressedImage(CCDictionary* textures, const char* path, CompressedFileLoader load,
+                                const char* kind)
+{
+    CCTexture2D* texture = static_cast<CCTexture2D*>(textures->objectForKey(std::string(path)));
+    if (texture != nullptr) {
+        return texture;
+    }
+    const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
+    texture = new CCTexture2D();
+    if ((texture->*load)(fullPath.c_str())) {
+        textures->setObject(texture, std::string(path));
+        texture->autorelease();
+        return texture;
+    }
+    CCLog("fennec: Couldn't add %s:%s in CCTextureCache", kind, path);
+    texture->release();
+    return nullptr;
+}
+
 // The decoder for a file name, by the first of its known extensions found anywhere in it,
 // whatever the case. kFmtUnKnown for anything else.
 CCImage::EImageFormat imageFormatForPath(const std::string& path)
@@ -315,20 +338,7 @@ CCTexture2D* CCTextureCache::addPVRImage(const char* path)
     if (path == nullptr) {
         return nullptr;
     }
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(std::string(path)));
-    if (texture != nullptr) {
-        return texture;
-    }
-    const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
-    texture = new CCTexture2D();
-    if (texture->initWithPVRFile(fullPath.c_str())) {
-        m_pTextures->setObject(texture, std::string(path));
-        texture->autorelease();
-        return texture;
-    }
-    CCLog("fennec: Couldn't add PVRImage:%s in CCTextureCache", path);
-    texture->release();
-    return nullptr;
+    return addCompressedImage(m_pTextures, path, &CCTexture2D::initWithPVRFile, "PVRImage");
 }
 
 CCTexture2D* CCTextureCache::addETCImage(const char* path)
@@ -337,20 +347,7 @@ CCTexture2D* CCTextureCache::addETCImage(const char* path)
     if (path == nullptr) {
         return nullptr;
     }
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(std::string(path)));
-    if (texture != nullptr) {
-        return texture;
-    }
-    const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
-    texture = new CCTexture2D();
-    if (texture->initWithETCFile(fullPath.c_str())) {
-        m_pTextures->setObject(texture, std::string(path));
-        texture->autorelease();
-        return texture;
-    }
-    CCLog("fennec: Couldn't add ETCImage:%s in CCTextureCache", path);
-    texture->release();
-    return nullptr;
+    return addCompressedImage(m_pTextures, path, &CCTexture2D::initWithETCFile, "ETCImage");
 }
 
 CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
