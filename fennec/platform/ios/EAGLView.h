@@ -151,6 +151,7 @@ private:
     // Input side.
     void collectTouches(const UITouch* touches, int count, int& num);
     void forgetTouch(int identity);
+    int collectEndingTouches(const UITouch* touches, int count);
     bool isUseUITextField;
     std::string markedText_;
     bool m_bHasMarkedText;

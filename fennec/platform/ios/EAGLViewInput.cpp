@@ -55,6 +55,35 @@ void EAGLView::forgetTouch(int identity)
                              m_deliveredTouches.end());
 }
 
+// Collects the touches of an end or cancel event, frees their delivered slots and returns
+// how many of them the view passes on. Under the keyboard an event left with none of them
+// is not passed on at all.
+int EAGLView::collectEndingTouches(const UITouch* touches, int count)
+{
+    int num = 0;
+    collectTouches(touches, count, num);
+    if (isKeyboardShown_) {
+        // Touches that began before the keyboard came up still end: dropping their end
+        // would keep their slots taken for ever. Touches begun under the keyboard were
+        // never delivered and stay unknown.
+        int kept = 0;
+        for (int i = 0; i < num; ++i) {
+            if (std::find(m_deliveredTouches.begin(), m_deliveredTouches.end(), m_touchIds[i]) !=
+                m_deliveredTouches.end()) {
+                m_touchIds[kept] = m_touchIds[i];
+                m_touchXs[kept] = m_touchXs[i];
+                m_touchYs[kept] = m_touchYs[i];
+                ++kept;
+            }
+        }
+        num = kept;
+    }
+    for (int i = 0; i < num; ++i) {
+        forgetTouch(m_touchIds[i]);
+    }
+    return num;
+}
+
 void EAGLView::touchesBegan(const UITouch* touches, int count)
 {
     if (isKeyboardShown_) {
@@ -84,55 +113,18 @@ void EAGLView::touchesMoved(const UITouch* touches, int count)
 
 void EAGLView::touchesEnded(const UITouch* touches, int count)
 {
-    int num = 0;
-    collectTouches(touches, count, num);
-    if (isKeyboardShown_) {
-        // Touches that began before the keyboard came up still end: dropping their end
-        // would keep their slots taken for ever. Touches begun under the keyboard were
-        // never delivered and stay unknown.
-        int kept = 0;
-        for (int i = 0; i < num; ++i) {
-            if (std::find(m_deliveredTouches.begin(), m_deliveredTouches.end(), m_touchIds[i]) !=
-                m_deliveredTouches.end()) {
-                m_touchIds[kept] = m_touchIds[i];
-                m_touchXs[kept] = m_touchXs[i];
-                m_touchYs[kept] = m_touchYs[i];
-                ++kept;
-            }
-        }
-        num = kept;
-        if (num == 0) {
-            return;
-        }
-    }
-    for (int i = 0; i < num; ++i) {
-        forgetTouch(m_touchIds[i]);
+    const int num = collectEndingTouches(touches, count);
+    if (num == 0 && isKeyboardShown_) {
+        return;
     }
     CCEGLView::sharedOpenGLView()->handleTouchesEnd(num, m_touchIds, m_touchXs, m_touchYs);
 }
 
 void EAGLView::touchesCancelled(const UITouch* touches, int count)
 {
-    int num = 0;
-    collectTouches(touches, count, num);
-    if (isKeyboardShown_) {
-        int kept = 0;
-        for (int i = 0; i < num; ++i) {
-            if (std::find(m_deliveredTouches.begin(), m_deliveredTouches.end(), m_touchIds[i]) !=
-                m_deliveredTouches.end()) {
-                m_touchIds[kept] = m_touchIds[i];
-                m_touchXs[kept] = m_touchXs[i];
-                m_touchYs[kept] = m_touchYs[i];
-                ++kept;
-            }
-        }
-        num = kept;
-        if (num == 0) {
-            return;
-        }
-    }
-    for (int i = 0; i < num; ++i) {
-        forgetTouch(m_touchIds[i]);
+    const int num = collectEndingTouches(touches, count);
+    if (num == 0 && isKeyboardShown_) {
+        return;
     }
     CCEGLView::sharedOpenGLView()->handleTouchesCancel(num, m_touchIds, m_touchXs, m_touchYs);
 }
