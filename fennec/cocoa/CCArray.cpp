@@ -6,28 +6,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "cocoa/CCCopyingScope.h"
 #include "cocoa/CCDataVisitor.h"
 
 NS_FN_BEGIN
-
-namespace {
-
-// Clears a copying flag however the copy ends, also when a misuse check unwinds it.
-class CopyingScope
-{
-public:
-    explicit CopyingScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~CopyingScope() { m_flag = false; }
-
-private:
-    bool& m_flag;
-};
-
-struct ReleaseObject {
-    void operator()(CCObject* object) const { object->release(); }
-};
-
-} // namespace
 
 CCArray::CCArray()
     : data(NULL), m_bCopying(false)
@@ -300,10 +282,10 @@ CCObject* CCArray::copyWithZone(CCZone* pZone)
     // Scripts can put an array into itself, directly or through another container:
     // copying it would recurse until the stack runs out.
     CCAssert(!m_bCopying, "CCArray::copyWithZone - the array contains itself");
-    CopyingScope copying(m_bCopying);
+    detail::CopyingScope copying(m_bCopying);
 
     // Owned until complete, so a check that unwinds an element's copy frees it.
-    std::unique_ptr<CCArray, ReleaseObject> pArray(new CCArray(data->num > 0 ? data->num : 1));
+    std::unique_ptr<CCArray, detail::ReleaseObject> pArray(new CCArray(data->num > 0 ? data->num : 1));
     for (unsigned int i = 0; i < data->num; ++i) {
         CCObject* pCopy = data->arr[i]->copy();
         pArray->addObject(pCopy);

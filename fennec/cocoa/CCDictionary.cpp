@@ -2,6 +2,7 @@
 #include "cocoa/CCDictionary.h"
 
 #include "ccMacros.h"
+#include "cocoa/CCCopyingScope.h"
 #include "cocoa/CCDataVisitor.h"
 #include "cocoa/CCInteger.h"
 
@@ -20,21 +21,6 @@ const char* keptKeyText(const char* pszKey)
     const size_t length = strlen(pszKey);
     return length > static_cast<size_t>(kMaxDictKeyLen) ? pszKey + (length - kMaxDictKeyLen) : pszKey;
 }
-
-// Clears a copying flag however the copy ends, also when a misuse check unwinds it.
-class CopyingScope
-{
-public:
-    explicit CopyingScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~CopyingScope() { m_flag = false; }
-
-private:
-    bool& m_flag;
-};
-
-struct ReleaseObject {
-    void operator()(CCObject* object) const { object->release(); }
-};
 
 } // namespace
 
@@ -316,10 +302,10 @@ CCObject* CCDictionary::copyWithZone(CCZone* pZone)
     // Scripts can put a dictionary into itself, directly or through another container:
     // copying it would recurse until the stack runs out.
     CCAssert(!m_bCopying, "CCDictionary::copyWithZone - the dictionary contains itself");
-    CopyingScope copying(m_bCopying);
+    detail::CopyingScope copying(m_bCopying);
 
     // Owned until complete, so a check that unwinds a value's copy frees it.
-    std::unique_ptr<CCDictionary, ReleaseObject> pNewDict(new CCDictionary());
+    std::unique_ptr<CCDictionary, detail::ReleaseObject> pNewDict(new CCDictionary());
 
     CCDictElement* pElement = nullptr;
     CCDictElement* pTmp = nullptr;
