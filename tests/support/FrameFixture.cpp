@@ -133,48 +133,6 @@ RecordingNode* RecordingNode::create(const std::string& name, std::vector<std::s
     return node;
 }
 
-void RecordingNode::record(const char* event)
-{
-    if (log != nullptr) {
-        log->push_back(name + ":" + event);
-    }
-}
-
-void RecordingNode::onEnter()
-{
-    CCNode::onEnter();
-    record("enter");
-}
-
-void RecordingNode::onEnterTransitionDidFinish()
-{
-    CCNode::onEnterTransitionDidFinish();
-    record("enterTransitionFinish");
-}
-
-void RecordingNode::onExitTransitionDidStart()
-{
-    CCNode::onExitTransitionDidStart();
-    record("exitTransitionStart");
-}
-
-void RecordingNode::onExit()
-{
-    CCNode::onExit();
-    record("exit");
-}
-
-void RecordingNode::cleanup()
-{
-    CCNode::cleanup();
-    record("cleanup");
-}
-
-void RecordingNode::draw()
-{
-    record("draw");
-}
-
 void RecordingNode::update(float dt)
 {
     updates.push_back(dt);
@@ -203,48 +161,6 @@ RecordingScene* RecordingScene::create(const std::string& name, std::vector<std:
     scene->init();
     scene->autorelease();
     return scene;
-}
-
-void RecordingScene::record(const char* event)
-{
-    if (log != nullptr) {
-        log->push_back(name + ":" + event);
-    }
-}
-
-void RecordingScene::onEnter()
-{
-    CCScene::onEnter();
-    record("enter");
-}
-
-void RecordingScene::onEnterTransitionDidFinish()
-{
-    CCScene::onEnterTransitionDidFinish();
-    record("enterTransitionFinish");
-}
-
-void RecordingScene::onExitTransitionDidStart()
-{
-    CCScene::onExitTransitionDidStart();
-    record("exitTransitionStart");
-}
-
-void RecordingScene::onExit()
-{
-    CCScene::onExit();
-    record("exit");
-}
-
-void RecordingScene::cleanup()
-{
-    CCScene::cleanup();
-    record("cleanup");
-}
-
-void RecordingScene::draw()
-{
-    record("draw");
 }
 
 } // namespace fennec_test

@@ -82,28 +82,62 @@ public:
     uint8_t colour[4];
 };
 
-// Appends "<name>:<event>" to a shared log on every lifecycle call and update.
-class RecordingNode : public fennec::CCNode
+// Appends "<name>:<event>" to a shared log on every lifecycle call and every draw. The
+// recording node and scene both build on it, so they log the same events the same way.
+template <class Base>
+class LifecycleRecorder : public Base
+{
+public:
+    void onEnter() override
+    {
+        Base::onEnter();
+        record("enter");
+    }
+    void onEnterTransitionDidFinish() override
+    {
+        Base::onEnterTransitionDidFinish();
+        record("enterTransitionFinish");
+    }
+    void onExitTransitionDidStart() override
+    {
+        Base::onExitTransitionDidStart();
+        record("exitTransitionStart");
+    }
+    void onExit() override
+    {
+        Base::onExit();
+        record("exit");
+    }
+    void cleanup() override
+    {
+        Base::cleanup();
+        record("cleanup");
+    }
+    void draw() override { record("draw"); }
+
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+
+protected:
+    void record(const char* event)
+    {
+        if (log != nullptr) {
+            log->push_back(name + ":" + event);
+        }
+    }
+};
+
+// A node that also logs its updates and timer ticks and keeps their deltas.
+class RecordingNode : public LifecycleRecorder<fennec::CCNode>
 {
 public:
     static RecordingNode* create(const std::string& name, std::vector<std::string>* log);
 
-    void onEnter() override;
-    void onEnterTransitionDidFinish() override;
-    void onExitTransitionDidStart() override;
-    void onExit() override;
-    void cleanup() override;
-    void draw() override;
     void update(float dt) override;
     void onTimer(float dt);
 
-    std::string name;
-    std::vector<std::string>* log = nullptr;
     std::vector<float> updates;
     std::vector<float> timerTicks;
-
-private:
-    void record(const char* event);
 };
 
 // An action that records the time it is stepped with and never finishes.
@@ -133,23 +167,10 @@ public:
     std::vector<float> deltas;
 };
 
-class RecordingScene : public fennec::CCScene
+class RecordingScene : public LifecycleRecorder<fennec::CCScene>
 {
 public:
     static RecordingScene* create(const std::string& name, std::vector<std::string>* log);
-
-    void onEnter() override;
-    void onEnterTransitionDidFinish() override;
-    void onExitTransitionDidStart() override;
-    void onExit() override;
-    void cleanup() override;
-    void draw() override;
-
-    std::string name;
-    std::vector<std::string>* log = nullptr;
-
-private:
-    void record(const char* event);
 };
 
 } // namespace fennec_test
