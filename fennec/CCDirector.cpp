@@ -8,6 +8,7 @@
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
 #include "support/CCPointExtension.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
@@ -459,6 +460,7 @@ void CCDirector::purgeDirector()
     stopAnimation();
     releaseStatsLabels();
 
+    ccDrawFree();
     purgeSharedCaches();
     ccGLInvalidateStateCache();
     CHECK_GL_ERROR_DEBUG();

@@ -60,6 +60,19 @@ typedef struct _ccV3F_C4B_T2F {
     ccTex2F texCoords;
 } ccV3F_C4B_T2F;
 
+// The coloured 2D vertex (20 bytes): position at 0, colour at 8, texture coordinate at 12.
+typedef struct _ccV2F_C4B_T2F {
+    ccVertex2F vertices;
+    ccColor4B colors;
+    ccTex2F texCoords;
+} ccV2F_C4B_T2F;
+
+typedef struct _ccV2F_C4B_T2F_Triangle {
+    ccV2F_C4B_T2F a;
+    ccV2F_C4B_T2F b;
+    ccV2F_C4B_T2F c;
+} ccV2F_C4B_T2F_Triangle;
+
 // The unit of every textured batch; the vertex order is the one the atlases' index
 // buffers expect.
 typedef struct _ccV3F_C4B_T2F_Quad {

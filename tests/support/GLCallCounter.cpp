@@ -10,6 +10,35 @@ namespace fennec_test {
 namespace {
 
 GLCallCounts s_counts;
+bool s_bRecordDraws = false;
+std::vector<DrawRecord> s_draws;
+
+// Reads the positions GL is about to draw from a client-side array of two floats per vertex.
+void recordDraw(GLenum mode, GLint first, GLsizei count)
+{
+    DrawRecord record;
+    record.mode = mode;
+    record.first = first;
+    record.count = count;
+    GLint buffer = 0, enabled = 0, size = 0, stride = 0, type = 0, vao = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING_OES, &vao);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+    void* pointer = nullptr;
+    glGetVertexAttribPointerv(0, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    if (buffer == 0 && vao == 0 && enabled && size == 2 && type == GL_FLOAT && pointer) {
+        const size_t step = stride ? size_t(stride) : 2 * sizeof(float);
+        for (GLsizei i = first; i < first + count; ++i) {
+            const float* p = reinterpret_cast<const float*>(static_cast<const char*>(pointer) + i * step);
+            record.positions.push_back(p[0]);
+            record.positions.push_back(p[1]);
+        }
+    }
+    s_draws.push_back(record);
+}
 PFNGLBINDVERTEXARRAYOESPROC s_realBindVertexArray = nullptr;
 
 template <typename Function>
@@ -34,6 +63,17 @@ GLCallCounts& glCallCounts()
 void resetGLCallCounts()
 {
     s_counts = GLCallCounts();
+    s_draws.clear();
+}
+
+void recordDraws(bool on)
+{
+    s_bRecordDraws = on;
+}
+
+std::vector<DrawRecord>& drawRecords()
+{
+    return s_draws;
 }
 
 void countVertexArrayBinds()
@@ -49,6 +89,8 @@ void countVertexArrayBinds()
 
 using fennec_test::driverFunction;
 using fennec_test::s_counts;
+using fennec_test::s_bRecordDraws;
+using fennec_test::recordDraw;
 
 #define FORWARD(name, type, ...)                                     \
     static const auto real = driverFunction<type>(#name);           \
@@ -148,6 +190,9 @@ GL_APICALL void GL_APIENTRY glUniformMatrix4fv(GLint location, GLsizei count, GL
 GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
     ++s_counts.drawArrays;
+    if (s_bRecordDraws) {
+        recordDraw(mode, first, count);
+    }
     FORWARD(glDrawArrays, PFNGLDRAWARRAYSPROC, mode, first, count);
 }
 

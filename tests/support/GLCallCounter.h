@@ -5,7 +5,19 @@
 #ifndef TESTS_SUPPORT_GLCALLCOUNTER_H
 #define TESTS_SUPPORT_GLCALLCOUNTER_H
 
+#include <vector>
+
 namespace fennec_test {
+
+// One glDrawArrays call as GL received it.
+struct DrawRecord
+{
+    unsigned mode = 0;
+    int first = 0;
+    int count = 0;
+    // x, y of each drawn vertex of attribute 0, when it came from client memory as two floats.
+    std::vector<float> positions;
+};
 
 struct GLCallCounts
 {
@@ -31,6 +43,10 @@ struct GLCallCounts
                bindVertexArray + uniform;
     }
 };
+
+// While on, every glDrawArrays call is kept in drawRecords() (reset by resetGLCallCounts).
+void recordDraws(bool on);
+std::vector<DrawRecord>& drawRecords();
 
 // The counts since the last reset.
 GLCallCounts& glCallCounts();
