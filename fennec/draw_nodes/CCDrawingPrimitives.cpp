@@ -32,9 +32,16 @@ std::vector<ccVertex2F>& scratchVertices()
     return vertices;
 }
 
+// Far beyond any figure a screen can show; a script asking for more (a negative segment
+// count turned unsigned) is refused like a failed allocation instead of exhausting memory.
+const size_t kMaxScratchVertices = size_t(1) << 24;
+
 // The scratch array with room for count vertices, or NULL when that much memory cannot be had.
 ccVertex2F* reserveVertices(size_t count)
 {
+    if (count > kMaxScratchVertices) {
+        return nullptr;
+    }
     std::vector<ccVertex2F>& vertices = scratchVertices();
     if (vertices.size() < count) {
         try {

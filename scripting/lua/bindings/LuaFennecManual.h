@@ -7,5 +7,7 @@ extern "C" {
 }
 
 int register_all_fennec_manual(lua_State* L);
+// CCDrawNode:drawPolygon, which takes its points as a table.
+int register_drawnode_manual(lua_State* L);
 
 #endif
