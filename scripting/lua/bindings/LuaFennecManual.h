@@ -7,7 +7,7 @@ extern "C" {
 }
 
 int register_all_fennec_manual(lua_State* L);
-// CCDrawNode:drawPolygon, which takes its points as a table.
-int register_drawnode_manual(lua_State* L);
+// The hand-written functions of the drawing classes (draw node, multiplex layer).
+int register_drawing_manual(lua_State* L);
 
 #endif

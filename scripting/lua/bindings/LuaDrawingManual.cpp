@@ -1,12 +1,15 @@
-// CCDrawNode:drawPolygon(points, count, fillColor, borderWidth, borderColor) for scripts: the
-// points come as a Lua table of CCPoint, and count may not exceed what the table holds, so
-// the node never reads points the script did not give.
+// Script functions of the drawing classes that the generated bindings cannot express:
+// CCDrawNode:drawPolygon(points, count, fillColor, borderWidth, borderColor), whose points come
+// as a Lua table of CCPoint and whose count may not exceed what the table holds, so the node
+// never reads points the script did not give; and CCLayerMultiplex:create(layer, ...), which
+// takes any number of layers.
 #include "scripting/lua/bindings/LuaFennecManual.h"
 
 #include <cmath>
 #include <vector>
 
 #include "draw_nodes/CCDrawNode.h"
+#include "layers_scenes_transitions_nodes/CCLayerMultiplex.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
 
 USING_NS_FN;
@@ -74,16 +77,56 @@ int lua_CCDrawNode_drawPolygon(lua_State* L)
     return 0;
 }
 
-} // namespace
-
-int register_drawnode_manual(lua_State* L)
+// create(): a multiplex without layers; create(layer, ...): the layers in order, the first shown.
+int lua_CCLayerMultiplex_create(lua_State* L)
 {
-    luaL_getmetatable(L, "CCDrawNode");
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCLayerMultiplex", 0, &err)) {
+        tolua_error(L, "#ferror in function 'create'.", &err);
+        return 0;
+    }
+    const int top = lua_gettop(L);
+    for (int i = 2; i <= top; ++i) {
+        if (tolua_isvaluenil(L, i, &err) || !tolua_isusertype(L, i, "CCLayer", 0, &err)) {
+            tolua_error(L, "#ferror in function 'create'.", &err);
+            return 0;
+        }
+    }
+    CCLayerMultiplex* multiplex = NULL;
+    if (top < 2) {
+        multiplex = CCLayerMultiplex::create();
+    } else {
+        CCArray* layers = CCArray::createWithCapacity(static_cast<unsigned int>(top - 1));
+        for (int i = 2; i <= top; ++i) {
+            CCLayer* layer = static_cast<CCLayer*>(tolua_tousertype(L, i, nullptr));
+            if (layer == nullptr) {
+                tolua_error(L, "#ferror in function 'create'.", &err);
+                return 0;
+            }
+            layers->addObject(layer);
+        }
+        multiplex = CCLayerMultiplex::createWithArray(layers);
+    }
+    toluafix_pushusertype(L, multiplex, "CCLayerMultiplex");
+    return 1;
+}
+
+void setClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
+{
+    luaL_getmetatable(L, className);
     if (lua_istable(L, -1)) {
-        lua_pushstring(L, "drawPolygon");
-        lua_pushcfunction(L, lua_CCDrawNode_drawPolygon);
+        lua_pushstring(L, name);
+        lua_pushcfunction(L, function);
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
+}
+
+} // namespace
+
+int register_drawing_manual(lua_State* L)
+{
+    setClassFunction(L, "CCDrawNode", "drawPolygon", lua_CCDrawNode_drawPolygon);
+    setClassFunction(L, "CCLayerMultiplex", "create", lua_CCLayerMultiplex_create);
     return 0;
 }
