@@ -197,8 +197,10 @@ void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int
     ccDrawCircle(center, radius, angle, segments, drawLineToCenter, 1.0f, 1.0f);
 }
 
-void ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, const CCPoint& destination,
-                      unsigned int segments)
+// A curve of segments + 1 vertices at t = 0, 1/segments, ... (t summed step by step), whose
+// last vertex is the destination itself, never a sum that rounding moved off it.
+template <class Curve>
+static void drawBezier(const CCPoint& destination, unsigned int segments, Curve pointAt)
 {
     ccVertex2F* vertices = reserveVertices(size_t(segments) + 1);
     if (!vertices) {
@@ -206,36 +208,36 @@ void ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, const CCPoi
     }
     float t = 0.0f;
     for (unsigned int i = 0; i < segments; ++i) {
-        const float u = 1 - t;
-        vertices[i].x = powf(u, 2) * origin.x + 2.0f * u * t * control.x + t * t * destination.x;
-        vertices[i].y = powf(u, 2) * origin.y + 2.0f * u * t * control.y + t * t * destination.y;
+        const CCPoint p = pointAt(t);
+        vertices[i].x = p.x;
+        vertices[i].y = p.y;
         t += 1.0f / segments;
     }
-    // The last vertex is the destination itself, never a sum that rounding moved off it.
     vertices[segments].x = destination.x;
     vertices[segments].y = destination.y;
     drawVertices(GL_LINE_STRIP, vertices, static_cast<GLsizei>(segments + 1), s_tColor);
 }
 
+void ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, const CCPoint& destination,
+                      unsigned int segments)
+{
+    drawBezier(destination, segments, [&](float t) {
+        const float u = 1 - t;
+        return CCPoint(powf(u, 2) * origin.x + 2.0f * u * t * control.x + t * t * destination.x,
+                       powf(u, 2) * origin.y + 2.0f * u * t * control.y + t * t * destination.y);
+    });
+}
+
 void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCPoint& control2,
                        const CCPoint& destination, unsigned int segments)
 {
-    ccVertex2F* vertices = reserveVertices(size_t(segments) + 1);
-    if (!vertices) {
-        return;
-    }
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
+    drawBezier(destination, segments, [&](float t) {
         const float u = 1 - t;
-        vertices[i].x = powf(u, 3) * origin.x + 3.0f * powf(u, 2) * t * control1.x +
-                        3.0f * u * t * t * control2.x + t * t * t * destination.x;
-        vertices[i].y = powf(u, 3) * origin.y + 3.0f * powf(u, 2) * t * control1.y +
-                        3.0f * u * t * t * control2.y + t * t * t * destination.y;
-        t += 1.0f / segments;
-    }
-    vertices[segments].x = destination.x;
-    vertices[segments].y = destination.y;
-    drawVertices(GL_LINE_STRIP, vertices, static_cast<GLsizei>(segments + 1), s_tColor);
+        return CCPoint(powf(u, 3) * origin.x + 3.0f * powf(u, 2) * t * control1.x + 3.0f * u * t * t * control2.x +
+                           t * t * t * destination.x,
+                       powf(u, 3) * origin.y + 3.0f * powf(u, 2) * t * control1.y + 3.0f * u * t * t * control2.y +
+                           t * t * t * destination.y);
+    });
 }
 
 void ccDrawCatmullRom(CCPointArray* points, unsigned int segments)

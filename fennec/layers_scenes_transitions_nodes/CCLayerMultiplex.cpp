@@ -63,19 +63,14 @@ CCLayerMultiplex* CCLayerMultiplex::createWithArray(CCArray* arrayOfLayers)
 bool CCLayerMultiplex::initWithLayers(CCLayer* layer, va_list params)
 {
     // Without a first layer there is nothing to show.
-    if (!layer || !CCLayer::init()) {
+    if (!layer) {
         return false;
     }
-    clearLayers();
-    m_pLayers.reserve(5);
+    CCArray* layers = CCArray::createWithCapacity(5);
     for (CCLayer* next = layer; next != NULL; next = va_arg(params, CCLayer*)) {
-        next->retain();
-        m_pLayers.push_back(next);
+        layers->addObject(next);
     }
-    m_bInitialised = true;
-    m_nEnabledLayer = 0;
-    addChild(m_pLayers[0]);
-    return true;
+    return initWithArray(layers);
 }
 
 bool CCLayerMultiplex::initWithArray(CCArray* arrayOfLayers)

@@ -22,6 +22,8 @@ int argumentError(lua_State* L, tolua_Error* err)
     return 0;
 }
 
+} // namespace
+
 int lua_CCDrawNode_drawPolygon(lua_State* L)
 {
     tolua_Error err;
@@ -109,24 +111,4 @@ int lua_CCLayerMultiplex_create(lua_State* L)
     }
     toluafix_pushusertype(L, multiplex, "CCLayerMultiplex");
     return 1;
-}
-
-void setClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
-{
-    luaL_getmetatable(L, className);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, name);
-        lua_pushcfunction(L, function);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-}
-
-} // namespace
-
-int register_drawing_manual(lua_State* L)
-{
-    setClassFunction(L, "CCDrawNode", "drawPolygon", lua_CCDrawNode_drawPolygon);
-    setClassFunction(L, "CCLayerMultiplex", "create", lua_CCLayerMultiplex_create);
-    return 0;
 }

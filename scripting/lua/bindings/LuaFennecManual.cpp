@@ -153,6 +153,7 @@ int register_all_fennec_manual(lua_State* L)
     addClassFunction(L, "CCFileUtils", "getFileDataFromZip", lua_CCFileUtils_getFileDataFromZip);
     addClassFunction(L, "CCImage", "initWithImageData", lua_CCImage_initWithImageData);
     addClassFunction(L, "CCPointArray", "fetchPoints", lua_CCPointArray_fetchPoints);
-    register_drawing_manual(L);
+    addClassFunction(L, "CCDrawNode", "drawPolygon", lua_CCDrawNode_drawPolygon);
+    addClassFunction(L, "CCLayerMultiplex", "create", lua_CCLayerMultiplex_create);
     return 0;
 }

@@ -7,7 +7,8 @@ extern "C" {
 }
 
 int register_all_fennec_manual(lua_State* L);
-// The hand-written functions of the drawing classes (draw node, multiplex layer).
-int register_drawing_manual(lua_State* L);
+// CCDrawNode:drawPolygon with its points as a table; CCLayerMultiplex:create with any layers.
+int lua_CCDrawNode_drawPolygon(lua_State* L);
+int lua_CCLayerMultiplex_create(lua_State* L);
 
 #endif
