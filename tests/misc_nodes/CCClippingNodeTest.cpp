@@ -284,17 +284,20 @@ TEST_F(CCClippingRegionNodeTest, RegionLandsAtTheWorldOriginScaledByTheNode)
     {
         const char* name;
         float designSize;  // frame 64 pixels: 32 is two pixels per point
+        float contentScale;
         float scaleX, scaleY;
         CCRect expected;
     };
     const Case cases[] = {
-        {"scale 1", 64, 1, 1, CCRectMake(10, 20, 100, 50)},
-        {"two pixels per point", 32, 1, 1, CCRectMake(10, 20, 100, 50)},
-        {"scaled node", 64, 2, 0.5f, CCRectMake(10, 20, 200, 25)},
+        {"scale 1", 64, 1, 1, 1, CCRectMake(10, 20, 100, 50)},
+        {"two pixels per point", 32, 1, 1, 1, CCRectMake(10, 20, 100, 50)},
+        {"content scale 2", 64, 2, 1, 1, CCRectMake(10, 20, 100, 50)},
+        {"scaled node", 64, 1, 2, 0.5f, CCRectMake(10, 20, 200, 25)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view->setDesignResolutionSize(c.designSize, c.designSize, kResolutionShowAll);
+        director()->setContentScaleFactor(c.contentScale);
         CCClippingRegionNode* clipper = CCClippingRegionNode::create(CCRectMake(0, 0, 100, 50));
         EXPECT_EQ(clipper->getContentSize().width, 100);
         clipper->setPosition(ccp(10, 20));
@@ -308,6 +311,7 @@ TEST_F(CCClippingRegionNodeTest, RegionLandsAtTheWorldOriginScaledByTheNode)
         EXPECT_NEAR(seen.rect.size.height, c.expected.size.height, 0.5);
         EXPECT_FALSE(view->isScissorEnabled()) << "switched off after the node";
     }
+    director()->setContentScaleFactor(1);
 }
 
 TEST_F(CCClippingRegionNodeTest, ChildrenShowOnlyInsideTheRegionUnlessDisabled)
