@@ -1,12 +1,12 @@
 #!/bin/bash
 # Runs the bunnymark with the player, headless at 960x640 with fixed steps, for 30 and for 330
 # frames, and prints fps = 300 / (t330 - t30): start-up and the first frames cancel out.
-#   bench/bunnymark/run.sh [PLAYER]   (default: build/fennec-player)
+#   bench/bunnymark/run.sh [PLAYER]   (default: build/player/fennec-player)
 # Each case of N (10,000 and 100,000), size (2 and 32 pixels) and mode (batch, scene) runs once;
 # set CASES="N:SIZE:MODE ..." to choose others.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-player="${1:-$here/../../build/fennec-player}"
+player="${1:-$here/../../build/player/fennec-player}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$here/game" "$work/game"

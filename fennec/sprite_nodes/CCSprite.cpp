@@ -493,6 +493,7 @@ void CCSprite::reorderChild(CCNode* pChild, int zOrder)
     }
     if (m_pobBatchNode && !m_bReorderChildDirty) {
         setReorderChildDirtyRecursively();
+        m_pobBatchNode->reorderBatch(true);
     }
     CCNode::reorderChild(pChild, zOrder);
 }

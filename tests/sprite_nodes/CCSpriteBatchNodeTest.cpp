@@ -155,8 +155,8 @@ TEST_F(CCSpriteBatchNodeTest, ASpriteTreeTakesTheAtlasOrderOfItsDrawOrder)
     EXPECT_LT(below->getDrawOrder(), sprite->getDrawOrder());
     EXPECT_LT(sprite->getDrawOrder(), above->getDrawOrder());
 
-    // A re-sort leaves every batched sprite's order of arrival at 0.
-    batch->reorderChild(sprite, 5);
+    // Reordering inside a batched sprite re-sorts the batch; the re-sort leaves every batched
+    // sprite's order of arrival at 0.
     sprite->reorderChild(above, -2);
     batch->visit();
     EXPECT_EQ(descendants(batch), (std::vector<CCSprite*>{above, below, sprite}));
