@@ -127,26 +127,30 @@ bool CCBMFontConfiguration::initWithFNTfile(const char* FNTfile)
     return m_pCharacterSet != NULL;
 }
 
-void CCBMFontConfiguration::purgeKerningDictionary()
+namespace {
+
+template <typename Element>
+void purgeTable(Element*& table)
 {
-    tCCKerningHashElement* current = NULL;
-    tCCKerningHashElement* tmp = NULL;
-    HASH_ITER(hh, m_pKerningDictionary, current, tmp)
+    Element* current = NULL;
+    Element* tmp = NULL;
+    HASH_ITER(hh, table, current, tmp)
     {
-        HASH_DEL(m_pKerningDictionary, current);
+        HASH_DEL(table, current);
         free(current);
     }
 }
 
+} // namespace
+
+void CCBMFontConfiguration::purgeKerningDictionary()
+{
+    purgeTable(m_pKerningDictionary);
+}
+
 void CCBMFontConfiguration::purgeFontDefDictionary()
 {
-    tCCFontDefHashElement* current = NULL;
-    tCCFontDefHashElement* tmp = NULL;
-    HASH_ITER(hh, m_pFontDefDictionary, current, tmp)
-    {
-        HASH_DEL(m_pFontDefDictionary, current);
-        free(current);
-    }
+    purgeTable(m_pFontDefDictionary);
 }
 
 const ccBMFontDef* CCBMFontConfiguration::fontDefForCharacter(unsigned int character) const

@@ -127,7 +127,7 @@ CCAnimation* CCAnimationCache::animationByName(const char* name)
     return static_cast<CCAnimation*>(m_pAnimations->objectForKey(name));
 }
 
-void CCAnimationCache::parseVersion1(CCDictionary* animations)
+void CCAnimationCache::parseAnimations(CCDictionary* animations, int format)
 {
     CCSpriteFrameCache* frameCache = CCSpriteFrameCache::sharedSpriteFrameCache();
     CCDictElement* element = NULL;
@@ -135,17 +135,20 @@ void CCAnimationCache::parseVersion1(CCDictionary* animations)
     {
         CCDictionary* entry = static_cast<CCDictionary*>(element->getObject());
         const char* name = element->getStrKey();
-        CCArray* frameNames = static_cast<CCArray*>(entry->objectForKey("frames"));
-        if (frameNames == NULL) {
+        CCArray* entryFrames = static_cast<CCArray*>(entry->objectForKey("frames"));
+        if (entryFrames == NULL) {
             CCLog("fennec: CCAnimationCache: Animation '%s' found in dictionary without any frames - cannot add to "
                   "animation cache.",
                   name);
             continue;
         }
-        const float delay = entry->valueForKey("delay")->floatValue();
-        CCArray* frames = CCArray::createWithCapacity(frameNames->count());
-        for (unsigned int i = 0; i < frameNames->count(); ++i) {
-            const char* frameName = static_cast<CCString*>(frameNames->objectAtIndex(i))->getCString();
+        // Format 1 lists frame names of one unit each; format 2 lists frame dictionaries.
+        CCArray* frames = CCArray::createWithCapacity(entryFrames->count());
+        for (unsigned int i = 0; i < entryFrames->count(); ++i) {
+            CCObject* item = entryFrames->objectAtIndex(i);
+            CCDictionary* itemDict = format == 1 ? NULL : static_cast<CCDictionary*>(item);
+            const char* frameName = itemDict ? itemDict->valueForKey("spriteframe")->getCString()
+                                             : static_cast<CCString*>(item)->getCString();
             CCSpriteFrame* spriteFrame = frameCache->spriteFrameByName(frameName);
             if (spriteFrame == NULL) {
                 CCLog("fennec: CCAnimationCache: Animation '%s' refers to frame '%s' which is not currently in the "
@@ -154,65 +157,37 @@ void CCAnimationCache::parseVersion1(CCDictionary* animations)
                 continue;
             }
             CCAnimationFrame* frame = new CCAnimationFrame();
-            frame->initWithSpriteFrame(spriteFrame, 1, NULL);
+            if (itemDict) {
+                frame->initWithSpriteFrame(spriteFrame, itemDict->valueForKey("delayUnits")->floatValue(),
+                                           static_cast<CCDictionary*>(itemDict->objectForKey("notification")));
+            } else {
+                frame->initWithSpriteFrame(spriteFrame, 1, NULL);
+            }
             frames->addObject(frame);
             frame->release();
         }
-        if (frames->count() == 0) {
-            CCLog("fennec: CCAnimationCache: None of the frames for animation '%s' were found in the "
-                  "CCSpriteFrameCache. Animation is not being added to the Animation Cache.",
-                  name);
-            continue;
-        }
-        if (frames->count() != frameNames->count()) {
-            CCLog("fennec: CCAnimationCache: An animation in your dictionary refers to a frame which is not in the "
-                  "CCSpriteFrameCache. Some or all of the frames for the animation '%s' may be missing.",
-                  name);
-        }
-        addAnimation(CCAnimation::create(frames, delay, 1), name);
-    }
-}
 
-void CCAnimationCache::parseVersion2(CCDictionary* animations)
-{
-    CCSpriteFrameCache* frameCache = CCSpriteFrameCache::sharedSpriteFrameCache();
-    CCDictElement* element = NULL;
-    CCDICT_FOREACH(animations, element)
-    {
-        CCDictionary* entry = static_cast<CCDictionary*>(element->getObject());
-        const char* name = element->getStrKey();
-        const CCString* loops = entry->valueForKey("loops");
-        const bool restoreOriginalFrame = entry->valueForKey("restoreOriginalFrame")->boolValue();
-        CCArray* frameArray = static_cast<CCArray*>(entry->objectForKey("frames"));
-        if (frameArray == NULL) {
-            CCLog("fennec: CCAnimationCache: Animation '%s' found in dictionary without any frames - cannot add to "
-                  "animation cache.",
-                  name);
-            continue;
-        }
-        CCArray* frames = CCArray::createWithCapacity(frameArray->count());
-        for (unsigned int i = 0; i < frameArray->count(); ++i) {
-            CCDictionary* entryFrame = static_cast<CCDictionary*>(frameArray->objectAtIndex(i));
-            const char* frameName = entryFrame->valueForKey("spriteframe")->getCString();
-            CCSpriteFrame* spriteFrame = frameCache->spriteFrameByName(frameName);
-            if (spriteFrame == NULL) {
-                CCLog("fennec: CCAnimationCache: Animation '%s' refers to frame '%s' which is not currently in the "
-                      "CCSpriteFrameCache. This frame will not be added to the animation.",
-                      name, frameName);
+        if (format == 1) {
+            if (frames->count() == 0) {
+                CCLog("fennec: CCAnimationCache: None of the frames for animation '%s' were found in the "
+                      "CCSpriteFrameCache. Animation is not being added to the Animation Cache.",
+                      name);
                 continue;
             }
-            const float delayUnits = entryFrame->valueForKey("delayUnits")->floatValue();
-            CCDictionary* userInfo = static_cast<CCDictionary*>(entryFrame->objectForKey("notification"));
-            CCAnimationFrame* frame = new CCAnimationFrame();
-            frame->initWithSpriteFrame(spriteFrame, delayUnits, userInfo);
-            frames->addObject(frame);
-            frame->release();
+            if (frames->count() != entryFrames->count()) {
+                CCLog("fennec: CCAnimationCache: An animation in your dictionary refers to a frame which is not in "
+                      "the CCSpriteFrameCache. Some or all of the frames for the animation '%s' may be missing.",
+                      name);
+            }
+            addAnimation(CCAnimation::create(frames, entry->valueForKey("delay")->floatValue(), 1), name);
+            continue;
         }
-        const float delayPerUnit = entry->valueForKey("delayPerUnit")->floatValue();
+        // Format 2 keeps an animation whose frames were all missing, as an empty one.
+        const CCString* loops = entry->valueForKey("loops");
         const unsigned int loopCount = loops->length() > 0 ? static_cast<unsigned int>(loops->intValue()) : 1;
         CCAnimation* animation = new CCAnimation();
-        animation->initWithAnimationFrames(frames, delayPerUnit, loopCount);
-        animation->setRestoreOriginalFrame(restoreOriginalFrame);
+        animation->initWithAnimationFrames(frames, entry->valueForKey("delayPerUnit")->floatValue(), loopCount);
+        animation->setRestoreOriginalFrame(entry->valueForKey("restoreOriginalFrame")->boolValue());
         addAnimation(animation, name);
         animation->release();
     }
@@ -245,11 +220,7 @@ void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary)
         const char* sheet = static_cast<CCString*>(sheets->objectAtIndex(i))->getCString();
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(sheet);
     }
-    if (format == 1) {
-        parseVersion1(animations);
-    } else {
-        parseVersion2(animations);
-    }
+    parseAnimations(animations, format);
 }
 
 void CCAnimationCache::addAnimationsWithFile(const char* plist)

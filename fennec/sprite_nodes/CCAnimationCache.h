@@ -31,8 +31,7 @@ public:
     void addAnimationsWithFile(const char* plist);
 
 private:
-    void parseVersion1(CCDictionary* animations);
-    void parseVersion2(CCDictionary* animations);
+    void parseAnimations(CCDictionary* animations, int format);
 
     CCDictionary* m_pAnimations;
 };
