@@ -54,6 +54,18 @@ float gridY(int i)
     return float(i / 100) * 2.5f + 2;
 }
 
+// Draw calls and heap allocations per measured frame; any allocation fails the benchmark.
+void reportFrames(benchmark::State& state, double draws, long allocationsBefore, const char* whenAllocating)
+{
+    const long allocations = fennec_bench::heapAllocations() - allocationsBefore;
+    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    if (allocations != 0) {
+        state.SkipWithError(whenAllocating);
+    }
+}
+
 void BM_StandAloneSprites(benchmark::State& state)
 {
     if (!fennec_test::sharedHeadlessSurface()) {
@@ -88,13 +100,7 @@ void BM_StandAloneSprites(benchmark::State& state)
         glFinish();
         draws += g_uNumberOfDraws - before;
     }
-    const long allocations = fennec_bench::heapAllocations() - allocationsBefore;
-    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
-    state.counters["allocations_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    if (allocations != 0) {
-        state.SkipWithError("the sprite frames allocated on the heap");
-    }
+    reportFrames(state, draws, allocationsBefore, "the sprite frames allocated on the heap");
     for (CCSprite* sprite : sprites) {
         sprite->release();
     }
@@ -139,13 +145,7 @@ void BM_BatchedSprites(benchmark::State& state)
         glFinish();
         draws += g_uNumberOfDraws - before;
     }
-    const long allocations = fennec_bench::heapAllocations() - allocationsBefore;
-    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
-    state.counters["allocations_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    if (allocations != 0) {
-        state.SkipWithError("the batched frames allocated on the heap");
-    }
+    reportFrames(state, draws, allocationsBefore, "the batched frames allocated on the heap");
     for (CCSprite* sprite : sprites) {
         sprite->release();
     }

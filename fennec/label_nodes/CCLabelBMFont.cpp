@@ -646,16 +646,21 @@ void CCLabelBMFont::wrapLines()
     float startOfLine = -1;
     float startOfWord = -1;
 
+    // Ends the current word and its line: the word moves to the result, closed by a line feed.
+    const auto endLine = [&]() {
+        trimTrailingSpace(&word);
+        word.push_back(kLineFeed);
+        result.insert(result.end(), word.begin(), word.end());
+        word.clear();
+        wordStarted = lineStarted = false;
+        startOfWord = startOfLine = -1;
+    };
+
     size_t i = 0;
     while (i < text.size()) {
         const unsigned short c = text[i];
         if (c == kLineFeed) {
-            trimTrailingSpace(&word);
-            word.push_back(kLineFeed);
-            result.insert(result.end(), word.begin(), word.end());
-            word.clear();
-            wordStarted = lineStarted = false;
-            startOfWord = startOfLine = -1;
+            endLine();
             ++i;
             continue;
         }
@@ -705,12 +710,7 @@ void CCLabelBMFont::wrapLines()
         // before it again would never end.
         const bool startsTheLine = word.empty() && startOfLine == getLetterPosXLeft(characterSprite);
         if (beyond && !startsTheLine) {
-            trimTrailingSpace(&word);
-            word.push_back(kLineFeed);
-            result.insert(result.end(), word.begin(), word.end());
-            word.clear();
-            wordStarted = lineStarted = false;
-            startOfWord = startOfLine = -1;
+            endLine();
             continue;
         }
         word.push_back(c);
