@@ -13,6 +13,7 @@
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
@@ -23,6 +24,8 @@
 #include "platform/ios/CCEGLView.h"
 #include "platform_linux/frame/FrameClock.h"
 #include "shaders/CCShaderCache.h"
+#include "sprite_nodes/CCAnimationCache.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/CCNotificationCenter.h"
 #include "support/user_default/CCUserDefault.h"
@@ -481,6 +484,9 @@ void CCDirector::purgeDirector()
 void CCDirector::purgeSharedCaches()
 {
     // In this order; the caches of the text and sprite layers join it with them.
+    CCLabelBMFont::purgeCachedData();
+    CCAnimationCache::purgeSharedAnimationCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();
@@ -491,6 +497,7 @@ void CCDirector::purgeSharedCaches()
 
 void CCDirector::purgeCachedData()
 {
+    CCLabelBMFont::purgeCachedData();
     // Textures are only dropped while there is a GL context to delete them in.
     if (s_SharedDirector && s_SharedDirector->getOpenGLView()) {
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();

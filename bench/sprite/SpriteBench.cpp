@@ -1,13 +1,15 @@
-// 10,000 stand-alone sprites of one texture drawn headless, against the same quads drawn with
-// raw GL from one client-side buffer in a single call (the floor on this renderer). Reports
-// the frame time and the draw calls per frame of each, and the heap allocations the sprites'
-// frames made (there must be none: visit and draw reuse what they have).
+// 10,000 stand-alone sprites of one texture drawn headless, the same sprites moved every frame
+// under one batch node (also 100,000), against the same quads drawn with raw GL from one
+// client-side buffer in a single call (the floor on this renderer). Reports the frame time and
+// the draw calls per frame of each, and the heap allocations the sprites' frames made (there
+// must be none: visit and draw reuse what they have).
 #include "CCDirector.h"
 #include "kazmath/GL/matrix.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/GLTestContext.h"
 #include "support/HeapAllocationCounter.h"
 #include "textures/CCTexture2D.h"
@@ -52,6 +54,18 @@ float gridY(int i)
     return float(i / 100) * 2.5f + 2;
 }
 
+// Draw calls and heap allocations per measured frame; any allocation fails the benchmark.
+void reportFrames(benchmark::State& state, double draws, long allocationsBefore, const char* whenAllocating)
+{
+    const long allocations = fennec_bench::heapAllocations() - allocationsBefore;
+    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    if (allocations != 0) {
+        state.SkipWithError(whenAllocating);
+    }
+}
+
 void BM_StandAloneSprites(benchmark::State& state)
 {
     if (!fennec_test::sharedHeadlessSurface()) {
@@ -86,16 +100,56 @@ void BM_StandAloneSprites(benchmark::State& state)
         glFinish();
         draws += g_uNumberOfDraws - before;
     }
-    const long allocations = fennec_bench::heapAllocations() - allocationsBefore;
-    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
-    state.counters["allocations_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    if (allocations != 0) {
-        state.SkipWithError("the sprite frames allocated on the heap");
-    }
+    reportFrames(state, draws, allocationsBefore, "the sprite frames allocated on the heap");
     for (CCSprite* sprite : sprites) {
         sprite->release();
     }
+    texture->release();
+}
+
+// The same sprites under one batch node, every one moved each frame as a game moves them:
+// each frame rewrites every quad, uploads the atlas once and draws it in one call.
+void BM_BatchedSprites(benchmark::State& state)
+{
+    if (!fennec_test::sharedHeadlessSurface()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    fennec_test::ScratchFramebuffer target(kFrame, kFrame);
+    CCTexture2D* texture = smallTexture();
+    const int count = static_cast<int>(state.range(0));
+    CCSpriteBatchNode* batch = new CCSpriteBatchNode();
+    batch->initWithTexture(texture, static_cast<unsigned int>(count));
+    std::vector<CCSprite*> sprites;
+    for (int i = 0; i < count; ++i) {
+        CCSprite* sprite = new CCSprite();
+        sprite->initWithTexture(texture);
+        sprite->setPosition(ccp(gridX(i), gridY(i)));
+        batch->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    project2D();
+    batch->visit();
+    glFinish();
+    double draws = 0;
+    float shift = 0;
+    const long allocationsBefore = fennec_bench::heapAllocations();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        shift = shift > 0 ? 0.0f : 0.5f;
+        for (int i = 0; i < count; ++i) {
+            sprites[size_t(i)]->setPosition(ccp(gridX(i) + shift, gridY(i)));
+        }
+        const unsigned int before = g_uNumberOfDraws;
+        batch->visit();
+        glFinish();
+        draws += g_uNumberOfDraws - before;
+    }
+    reportFrames(state, draws, allocationsBefore, "the batched frames allocated on the heap");
+    for (CCSprite* sprite : sprites) {
+        sprite->release();
+    }
+    batch->release();
     texture->release();
 }
 
@@ -144,7 +198,8 @@ void BM_RawQuadsInOneBuffer(benchmark::State& state)
 }
 
 BENCHMARK(BM_StandAloneSprites)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawQuadsInOneBuffer)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchedSprites)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawQuadsInOneBuffer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

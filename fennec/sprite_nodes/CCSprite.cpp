@@ -9,11 +9,16 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCAnimation.h"
+#include "sprite_nodes/CCAnimationCache.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 
+#include <cstdio>
 #include <cstring>
 
 NS_FN_BEGIN
@@ -72,6 +77,18 @@ CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
     }
     CCSprite* sprite = new CCSprite();
     return autoreleasedOrNull(sprite, sprite->initWithSpriteFrame(pSpriteFrame));
+}
+
+CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName)
+{
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName);
+    if (frame == NULL) {
+        // snprintf cuts a long name to the buffer instead of running past it.
+        char message[256];
+        snprintf(message, sizeof(message), "Invalid spriteFrameName: %s", pszSpriteFrameName);
+        CCAssert(false, message);
+    }
+    return createWithSpriteFrame(frame);
 }
 
 CCSprite::CCSprite()
@@ -180,6 +197,13 @@ bool CCSprite::initWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
     const bool ok = initWithTexture(pSpriteFrame->getTexture(), pSpriteFrame->getRect());
     setDisplayFrame(pSpriteFrame);
     return ok;
+}
+
+bool CCSprite::initWithSpriteFrameName(const char* pszSpriteFrameName)
+{
+    CCAssert(pszSpriteFrameName != NULL, "");
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName);
+    return initWithSpriteFrame(frame);
 }
 
 // ---------------------------------------------------------------- texture
@@ -324,8 +348,7 @@ void CCSprite::setTextureCoords(CCRect rect)
 
 CCNode* CCSprite::batchNodeAsNode() const
 {
-    // The batch node is a CCNode whose node part comes first; this file only knows its name.
-    return reinterpret_cast<CCNode*>(m_pobBatchNode);
+    return m_pobBatchNode;
 }
 
 void CCSprite::updateTransform()
@@ -365,15 +388,29 @@ void CCSprite::updateTransform()
         m_bRecursiveDirty = false;
         setDirty(false);
     }
-    CCNode::updateTransform();
+    // Draw-order numbers follow the painted order (children below the sprite first), so the
+    // scene hit-tests a batched tree the way it is drawn.
+    if (m_pChildren == NULL) {
+        stampDrawOrder();
+        return;
+    }
+    ccArray* children = m_pChildren->data;
+    unsigned int i = 0;
+    for (; i < children->num && static_cast<CCNode*>(children->arr[i])->getZOrder() < 0; ++i) {
+        static_cast<CCNode*>(children->arr[i])->updateTransform();
+    }
+    stampDrawOrder();
+    for (; i < children->num; ++i) {
+        static_cast<CCNode*>(children->arr[i])->updateTransform();
+    }
 }
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode)
 {
     m_pobBatchNode = pobSpriteBatchNode;
     if (m_pobBatchNode) {
-        // The batch node hands its atlas over through setTextureAtlas when it adopts the sprite.
         m_transformToBatch = CCAffineTransformMakeIdentity();
+        setTextureAtlas(m_pobBatchNode->getTextureAtlas());
         return;
     }
     m_uAtlasIndex = CCSpriteIndexNotInitialized;
@@ -435,9 +472,10 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
     if (m_pobBatchNode) {
         CCSprite* childSprite = dynamic_cast<CCSprite*>(pChild);
         CCAssert(childSprite, "CCSprite only supports CCSprites as children when using CCSpriteBatchNode");
-        CCAssert(childSprite->getTexture() == NULL || m_pobTextureAtlas == NULL ||
+        CCAssert(childSprite->getTexture() && m_pobTextureAtlas && m_pobTextureAtlas->getTexture() &&
                      childSprite->getTexture()->getName() == m_pobTextureAtlas->getTexture()->getName(),
                  "");
+        m_pobBatchNode->appendChild(childSprite);
         if (!m_bReorderChildDirty) {
             setReorderChildDirtyRecursively();
         }
@@ -455,17 +493,29 @@ void CCSprite::reorderChild(CCNode* pChild, int zOrder)
     }
     if (m_pobBatchNode && !m_bReorderChildDirty) {
         setReorderChildDirtyRecursively();
+        m_pobBatchNode->reorderBatch(true);
     }
     CCNode::reorderChild(pChild, zOrder);
 }
 
 void CCSprite::removeChild(CCNode* pChild, bool bCleanup)
 {
+    if (m_pobBatchNode && m_pChildren && m_pChildren->containsObject(pChild)) {
+        m_pobBatchNode->removeSpriteFromAtlas(static_cast<CCSprite*>(pChild));
+    }
     CCNode::removeChild(pChild, bCleanup);
 }
 
 void CCSprite::removeAllChildrenWithCleanup(bool bCleanup)
 {
+    if (m_pobBatchNode && m_pChildren) {
+        ccArray* children = m_pChildren->data;
+        for (unsigned int i = 0; i < children->num; ++i) {
+            if (CCSprite* sprite = dynamic_cast<CCSprite*>(static_cast<CCObject*>(children->arr[i]))) {
+                m_pobBatchNode->removeSpriteFromAtlas(sprite);
+            }
+        }
+    }
     CCNode::removeAllChildrenWithCleanup(bCleanup);
     m_bHasChildren = false;
 }
@@ -476,25 +526,7 @@ void CCSprite::sortAllChildren()
         return;
     }
     if (m_pChildren) {
-        // Insertion sort: stable by z order, then by order of arrival.
-        const unsigned int length = m_pChildren->count();
-        CCObject** items = m_pChildren->data->arr;
-        for (unsigned int i = 1; i < length; ++i) {
-            CCNode* node = static_cast<CCNode*>(items[i]);
-            int j = static_cast<int>(i) - 1;
-            while (j >= 0) {
-                CCNode* prev = static_cast<CCNode*>(items[j]);
-                const bool after = node->getZOrder() < prev->getZOrder() ||
-                                   (node->getZOrder() == prev->getZOrder() &&
-                                    node->getOrderOfArrival() < prev->getOrderOfArrival());
-                if (!after) {
-                    break;
-                }
-                items[j + 1] = items[j];
-                --j;
-            }
-            items[j + 1] = node;
-        }
+        CCNode::sortAllChildren();
         if (m_pobBatchNode) {
             CCObject* child = NULL;
             CCARRAY_FOREACH(m_pChildren, child)
@@ -723,6 +755,19 @@ void CCSprite::setDisplayFrame(CCSpriteFrame* pNewFrame)
     }
     m_bRectRotated = pNewFrame->isRotated();
     setTextureRect(pNewFrame->getRect(), m_bRectRotated, pNewFrame->getOriginalSize());
+}
+
+void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex)
+{
+    CCAssert(animationName != NULL, "CCSprite#setDisplayFrameWithAnimationName. animationName must not be NULL");
+    CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
+    CCAssert(animation != NULL, "CCSprite#setDisplayFrameWithAnimationName: Frame not found");
+    CCArray* frames = animation->getFrames();
+    const bool inside = frames && frameIndex >= 0 && static_cast<unsigned int>(frameIndex) < frames->count();
+    CCAssert(inside, "CCSprite#setDisplayFrame. Invalid frame");
+    CCAnimationFrame* frame = static_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
+    CCAssert(frame != NULL, "CCSprite#setDisplayFrame. Invalid frame");
+    setDisplayFrame(frame->getSpriteFrame());
 }
 
 bool CCSprite::isFrameDisplayed(CCSpriteFrame* pFrame)

@@ -28,6 +28,8 @@ public:
     static CCSprite* createWithTexture(CCTexture2D* pTexture);
     static CCSprite* createWithTexture(CCTexture2D* pTexture, const CCRect& rect);
     static CCSprite* createWithSpriteFrame(CCSpriteFrame* pSpriteFrame);
+    // The frame of that name in the sprite frame cache; a missing one is a misuse.
+    static CCSprite* createWithSpriteFrameName(const char* pszSpriteFrameName);
 
     CCSprite();
     virtual ~CCSprite();
@@ -37,6 +39,7 @@ public:
     virtual bool initWithTexture(CCTexture2D* pTexture, const CCRect& rect);
     virtual bool initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool rotated);
     virtual bool initWithSpriteFrame(CCSpriteFrame* pSpriteFrame);
+    virtual bool initWithSpriteFrameName(const char* pszSpriteFrameName);
     virtual bool initWithFile(const char* pszFilename);
     virtual bool initWithFile(const char* pszFilename, const CCRect& rect);
 
@@ -86,6 +89,8 @@ public:
     virtual void setDisplayFrame(CCSpriteFrame* pNewFrame);
     virtual bool isFrameDisplayed(CCSpriteFrame* pFrame);
     virtual CCSpriteFrame* displayFrame();
+    // Shows the frame at the index of the cached animation of that name.
+    virtual void setDisplayFrameWithAnimationName(const char* animationName, int frameIndex);
     virtual bool isDirty() { return m_bDirty; }
     virtual void setDirty(bool bDirty) { m_bDirty = bDirty; }
     virtual void setTextureCoords(CCRect rect);

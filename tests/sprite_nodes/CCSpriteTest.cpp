@@ -2,6 +2,7 @@
 // colours, and a real draw read back from the GL framebuffer.
 #include "sprite_nodes/CCSprite.h"
 
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/SpriteTestSupport.h"
 #include "support/ImageFixtures.h"
@@ -155,20 +156,20 @@ TEST_F(CCSpriteTest, MissingFilesAndTexturesFail)
 
 TEST_F(CCSpriteTest, BatchedSpriteWritesItsQuadIntoTheAtlas)
 {
-    // A plain node stands in as the batch node: the sprite only compares it with its parent.
-    CCNode* batch = CCNode::create();
     CCTexture2D* texture = blankTexture(16, 16);
-    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, 2);
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 2);
+    CCTextureAtlas* atlas = batch->getTextureAtlas();
     CCSprite* sprite = CCSprite::createWithTexture(texture, CCRectMake(0, 0, 4, 2));
-    batch->addChild(sprite);
-    sprite->setBatchNode(reinterpret_cast<CCSpriteBatchNode*>(batch));
-    sprite->setTextureAtlas(atlas);
 
     // Colour before the sprite has a slot only marks it dirty.
+    sprite->setBatchNode(batch);
+    EXPECT_EQ(sprite->getTextureAtlas(), atlas);
     sprite->setColor(ccc3(10, 20, 30));
     EXPECT_TRUE(sprite->isDirty());
-    atlas->increaseTotalQuadsWith(1);
-    sprite->setAtlasIndex(0);
+    sprite->setBatchNode(NULL);
+    batch->addChild(sprite);
+    EXPECT_EQ(sprite->getAtlasIndex(), 0u);
+    sprite->updateTransform();
 
     sprite->setPosition(ccp(10, 20));
     sprite->setPosition(ccp(12, 20));
@@ -191,7 +192,7 @@ TEST_F(CCSpriteTest, BatchedSpriteWritesItsQuadIntoTheAtlas)
     EXPECT_EQ(quad.bl.vertices.x, 0.0f);
     EXPECT_EQ(quad.tr.vertices.y, 0.0f);
 
-    sprite->setBatchNode(NULL);
+    batch->removeChild(sprite, true);
     EXPECT_EQ(sprite->getAtlasIndex(), CCSpriteIndexNotInitialized);
     EXPECT_EQ(sprite->getTextureAtlas(), nullptr);
     EXPECT_MISUSE(sprite->updateTransform(),
