@@ -90,6 +90,11 @@ void CCTextureAtlas::freeArrays()
     m_pIndices = nullptr;
 }
 
+bool CCTextureAtlas::supportsThirtyTwoBitIndices()
+{
+    return driverReads32BitIndices();
+}
+
 unsigned int CCTextureAtlas::getMaxCapacity() const
 {
     return m_eIndexType == GL_UNSIGNED_INT ? kMaxQuadsWith32BitIndices : kMaxQuadsWith16BitIndices;

@@ -22,6 +22,9 @@ struct GLCallCounts
     int uniform = 0;
     int drawArrays = 0;
     int drawElements = 0;
+    // Buffer uploads: whole buffers (re)specified, and ranges replaced.
+    int bufferData = 0;
+    int bufferSubData = 0;
 
     // Calls that change state (everything but draws).
     int stateCalls() const
