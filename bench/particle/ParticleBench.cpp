@@ -3,11 +3,11 @@
 // the draws, beside the draw calls per frame and the heap allocations the frames made (there
 // must be none: the step reuses its records, quads and buffers).
 #include "CCDirector.h"
-#include "kazmath/GL/matrix.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/GLTestContext.h"
 #include "support/HeapAllocationCounter.h"
+#include "support/Projection2D.h"
 #include "textures/CCTexture2D.h"
 
 #include <benchmark/benchmark.h>
@@ -22,18 +22,6 @@ constexpr int kFrame = 256;
 constexpr int kEmitters = 100;
 constexpr unsigned int kParticles = 500;
 constexpr float kStep = 1.0f / 60;
-
-void project2D()
-{
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, kFrame, 0, kFrame, -1024, 1024);
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
-    glViewport(0, 0, kFrame, kFrame);
-}
 
 // A fountain of small particles that die and are reborn all the time, so every step emits,
 // moves and replaces particles as an effect in a game does.
@@ -146,7 +134,7 @@ void BM_ParticleFrame(benchmark::State& state)
     }
     fennec_test::ScratchFramebuffer target(kFrame, kFrame);
     Fountains fountains;
-    project2D();
+    fennec_bench::project2D(kFrame);
     fountains.draw();
     glFinish();
     double draws = 0;

@@ -16,6 +16,7 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "textures/CCQuadIndices.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
@@ -28,21 +29,6 @@ constexpr unsigned int kMaxParticlesWith16BitIndices = 16384;
 // 32-bit indices address far more than an effect needs; beyond this a property list is taken
 // to be asking for gigabytes, not for particles.
 constexpr unsigned int kMaxParticlesWith32BitIndices = 1u << 22;
-
-template <typename Index>
-void fillIndices(Index* indices, unsigned int count)
-{
-    for (unsigned int i = 0; i < count; ++i) {
-        const Index base = static_cast<Index>(i * 4);
-        Index* quad = indices + size_t(i) * 6;
-        quad[0] = base;
-        quad[1] = static_cast<Index>(base + 1);
-        quad[2] = static_cast<Index>(base + 2);
-        quad[3] = static_cast<Index>(base + 3);
-        quad[4] = static_cast<Index>(base + 2);
-        quad[5] = static_cast<Index>(base + 1);
-    }
-}
 
 // Truncation towards zero, as a byte; values outside the byte's range (which interpolation
 // can only reach by rounding) saturate instead of wrapping.
@@ -204,9 +190,9 @@ void CCParticleSystemQuad::initIndices()
         return;
     }
     if (m_eIndexType == GL_UNSIGNED_INT) {
-        fillIndices(static_cast<GLuint*>(m_pIndices), m_uTotalParticles);
+        ccFillQuadIndices(static_cast<GLuint*>(m_pIndices), m_uTotalParticles);
     } else {
-        fillIndices(static_cast<GLushort*>(m_pIndices), m_uTotalParticles);
+        ccFillQuadIndices(static_cast<GLushort*>(m_pIndices), m_uTotalParticles);
     }
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CCConfiguration.h"
 #include "particle_nodes/ParticleTestSupport.h"
 #include "platform/FileServiceFixture.h"
+#include "support/GLFactsOverride.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 #include "textures/TextureTestSupport.h"
@@ -257,21 +257,18 @@ TEST_F(CCParticleSystemFileTest, DamagedListsFailWithTheirMessageAndTheProgramGo
 
 TEST_F(CCParticleSystemFileTest, EmbeddedImagesLargerThanTheMaximumTextureAreRefused)
 {
-    CCConfiguration::purgeConfiguration();
-    CCConfiguration::setGLFactsProvider([](CCGLFacts& facts) {
-        facts.maxTextureSize = 4;
-        facts.extensions = "GL_OES_vertex_array_object GL_OES_mapbuffer GL_OES_element_index_uint";
-        return true;
-    });
-    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
     writeList("fits.plist", basicParticleList().set("textureImageData", embeddedImage(flatPng(0xFF0000FF, 4, 4))));
     writeList("wide.plist", basicParticleList().set("textureImageData", embeddedImage(flatPng(0xFF0000FF, 8, 2))));
-    CCParticleSystemQuad* fits = load("fits.plist");
-    CapturedLog log;
-    CCParticleSystemQuad* wide = load("wide.plist");
-    const std::string text = log.text();
-    CCConfiguration::purgeConfiguration();
-    CCConfiguration::setGLFactsProvider(nullptr);
+    CCParticleSystemQuad* fits = nullptr;
+    CCParticleSystemQuad* wide = nullptr;
+    std::string text;
+    {
+        GLFactsOverride tinyTextures(4, "GL_OES_vertex_array_object GL_OES_mapbuffer GL_OES_element_index_uint");
+        fits = load("fits.plist");
+        CapturedLog log;
+        wide = load("wide.plist");
+        text = log.text();
+    }
     EXPECT_NE(fits, nullptr);
     EXPECT_EQ(wide, nullptr);
     EXPECT_NE(text.find("CCParticleSystem: error init image with Data"), std::string::npos);

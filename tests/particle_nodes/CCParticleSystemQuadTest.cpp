@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "kazmath/GL/matrix.h"
@@ -16,6 +15,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "support/FrameFixture.h"
+#include "support/GLFactsOverride.h"
 #include "support/GLCallCounter.h"
 #include "support/TemporaryDirectory.h"
 #include "textures/CCTexture2D.h"
@@ -27,27 +27,9 @@ using namespace fennec_test;
 
 namespace {
 
-// The scheduler holds an initialised emitter for its update until it is cleaned up.
-void discard(CCNode* node)
-{
-    node->cleanup();
-    node->release();
-}
-
-class CCParticleSystemQuadTest : public GLTextureTest
+class CCParticleSystemQuadTest : public ParticleGLTest
 {
 protected:
-    void SetUp() override
-    {
-        GLTextureTest::SetUp();
-        CCPoolManager::sharedPoolManager()->push();
-    }
-    void TearDown() override
-    {
-        CCPoolManager::sharedPoolManager()->pop();
-        GLTextureTest::TearDown();
-    }
-
     CCTexture2D* whiteTexture(unsigned int wide, unsigned int high)
     {
         std::vector<unsigned char> pixels(size_t(wide) * high * 4, 255);
@@ -247,21 +229,20 @@ TEST_F(CCParticleSystemQuadTest, CapacityShrinksInPlaceAndGrowsZeroedParticles)
 
 TEST_F(CCParticleSystemQuadTest, WithoutThirtyTwoBitIndicesTotalsStopAt16384)
 {
-    CCConfiguration::purgeConfiguration();
-    CCConfiguration::setGLFactsProvider([](CCGLFacts& facts) {
-        facts.maxTextureSize = 4096;
-        facts.extensions = "GL_OES_vertex_array_object GL_OES_mapbuffer";
-        return true;
-    });
-    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-    CapturedLog log;
-    CCParticleSystemQuad* tooMany = CCParticleSystemQuad::createWithTotalParticles(16385);
-    CCParticleSystemQuad* most = CCParticleSystemQuad::createWithTotalParticles(16384);
+    CCParticleSystemQuad* tooMany = nullptr;
+    CCParticleSystemQuad* most = nullptr;
+    std::string text;
+    {
+        GLFactsOverride without32BitIndices(4096, "GL_OES_vertex_array_object GL_OES_mapbuffer");
+        CapturedLog log;
+        tooMany = CCParticleSystemQuad::createWithTotalParticles(16385);
+        most = CCParticleSystemQuad::createWithTotalParticles(16384);
+        if (most != nullptr) {
+            most->setTotalParticles(20000);
+        }
+        text = log.text();
+    }
     ASSERT_NE(most, nullptr);
-    most->setTotalParticles(20000);
-    const std::string text = log.text();
-    CCConfiguration::purgeConfiguration();
-    CCConfiguration::setGLFactsProvider(nullptr);
 
     EXPECT_EQ(tooMany, nullptr);
     EXPECT_NE(text.find("fennec: CCParticleSystemQuad: 16385 particles are beyond the 16384 that one emitter draws"),

@@ -33,13 +33,6 @@ Emitter* newEmitter(unsigned int total)
     return emitter;
 }
 
-// The scheduler holds an initialised emitter for its update until it is cleaned up.
-void discard(CCNode* node)
-{
-    node->cleanup();
-    node->release();
-}
-
 // Particles that sit still where they are born, at the emitter's origin.
 void makeStill(CCParticleSystem* emitter, float life, float rate)
 {
@@ -361,7 +354,7 @@ TEST_F(CCParticleSystemTest, ReducingTheTotalBelowTheLiveCountStopsBirthsUntilEn
 
 // ---------------------------------------------------------------- blend rules (textures need GL)
 
-class CCParticleSystemBlendTest : public GLTextureTest
+class CCParticleSystemBlendTest : public ParticleGLTest
 {
 protected:
     CCTexture2D* texture(bool premultiplied)
@@ -374,16 +367,6 @@ protected:
         image->release();
         made->autorelease();
         return made;
-    }
-    void SetUp() override
-    {
-        GLTextureTest::SetUp();
-        CCPoolManager::sharedPoolManager()->push();
-    }
-    void TearDown() override
-    {
-        CCPoolManager::sharedPoolManager()->pop();
-        GLTextureTest::TearDown();
     }
 };
 

@@ -12,11 +12,37 @@
 #include <string>
 #include <vector>
 
+#include "cocoa/CCAutoreleasePool.h"
 #include "particle_nodes/CCParticleSystem.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "support/ImageFixtures.h"
+#include "textures/TextureTestSupport.h"
 
 namespace fennec_test {
+
+// The scheduler holds an initialised emitter for its update until it is cleaned up.
+inline void discard(fennec::CCNode* node)
+{
+    node->cleanup();
+    node->release();
+}
+
+// The headless GL context with a clean state cache, and an autorelease pool drained after
+// each test.
+class ParticleGLTest : public GLTextureTest
+{
+protected:
+    void SetUp() override
+    {
+        GLTextureTest::SetUp();
+        fennec::CCPoolManager::sharedPoolManager()->push();
+    }
+    void TearDown() override
+    {
+        fennec::CCPoolManager::sharedPoolManager()->pop();
+        GLTextureTest::TearDown();
+    }
+};
 
 enum class Wrapper { Gzip, Zlib };
 
