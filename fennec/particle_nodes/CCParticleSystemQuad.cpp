@@ -371,7 +371,8 @@ void CCParticleSystemQuad::postStep()
 
 void CCParticleSystemQuad::draw()
 {
-    if (m_pTexture == nullptr) {
+    // Without a texture, or never given any particle slots, there is nothing to draw.
+    if (m_pTexture == nullptr || m_pQuads == nullptr) {
         return;
     }
     CCAssert(!m_pBatchNode, "draw should not be called when added to a particleBatchNode");
@@ -442,6 +443,10 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int totalParticles)
         }
         initIndices();
         setupVBOandVAO();
+        // An emitter made without an initialiser gets its slots here, and draws with them.
+        if (getShaderProgram() == nullptr) {
+            setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+        }
     } else {
         m_uTotalParticles = totalParticles;
     }
