@@ -22,7 +22,7 @@ struct GLCallCounts
     int uniform = 0;
     int drawArrays = 0;
     int drawElements = 0;
-    // Buffer uploads: whole buffers (re)specified, and ranges replaced.
+    // Buffer uploads: whole buffers (re)allocated with data, and ranges replaced.
     int bufferData = 0;
     int bufferSubData = 0;
 
