@@ -4,7 +4,6 @@
 // the draw calls per frame of each, and the heap allocations the sprites' frames made (there
 // must be none: visit and draw reuse what they have).
 #include "CCDirector.h"
-#include "kazmath/GL/matrix.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -12,6 +11,7 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/GLTestContext.h"
 #include "support/HeapAllocationCounter.h"
+#include "support/Projection2D.h"
 #include "textures/CCTexture2D.h"
 
 #include <benchmark/benchmark.h>
@@ -30,18 +30,6 @@ CCTexture2D* smallTexture()
     CCTexture2D* texture = new CCTexture2D();
     texture->initWithData(pixels, kCCTexture2DPixelFormat_RGBA8888, 2, 2, CCSizeMake(2, 2));
     return texture;
-}
-
-void project2D()
-{
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, kFrame, 0, kFrame, -1024, 1024);
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
-    glViewport(0, 0, kFrame, kFrame);
 }
 
 float gridX(int i)
@@ -82,7 +70,7 @@ void BM_StandAloneSprites(benchmark::State& state)
         sprite->setPosition(ccp(gridX(i), gridY(i)));
         sprites.push_back(sprite);
     }
-    project2D();
+    fennec_bench::project2D(kFrame);
     // The first frame fills the programs' uniform caches and lets the driver compile its
     // variants; the steady state after it is what a game runs.
     for (CCSprite* sprite : sprites) {
@@ -174,7 +162,7 @@ void BM_RawQuadsInOneBuffer(benchmark::State& state)
         const ccV3F_C4B_T2F tr = {vertex3(x + 2, y + 2, 0), white, tex2(1, 0)};
         vertices.insert(vertices.end(), {bl, br, tl, br, tr, tl});
     }
-    project2D();
+    fennec_bench::project2D(kFrame);
     CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
     double draws = 0;
     for (auto _ : state) {

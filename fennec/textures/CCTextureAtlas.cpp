@@ -14,6 +14,7 @@
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
+#include "textures/CCQuadIndices.h"
 #include "textures/CCTexture2D.h"
 
 NS_FN_BEGIN
@@ -36,21 +37,6 @@ bool driverReads32BitIndices()
     }
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     return extensions != nullptr && strstr(extensions, kExtension) != nullptr;
-}
-
-template <typename Index>
-void fillIndices(Index* indices, unsigned int capacity)
-{
-    for (unsigned int i = 0; i < capacity; ++i) {
-        const Index base = static_cast<Index>(i * 4);
-        Index* quad = indices + size_t(i) * 6;
-        quad[0] = base;
-        quad[1] = static_cast<Index>(base + 1);
-        quad[2] = static_cast<Index>(base + 2);
-        quad[3] = static_cast<Index>(base + 3);
-        quad[4] = static_cast<Index>(base + 2);
-        quad[5] = static_cast<Index>(base + 1);
-    }
 }
 
 }  // namespace
@@ -88,6 +74,11 @@ void CCTextureAtlas::freeArrays()
     m_pQuads = nullptr;
     free(m_pIndices);
     m_pIndices = nullptr;
+}
+
+bool CCTextureAtlas::supportsThirtyTwoBitIndices()
+{
+    return driverReads32BitIndices();
 }
 
 unsigned int CCTextureAtlas::getMaxCapacity() const
@@ -154,9 +145,9 @@ void CCTextureAtlas::setupIndices()
         return;
     }
     if (m_eIndexType == GL_UNSIGNED_INT) {
-        fillIndices(static_cast<GLuint*>(m_pIndices), m_uCapacity);
+        ccFillQuadIndices(static_cast<GLuint*>(m_pIndices), m_uCapacity);
     } else {
-        fillIndices(static_cast<GLushort*>(m_pIndices), m_uCapacity);
+        ccFillQuadIndices(static_cast<GLushort*>(m_pIndices), m_uCapacity);
     }
 }
 

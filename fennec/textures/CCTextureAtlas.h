@@ -50,6 +50,8 @@ public:
     // GL_UNSIGNED_INT when the driver reads 32-bit indices (GL_OES_element_index_uint), so an
     // atlas is not limited to 16,384 quads; GL_UNSIGNED_SHORT otherwise.
     GLenum getIndexType() const { return m_eIndexType; }
+    // Whether the current driver reads 32-bit indices; other quad drawers choose the same way.
+    static bool supportsThirtyTwoBitIndices();
     // The largest capacity the index type allows.
     unsigned int getMaxCapacity() const;
 

@@ -9,12 +9,28 @@
 namespace fennec {
 namespace platform_image {
 
+namespace {
+
+thread_local uint32_t t_maxSide = kMaxImageSide;
+
+}  // namespace
+
+ScopedImageSideLimit::ScopedImageSideLimit(uint32_t maxSide) : m_previous(t_maxSide)
+{
+    t_maxSide = maxSide < t_maxSide ? maxSide : t_maxSide;
+}
+
+ScopedImageSideLimit::~ScopedImageSideLimit()
+{
+    t_maxSide = m_previous;
+}
+
 bool isAcceptableImageSize(uint64_t width, uint64_t height)
 {
     if (width == 0 || height == 0) {
         return false;
     }
-    if (width > kMaxImageSide || height > kMaxImageSide) {
+    if (width > t_maxSide || height > t_maxSide) {
         return false;
     }
     return width * height <= kMaxImagePixels;

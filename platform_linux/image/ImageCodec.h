@@ -20,6 +20,20 @@ constexpr uint64_t kMaxImagePixels = uint64_t(1) << 28;
 // True when a width x height RGBA image may be allocated.
 bool isAcceptableImageSize(uint64_t width, uint64_t height);
 
+// While an instance lives, decoders on this thread also refuse images wider or higher than
+// maxSide, before allocating any pixels (images from outside input that must fit a texture).
+class ScopedImageSideLimit
+{
+public:
+    explicit ScopedImageSideLimit(uint32_t maxSide);
+    ~ScopedImageSideLimit();
+    ScopedImageSideLimit(const ScopedImageSideLimit&) = delete;
+    ScopedImageSideLimit& operator=(const ScopedImageSideLimit&) = delete;
+
+private:
+    uint32_t m_previous;
+};
+
 struct DecodedImage {
     uint32_t width = 0;
     uint32_t height = 0;

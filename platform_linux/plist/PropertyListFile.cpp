@@ -17,6 +17,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -402,6 +403,12 @@ std::string propertyListIntegerText(unsigned long long value)
 std::string propertyListRealText(double value)
 {
     char text[64];
+    // Whole numbers without an exponent: readers take counts from these texts with atoi, which
+    // would read "5e+01" as 5.
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        snprintf(text, sizeof(text), "%.0f", value);
+        return text;
+    }
     for (int precision = 1; precision <= 17; ++precision) {
         snprintf(text, sizeof(text), "%.*g", precision, value);
         if (strtod(text, nullptr) == value) {

@@ -202,4 +202,16 @@ GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum ty
     FORWARD(glDrawElements, PFNGLDRAWELEMENTSPROC, mode, count, type, indices);
 }
 
+GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    ++s_counts.bufferData;
+    FORWARD(glBufferData, PFNGLBUFFERDATAPROC, target, size, data, usage);
+}
+
+GL_APICALL void GL_APIENTRY glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    ++s_counts.bufferSubData;
+    FORWARD(glBufferSubData, PFNGLBUFFERSUBDATAPROC, target, offset, size, data);
+}
+
 } // extern "C"

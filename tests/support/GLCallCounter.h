@@ -34,6 +34,9 @@ struct GLCallCounts
     int uniform = 0;
     int drawArrays = 0;
     int drawElements = 0;
+    // Buffer uploads: whole buffers (re)allocated with data, and ranges replaced.
+    int bufferData = 0;
+    int bufferSubData = 0;
 
     // Calls that change state (everything but draws).
     int stateCalls() const

@@ -9,6 +9,7 @@
 #include "kazmath/GL/matrix.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "support/GLFactsOverride.h"
 #include "support/MisuseCheck.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -256,17 +257,13 @@ TEST_F(CCTextureAtlasTest, AHundredThousandQuadsDrawInOneCall)
 
 TEST_F(CCTextureAtlasTest, WithoutThirtyTwoBitIndicesGrowthStopsAt16384Quads)
 {
-    CCConfiguration::purgeConfiguration();
-    CCConfiguration::setGLFactsProvider([](CCGLFacts& facts) {
-        facts.maxTextureSize = 4096;
-        facts.extensions = "GL_OES_vertex_array_object GL_OES_mapbuffer";
-        return true;
-    });
-    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(m_pWhite, 16384);
-    CCTextureAtlas* tooLarge = CCTextureAtlas::createWithTexture(m_pWhite, 16385);
-    CCConfiguration::purgeConfiguration();
-    CCConfiguration::setGLFactsProvider(nullptr);
+    CCTextureAtlas* atlas = nullptr;
+    CCTextureAtlas* tooLarge = nullptr;
+    {
+        GLFactsOverride without32BitIndices(4096, "GL_OES_vertex_array_object GL_OES_mapbuffer");
+        atlas = CCTextureAtlas::createWithTexture(m_pWhite, 16384);
+        tooLarge = CCTextureAtlas::createWithTexture(m_pWhite, 16385);
+    }
     EXPECT_EQ(tooLarge, nullptr);
     ASSERT_NE(atlas, nullptr);
     atlas->retain();

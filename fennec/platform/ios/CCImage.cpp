@@ -121,6 +121,15 @@ bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, in
     }
 }
 
+bool CCImage::initWithImageDataNoLargerThan(void* pData, int nDataLen, int nMaxSide)
+{
+    if (nMaxSide <= 0) {
+        return false;
+    }
+    codec::ScopedImageSideLimit limit(static_cast<uint32_t>(nMaxSide));
+    return initWithImageData(pData, nDataLen);
+}
+
 bool CCImage::_initWithSystemImageData(const unsigned char* pData, int nDataLen)
 {
     codec::DecodedImage decoded;

@@ -70,6 +70,9 @@ public:
     // raw RGBA pixels of nWidth x nHeight with kFmtRawData.
     bool initWithImageData(void* pData, int nDataLen, EImageFormat eFmt = kFmtUnKnown, int nWidth = 0,
                            int nHeight = 0, int nBitsPerComponent = 8);
+    // Encoded bytes from outside input (the encoding recognised from the bytes): an image wider
+    // or higher than nMaxSide is refused before its pixels are allocated.
+    bool initWithImageDataNoLargerThan(void* pData, int nDataLen, int nMaxSide);
     // PNG when the path contains ".png", otherwise JPEG at full quality; alpha is kept only in
     // a PNG of an image with alpha when bIsToRGB is false. False when nothing was written.
     // Renders UTF-8 text (wrapped and aligned in a box of nWidth x nHeight pixels; 0 means no

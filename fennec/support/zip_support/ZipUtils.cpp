@@ -130,16 +130,17 @@ bool checkCCZHeader(const unsigned char* data, bool* enciphered)
 } // namespace
 
 int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
-                                      unsigned int* outLength, unsigned int outLengthHint)
+                                      unsigned int* outLength, unsigned int outLengthHint,
+                                      unsigned int outLengthLimit)
 {
     *out = nullptr;
     *outLength = 0;
     // With no room at all the buffer could never grow; treat it as the caller's error.
-    if (outLengthHint == 0) {
+    if (outLengthHint == 0 || outLengthLimit == 0) {
         return Z_BUF_ERROR;
     }
 
-    size_t bufferSize = outLengthHint;
+    size_t bufferSize = outLengthHint < outLengthLimit ? outLengthHint : outLengthLimit;
     unsigned char* buffer = new (std::nothrow) unsigned char[bufferSize];
     if (buffer == nullptr) {
         CCLog("fennec: ZipUtils: realloc failed");
@@ -180,13 +181,19 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
             delete[] buffer;
             return Z_DATA_ERROR;
         }
+        if (bufferSize >= outLengthLimit) {
+            inflateEnd(&stream);
+            delete[] buffer;
+            return Z_BUF_ERROR;
+        }
         if (bufferSize > UINT_MAX / 2) {
             CCLog("fennec: ZipUtils: realloc failed");
             inflateEnd(&stream);
             delete[] buffer;
             return Z_MEM_ERROR;
         }
-        unsigned char* grown = growBuffer(buffer, bufferSize, bufferSize * 2);
+        const size_t grownSize = bufferSize * 2 < outLengthLimit ? bufferSize * 2 : outLengthLimit;
+        unsigned char* grown = growBuffer(buffer, bufferSize, grownSize);
         if (grown == nullptr) {
             CCLog("fennec: ZipUtils: realloc failed");
             inflateEnd(&stream);
@@ -195,8 +202,8 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
         }
         buffer = grown;
         stream.next_out = buffer + bufferSize;
-        stream.avail_out = static_cast<uInt>(bufferSize);
-        bufferSize *= 2;
+        stream.avail_out = static_cast<uInt>(grownSize - bufferSize);
+        bufferSize = grownSize;
     }
 
     *outLength = static_cast<unsigned int>(bufferSize - stream.avail_out);
@@ -216,6 +223,24 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
         return 0;
     }
     return static_cast<int>(outLength);
+}
+
+int ZipUtils::ccInflateMemoryWithLimit(unsigned char* in, unsigned int inLength, unsigned char** out,
+                                       unsigned int outLengthLimit)
+{
+    unsigned int outLength = 0;
+    const int err = ccInflateMemoryWithHint(in, inLength, out, &outLength, kDefaultInflateHint, outLengthLimit);
+    if (err == Z_OK && *out != nullptr && outLength <= static_cast<unsigned int>(INT_MAX)) {
+        return static_cast<int>(outLength);
+    }
+    if (err == Z_BUF_ERROR) {
+        CCLog("fennec: ZipUtils: inflated data exceeds the limit of %u bytes", outLengthLimit);
+    } else {
+        logInflateFailure(err == Z_OK ? Z_MEM_ERROR : err);
+    }
+    delete[] *out;
+    *out = nullptr;
+    return 0;
 }
 
 int ZipUtils::ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out)

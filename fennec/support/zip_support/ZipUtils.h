@@ -16,6 +16,10 @@ public:
     static int ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out);
     static int ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
                                        unsigned int outLengthHint);
+    // The same for data from outside: output that does not end within outLengthLimit bytes is
+    // refused (0, logged) instead of growing the buffer further.
+    static int ccInflateMemoryWithLimit(unsigned char* in, unsigned int inLength, unsigned char** out,
+                                        unsigned int outLengthLimit);
 
     // Reads a whole gzip file (path used as given). Returns its inflated length or -1.
     static int ccInflateGZipFile(const char* path, unsigned char** out);
@@ -33,9 +37,11 @@ public:
     static void ccDecodeEncodedPvr(unsigned int* data, int count);
     static unsigned int ccChecksumPvr(const unsigned int* data, int count);
 
-    // zlib's status code; *outLength is the inflated size on success.
+    // zlib's status code; *outLength is the inflated size on success. Z_BUF_ERROR when the
+    // output does not end within outLengthLimit bytes.
     static int ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
-                                       unsigned int* outLength, unsigned int outLengthHint);
+                                       unsigned int* outLength, unsigned int outLengthHint,
+                                       unsigned int outLengthLimit = 0xFFFFFFFFu);
 
 private:
     static bool isKeyComplete(int* missingPart);

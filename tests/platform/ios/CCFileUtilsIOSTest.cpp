@@ -60,6 +60,7 @@ plist_t fixturePlist()
     plist_dict_set_item(root, "negative", plist_new_uint(static_cast<uint64_t>(-7)));
     plist_dict_set_item(root, "scale", plist_new_real(2.5));
     plist_dict_set_item(root, "tenth", plist_new_real(0.1));
+    plist_dict_set_item(root, "whole", plist_new_real(50));
     plist_dict_set_item(root, "on", plist_new_bool(1));
     plist_dict_set_item(root, "off", plist_new_bool(0));
     plist_dict_set_item(root, "when", plist_new_date(100, 0));
@@ -112,12 +113,14 @@ TEST_F(CCFileUtilsIOSTest, XmlAndBinaryFormsReadEqualUnderTheMapping)
     // numbers and booleans become texts.
     const std::string expected =
         "{count:\"3\",frames:[\"a.png\",\"42\",[\"deep\"]],metadata:{inner:{leaf:\"1\"}},"
-        "name:\"hero\",negative:\"-7\",off:\"0\",on:\"1\",scale:\"2.5\",tenth:\"0.1\"}";
+        "name:\"hero\",negative:\"-7\",off:\"0\",on:\"1\",scale:\"2.5\",tenth:\"0.1\",whole:\"50\"}";
     EXPECT_EQ(expected, describe(xml));
     EXPECT_EQ(expected, describe(binary));
 
     const CCString* count = xml->valueForKey("count");
     EXPECT_EQ(3, count->intValue());
+    // Whole reals (counts written by tools as reals) read as integers too.
+    EXPECT_EQ(50, xml->valueForKey("whole")->intValue());
     EXPECT_FLOAT_EQ(2.5f, xml->valueForKey("scale")->floatValue());
     EXPECT_TRUE(xml->valueForKey("on")->boolValue());
     EXPECT_FALSE(xml->valueForKey("off")->boolValue());

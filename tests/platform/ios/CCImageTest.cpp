@@ -96,6 +96,33 @@ TEST(CCImageTest, WebpAnnouncedAsAnythingElseFailsAndLeavesTheImageAsItWas)
     EXPECT_EQ(rgbaAt(image->getData(), 2, 1, 1), 0xFFFFFFFFu);
 }
 
+TEST(CCImageTest, ASideLimitRefusesLargerImagesOfEveryCodec)
+{
+    const Bytes rgb = quadrantPixels(8, 4, 3, kFourColours);
+    const Bytes rgba = quadrantPixels(8, 4, 4, kFourColours);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"png", encodePng(rgba, 8, 4, 4)},
+        {"jpeg", encodeJpeg(rgb, 8, 4)},
+        {"tiff", encodeTiff(rgba, 8, 4, 4)},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = c.bytes;
+        ImageHolder wide;
+        EXPECT_FALSE(wide->initWithImageDataNoLargerThan(bytes.data(), int(bytes.size()), 7)) << c.name;
+        EXPECT_EQ(wide->getData(), nullptr) << c.name;
+        ImageHolder fits;
+        EXPECT_TRUE(fits->initWithImageDataNoLargerThan(bytes.data(), int(bytes.size()), 8)) << c.name;
+        EXPECT_EQ(fits->getWidth(), 8) << c.name;
+    }
+    // The limit lasts only for that call.
+    Bytes png = cases[0].bytes;
+    ImageHolder later;
+    EXPECT_TRUE(later->initWithImageData(png.data(), int(png.size())));
+}
+
 TEST(CCImageTest, RawDataCopiesExactlyWhatItsSizeSays)
 {
     unsigned char pixels[20];

@@ -109,6 +109,33 @@ TEST(ZipUtilsTest, InflatesZlibAndGzipGrowingFromTheHint)
     }
 }
 
+TEST(ZipUtilsTest, ALimitRefusesOutputThatDoesNotEndWithinIt)
+{
+    const std::string data = sampleBytes(300000);
+    const std::string compressed = deflateBytes(data, 31);
+    const struct { unsigned int limit; bool inflates; } cases[] = {
+        {1u << 20, true}, {300001, true}, {299999, false}, {1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        unsigned char* out = reinterpret_cast<unsigned char*>(1);
+        testing::internal::CaptureStdout();
+        const int length = ZipUtils::ccInflateMemoryWithLimit(
+            reinterpret_cast<unsigned char*>(const_cast<char*>(compressed.data())),
+            static_cast<unsigned int>(compressed.size()), &out, c.limit);
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (c.inflates) {
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(data, std::string(reinterpret_cast<char*>(out), length));
+        } else {
+            EXPECT_EQ(out, nullptr);
+            EXPECT_EQ(length, 0);
+            EXPECT_THAT(log, HasSubstr("fennec: ZipUtils: inflated data exceeds the limit of"));
+        }
+        delete[] out;
+    }
+}
+
 TEST(ZipUtilsTest, BadMemoryInputFailsWithItsMessage)
 {
     const std::string compressed = deflateBytes(sampleBytes(50000), 15);
