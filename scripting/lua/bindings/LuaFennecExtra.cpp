@@ -10,6 +10,7 @@
 #include "external/extra/crypto/base64/libbase64.h"
 #include "external/extra/network/CCHTTPRequest.h"
 #include "external/extra/network/CCNetwork.h"
+#include "scripting/lua/bindings/LuaFennecManual.h"
 #include "scripting/lua/fennec_support/LuaModuleRegistrations.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
 
@@ -51,8 +52,18 @@ bool isStaticCall(lua_State* L, const char* className, tolua_Error* err)
     return tolua_isusertable(L, 1, className, 0, err) != 0;
 }
 
-// (data, length, key, key length) of the byte-string ciphers; false after the argument error.
-bool checkCipherArguments(lua_State* L, const char* function)
+// (data, length, key, key length) of the byte-string ciphers, lengths bounded by their
+// strings.
+struct CipherArguments
+{
+    const unsigned char* input = nullptr;
+    int inputLength = 0;
+    const unsigned char* key = nullptr;
+    int keyLength = 0;
+};
+
+// False after the argument error.
+bool readCipherArguments(lua_State* L, const char* function, CipherArguments& arguments)
 {
     tolua_Error err;
     if (!isStaticCall(L, "CCCrypto", &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
@@ -61,24 +72,24 @@ bool checkCipherArguments(lua_State* L, const char* function)
         tolua_error(L, function, &err);
         return false;
     }
+    arguments.inputLength = claimedLength(L, 2, 3, &arguments.input);
+    arguments.keyLength = claimedLength(L, 4, 5, &arguments.key);
     return true;
 }
 
 int cryptAES256(lua_State* L, bool decrypt, const char* function)
 {
-    if (!checkCipherArguments(L, function))
+    CipherArguments a;
+    if (!readCipherArguments(L, function, a))
         return 0;
-    const unsigned char* input = nullptr;
-    const unsigned char* key = nullptr;
-    const int inputLength = claimedLength(L, 2, 3, &input);
-    const int keyLength = claimedLength(L, 4, 5, &key);
-    if (inputLength < 0 || keyLength <= 0 || inputLength > 0x7FFFFFFF - 32) {
+    if (a.inputLength < 0 || a.keyLength <= 0 || a.inputLength > 0x7FFFFFFF - 32) {
         lua_pushnil(L);
         return 1;
     }
-    const int bufferLength = inputLength + 32;
+    const int bufferLength = a.inputLength + 32;
     std::unique_ptr<unsigned char[]> output(new unsigned char[bufferLength]);
-    const int resultLength = CCCrypto::cryptAES256(decrypt, input, inputLength, output.get(), bufferLength, key, keyLength);
+    const int resultLength =
+        CCCrypto::cryptAES256(decrypt, a.input, a.inputLength, output.get(), bufferLength, a.key, a.keyLength);
     pushBytesOrNil(L, output.get(), resultLength);
     return 1;
 }
@@ -95,16 +106,13 @@ int lua_CCCrypto_decryptAES256(lua_State* L)
 
 int cryptXXTEA(lua_State* L, bool decrypt, const char* function)
 {
-    if (!checkCipherArguments(L, function))
+    CipherArguments a;
+    if (!readCipherArguments(L, function, a))
         return 0;
-    const unsigned char* input = nullptr;
-    const unsigned char* key = nullptr;
-    const int inputLength = claimedLength(L, 2, 3, &input);
-    const int keyLength = claimedLength(L, 4, 5, &key);
     int resultLength = 0;
     std::unique_ptr<unsigned char, FreeDeleter> result(
-        decrypt ? CCCrypto::decryptXXTEA(input, inputLength, key, keyLength, &resultLength)
-                : CCCrypto::encryptXXTEA(input, inputLength, key, keyLength, &resultLength));
+        decrypt ? CCCrypto::decryptXXTEA(a.input, a.inputLength, a.key, a.keyLength, &resultLength)
+                : CCCrypto::encryptXXTEA(a.input, a.inputLength, a.key, a.keyLength, &resultLength));
     pushBytesOrNil(L, result.get(), resultLength);
     return 1;
 }
@@ -269,17 +277,6 @@ int lua_CCHTTPRequest_getResponseData(lua_State* L)
              "CCHTTPRequest::getResponseDataLua() - request not completed");
     lua_pushlstring(L, self->getResponseData(), self->getResponseDataLength());
     return 1;
-}
-
-void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
-{
-    luaL_getmetatable(L, className);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, name);
-        lua_pushcfunction(L, function);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <openssl/ssl.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <strings.h>
@@ -144,6 +145,9 @@ std::string gzipCompress(const std::string& bytes)
 TestHttpServer::TestHttpServer(Handler handler, const TlsIdentity* identity)
     : m_handler(std::move(handler))
 {
+    // OpenSSL writes through plain write(): a client that hung up (one that refused the
+    // certificate, or cancelled) would otherwise end the test process with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     if (identity != nullptr) {
         m_tls = SSL_CTX_new(TLS_server_method());
         if (m_tls == nullptr || SSL_CTX_use_certificate(m_tls, identity->certificate()) != 1 ||

@@ -29,12 +29,6 @@ protected:
         LuaEngineFixture::SetUp();
         engine->executeString(kHelpers);
     }
-
-    std::string eval(const std::string& expression)
-    {
-        engine->executeString(("__evaluated = tostring(" + expression + ")").c_str());
-        return globalString("__evaluated");
-    }
 };
 
 TEST_F(CCCryptoTest, Aes256MatchesTheReferenceCipherAndRoundTrips)

@@ -55,13 +55,6 @@ protected:
         }
         return false;
     }
-
-    // tostring() of a Lua expression.
-    std::string eval(const std::string& expression)
-    {
-        engine->executeString(("__evaluated = tostring(" + expression + ")").c_str());
-        return globalString("__evaluated");
-    }
 };
 
 } // namespace fennec_test
