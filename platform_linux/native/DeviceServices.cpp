@@ -26,6 +26,7 @@ namespace platform {
 namespace {
 
 const char kIdentifierFile[] = ".fennec-device-id";
+const size_t kRecordedURLs = 64;
 
 std::vector<std::string>& urls()
 {
@@ -114,6 +115,9 @@ std::string deviceName()
 
 bool openURL(const std::string& url)
 {
+    // A record for tests and logs, not a history: only the latest few are kept.
+    if (urls().size() >= kRecordedURLs)
+        urls().erase(urls().begin());
     urls().push_back(url);
     if (!hasOpenableScheme(url) || hasControlCharacter(url))
         return false;

@@ -20,7 +20,7 @@ std::string deviceName();
 // Records the URL; in a window, hands http, https and mailto URLs to xdg-open as one argument
 // (no shell). Other schemes and text that is no URL are refused with false.
 bool openURL(const std::string& url);
-// Every URL given to openURL, in order.
+// The URLs given to openURL, oldest first (the latest 64).
 const std::vector<std::string>& openedURLs();
 void clearOpenedURLs();
 
