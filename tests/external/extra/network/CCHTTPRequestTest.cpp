@@ -128,6 +128,16 @@ TEST_F(CCHTTPRequestTest, ListenerGetsOneTableWithTheOutcomeAndTheRequest)
     EXPECT_EQ(server.requests().at(0).header("User-Agent"), "libcurl");
 }
 
+TEST_F(CCHTTPRequestTest, ConstantsAreRegisteredForScripts)
+{
+    EXPECT_EQ(eval("table.concat({ kCCHTTPRequestMethodGET, kCCHTTPRequestMethodPOST, "
+                   "kCCHTTPRequestAcceptEncodingIdentity, kCCHTTPRequestAcceptEncodingGzip, "
+                   "kCCHTTPRequestAcceptEncodingDeflate, kCCHTTPRequestStateIdle, kCCHTTPRequestStateCleared, "
+                   "kCCHTTPRequestStateInProgress, kCCHTTPRequestStateCompleted, kCCHTTPRequestStateCancelled, "
+                   "kCCHTTPRequestStateFailed }, ' ')"),
+              "0 1 0 1 2 0 1 2 3 4 5");
+}
+
 TEST_F(CCHTTPRequestTest, RefusedConnectionFailsWithTheTransferCodeAndItsText)
 {
     fetch("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
