@@ -2,12 +2,13 @@
 // writes the answer, through OpenSSL when the server speaks TLS.
 #include "support/network/TestHttpServer.h"
 
+#include "support/ZipFixture.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -127,21 +128,6 @@ std::string RecordedRequest::header(const std::string& name) const
     return std::string();
 }
 
-std::string gzipCompress(const std::string& bytes)
-{
-    z_stream stream = {};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 TestHttpServer::TestHttpServer(Handler handler, const TlsIdentity* identity)
     : m_handler(std::move(handler))
 {
@@ -258,7 +244,7 @@ void TestHttpServer::serve(int fd)
         waitOrStop(60 * 1000);
         return;
     }
-    const std::string body = response.gzip ? gzipCompress(response.body) : response.body;
+    const std::string body = response.gzip ? deflateBytes(response.body, 31) : response.body;
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonOf(response.status) + "\r\n";
     head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n";
     if (response.gzip)

@@ -83,9 +83,6 @@ private:
     std::vector<RecordedRequest> m_requests;
 };
 
-// The body compressed as a gzip member.
-std::string gzipCompress(const std::string& bytes);
-
 } // namespace fennec_test
 
 #endif
