@@ -17,6 +17,7 @@ namespace {
 const long kMaxFrame = 60L * 60 * 60 * 24 * 365 * 31;
 // The view takes at most this many touch identities at once; ids are the window system's.
 const long kMaxTouchId = 1000000;
+const long kMaxAlertButton = 1000;
 
 struct LineReader
 {
@@ -198,6 +199,14 @@ bool parseLine(const std::string& line, ScriptedEvent& event, std::string& error
         if (!parseAccelerometer(reader, event, error)) {
             return false;
         }
+    } else if (name == "alert") {
+        event.kind = ScriptedEvent::AlertButton;
+        long button = 0;
+        if (!parseLong(reader.word(), button) || button < 1 || button > kMaxAlertButton) {
+            error = "alert needs a button number from 1";
+            return false;
+        }
+        event.alertButton = static_cast<int>(button);
     } else if (name == "key") {
         const std::string key = reader.word();
         if (key == "back") {

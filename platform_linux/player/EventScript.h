@@ -7,6 +7,7 @@
 //     FRAME key back|menu
 //     FRAME accel X Y Z          (in g)
 //     FRAME background|foreground|resign|active
+//     FRAME alert N              (chooses button N of the shown alert, counted from 1)
 //
 // Frames count from 1; an event of frame N is delivered after frame N-1 and before frame N.
 // Touch points are design points with the origin at the bottom left, or with "px" pixels of
@@ -38,6 +39,7 @@ struct ScriptedEvent
         Foreground,
         Resign,
         BecomeActive,
+        AlertButton,
     };
 
     long frame = 0;
@@ -50,6 +52,8 @@ struct ScriptedEvent
     bool inPixels = false;
     // Text.
     std::string text;
+    // Alert button, counted from 1 in the alert's order (the cancel button first).
+    int alertButton = 0;
     // Accelerometer, in g.
     double accel[3] = { 0, 0, 0 };
 

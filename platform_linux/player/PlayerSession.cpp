@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "CCDirector.h"
+#include "external/extra/platform/ios/CCNativeIOS.h"
 #include "platform/CCCommon.h"
 #include "platform/ios/CCEGLView.h"
 #include "platform/ios/EAGLView.h"
@@ -221,6 +222,11 @@ void PlayerSession::deliver(const ScriptedEvent& event)
         break;
     case ScriptedEvent::BecomeActive:
         m_controller.applicationDidBecomeActive();
+        break;
+    case ScriptedEvent::AlertButton:
+        // What a tap on the alert's button would do; without a shown alert nothing happens.
+        if (!extra::CCNativeIOS::sharedInstance()->alertViewClickedButtonAtIndex(event.alertButton - 1))
+            CCLog("fennec-player: no alert button %d to choose", event.alertButton);
         break;
     default:
         break;

@@ -61,6 +61,13 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
+    // tostring() of a Lua expression.
+    std::string eval(const std::string& expression)
+    {
+        engine->executeString(("__evaluated = tostring(" + expression + ")").c_str());
+        return globalString("__evaluated");
+    }
+
     double globalNumber(const char* name)
     {
         lua_getglobal(L, name);

@@ -11,4 +11,8 @@ int register_all_fennec_manual(lua_State* L);
 int lua_CCDrawNode_drawPolygon(lua_State* L);
 int lua_CCLayerMultiplex_create(lua_State* L);
 
+// Adds a hand-written function to a bound class (tolua++ looks methods up in the class
+// metatable); nothing happens when the class is not registered.
+void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function);
+
 #endif

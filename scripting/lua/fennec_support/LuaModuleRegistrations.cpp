@@ -7,12 +7,6 @@ int luaopen_CCPhysicsWorld_luabinding(lua_State* L)
     return 0;
 }
 
-int luaopen_fennec_extra_luabinding(lua_State* L)
-{
-    (void)L;
-    return 0;
-}
-
 int register_all_fennec_extension_manual(lua_State* L)
 {
     (void)L;

@@ -1,0 +1,176 @@
+// Native device services from Lua: the one alert with its button indices and listeners,
+// the activity indicator's log lines, the device identifier file and the device facts.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "external/extra/native/CCNative.h"
+#include "lua/LuaEngineFixture.h"
+#include "platform_linux/files/PlatformDirectories.h"
+#include "platform_linux/native/DeviceServices.h"
+
+using namespace fennec::extra;
+
+namespace fennec_test {
+namespace {
+
+class CCNativeTest : public LuaEngineFixture
+{
+protected:
+    void TearDown() override
+    {
+        // The alert is process-wide: no test leaves one behind for the next.
+        if (native()->alertView() != nullptr)
+            native()->removeAlertView();
+        LuaEngineFixture::TearDown();
+    }
+
+    CCNativeIOS* native() { return CCNativeIOS::sharedInstance(); }
+};
+
+TEST_F(CCNativeTest, AlertButtonsReachTheScriptCountedFromOne)
+{
+    const struct {
+        const char* create;
+        const char* indices;
+        int chosen;
+        const char* clicked;
+    } cases[] = {
+        { "CCNative:createAlert('Quit?', 'Really?', 'Cancel')", "1 2", 0, "clicked 1" },
+        { "CCNative:createAlert('Quit?', 'Really?', 'Cancel')", "1 2", 2, "clicked 3" },
+        { "CCNative:createAlert('Quit?', 'Really?')", "0 1", 0, "clicked 1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.create) + " " + std::to_string(c.chosen));
+        ASSERT_EQ(runLua(std::string(c.create) +
+                         "\nindices = CCNative:addAlertButton('Yes') .. ' ' .. CCNative:addAlertButton('Later')\n"
+                         "clicks = {}\n"
+                         "CCNative:showAlert(function(e) clicks[#clicks + 1] = e.action .. ' ' .. e.buttonIndex end)"),
+                  "");
+        EXPECT_EQ(globalString("indices"), c.indices);
+        ASSERT_NE(native()->alertView(), nullptr);
+        EXPECT_TRUE(native()->alertView()->visible);
+        EXPECT_TRUE(native()->alertViewClickedButtonAtIndex(c.chosen));
+        engine->executeString("clickText = table.concat(clicks, ',')");
+        EXPECT_EQ(globalString("clickText"), c.clicked);
+        EXPECT_EQ(native()->alertView(), nullptr);
+    }
+}
+
+TEST_F(CCNativeTest, OnlyOneAlertAtATime)
+{
+    const std::string log = logOf("CCNative:createAlert('First', 'one', 'OK')\n"
+                                  "CCNative:createAlert('Second', 'two', 'OK')");
+    EXPECT_NE(log.find("[CCNativeIOS] createAlertView() title: First, message: one, cancelButtonTitle: OK"),
+              std::string::npos);
+    EXPECT_NE(log.find("[CCNativeIOS] ERR, createAlertView() alert view already exists"), std::string::npos);
+    ASSERT_NE(native()->alertView(), nullptr);
+    EXPECT_EQ(native()->alertView()->title, "First");
+    // Prepared but not shown: nothing can be chosen yet.
+    EXPECT_FALSE(native()->alertViewClickedButtonAtIndex(0));
+}
+
+TEST_F(CCNativeTest, CancelledAlertCallsNoListenerAndMakesRoomForTheNext)
+{
+    ASSERT_EQ(runLua("called = 0\n"
+                     "CCNative:createAlert('T', 'M', 'Cancel')\n"
+                     "CCNative:showAlert(function() called = called + 1 end)\n"
+                     "CCNative:cancelAlert()"),
+              "");
+    EXPECT_EQ(native()->alertView(), nullptr);
+    EXPECT_EQ(globalNumber("called"), 0);
+    const std::string log = logOf("CCNative:cancelAlert() CCNative:createAlert('Next', 'M') CCNative:addAlertButton(nil)");
+    EXPECT_NE(log.find("[CCNativeIOS] ERR, cancelAlertView() alert view not exists"), std::string::npos);
+    ASSERT_NE(native()->alertView(), nullptr);
+    EXPECT_EQ(native()->alertView()->title, "Next");
+}
+
+class RecordingAlertDelegate : public CCAlertViewDelegate
+{
+public:
+    void alertViewClickedButtonAtIndex(int buttonIndex) override { chosen.push_back(buttonIndex); }
+    std::vector<int> chosen;
+};
+
+TEST_F(CCNativeTest, NativeListenerReplacesTheScriptListener)
+{
+    RecordingAlertDelegate delegate;
+    ASSERT_EQ(runLua("called = 0\n"
+                     "CCNative:createAlert('T', 'M', 'Cancel')\n"
+                     "CCNative:showAlert(function() called = called + 1 end)"),
+              "");
+    CCNative::showAlert(&delegate);
+    EXPECT_TRUE(native()->alertViewClickedButtonAtIndex(0));
+    EXPECT_EQ(delegate.chosen, std::vector<int>{ 0 });
+    EXPECT_EQ(globalNumber("called"), 0);
+}
+
+TEST_F(CCNativeTest, MisuseOfAlertAndIndicatorIsLoggedAndIgnored)
+{
+    const std::string log = logOf("CCNative:showAlert(function() end)\n"
+                                  "CCNative:addAlertButton('x')\n"
+                                  "CCNative:hideActivityIndicator()\n"
+                                  "CCNative:showActivityIndicator()\n"
+                                  "CCNative:showActivityIndicator()\n"
+                                  "CCNative:hideActivityIndicator()");
+    const char* lines[] = {
+        "[CCNativeIOS] ERR, showAlertViewWithLuaListener() alert view not exists",
+        "[CCNativeIOS] ERR, addAlertButton() alert view not exists",
+        "[CCNativeIOS] ERR, hideActivityIndicator() activity indicator not visible",
+        "[CCNativeIOS] showActivityIndicator()",
+        "[CCNativeIOS] ERR, showActivityIndicator() activity indicator already visible",
+        "[CCNativeIOS] hideActivityIndicator()",
+    };
+    size_t at = 0;
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << log;
+    }
+    EXPECT_FALSE(native()->isActivityIndicatorVisible());
+}
+
+TEST_F(CCNativeTest, DeviceIdentifierIsRandomStableAndPrivateToItsDirectory)
+{
+    const std::string first = CCNative::getOpenUDID();
+    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << first;
+    EXPECT_EQ(CCNative::getOpenUDID(), first);
+    EXPECT_EQ(fennec::platform::deviceIdentifier(files()->getWritablePath()), first);
+    struct stat info = {};
+    ASSERT_EQ(stat((files()->getWritablePath() + ".fennec-device-id").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    TemporaryDirectory other;
+    const std::string elsewhere = fennec::platform::deviceIdentifier(other.path());
+    EXPECT_NE(elsewhere, first);
+    EXPECT_EQ(fennec::platform::deviceIdentifier(other.path()), elsewhere);
+}
+
+TEST_F(CCNativeTest, DeviceFactsAndUnsupportedServices)
+{
+    char host[256] = {};
+    gethostname(host, sizeof(host) - 1);
+    EXPECT_EQ(CCNative::getDeviceName(), host);
+
+    const int vibrations = fennec::platform::vibrationCount();
+    fennec::platform::clearOpenedURLs();
+    const std::string log = logOf("text = CCNative:getInputText('Name', 'Your name?', 'Fox')\n"
+                                  "CCNative:vibrate()\n"
+                                  "CCNative:openURL('https://example.org/news')\n"
+                                  "CCNative:openURL('-x; rm -rf /')");
+    EXPECT_NE(log.find("CCNative::getInputText() - not support this platform."), std::string::npos);
+    EXPECT_EQ(globalString("text"), "");
+    EXPECT_EQ(fennec::platform::vibrationCount(), vibrations + 1);
+    EXPECT_NE(log.find("[CCNativeIOS] vibrate()"), std::string::npos);
+    EXPECT_EQ(fennec::platform::openedURLs(),
+              (std::vector<std::string>{ "https://example.org/news", "-x; rm -rf /" }));
+    // Headless: nothing is handed to the desktop, and text that is no URL never would be.
+    EXPECT_FALSE(fennec::platform::runsInWindow());
+    EXPECT_FALSE(fennec::platform::openURL("-x; rm -rf /"));
+    EXPECT_TRUE(fennec::platform::openURL("https://example.org/"));
+}
+
+} // namespace
+} // namespace fennec_test
