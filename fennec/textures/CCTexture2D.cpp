@@ -12,6 +12,8 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/ccUtils.h"
+#include "textures/CCTextureETC.h"
+#include "textures/CCTexturePVR.h"
 
 NS_FN_BEGIN
 
@@ -182,16 +184,45 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
 
 bool CCTexture2D::initWithPVRFile(const char* file)
 {
-    // PVR containers are not read yet: the texture stays empty.
-    CCLog("fennec: Couldn't load PVR image %s", file ? file : "");
-    return false;
+    // The reader lives for this load only; on failure it has already released itself.
+    CCTexturePVR* pvr = new CCTexturePVR();
+    if (!pvr->initWithContentsOfFile(file)) {
+        CCLog("fennec: Couldn't load PVR image %s", file ? file : "");
+        return false;
+    }
+    pvr->setRetainName(true);
+    if (m_uName != 0) {
+        ccGLDeleteTexture(m_uName);
+    }
+    m_uName = pvr->getName();
+    m_fMaxS = 1.0f;
+    m_fMaxT = 1.0f;
+    m_uPixelsWide = pvr->getWidth();
+    m_uPixelsHigh = pvr->getHeight();
+    m_tContentSize = CCSizeMake(float(m_uPixelsWide), float(m_uPixelsHigh));
+    m_bHasPremultipliedAlpha = PVRHaveAlphaPremultiplied_;
+    m_ePixelFormat = pvr->getFormat();
+    m_bHasMipmaps = pvr->getNumberOfMipmaps() > 1;
+    pvr->release();
+    return true;
 }
 
 bool CCTexture2D::initWithETCFile(const char* file)
 {
-    // No ETC reader on this platform.
-    CCLog("fennec: Couldn't load ETC image %s", file ? file : "");
-    return false;
+    CCTextureETC* etc = new CCTextureETC();
+    if (!etc->initWithFile(file)) {
+        CCLog("fennec: Couldn't load ETC image %s", file ? file : "");
+        return false;
+    }
+    m_uName = etc->getName();
+    m_fMaxS = 1.0f;
+    m_fMaxT = 1.0f;
+    m_uPixelsWide = etc->getWidth();
+    m_uPixelsHigh = etc->getHeight();
+    m_tContentSize = CCSizeMake(float(m_uPixelsWide), float(m_uPixelsHigh));
+    m_bHasPremultipliedAlpha = true;
+    etc->release();
+    return true;
 }
 
 void CCTexture2D::generateMipmap()
