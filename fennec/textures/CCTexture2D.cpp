@@ -191,16 +191,7 @@ bool CCTexture2D::initWithPVRFile(const char* file)
         return false;
     }
     pvr->setRetainName(true);
-    if (m_uName != 0) {
-        ccGLDeleteTexture(m_uName);
-    }
-    m_uName = pvr->getName();
-    m_fMaxS = 1.0f;
-    m_fMaxT = 1.0f;
-    m_uPixelsWide = pvr->getWidth();
-    m_uPixelsHigh = pvr->getHeight();
-    m_tContentSize = CCSizeMake(float(m_uPixelsWide), float(m_uPixelsHigh));
-    m_bHasPremultipliedAlpha = PVRHaveAlphaPremultiplied_;
+    takeOverLoadedTexture(pvr->getName(), pvr->getWidth(), pvr->getHeight(), PVRHaveAlphaPremultiplied_);
     m_ePixelFormat = pvr->getFormat();
     m_bHasMipmaps = pvr->getNumberOfMipmaps() > 1;
     pvr->release();
@@ -214,15 +205,25 @@ bool CCTexture2D::initWithETCFile(const char* file)
         CCLog("fennec: Couldn't load ETC image %s", file ? file : "");
         return false;
     }
-    m_uName = etc->getName();
-    m_fMaxS = 1.0f;
-    m_fMaxT = 1.0f;
-    m_uPixelsWide = etc->getWidth();
-    m_uPixelsHigh = etc->getHeight();
-    m_tContentSize = CCSizeMake(float(m_uPixelsWide), float(m_uPixelsHigh));
-    m_bHasPremultipliedAlpha = true;
+    takeOverLoadedTexture(etc->getName(), etc->getWidth(), etc->getHeight(), true);
     etc->release();
     return true;
+}
+
+void CCTexture2D::takeOverLoadedTexture(GLuint name, unsigned int pixelsWide, unsigned int pixelsHigh,
+                                        bool premultipliedAlpha)
+{
+    if (m_uName != 0 && m_uName != name) {
+        ccGLDeleteTexture(m_uName);
+    }
+    m_uName = name;
+    // The container's levels are the whole texture: the content reaches its edges.
+    m_fMaxS = 1.0f;
+    m_fMaxT = 1.0f;
+    m_uPixelsWide = pixelsWide;
+    m_uPixelsHigh = pixelsHigh;
+    m_tContentSize = CCSizeMake(float(pixelsWide), float(pixelsHigh));
+    m_bHasPremultipliedAlpha = premultipliedAlpha;
 }
 
 void CCTexture2D::generateMipmap()

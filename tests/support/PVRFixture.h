@@ -3,13 +3,12 @@
 #ifndef FENNEC_TESTS_SUPPORT_PVRFIXTURE_H
 #define FENNEC_TESTS_SUPPORT_PVRFIXTURE_H
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/ZipFixture.h"
 #include "support/zip_support/ZipUtils.h"
 #include "textures/CCTexturePixelConversion.h"
 
@@ -127,28 +126,14 @@ inline std::string pvrV3(uint64_t pixelFormat, unsigned int w, unsigned int h, u
 // A gzip file's bytes.
 inline std::string gzipWrapped(const std::string& data)
 {
-    z_stream stream = {};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return deflateBytes(data, 31);
 }
 
 // A plain CCZ file ("CCZ!", zlib, version 2) or, with `enciphered`, a "CCZp" file enciphered
 // with the key ZipUtils holds now.
 inline std::string cczWrapped(const std::string& data, bool enciphered = false)
 {
-    uLongf compressedLength = compressBound(data.size());
-    std::string compressed(compressedLength, '\0');
-    compress2(reinterpret_cast<Bytef*>(&compressed[0]), &compressedLength,
-              reinterpret_cast<const Bytef*>(data.data()), data.size(), Z_BEST_COMPRESSION);
-    compressed.resize(compressedLength);
+    const std::string compressed = deflateBytes(data, 15);
     std::string bytes(16, '\0');
     memcpy(&bytes[0], enciphered ? "CCZp" : "CCZ!", 4);
     putBigEndian(bytes, 4, 0, 2);

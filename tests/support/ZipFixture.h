@@ -1,8 +1,9 @@
-// Zip archives written by the tests themselves with minizip's writer.
+// Zip archives written by the tests themselves with minizip's writer, and deflated streams.
 #ifndef FENNEC_TESTS_SUPPORT_ZIPFIXTURE_H
 #define FENNEC_TESTS_SUPPORT_ZIPFIXTURE_H
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <string>
@@ -10,6 +11,22 @@
 #include <vector>
 
 namespace fennec_test {
+
+// windowBits 15: zlib wrapper; 31: gzip wrapper.
+inline std::string deflateBytes(const std::string& data, int windowBits)
+{
+    z_stream stream = {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
 
 struct ZipEntry {
     std::string name;

@@ -3,6 +3,7 @@
 
 #include "platform/FileServiceFixture.h"
 #include "support/MisuseCheck.h"
+#include "support/ZipFixture.h"
 #include "support/xxtea.h"
 
 #include <zlib.h>
@@ -15,6 +16,7 @@
 USING_NS_FN;
 using fennec_test::FileServiceFixture;
 using ::testing::HasSubstr;
+using fennec_test::deflateBytes;
 
 namespace {
 
@@ -28,22 +30,6 @@ std::string sampleBytes(size_t size)
         bytes[i] = static_cast<char>('a' + (state >> 16) % 7);
     }
     return bytes;
-}
-
-// windowBits 15: zlib wrapper; 31: gzip wrapper.
-std::string deflateBytes(const std::string& data, int windowBits)
-{
-    z_stream stream = {};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 // Returns the inflated bytes, or "<null>" when the call failed (length 0, NULL result).
