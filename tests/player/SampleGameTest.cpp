@@ -33,6 +33,10 @@ const unsigned char* pixelAt(const fennec::platform_image::DecodedImage& image, 
     return image.pixels.get() + (static_cast<size_t>(yFromTop) * image.width + x) * 4;
 }
 
+// Six hundred frames take most of a minute in a sanitizer build on a busy machine; the test
+// runner's own limit (two minutes) stays the outer bound.
+const int kLongRunSeconds = 110;
+
 // Lines that say a file the game asked for is not there, or that a script failed.
 std::vector<std::string> complaints(const std::string& output)
 {
@@ -91,7 +95,8 @@ TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
     fennec_test::TemporaryDirectory scratch;
     const std::string shot = scratch.path() + "sample.png";
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
-                                      scratch.path() + "writable", "--screenshot", shot, FENNEC_SAMPLE_GAME });
+                                      scratch.path() + "writable", "--screenshot", shot, FENNEC_SAMPLE_GAME },
+                                    {}, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
     EXPECT_TRUE(run.has("screenshot of frame 600 written to " + shot)) << run.output;
@@ -125,7 +130,8 @@ TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
                              "60 foreground\n"
                              "90 key back\n";
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
-                                      scratch.path() + "writable", "--events", events, FENNEC_SAMPLE_GAME });
+                                      scratch.path() + "writable", "--events", events, FENNEC_SAMPLE_GAME },
+                                    {}, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
     EXPECT_TRUE(run.has("sample: touch began at 100,40\n")) << run.output;
