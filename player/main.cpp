@@ -27,6 +27,22 @@ int usageError(const std::string& message)
     return kExitUsage;
 }
 
+// A game folder holds its main script; a missing folder or script is named in one line.
+bool holdsAGame(const std::filesystem::path& bundle, std::string& message)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(bundle, error)) {
+        message = "fennec-player: no game folder at " + bundle.string();
+        return false;
+    }
+    const std::filesystem::path mainScript = bundle / "scripts" / "main.lua";
+    if (!std::filesystem::is_regular_file(mainScript, error)) {
+        message = "fennec-player: no game script at " + mainScript.string();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +80,9 @@ int main(int argc, char** argv)
     // The bundle is an absolute path on the phone; scripts see their paths that way too.
     std::error_code ignored;
     const std::filesystem::path bundle = std::filesystem::absolute(options.gameDirectory, ignored).lexically_normal();
+    if (!holdsAGame(bundle, message)) {
+        return usageError(message);
+    }
     fennec::platform::setBundleDirectory(bundle.string());
     if (!options.writableDirectory.empty()) {
         fennec::platform::setWritableDirectory(options.writableDirectory);

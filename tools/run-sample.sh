@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)" --target fennec-player fennec-sample
+cmake --build build -j "$(nproc)" --target fennec-player
 
 player=build/player/fennec-player
-game=build/samples/game
+game=samples/game
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "run-sample: starting the sample game in a window (close it, or press Ctrl+C, to end)"

@@ -15,42 +15,31 @@ add_executable(fennec-player ${CMAKE_SOURCE_DIR}/player/main.cpp)
 target_link_libraries(fennec-player PRIVATE fennec)
 set_target_properties(fennec-player PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/player)
 
-# The sample game is put together in the build tree: its scripts as written, its images drawn
-# by tools/sample_resources (nothing binary is kept in the repository).
-set(FENNEC_SAMPLE_SOURCE ${CMAKE_SOURCE_DIR}/samples/game)
-set(FENNEC_SAMPLE_GAME ${CMAKE_BINARY_DIR}/samples/game)
-file(GLOB_RECURSE FENNEC_SAMPLE_SCRIPTS CONFIGURE_DEPENDS ${FENNEC_SAMPLE_SOURCE}/scripts/*)
+# The sample game runs from where it stands, samples/game. Its small images are kept in
+# samples/game/res/ as drawn by tools/sample_resources; after changing that program, draw them
+# again with `cmake --build build --target fennec-sample-resources` (a test checks they match).
+set(FENNEC_SAMPLE_GAME ${CMAKE_SOURCE_DIR}/samples/game)
 if(NOT TARGET PkgConfig::PNG)
   pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 endif()
 add_executable(fennec_make_sample_resources ${CMAKE_SOURCE_DIR}/tools/sample_resources/make_sample_resources.cpp)
 target_link_libraries(fennec_make_sample_resources PRIVATE PkgConfig::PNG)
-add_custom_command(
-  OUTPUT ${FENNEC_SAMPLE_GAME}/res/four-colours.png
+add_custom_target(fennec-sample-resources
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fennec_make_sample_resources>
           ${FENNEC_SAMPLE_GAME}/res
   DEPENDS fennec_make_sample_resources
-  COMMENT "Drawing the sample game's images"
+  COMMENT "Drawing the sample game's images into samples/game/res"
   VERBATIM)
-add_custom_command(
-  OUTPUT ${FENNEC_SAMPLE_GAME}/scripts.stamp
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${FENNEC_SAMPLE_GAME}/scripts
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${FENNEC_SAMPLE_SOURCE}/scripts ${FENNEC_SAMPLE_GAME}/scripts
-  COMMAND ${CMAKE_COMMAND} -E touch ${FENNEC_SAMPLE_GAME}/scripts.stamp
-  DEPENDS ${FENNEC_SAMPLE_SCRIPTS}
-  COMMENT "Copying the sample game's scripts"
-  VERBATIM)
-add_custom_target(fennec-sample ALL
-  DEPENDS ${FENNEC_SAMPLE_GAME}/res/four-colours.png ${FENNEC_SAMPLE_GAME}/scripts.stamp)
 
 # The end-to-end tests run the real player: build it with them and tell them where it is.
 # The test target is made after this file, hence the deferred call.
 if(FENNEC_BUILD_TESTS)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _fennec_player_for_tests)
   function(_fennec_player_for_tests)
-    add_dependencies(fennec_tests fennec-player fennec-sample)
+    add_dependencies(fennec_tests fennec-player fennec_make_sample_resources)
     target_compile_definitions(fennec_tests PRIVATE
       FENNEC_PLAYER_PATH="$<TARGET_FILE:fennec-player>"
-      FENNEC_SAMPLE_GAME="${FENNEC_SAMPLE_GAME}/")
+      FENNEC_SAMPLE_GAME="${FENNEC_SAMPLE_GAME}/"
+      FENNEC_MAKE_SAMPLE_RESOURCES="$<TARGET_FILE:fennec_make_sample_resources>")
   endfunction()
 endif()

@@ -12,6 +12,8 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/ccUtils.h"
+#include "textures/CCTextureETC.h"
+#include "textures/CCTexturePVR.h"
 
 NS_FN_BEGIN
 
@@ -182,16 +184,46 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
 
 bool CCTexture2D::initWithPVRFile(const char* file)
 {
-    // PVR containers are not read yet: the texture stays empty.
-    CCLog("fennec: Couldn't load PVR image %s", file ? file : "");
-    return false;
+    // The reader lives for this load only; on failure it has already released itself.
+    CCTexturePVR* pvr = new CCTexturePVR();
+    if (!pvr->initWithContentsOfFile(file)) {
+        CCLog("fennec: Couldn't load PVR image %s", file ? file : "");
+        return false;
+    }
+    pvr->setRetainName(true);
+    takeOverLoadedTexture(pvr->getName(), pvr->getWidth(), pvr->getHeight(), PVRHaveAlphaPremultiplied_);
+    m_ePixelFormat = pvr->getFormat();
+    m_bHasMipmaps = pvr->getNumberOfMipmaps() > 1;
+    pvr->release();
+    return true;
 }
 
 bool CCTexture2D::initWithETCFile(const char* file)
 {
-    // No ETC reader on this platform.
-    CCLog("fennec: Couldn't load ETC image %s", file ? file : "");
-    return false;
+    CCTextureETC* etc = new CCTextureETC();
+    if (!etc->initWithFile(file)) {
+        CCLog("fennec: Couldn't load ETC image %s", file ? file : "");
+        return false;
+    }
+    takeOverLoadedTexture(etc->getName(), etc->getWidth(), etc->getHeight(), true);
+    etc->release();
+    return true;
+}
+
+void CCTexture2D::takeOverLoadedTexture(GLuint name, unsigned int pixelsWide, unsigned int pixelsHigh,
+                                        bool premultipliedAlpha)
+{
+    if (m_uName != 0 && m_uName != name) {
+        ccGLDeleteTexture(m_uName);
+    }
+    m_uName = name;
+    // The container's levels are the whole texture: the content reaches its edges.
+    m_fMaxS = 1.0f;
+    m_fMaxT = 1.0f;
+    m_uPixelsWide = pixelsWide;
+    m_uPixelsHigh = pixelsHigh;
+    m_tContentSize = CCSizeMake(float(pixelsWide), float(pixelsHigh));
+    m_bHasPremultipliedAlpha = premultipliedAlpha;
 }
 
 void CCTexture2D::generateMipmap()

@@ -69,6 +69,8 @@ public:
 
 private:
     bool initPremultipliedATextureWithImage(CCImage* image, unsigned int pixelsWide, unsigned int pixelsHigh);
+    // Takes the GL texture a container reader made, with its size.
+    void takeOverLoadedTexture(GLuint name, unsigned int pixelsWide, unsigned int pixelsHigh, bool premultipliedAlpha);
 
     CCTexture2DPixelFormat m_ePixelFormat;
     unsigned int m_uPixelsWide;

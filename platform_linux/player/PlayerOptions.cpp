@@ -54,8 +54,8 @@ ParseOutcome parsePlayerOptions(int argc, const char* const* argv, PlayerOptions
                  "fennec-player");
     std::string size;
     std::string pvrAlpha = "premultiplied";
-    app.add_option("GAME_DIR", options.gameDirectory, "The game folder (default: the current directory)")
-        ->check(CLI::ExistingDirectory);
+    // Whether the folder holds a game is checked by the player, which names the path it looked for.
+    app.add_option("GAME_DIR", options.gameDirectory, "The game folder (default: the current directory)");
     app.add_flag("--headless", options.headless, "No window: draw off-screen (EGL surfaceless)");
     app.add_option("--size", size, "Frame size in pixels, WxH (default 960x640)")
         ->type_name("WxH")

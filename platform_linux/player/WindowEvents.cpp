@@ -4,12 +4,15 @@
 #include <SDL2/SDL.h>
 
 #include "ios/AppController.h"
+#include "platform_linux/gl/GLSurface.h"
+#include "platform_linux/player/ViewLayout.h"
 
 namespace fennec {
 namespace player {
 
 WindowEvents::WindowEvents(AppController* controller, EAGLView* view)
 : m_pController(controller)
+, m_pView(view)
 , m_input(view)
 {
 }
@@ -41,6 +44,11 @@ bool WindowEvents::pump()
                 if (m_bMinimized) {
                     m_bMinimized = false;
                     m_pController->applicationWillEnterForeground();
+                }
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (GLSurface* surface = GLSurface::mainSurface()) {
+                    layOutViewForDrawableSize(m_pView, surface->drawableWidth(), surface->drawableHeight());
                 }
                 break;
             case SDL_WINDOWEVENT_CLOSE:

@@ -1,5 +1,6 @@
 // The window system's events for the player's window: focus, minimise and restore and close
-// become the application's life cycle; input (mouse, fingers, keys, text) goes to the view.
+// become the application's life cycle, a new size lays the view out again; input (mouse,
+// fingers, keys, text) goes to the view.
 #ifndef PLATFORM_LINUX_PLAYER_WINDOWEVENTS_H
 #define PLATFORM_LINUX_PLAYER_WINDOWEVENTS_H
 
@@ -22,6 +23,7 @@ public:
 
 private:
     AppController* m_pController;
+    EAGLView* m_pView;
     SDLInput m_input;
     // Restoring also follows a maximise; only a restore from minimised is a foreground.
     bool m_bMinimized = false;

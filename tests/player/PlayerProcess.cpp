@@ -69,12 +69,19 @@ static std::string readFile(const std::string& path)
 PlayerRun runPlayer(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                     const std::function<void(pid_t, const std::string&)>& whileRunning, int timeoutSeconds)
 {
+    std::vector<std::string> command;
+    command.push_back(FENNEC_PLAYER_PATH);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runProgram(command, environment, whileRunning, timeoutSeconds);
+}
+
+PlayerRun runProgram(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                     const std::function<void(pid_t, const std::string&)>& whileRunning, int timeoutSeconds)
+{
     TemporaryDirectory scratch;
     const std::string outputPath = scratch.path() + "output.txt";
 
-    std::vector<std::string> argvStrings;
-    argvStrings.push_back(FENNEC_PLAYER_PATH);
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> argvStrings = command;
     std::vector<char*> argv;
     for (std::string& word : argvStrings) {
         argv.push_back(&word[0]);

@@ -54,6 +54,11 @@ PlayerRun runPlayer(const std::vector<std::string>& arguments, const std::vector
                     const std::function<void(pid_t, const std::string&)>& whileRunning = nullptr,
                     int timeoutSeconds = 60);
 
+// The same for any program: command[0] is its absolute path, the rest its arguments.
+PlayerRun runProgram(const std::vector<std::string>& command, const std::vector<std::string>& environment = {},
+                     const std::function<void(pid_t, const std::string&)>& whileRunning = nullptr,
+                     int timeoutSeconds = 60);
+
 // The usual deterministic headless run of a folder: --headless --fixed-dt --frames N
 // --writable <the folder's writable directory>, then the extra arguments, then the folder.
 PlayerRun runGame(const GameFolder& game, int frames, const std::vector<std::string>& extra = {});

@@ -93,19 +93,6 @@ TEST(PlayerStartUpTest, TheDefaultWritableDirectoryIsPerGameUnderXdgDataHome)
     EXPECT_TRUE(run.has("CHECK writable=" + expected + "\n")) << run.output;
 }
 
-TEST(PlayerStartUpTest, AMissingMainScriptIsLoggedAndTheLoopStillRuns)
-{
-    GameFolder game;
-    game.write("res/readme.txt", "no scripts here");
-    const PlayerRun run = runGame(game, 5, { "--screenshot", game.scratch() + "shot.png" });
-    ASSERT_EQ(run.status, 0) << run.output;
-    // A name the file service cannot find comes back as it was asked for.
-    EXPECT_TRUE(run.has("Fennec: LOAD LUA FILE: scripts/main.lua\n")) << run.output;
-    EXPECT_TRUE(run.has("Fennec: [LUA ERROR] load \"scripts/main.lua\", error: cannot open/read file.\n"))
-        << run.output;
-    EXPECT_TRUE(run.has("screenshot of frame 5 written to")) << run.output;
-}
-
 TEST(PlayerStartUpTest, ALuaErrorAtStartUpIsLoggedWithItsTraceback)
 {
     GameFolder game;
@@ -170,6 +157,31 @@ TEST(PlayerStartUpTest, CommandLineMistakesExitWithStatusTwo)
     const PlayerRun help = runPlayer({ "--help" });
     EXPECT_EQ(help.status, 0) << help.output;
     EXPECT_TRUE(help.has("--events")) << help.output;
+}
+
+TEST(PlayerStartUpTest, AFolderWithoutAGameIsNamedInOneLine)
+{
+    GameFolder game;
+    game.write("res/picture.txt", "not a game");
+    game.write("file", "");
+    const std::string folder = game.path().substr(0, game.path().size() - 1);
+    const struct {
+        std::string argument;
+        std::string expected;
+    } rows[] = {
+        { folder + "/missing", "fennec-player: no game folder at " + folder + "/missing\n" },
+        { folder + "/file", "fennec-player: no game folder at " + folder + "/file\n" },
+        { folder, "fennec-player: no game script at " + folder + "/scripts/main.lua\n" },
+        { folder + "/res/..", "fennec-player: no game script at " + folder + "/scripts/main.lua\n" },
+    };
+    for (const auto& row : rows) {
+        const PlayerRun run = runPlayer({ "--headless", "--frames", "1", row.argument });
+        EXPECT_EQ(run.status, 2) << run.output;
+        // That line first; nothing else from the player (the silent audio facade still says it ended).
+        EXPECT_EQ(run.find(row.expected), 0u) << run.output;
+        EXPECT_EQ(run.output.find("fennec-player", 1), std::string::npos) << run.output;
+        EXPECT_FALSE(run.has("LOAD LUA FILE")) << run.output;
+    }
 }
 
 TEST(PlayerStartUpTest, EncipheredScriptsRunWithTheKeyFromTheKeyFile)

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <cstring>
+#include <vector>
 
 #include "platform_linux/image/ImageCodec.h"
 #include "player/PlayerProcess.h"
@@ -30,12 +33,70 @@ const unsigned char* pixelAt(const fennec::platform_image::DecodedImage& image, 
     return image.pixels.get() + (static_cast<size_t>(yFromTop) * image.width + x) * 4;
 }
 
+// Six hundred frames take most of a minute in a sanitizer build on a busy machine; the test
+// runner's own limit (two minutes) stays the outer bound.
+const int kLongRunSeconds = 110;
+
+// Lines that say a file the game asked for is not there, or that a script failed.
+std::vector<std::string> complaints(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(output);
+    for (std::string line; std::getline(text, line);) {
+        if (line.find("LUA ERROR") != std::string::npos || line.find("Get data from file(") != std::string::npos ||
+            line.find("Couldn't") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST(SampleGameTest, RunsFromTheRepositoryWithNoMissingFileOrLuaError)
+{
+    const std::string source = std::string(FENNEC_TEST_SOURCE_DIR) + "/../samples/game";
+    ASSERT_EQ(std::filesystem::weakly_canonical(source), std::filesystem::weakly_canonical(FENNEC_SAMPLE_GAME))
+        << "the tests run the sample where it stands in the repository";
+    fennec_test::TemporaryDirectory scratch;
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "30", "--writable",
+                                      scratch.path() + "writable", source });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+    EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
+}
+
+TEST(SampleGameTest, ItsImagesAreWhatTheResourceProgramDraws)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const PlayerRun drawn = fennec_test::runProgram({ FENNEC_MAKE_SAMPLE_RESOURCES, scratch.path() + "res" });
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    std::set<std::string> committed;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(FENNEC_SAMPLE_GAME) + "res")) {
+        committed.insert(entry.path().filename().string());
+    }
+    std::set<std::string> fresh;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "res")) {
+        const std::string name = entry.path().filename().string();
+        fresh.insert(name);
+        SCOPED_TRACE(name);
+        fennec::platform_image::DecodedImage kept;
+        fennec::platform_image::DecodedImage made;
+        ASSERT_TRUE(readPng(std::string(FENNEC_SAMPLE_GAME) + "res/" + name, kept));
+        ASSERT_TRUE(readPng(entry.path().string(), made));
+        ASSERT_EQ(kept.width, made.width);
+        ASSERT_EQ(kept.height, made.height);
+        EXPECT_EQ(memcmp(kept.pixels.get(), made.pixels.get(), size_t(made.width) * made.height * 4), 0)
+            << "draw them again: cmake --build build --target fennec-sample-resources";
+    }
+    EXPECT_EQ(committed, fresh);
+}
+
 TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
 {
     fennec_test::TemporaryDirectory scratch;
     const std::string shot = scratch.path() + "sample.png";
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
-                                      scratch.path() + "writable", "--screenshot", shot, FENNEC_SAMPLE_GAME });
+                                      scratch.path() + "writable", "--screenshot", shot, FENNEC_SAMPLE_GAME },
+                                    {}, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
     EXPECT_TRUE(run.has("screenshot of frame 600 written to " + shot)) << run.output;
@@ -69,7 +130,8 @@ TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
                              "60 foreground\n"
                              "90 key back\n";
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
-                                      scratch.path() + "writable", "--events", events, FENNEC_SAMPLE_GAME });
+                                      scratch.path() + "writable", "--events", events, FENNEC_SAMPLE_GAME },
+                                    {}, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
     EXPECT_TRUE(run.has("sample: touch began at 100,40\n")) << run.output;

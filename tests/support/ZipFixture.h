@@ -1,8 +1,9 @@
-// Zip archives written by the tests themselves with minizip's writer.
+// Zip archives written by the tests themselves with minizip's writer, and deflated streams.
 #ifndef FENNEC_TESTS_SUPPORT_ZIPFIXTURE_H
 #define FENNEC_TESTS_SUPPORT_ZIPFIXTURE_H
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <string>

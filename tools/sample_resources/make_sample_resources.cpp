@@ -1,5 +1,6 @@
 // Draws the sample game's images into a resource folder as 8-bit RGBA PNG files. Every image
-// is described here and drawn pixel by pixel, so the sample keeps no binary file.
+// is described here and drawn pixel by pixel; samples/game/res/ keeps what this draws, so the
+// sample runs from the repository (the build target fennec-sample-resources draws them again).
 //
 // Usage: make_sample_resources OUTPUT_RES_DIR
 #include <png.h>

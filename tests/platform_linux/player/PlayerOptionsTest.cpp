@@ -91,7 +91,6 @@ TEST(PlayerOptionsTest, BadCommandLinesAreRefusedWithTheirReason)
         { { "--frames", "0" }, "--frames" },
         { { "--frames", "-3" }, "--frames" },
         { { "--frames" }, "--frames" },
-        { { "/no/such/game/folder" }, "/no/such/game/folder" },
         { { "--events", "/no/such/events.txt" }, "/no/such/events.txt" },
         { { "--screenshot", "a.png" }, "--frames" },
         { { "--pvr-alpha", "sometimes" }, "sometimes" },

@@ -17,6 +17,7 @@ USING_NS_FN;
 using fennec_test::FileServiceFixture;
 using fennec_test::deflateBytes;
 using ::testing::HasSubstr;
+using fennec_test::deflateBytes;
 
 namespace {
 
