@@ -1,0 +1,140 @@
+// Changing one audio property over time: an interpolator maps a normalised time to a value
+// on a curve, and a modifier applies that value to its target each time it is told the
+// time. The caller drives the time; nothing schedules a modifier on its own.
+#ifndef FENNEC_AUDIO_CDPROPERTYMODIFIER_H
+#define FENNEC_AUDIO_CDPROPERTYMODIFIER_H
+
+#include "FennecAudio/ios/CDConfig.h"
+#include "cocoa/CCObject.h"
+
+class CDFloatInterpolator : public fennec::CCObject
+{
+public:
+    CDFloatInterpolator(int type, float startValue, float endValue);
+
+    // t is 0 at the start and 1 at the end; from 1 on the end value.
+    float interpolate(float t) const;
+
+    float start() const { return start_; }
+    void setStart(float value) { start_ = value; }
+    float end() const { return end_; }
+    void setEnd(float value) { end_ = value; }
+    int interpolationType() const { return interpolationType_; }
+    void setInterpolationType(int type) { interpolationType_ = type; }
+
+private:
+    float start_;
+    float end_;
+    int interpolationType_;
+};
+
+class CDPropertyModifier : public fennec::CCObject
+{
+public:
+    // Retains the target.
+    CDPropertyModifier(fennec::CCObject* target, int interpolationType, float startValue, float endValue);
+    ~CDPropertyModifier() override;
+
+    // Below 1 the interpolated value; from 1 on the end value, then the target is stopped
+    // when stopTargetWhenComplete is set.
+    void modify(float t);
+
+    float startValue() const { return startValue_; }
+    void setStartValue(float value);
+    float endValue() const { return endValue_; }
+    void setEndValue(float value);
+    int interpolationType() const { return interpolator_->interpolationType(); }
+    void setInterpolationType(int type) { interpolator_->setInterpolationType(type); }
+    bool stopTargetWhenComplete() const { return stopTargetWhenComplete_; }
+    void setStopTargetWhenComplete(bool stop) { stopTargetWhenComplete_ = stop; }
+    CDFloatInterpolator* interpolator() const { return interpolator_; }
+    fennec::CCObject* target() const { return target_; }
+
+protected:
+    virtual void _setTargetProperty(float) {}
+    virtual float _getTargetProperty() { return 0.0f; }
+    virtual void _stopTarget() {}
+
+    fennec::CCObject* target_;
+
+private:
+    CDFloatInterpolator* interpolator_;
+    float startValue_;
+    float endValue_;
+    bool stopTargetWhenComplete_ = false;
+};
+
+// Each fader takes a target of its one class; the compiler holds it to that.
+template <class Target>
+class CDTypedPropertyModifier : public CDPropertyModifier
+{
+public:
+    CDTypedPropertyModifier(Target* target, int interpolationType, float startValue, float endValue)
+        : CDPropertyModifier(target, interpolationType, startValue, endValue), m_pTarget(target)
+    {
+    }
+
+protected:
+    Target* m_pTarget;
+};
+
+class CDSoundSource;
+class CDSoundEngine;
+class CDLongAudioSource;
+
+class CDSoundSourceFader : public CDTypedPropertyModifier<CDSoundSource>
+{
+public:
+    using CDTypedPropertyModifier::CDTypedPropertyModifier;
+
+protected:
+    void _setTargetProperty(float value) override;
+    float _getTargetProperty() override;
+    void _stopTarget() override;
+};
+
+class CDSoundSourcePanner : public CDTypedPropertyModifier<CDSoundSource>
+{
+public:
+    using CDTypedPropertyModifier::CDTypedPropertyModifier;
+
+protected:
+    void _setTargetProperty(float value) override;
+    float _getTargetProperty() override;
+    void _stopTarget() override;
+};
+
+class CDSoundSourcePitchBender : public CDTypedPropertyModifier<CDSoundSource>
+{
+public:
+    using CDTypedPropertyModifier::CDTypedPropertyModifier;
+
+protected:
+    void _setTargetProperty(float value) override;
+    float _getTargetProperty() override;
+    void _stopTarget() override;
+};
+
+class CDSoundEngineFader : public CDTypedPropertyModifier<CDSoundEngine>
+{
+public:
+    using CDTypedPropertyModifier::CDTypedPropertyModifier;
+
+protected:
+    void _setTargetProperty(float value) override;
+    float _getTargetProperty() override;
+    void _stopTarget() override;
+};
+
+class CDLongAudioSourceFader : public CDTypedPropertyModifier<CDLongAudioSource>
+{
+public:
+    using CDTypedPropertyModifier::CDTypedPropertyModifier;
+
+protected:
+    void _setTargetProperty(float value) override;
+    float _getTargetProperty() override;
+    void _stopTarget() override;
+};
+
+#endif
