@@ -50,7 +50,7 @@ public:
     void rewind();
     void resume();
     bool isPlaying();
-    float volume() const { return volume_; }
+    float volume() { return volume_; }
     void setVolume(float newVolume);
     int numberOfLoops() const { return numberOfLoops_; }
     void setNumberOfLoops(int loopCount);

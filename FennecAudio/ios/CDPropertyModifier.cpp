@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include "FennecAudio/ios/CDAudioManager.h"
-#include "FennecAudio/ios/CDSoundEngine.h"
 
 using namespace fennec;
 
@@ -79,80 +77,4 @@ void CDPropertyModifier::setEndValue(float value)
 {
     endValue_ = value;
     interpolator_->setEnd(value);
-}
-
-void CDSoundSourceFader::_setTargetProperty(float value)
-{
-    m_pTarget->setGain(value);
-}
-
-float CDSoundSourceFader::_getTargetProperty()
-{
-    return m_pTarget->gain();
-}
-
-void CDSoundSourceFader::_stopTarget()
-{
-    m_pTarget->stop();
-}
-
-void CDSoundSourcePanner::_setTargetProperty(float value)
-{
-    m_pTarget->setPan(value);
-}
-
-float CDSoundSourcePanner::_getTargetProperty()
-{
-    return m_pTarget->pan();
-}
-
-void CDSoundSourcePanner::_stopTarget()
-{
-    m_pTarget->stop();
-}
-
-void CDSoundSourcePitchBender::_setTargetProperty(float value)
-{
-    m_pTarget->setPitch(value);
-}
-
-float CDSoundSourcePitchBender::_getTargetProperty()
-{
-    return m_pTarget->pitch();
-}
-
-void CDSoundSourcePitchBender::_stopTarget()
-{
-    m_pTarget->stop();
-}
-
-void CDSoundEngineFader::_setTargetProperty(float value)
-{
-    m_pTarget->setMasterGain(value);
-}
-
-float CDSoundEngineFader::_getTargetProperty()
-{
-    return m_pTarget->masterGain();
-}
-
-void CDSoundEngineFader::_stopTarget()
-{
-    m_pTarget->stopAllSounds();
-}
-
-void CDLongAudioSourceFader::_setTargetProperty(float value)
-{
-    m_pTarget->setVolume(value);
-}
-
-float CDLongAudioSourceFader::_getTargetProperty()
-{
-    return m_pTarget->volume();
-}
-
-void CDLongAudioSourceFader::_stopTarget()
-{
-    // A fade-out leaves the channel where it was, so that it can be faded back in.
-    m_pTarget->pause();
 }

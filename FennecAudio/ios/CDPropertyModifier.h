@@ -4,7 +4,9 @@
 #ifndef FENNEC_AUDIO_CDPROPERTYMODIFIER_H
 #define FENNEC_AUDIO_CDPROPERTYMODIFIER_H
 
+#include "FennecAudio/ios/CDAudioManager.h"
 #include "FennecAudio/ios/CDConfig.h"
+#include "FennecAudio/ios/CDSoundEngine.h"
 #include "cocoa/CCObject.h"
 
 class CDFloatInterpolator : public fennec::CCObject
@@ -64,77 +66,39 @@ private:
     bool stopTargetWhenComplete_ = false;
 };
 
-// Each fader takes a target of its one class; the compiler holds it to that.
-template <class Target>
-class CDTypedPropertyModifier : public CDPropertyModifier
+// A fader: the property it moves is read and written through two operations of its one
+// target class, and a third stops the target.
+template <class Target, void (Target::*Set)(float), float (Target::*Get)(), class StopResult,
+          StopResult (Target::*Stop)()>
+class CDTargetFader : public CDPropertyModifier
 {
 public:
-    CDTypedPropertyModifier(Target* target, int interpolationType, float startValue, float endValue)
+    CDTargetFader(Target* target, int interpolationType, float startValue, float endValue)
         : CDPropertyModifier(target, interpolationType, startValue, endValue), m_pTarget(target)
     {
     }
 
 protected:
+    void _setTargetProperty(float value) override { (m_pTarget->*Set)(value); }
+    float _getTargetProperty() override { return (m_pTarget->*Get)(); }
+    void _stopTarget() override { (m_pTarget->*Stop)(); }
+
+private:
     Target* m_pTarget;
 };
 
-class CDSoundSource;
-class CDSoundEngine;
-class CDLongAudioSource;
-
-class CDSoundSourceFader : public CDTypedPropertyModifier<CDSoundSource>
-{
-public:
-    using CDTypedPropertyModifier::CDTypedPropertyModifier;
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-};
-
-class CDSoundSourcePanner : public CDTypedPropertyModifier<CDSoundSource>
-{
-public:
-    using CDTypedPropertyModifier::CDTypedPropertyModifier;
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-};
-
-class CDSoundSourcePitchBender : public CDTypedPropertyModifier<CDSoundSource>
-{
-public:
-    using CDTypedPropertyModifier::CDTypedPropertyModifier;
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-};
-
-class CDSoundEngineFader : public CDTypedPropertyModifier<CDSoundEngine>
-{
-public:
-    using CDTypedPropertyModifier::CDTypedPropertyModifier;
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-};
-
-class CDLongAudioSourceFader : public CDTypedPropertyModifier<CDLongAudioSource>
-{
-public:
-    using CDTypedPropertyModifier::CDTypedPropertyModifier;
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-};
+typedef CDTargetFader<CDSoundSource, &CDSoundSource::setGain, &CDSoundSource::gain, bool, &CDSoundSource::stop>
+    CDSoundSourceFader;
+typedef CDTargetFader<CDSoundSource, &CDSoundSource::setPan, &CDSoundSource::pan, bool, &CDSoundSource::stop>
+    CDSoundSourcePanner;
+typedef CDTargetFader<CDSoundSource, &CDSoundSource::setPitch, &CDSoundSource::pitch, bool, &CDSoundSource::stop>
+    CDSoundSourcePitchBender;
+typedef CDTargetFader<CDSoundEngine, &CDSoundEngine::setMasterGain, &CDSoundEngine::masterGain, void,
+                      &CDSoundEngine::stopAllSounds>
+    CDSoundEngineFader;
+// A fade-out pauses the channel rather than stopping it, so that it can be faded back in.
+typedef CDTargetFader<CDLongAudioSource, &CDLongAudioSource::setVolume, &CDLongAudioSource::volume, void,
+                      &CDLongAudioSource::pause>
+    CDLongAudioSourceFader;
 
 #endif
