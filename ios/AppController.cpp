@@ -6,6 +6,7 @@
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/ios/EAGLView.h"
+#include "support/CCNotificationCenter.h"
 
 USING_NS_FN;
 
@@ -95,11 +96,14 @@ int AppController::didFinishLaunchingWithOptions(const LaunchOptions& options)
 void AppController::applicationWillResignActive()
 {
     CCDirector::sharedDirector()->pause();
+    // The application's own notices, which the audio manager's resign handling follows.
+    CCNotificationCenter::sharedNotificationCenter()->postNotification("UIApplicationWillResignActiveNotification");
 }
 
 void AppController::applicationDidBecomeActive()
 {
     CCDirector::sharedDirector()->resume();
+    CCNotificationCenter::sharedNotificationCenter()->postNotification("UIApplicationDidBecomeActiveNotification");
 }
 
 void AppController::applicationDidEnterBackground()
@@ -114,6 +118,7 @@ void AppController::applicationWillEnterForeground()
 
 void AppController::applicationWillTerminate()
 {
+    CCNotificationCenter::sharedNotificationCenter()->postNotification("UIApplicationWillTerminateNotification");
 }
 
 void AppController::applicationDidReceiveMemoryWarning()

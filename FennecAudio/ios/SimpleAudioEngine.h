@@ -1,36 +1,58 @@
-// The audio facade the application shell pauses, resumes and ends with the application.
-// Until the sound engine exists it is silent: it plays nothing and keeps, in order, the
-// name of every operation it was asked for, so the shell's part can be checked.
+// The audio facade: one background-music track and any number of short effects, addressed
+// by file name, with volumes, pause and resume. The application shell pauses and resumes
+// it with the application and ends it at exit; scripts reach it as "SimpleAudioEngine".
+// Without a sound device everything runs silently.
 #ifndef FENNEC_AUDIO_SIMPLEAUDIOENGINE_H
 #define FENNEC_AUDIO_SIMPLEAUDIOENGINE_H
 
-#include <string>
-#include <vector>
+#include "platform/TypeInfo.h"
 
 namespace FennecAudio {
 
-class SimpleAudioEngine
+using fennec::TypeInfo;
+
+class SimpleAudioEngine : public TypeInfo
 {
 public:
-    // Created on first use.
+    // Made on first use; the engine behind it is made by the first call that needs it.
     static SimpleAudioEngine* sharedEngine();
-    // Destroys the shared facade; the next sharedEngine makes a new one.
+    // Deletes the facade, then ends the engine behind it (stopping all sound). Safe when
+    // nothing was made; the next sharedEngine starts afresh.
     static void end();
 
+    int getClassTypeInfo() override;
+
+    void preloadBackgroundMusic(const char* pszFilePath);
+    void playBackgroundMusic(const char* pszFilePath, bool bLoop = false);
+    // The file stays loaded whatever the flag says.
+    void stopBackgroundMusic(bool bReleaseData = false);
     void pauseBackgroundMusic();
     void resumeBackgroundMusic();
+    void rewindBackgroundMusic();
+    bool willPlayBackgroundMusic();
+    bool isBackgroundMusicPlaying();
+
+    // Volumes are clamped to [0, 1]; a value that is not a number counts as 1.
+    float getBackgroundMusicVolume();
+    void setBackgroundMusicVolume(float volume);
+    float getEffectsVolume();
+    void setEffectsVolume(float volume);
+
+    // The sound id: the OpenAL source the effect plays on, or 0xFEEDBAB when nothing was
+    // played (no such file, no sound device), 0xFEEDFAC when no source was free.
+    unsigned int playEffect(const char* pszFilePath, bool bLoop = false);
+    void stopEffect(unsigned int nSoundId);
+    void pauseEffect(unsigned int nSoundId);
+    void resumeEffect(unsigned int nSoundId);
     void pauseAllEffects();
     void resumeAllEffects();
-
-    // What the facade was asked to do, oldest first; also logged as it happens.
-    const std::vector<std::string>& recordedCalls() const { return m_calls; }
+    void stopAllEffects();
+    void preloadEffect(const char* pszFilePath);
+    void unloadEffect(const char* pszFilePath);
 
 private:
-    SimpleAudioEngine();
-    ~SimpleAudioEngine();
-    void record(const char* operation);
-
-    std::vector<std::string> m_calls;
+    SimpleAudioEngine() = default;
+    ~SimpleAudioEngine() = default;
 };
 
 } // namespace FennecAudio

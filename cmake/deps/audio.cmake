@@ -1,0 +1,9 @@
+# Sound (platform_linux/audio): OpenAL Soft plays, libsndfile reads and decodes sound files.
+# The audio classes themselves (FennecAudio/ios) are compiled with the application shell.
+if(NOT TARGET PkgConfig::OPENAL)
+  pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+endif()
+if(NOT TARGET PkgConfig::SNDFILE)
+  pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+endif()
+target_link_libraries(fennec PUBLIC PkgConfig::OPENAL PkgConfig::SNDFILE)

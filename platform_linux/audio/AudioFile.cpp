@@ -1,0 +1,110 @@
+// libsndfile behind AudioFile.h.
+#include "platform_linux/audio/AudioFile.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <atomic>
+
+namespace fennec {
+namespace platform_audio {
+
+namespace {
+
+std::atomic<int> s_openCount{ 0 };
+
+int bitsOfSubtype(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+        return 16;
+    case SF_FORMAT_PCM_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+AudioFile::~AudioFile()
+{
+    close();
+}
+
+bool AudioFile::open(const std::string& path)
+{
+    close();
+    // libsndfile would wait forever on a pipe and reads a directory as an empty file.
+    if (!isRegularFile(path)) {
+        return false;
+    }
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        return false;
+    }
+    s_openCount.fetch_add(1);
+    m_file = file;
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    m_description = AudioFileDescription();
+    m_description.sampleRate = info.samplerate;
+    m_description.channels = info.channels;
+    m_description.bitsPerSample = bitsOfSubtype(subtype);
+    m_description.linearPCM = m_description.bitsPerSample != 0;
+    m_description.bigEndian = (info.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG;
+    m_description.waveContainer = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
+    m_description.frames = info.frames;
+    return true;
+}
+
+int64_t AudioFile::readRawBytes(void* out, int64_t capacity)
+{
+    if (m_file == nullptr || capacity <= 0) {
+        return 0;
+    }
+    const sf_count_t read = sf_read_raw(static_cast<SNDFILE*>(m_file), out, capacity);
+    return read > 0 ? read : 0;
+}
+
+int64_t AudioFile::readShortFrames(int16_t* out, int64_t capacityFrames)
+{
+    if (m_file == nullptr || capacityFrames <= 0) {
+        return 0;
+    }
+    const sf_count_t read = sf_readf_short(static_cast<SNDFILE*>(m_file), out, capacityFrames);
+    return read > 0 ? read : 0;
+}
+
+bool AudioFile::seekToFrame(int64_t frame)
+{
+    return m_file != nullptr && sf_seek(static_cast<SNDFILE*>(m_file), frame, SEEK_SET) == frame;
+}
+
+void AudioFile::close()
+{
+    if (m_file != nullptr) {
+        sf_close(static_cast<SNDFILE*>(m_file));
+        m_file = nullptr;
+    }
+}
+
+int AudioFile::openCount()
+{
+    return s_openCount.load();
+}
+
+} // namespace platform_audio
+} // namespace fennec

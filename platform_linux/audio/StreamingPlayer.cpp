@@ -1,0 +1,290 @@
+// The streaming music player of StreamingPlayer.h.
+#include "platform_linux/audio/StreamingPlayer.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace fennec {
+namespace platform_audio {
+
+namespace {
+
+constexpr int kBufferCount = 4;
+// A quarter of a second at 44.1 kHz per buffer: a second queued, so a slow frame or a busy
+// machine never starves the source.
+constexpr int64_t kBlockFrames = 11025;
+constexpr auto kFeedInterval = std::chrono::milliseconds(20);
+
+} // namespace
+
+std::unique_ptr<StreamingPlayer> StreamingPlayer::open(const std::string& path)
+{
+    std::unique_ptr<StreamingPlayer> player(new StreamingPlayer());
+    if (!player->start(path)) {
+        return nullptr;
+    }
+    return player;
+}
+
+bool StreamingPlayer::start(const std::string& path)
+{
+    if (alcGetCurrentContext() == nullptr || !m_file.open(path)) {
+        return false;
+    }
+    const AudioFileDescription& description = m_file.description();
+    if (description.channels < 1 || description.channels > 2 || description.sampleRate < 1.0) {
+        return false;
+    }
+    m_channels = description.channels;
+    m_rate = static_cast<int>(description.sampleRate);
+    m_format = m_channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    m_totalFrames = std::max<int64_t>(description.frames, 0);
+
+    alGetError();
+    alGenSources(1, &m_source);
+    if (alGetError() != AL_NO_ERROR) {
+        m_source = 0;
+        return false;
+    }
+    for (int i = 0; i < kBufferCount; ++i) {
+        ALuint buffer = 0;
+        alGenBuffers(1, &buffer);
+        if (alGetError() != AL_NO_ERROR) {
+            return false;
+        }
+        m_freeBuffers.push_back(buffer);
+    }
+    m_block.resize(static_cast<size_t>(kBlockFrames * m_channels));
+    m_feeder = std::thread(&StreamingPlayer::feed, this);
+    return true;
+}
+
+StreamingPlayer::~StreamingPlayer()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_feeder.joinable()) {
+        m_feeder.join();
+    }
+    if (m_source != 0) {
+        alSourceStop(m_source);
+        alSourcei(m_source, AL_BUFFER, 0);
+        alDeleteSources(1, &m_source);
+    }
+    for (const QueuedBlock& block : m_queued) {
+        m_freeBuffers.push_back(block.buffer);
+    }
+    for (unsigned int buffer : m_freeBuffers) {
+        alDeleteBuffers(1, &buffer);
+    }
+    alGetError();
+}
+
+void StreamingPlayer::feed()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_quit) {
+        if (m_playing) {
+            refill();
+        }
+        m_wake.wait_for(lock, kFeedInterval);
+    }
+}
+
+void StreamingPlayer::refill()
+{
+    ALint processed = 0;
+    alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0 && !m_queued.empty()) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(m_source, 1, &buffer);
+        if (alGetError() != AL_NO_ERROR) {
+            break;
+        }
+        m_freeBuffers.push_back(m_queued.front().buffer);
+        m_queued.pop_front();
+    }
+    while (!m_freeBuffers.empty() && !m_endOfFile) {
+        const int64_t read = m_file.readShortFrames(m_block.data(), kBlockFrames);
+        if (read <= 0) {
+            if (m_loopsLeft != 0 && m_readFrame > 0 && m_file.seekToFrame(0)) {
+                if (m_loopsLeft > 0) {
+                    --m_loopsLeft;
+                }
+                m_readFrame = 0;
+                continue;
+            }
+            m_endOfFile = true;
+            break;
+        }
+        const ALuint buffer = m_freeBuffers.back();
+        m_freeBuffers.pop_back();
+        alBufferData(buffer, m_format, m_block.data(), static_cast<ALsizei>(read * m_channels * 2), m_rate);
+        alSourceQueueBuffers(m_source, 1, &buffer);
+        m_queued.push_back({ buffer, m_readFrame });
+        m_readFrame += read;
+    }
+    alGetError();
+    ALint state = 0;
+    alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) {
+        return;
+    }
+    if (!m_queued.empty() && !m_endOfFile) {
+        // Starved (a stalled machine): carry on where the queue stands.
+        alSourcePlay(m_source);
+        alGetError();
+        return;
+    }
+    if (m_endOfFile && (m_queued.empty() || state == AL_STOPPED)) {
+        haltStreaming();
+        m_playing = false;
+        m_position = 0;
+        m_loopsLeft = m_loops;
+        m_finished = true;
+    }
+}
+
+void StreamingPlayer::haltStreaming()
+{
+    alSourceStop(m_source);
+    alSourcei(m_source, AL_BUFFER, 0);
+    alGetError();
+    for (const QueuedBlock& block : m_queued) {
+        m_freeBuffers.push_back(block.buffer);
+    }
+    m_queued.clear();
+}
+
+void StreamingPlayer::startStreamingAt(int64_t frame)
+{
+    haltStreaming();
+    m_endOfFile = false;
+    m_readFrame = m_file.seekToFrame(frame) ? frame : 0;
+    if (m_readFrame == 0) {
+        m_file.seekToFrame(0);
+    }
+    refill();
+    alSourcePlay(m_source);
+    alGetError();
+}
+
+int64_t StreamingPlayer::positionFrame()
+{
+    if (!m_playing || m_queued.empty()) {
+        return m_position;
+    }
+    ALint offset = 0;
+    alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
+    alGetError();
+    const int64_t frame = m_queued.front().startFrame + std::max(offset, 0);
+    return m_totalFrames > 0 ? frame % m_totalFrames : frame;
+}
+
+bool StreamingPlayer::prepareToPlay()
+{
+    return m_source != 0;
+}
+
+bool StreamingPlayer::play()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_playing) {
+        return true;
+    }
+    m_finished = false;
+    m_playing = true;
+    startStreamingAt(m_position);
+    m_wake.notify_all();
+    return true;
+}
+
+void StreamingPlayer::pause()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_playing) {
+        return;
+    }
+    m_position = positionFrame();
+    haltStreaming();
+    m_playing = false;
+}
+
+void StreamingPlayer::stop()
+{
+    // The phone's player keeps its position when stopped; only rewinding moves it.
+    pause();
+}
+
+bool StreamingPlayer::isPlaying()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_playing;
+}
+
+double StreamingPlayer::currentTime()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<double>(positionFrame()) / m_rate;
+}
+
+void StreamingPlayer::setCurrentTime(double seconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int64_t frame = seconds > 0.0 ? static_cast<int64_t>(seconds * m_rate) : 0;
+    frame = std::min(frame, m_totalFrames);
+    if (m_playing) {
+        startStreamingAt(frame);
+    } else {
+        m_position = frame;
+    }
+}
+
+double StreamingPlayer::duration() const
+{
+    return static_cast<double>(m_totalFrames) / m_rate;
+}
+
+void StreamingPlayer::setVolume(float volume)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_volume = volume;
+    alSourcef(m_source, AL_GAIN, volume);
+    alGetError();
+}
+
+float StreamingPlayer::volume()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_volume;
+}
+
+void StreamingPlayer::setNumberOfLoops(int loops)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_loops = loops;
+    m_loopsLeft = loops;
+}
+
+int StreamingPlayer::numberOfLoops()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loops;
+}
+
+bool StreamingPlayer::takeFinished()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool finished = m_finished;
+    m_finished = false;
+    return finished;
+}
+
+} // namespace platform_audio
+} // namespace fennec

@@ -1,0 +1,162 @@
+// Sound fixtures and a clean audio state for the audio tests: files made by sox or written
+// byte by byte, tones in memory, and the audio singletons and session put back after each
+// test. OpenAL runs on the null device (tests/main.cpp), or on a loopback device when a
+// test asks for one.
+#ifndef FENNEC_TESTS_FENNECAUDIO_AUDIOFIXTURE_H
+#define FENNEC_TESTS_FENNECAUDIO_AUDIOFIXTURE_H
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "FennecAudio/ios/CDAudioManager.h"
+#include "FennecAudio/ios/SimpleAudioEngine.h"
+#include "FennecAudio/ios/SimpleAudioEngineCore.h"
+#include "platform/FileServiceFixture.h"
+#include "platform_linux/audio/AudioSession.h"
+#include "platform_linux/audio/OpenALDevice.h"
+
+extern char** environ;
+
+namespace fennec_test {
+
+// Runs sox with the arguments (no shell); true when it succeeded.
+inline bool runSox(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    std::string program = "sox";
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A sine tone made by sox: `encoding` is sox's -e value ("" for its default).
+inline std::string makeTone(const std::string& path, int rate, int channels, int bits, double seconds,
+                            const std::string& encoding = "", bool bigEndian = false)
+{
+    std::vector<std::string> arguments = { "-n", "-r", std::to_string(rate), "-c", std::to_string(channels) };
+    if (bits > 0) {
+        arguments.insert(arguments.end(), { "-b", std::to_string(bits) });
+    }
+    if (!encoding.empty()) {
+        arguments.insert(arguments.end(), { "-e", encoding });
+    }
+    if (bigEndian) {
+        arguments.push_back("-B");
+    }
+    arguments.insert(arguments.end(), { path, "synth", std::to_string(seconds), "sine", "440" });
+    EXPECT_TRUE(runSox(arguments)) << "sox could not make " << path;
+    return path;
+}
+
+// The bytes of a RIFF WAVE file; `claimedDataBytes` is what the data chunk says it holds
+// (by default what follows it), `dataBytes` what really follows.
+inline std::string waveBytes(int channels, int bits, int rate, uint32_t dataBytes, int64_t claimedDataBytes = -1)
+{
+    auto le32 = [](uint32_t v) {
+        return std::string{ char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF) };
+    };
+    auto le16 = [](uint16_t v) { return std::string{ char(v & 0xFF), char((v >> 8) & 0xFF) }; };
+    const uint32_t claimed = claimedDataBytes < 0 ? dataBytes : static_cast<uint32_t>(claimedDataBytes);
+    const int blockAlign = channels * bits / 8;
+    std::string bytes = "RIFF" + le32(36 + claimed) + "WAVE";
+    bytes += "fmt " + le32(16) + le16(1) + le16(static_cast<uint16_t>(channels)) + le32(static_cast<uint32_t>(rate)) +
+             le32(static_cast<uint32_t>(rate * blockAlign)) + le16(static_cast<uint16_t>(blockAlign)) +
+             le16(static_cast<uint16_t>(bits));
+    bytes += "data" + le32(claimed);
+    for (uint32_t i = 0; i < dataBytes; ++i) {
+        bytes += char((i * 37) & 0xFF);
+    }
+    return bytes;
+}
+
+// Mono signed 16-bit samples of a 440 Hz tone at 44100 Hz.
+inline std::vector<int16_t> toneSamples(int frames)
+{
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        samples[static_cast<size_t>(i)] = static_cast<int16_t>(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / 44100.0));
+    }
+    return samples;
+}
+
+// Runs the director's scheduler (as frames would) until the condition holds or the time
+// is up; true when it held.
+inline bool runFramesUntil(const std::function<bool()>& condition, double seconds = 5.0)
+{
+    fennec::CCScheduler* scheduler = fennec::CCDirector::sharedDirector()->getScheduler();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        scheduler->update(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+inline void sleepSeconds(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// A game folder for the file service, and every audio singleton ended afterwards.
+class AudioFixture : public FileServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        fennec::CCDirector::sharedDirector();
+        FileServiceFixture::SetUp();
+        resetAudio();
+    }
+
+    void TearDown() override
+    {
+        resetAudio();
+        FileServiceFixture::TearDown();
+    }
+
+    static void resetAudio()
+    {
+        FennecAudio::SimpleAudioEngine::end();
+        CDAudioManager::resetForTesting();
+        fennec::platform_audio::AudioSession::sharedInstance().resetForTesting();
+        fennec::platform_audio::useLoopbackDevice(false);
+        fennec::platform_audio::refuseDevicesForTesting(false);
+    }
+
+    // A fixture file in the game folder; returns its full path.
+    std::string tone(const std::string& name, int rate, int channels, int bits, double seconds,
+                     const std::string& encoding = "", bool bigEndian = false)
+    {
+        game.makeDirectory("");
+        return makeTone(game.path() + name, rate, channels, bits, seconds, encoding, bigEndian);
+    }
+};
+
+} // namespace fennec_test
+
+#endif

@@ -1,0 +1,145 @@
+// Sound files into sample data: which reader a name goes to, what each accepts, and damaged
+// files refused without reading past what they hold.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "FennecAudio/ios/CDConfig.h"
+#include "FennecAudio/ios/CDOpenALSupport.h"
+#include "FennecAudio/AudioFixture.h"
+
+using fennec_test::AudioFixture;
+using fennec_test::waveBytes;
+
+namespace {
+
+struct Loaded
+{
+    bool ok = false;
+    int size = 0;
+    int format = 0;
+    int rate = 0;
+};
+
+Loaded load(const std::string& path)
+{
+    Loaded result;
+    void* data = CDGetOpenALAudioData(path, &result.size, &result.format, &result.rate);
+    result.ok = data != nullptr;
+    free(data);
+    return result;
+}
+
+class CDOpenALSupportTest : public AudioFixture
+{
+};
+
+TEST_F(CDOpenALSupportTest, ReadersGiveFormatSizeAndRate)
+{
+    const struct {
+        const char* name;
+        int rate, channels, bits;
+        double seconds;
+        const char* encoding;
+        int format, size;
+    } rows[] = {
+        // 8-bit WAV samples are unsigned bytes, handed on as stored.
+        { "mono8.wav", 8000, 1, 8, 0.1, "unsigned", CD_FORMAT_MONO8, 800 },
+        { "stereo16.wav", 22050, 2, 16, 1.0, "", CD_FORMAT_STEREO16, 88200 },
+        { "stereo8.wav", 11025, 2, 8, 0.2, "unsigned", CD_FORMAT_STEREO8, 4410 },
+        // Capitals and a name without extension take the WAV path too.
+        { "LOUD.WAV", 44100, 1, 16, 0.5, "", CD_FORMAT_MONO16, 44100 },
+        { "noextension", 16000, 1, 16, 0.25, "", CD_FORMAT_MONO16, 8000 },
+        // Everything else is decoded to signed 16-bit samples.
+        { "music.ogg", 44100, 2, 0, 1.0, "", CD_FORMAT_STEREO16, 176400 },
+        { "mono.flac", 32000, 1, 16, 0.5, "", CD_FORMAT_MONO16, 32000 },
+    };
+    for (const auto& row : rows) {
+        // sox names the kind of file it writes by the extension: a name without one is
+        // made as WAV, then renamed.
+        const bool bare = std::string(row.name).find('.') == std::string::npos;
+        std::string path = tone(row.name + std::string(bare ? ".wav" : ""), row.rate, row.channels, row.bits,
+                                row.seconds, row.encoding);
+        if (bare) {
+            std::rename(path.c_str(), (game.path() + row.name).c_str());
+            path = game.path() + row.name;
+        }
+        const Loaded loaded = load(path);
+        EXPECT_TRUE(loaded.ok) << row.name;
+        EXPECT_EQ(loaded.format, row.format) << row.name;
+        EXPECT_EQ(loaded.size, row.size) << row.name;
+        EXPECT_EQ(loaded.rate, row.rate) << row.name;
+    }
+}
+
+TEST_F(CDOpenALSupportTest, WaveReaderRefusesWhatItCannotHandAsStored)
+{
+    const struct {
+        const char* name;
+        int channels, bits;
+        const char* encoding;
+        bool bigEndian;
+    } rows[] = {
+        { "deep.wav", 1, 24, "", false },
+        { "float.wav", 1, 32, "floating-point", false },
+        { "big.wav", 1, 16, "", true },
+        { "three.wav", 3, 16, "", false },
+        { "alaw.wav", 1, 8, "a-law", false },
+    };
+    for (const auto& row : rows) {
+        const std::string path = tone(row.name, 22050, row.channels, row.bits, 0.1, row.encoding, row.bigEndian);
+        EXPECT_FALSE(load(path).ok) << row.name;
+        // The decoder would take most of them: the WAV path must not hand them over.
+        int size = 0, format = 0, rate = 0;
+        void* decoded = CDloadCafAudioData(path, &size, &format, &rate);
+        const bool decodable = decoded != nullptr;
+        free(decoded);
+        if (row.channels <= 2) {
+            EXPECT_TRUE(decodable) << row.name << ": the fixture itself should be readable";
+        }
+    }
+}
+
+TEST_F(CDOpenALSupportTest, DamagedFilesGiveNoData)
+{
+    const std::string header = waveBytes(1, 16, 22050, 0);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        { "empty.wav", "" },
+        { "truncated.wav", header.substr(0, 30) },
+        { "nochannels.wav", waveBytes(0, 16, 22050, 400) },
+        { "sevenchannels.wav", waveBytes(7, 16, 22050, 1400) },
+        { "zerorate.wav", waveBytes(1, 16, 0, 400) },
+        { "garbage.ogg", std::string(5000, 'x') },
+        { "empty.ogg", "" },
+    };
+    for (const auto& row : rows) {
+        EXPECT_FALSE(load(game.write(row.name, row.bytes)).ok) << row.name;
+    }
+    EXPECT_FALSE(load(game.makeDirectory("folder.wav")).ok);
+    EXPECT_FALSE(load(game.path() + "missing.wav").ok);
+}
+
+TEST_F(CDOpenALSupportTest, DataChunkClaimingMoreThanTheFileHoldsReadsOnlyWhatIsThere)
+{
+    // The header claims almost 4 GiB; 4000 bytes follow. Whatever is accepted must be no
+    // more than the file holds (ASan watches the copy).
+    const Loaded loaded = load(game.write("liar.wav", waveBytes(1, 16, 22050, 4000, 0xFFFFFFF0)));
+    if (loaded.ok) {
+        EXPECT_LE(loaded.size, 4000);
+        EXPECT_EQ(loaded.format, CD_FORMAT_MONO16);
+    }
+}
+
+TEST_F(CDOpenALSupportTest, FullPathFromRelativePathLooksInTheGameFolder)
+{
+    const std::string inFolder = game.write("sounds/hit.wav", waveBytes(1, 8, 8000, 10));
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sounds/hit.wav"), inFolder);
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sounds/none.wav"), "sounds/none.wav");
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath("/abs/none.wav"), "/abs/none.wav");
+}
+
+} // namespace
