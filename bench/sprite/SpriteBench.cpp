@@ -116,7 +116,7 @@ void BM_BatchedSprites(benchmark::State& state)
         batch->addChild(sprite);
         sprites.push_back(sprite);
     }
-    project2D();
+    fennec_bench::project2D(kFrame);
     batch->visit();
     glFinish();
     double draws = 0;
