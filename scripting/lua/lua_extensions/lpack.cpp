@@ -14,6 +14,10 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "scripting/lua/lua_extensions/LuaModuleSupport.h"
+
+using fennec::clampToInteger;
+
 namespace {
 
 enum ByteOrder
@@ -90,21 +94,6 @@ void getBytes(const char* data, void* value, size_t size, ByteOrder order)
     if (order == kBigEndian)
         std::reverse(bytes, bytes + size);
     memcpy(value, bytes, size);
-}
-
-// Toward zero, clamped to the type's range; NaN gives 0.
-template <typename T>
-T clampToInteger(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    const double lowest = static_cast<double>(std::numeric_limits<T>::min());
-    const double highest = static_cast<double>(std::numeric_limits<T>::max());
-    if (value <= lowest)
-        return std::numeric_limits<T>::min();
-    if (value >= highest)
-        return std::numeric_limits<T>::max();
-    return static_cast<T>(value);
 }
 
 void packInteger(lua_State* L, int argument, char letter, luaL_Buffer* buffer, ByteOrder order)

@@ -13,6 +13,8 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "scripting/lua/lua_extensions/LuaModuleSupport.h"
+
 namespace {
 
 const char kDatabaseType[] = "lsqlite3.database";
@@ -779,21 +781,12 @@ const NamedCode kResultCodes[] = {
     {"DONE", SQLITE_DONE},
 };
 
-void newMetatable(lua_State* L, const char* type, const luaL_Reg* methods)
-{
-    luaL_newmetatable(L, type);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    luaL_register(L, nullptr, methods);
-    lua_pop(L, 1);
-}
-
 } // namespace
 
 extern "C" int luaopen_lsqlite3(lua_State* L)
 {
-    newMetatable(L, kDatabaseType, kDatabaseMethods);
-    newMetatable(L, kStatementType, kStatementMethods);
+    fennec::registerUserdataType(L, kDatabaseType, kDatabaseMethods);
+    fennec::registerUserdataType(L, kStatementType, kStatementMethods);
     lua_newtable(L);
     luaL_register(L, nullptr, kModuleFunctions);
     for (const NamedCode& entry : kResultCodes) {

@@ -13,11 +13,15 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "scripting/lua/lua_extensions/LuaModuleSupport.h"
+
+using fennec::clampToInteger;
+
 namespace {
 
 const char kIOStringType[] = "protobuf.IOString";
-// One byte short of the data area: the last byte is never filled.
 const size_t kIOStringCapacity = 65536;
+// One byte short of the data area: scripts written for the format count on that limit.
 const size_t kIOStringLimit = 65535;
 
 struct IOString
@@ -25,20 +29,6 @@ struct IOString
     uint32_t size;
     char data[kIOStringCapacity];
 };
-
-template <typename T>
-T clampToInteger(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    const double lowest = static_cast<double>(std::numeric_limits<T>::min());
-    const double highest = static_cast<double>(std::numeric_limits<T>::max());
-    if (value <= lowest)
-        return std::numeric_limits<T>::min();
-    if (value >= highest)
-        return std::numeric_limits<T>::max();
-    return static_cast<T>(value);
-}
 
 // Leaves only the write function (argument 1) and calls it with the bytes.
 void callWrite(lua_State* L, const char* bytes, size_t length)
@@ -76,8 +66,8 @@ int signed_varint_encoder(lua_State* L)
     return 0;
 }
 
-// The string argument and a checked 0-based offset into it; `endAllowed` accepts the offset
-// just past the last byte.
+// The string argument and its 0-based offset, which may stand at most just past the last
+// byte: anything outside the string is refused before a byte is read.
 const char* checkedData(lua_State* L, int dataArgument, int offsetArgument, size_t& length, size_t& offset)
 {
     const char* data = luaL_checklstring(L, dataArgument, &length);
@@ -380,11 +370,7 @@ const luaL_Reg kModuleFunctions[] = {
 
 extern "C" int luaopen_pb(lua_State* L)
 {
-    luaL_newmetatable(L, kIOStringType);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    luaL_register(L, nullptr, kIOStringMethods);
-    lua_pop(L, 1);
+    fennec::registerUserdataType(L, kIOStringType, kIOStringMethods);
     // Registered under "pb" in package.loaded and as the global.
     luaL_register(L, "pb", kModuleFunctions);
     return 1;
