@@ -14,6 +14,11 @@ local function check(row, actual, expected)
         error(string.format("%s: got [%s], expected [%s]", tostring(row), tostring(actual), tostring(expected)), 2)
     end
 end
+-- The error text of a call, or "no error".
+local function failure(f, ...)
+    local ok, message = pcall(f, ...)
+    return ok and "no error" or tostring(message)
+end
 -- All results of a call, joined with "|".
 local function joined(...)
     local parts = {}

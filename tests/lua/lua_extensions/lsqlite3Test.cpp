@@ -17,12 +17,7 @@ protected:
     {
         std::filesystem::create_directories(home.path() + "Documents");
         return runLua(std::string(fennec_test::kLuaCheckHelpers) + "local sqlite3 = require('lsqlite3')\n" +
-                      "local dbPath = '" + home.path() + "Documents/scores.db'\n" + R"lua(
-            local function failure(f, ...)
-                local ok, message = pcall(f, ...)
-                return ok and "no error" or tostring(message)
-            end
-        )lua" + code);
+                      "local dbPath = '" + home.path() + "Documents/scores.db'\n" + code);
     }
 };
 

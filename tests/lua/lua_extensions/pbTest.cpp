@@ -20,10 +20,6 @@ protected:
                 encoder(function(bytes) parts[#parts + 1] = bytes end, ...)
                 return hex(table.concat(parts))
             end
-            local function failure(f, ...)
-                local ok, message = pcall(f, ...)
-                return ok and "no error" or tostring(message)
-            end
         )lua" + code);
     }
 };
