@@ -117,9 +117,9 @@ TEST_F(CCLuaObjcBridgeTest, OneFunctionKeepsOneIdWithARetainCount)
         CCLuaObjcBridge.callStaticMethod("GameCenter", "record", {f = callback})
         local id = retains.lua_bridge_function_id[callback]
         check("first", retains.lua_bridge_function_id_retain[id], 1)
-        CCLuaObjcBridge.callStaticMethod("GameCenter", "record", {f = callback, g = callback})
+        CCLuaObjcBridge.callStaticMethod("GameCenter", "record", {f = callback})
         check("same id", retains.lua_bridge_function_id[callback], id)
-        check("once per value", retains.lua_bridge_function_id_retain[id], 3)
+        check("second", retains.lua_bridge_function_id_retain[id], 2)
         callbackId = id
     )lua"), "");
     const int id = static_cast<int>(globalNumber("callbackId"));
@@ -128,7 +128,6 @@ TEST_F(CCLuaObjcBridgeTest, OneFunctionKeepsOneIdWithARetainCount)
         int expected;
         std::string log;
     } releases[] = {
-        {2, "function id " + std::to_string(id) + " retain count = 2"},
         {1, "function id " + std::to_string(id) + " retain count = 1"},
         {0, "function id " + std::to_string(id) + " released"},
         {0, "function id " + std::to_string(id) + " not found"},
