@@ -15,6 +15,8 @@ extern "C" {
 
 #include "scripting/lua/lua_extensions/LuaModuleSupport.h"
 
+using fennec::clampToInteger;
+
 namespace {
 
 const char kDatabaseType[] = "lsqlite3.database";
@@ -67,7 +69,8 @@ int closeDatabase(Database* database)
         finalizeStatement(database->statements);
     if (database->handle == nullptr)
         return SQLITE_OK;
-    const int code = sqlite3_close(database->handle);
+    // The _v2 close never leaves a connection behind, whatever is still open on it.
+    const int code = sqlite3_close_v2(database->handle);
     database->handle = nullptr;
     return code;
 }
@@ -291,20 +294,19 @@ int stmt_get_names(lua_State* L)
 int stmt_bind(lua_State* L)
 {
     sqlite3_stmt* handle = checkStatement(L, 1)->handle;
-    const lua_Integer parameter = luaL_checkinteger(L, 2);
-    luaL_argcheck(L, parameter >= 1 && parameter <= sqlite3_bind_parameter_count(handle), 2, "index out of range");
-    lua_pushinteger(L, bindValue(L, handle, static_cast<int>(parameter), 3));
+    // SQLite answers a parameter out of range with its RANGE code.
+    const int parameter = clampToInteger<int>(luaL_checknumber(L, 2));
+    lua_pushinteger(L, bindValue(L, handle, parameter, 3));
     return 1;
 }
 
 int stmt_bind_blob(lua_State* L)
 {
     sqlite3_stmt* handle = checkStatement(L, 1)->handle;
-    const lua_Integer parameter = luaL_checkinteger(L, 2);
-    luaL_argcheck(L, parameter >= 1 && parameter <= sqlite3_bind_parameter_count(handle), 2, "index out of range");
+    const int parameter = clampToInteger<int>(luaL_checknumber(L, 2));
     size_t length = 0;
     const char* blob = luaL_checklstring(L, 3, &length);
-    lua_pushinteger(L, sqlite3_bind_blob64(handle, static_cast<int>(parameter), blob, length, SQLITE_TRANSIENT));
+    lua_pushinteger(L, sqlite3_bind_blob64(handle, parameter, blob, length, SQLITE_TRANSIENT));
     return 1;
 }
 
@@ -358,9 +360,7 @@ int stmt_bind_parameter_count(lua_State* L)
 int stmt_bind_parameter_name(lua_State* L)
 {
     sqlite3_stmt* handle = checkStatement(L, 1)->handle;
-    const lua_Integer parameter = luaL_checkinteger(L, 2);
-    luaL_argcheck(L, parameter >= 1 && parameter <= sqlite3_bind_parameter_count(handle), 2, "index out of range");
-    const char* name = sqlite3_bind_parameter_name(handle, static_cast<int>(parameter));
+    const char* name = sqlite3_bind_parameter_name(handle, clampToInteger<int>(luaL_checknumber(L, 2)));
     if (name == nullptr)
         lua_pushnil(L);
     else
