@@ -20,9 +20,12 @@ extern "C" {
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "scripting/lua/fennec_support/CCLuaObjcBridge.h"
 #include "scripting/lua/fennec_support/Fennec_lua_loader.h"
 #include "scripting/lua/fennec_support/LuaModuleRegistrations.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
+#include "scripting/lua/lua_extensions/lua_extensions.h"
+#include "scripting/lua/lua_extensions/snapshot.h"
 #include "support/xxtea.h"
 #include "support/zip_support/CCZipFile.h"
 
@@ -175,15 +178,19 @@ bool CCLuaStack::init()
     toluafix_open(m_state);
     tolua_Fennec_open(m_state);
     toluafix_open_tolua_module(m_state);
+    CCLuaObjcBridge::luaopen_luaoc(m_state);
 
     addLuaLoader(fennec_lua_loader);
 
     lua_register(m_state, "print", lua_print);
     lua_register(m_state, "CCLuaLoadChunksFromZIP", lua_loadChunksFromZIP);
 
+    luaopen_snapshot(m_state);
     luaopen_CCPhysicsWorld_luabinding(m_state);
     register_all_fennec_extension_manual(m_state);
     luaopen_fennec_extra_luabinding(m_state);
+    // Last: the preloaded modules may rely on everything registered before them.
+    luaopen_lua_extensions(m_state);
 
     lua_settop(m_state, 0);
     return true;
