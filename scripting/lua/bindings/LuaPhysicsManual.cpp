@@ -10,6 +10,7 @@ extern "C" {
 #include "external/chipmunk/fennec_support/CCPhysicsBody.h"
 #include "external/chipmunk/fennec_support/CCPhysicsShape.h"
 #include "external/chipmunk/fennec_support/CCPhysicsWorld.h"
+#include "scripting/lua/fennec_support/LuaModuleRegistrations.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
 
 USING_NS_FN;

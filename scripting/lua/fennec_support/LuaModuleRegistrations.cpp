@@ -1,12 +1,6 @@
 // Empty registrations of the subsystems that have no script classes yet.
 #include "scripting/lua/fennec_support/LuaModuleRegistrations.h"
 
-int luaopen_CCPhysicsWorld_luabinding(lua_State* L)
-{
-    (void)L;
-    return 0;
-}
-
 int luaopen_fennec_extra_luabinding(lua_State* L)
 {
     (void)L;
