@@ -263,9 +263,25 @@ assert(shape2 ~= nil)
               "");
 }
 
+TEST_F(LuaPhysicsBindingsTest, TheSpacesOwnStaticBodyCarriesShapesAndStaysWithTheSpace)
+{
+    EXPECT_EQ(runLua(R"(
+local ground = CCPhysicsBody:defaultStaticBody(world)
+ground:addSegmentShape(ccp(-100, 30), ccp(100, 30), 1)
+world:addBody(ground)
+run(20)
+assert(ball:getPositionY() > 35, 'the segment holds the ball: ' .. ball:getPositionY())
+world:removeAllBodies()
+run(2)
+assert(world:getAllBodies():count() == 0)
+)"),
+              "");
+}
+
 TEST_F(LuaPhysicsBindingsTest, BadArgumentsAreScriptErrorsThatChangeNothing)
 {
     const char* const concave = "Invalid vertexes, Polygon is concave or has a reversed winding.";
+    const char* const builtIn = "CCPhysicsWorld::removeBody() - the space's own static body cannot be removed";
     const struct {
         const char* code;
         const char* message;
@@ -288,16 +304,13 @@ TEST_F(LuaPhysicsBindingsTest, BadArgumentsAreScriptErrorsThatChangeNothing)
         {"world:createPolygonBody(1, CCPointArray:create(0))", "can't convert empty array"},
         {"ball:addPolygonShape({1, 2, 3})", "CCPhysicsBody::addPolygonShape() - Invalid vertexes"},
         {"world:createCircleBody(1, 0)", "CCPhysicsWorld::createCircleBody() - Invalid moment"},
-        {"world:removeBody(CCPhysicsBody:defaultStaticBody(world))", ""},
+        {"world:removeBody(CCPhysicsBody:defaultStaticBody(world))", builtIn},
+        {"CCPhysicsBody:defaultStaticBody(world):removeSelf()", builtIn},
         {"world:setDamping(-1)", "CCPhysicsWorld::setDamping() - damping must be a finite number of at least 0"},
     };
     for (const auto& c : cases) {
         const std::string error = runLua(c.code);
-        if (c.message[0] == '\0') {
-            EXPECT_EQ(error, "") << c.code;
-        } else {
-            EXPECT_THAT(error, ::testing::HasSubstr(c.message)) << c.code;
-        }
+        EXPECT_THAT(error, ::testing::HasSubstr(c.message)) << c.code;
         EXPECT_EQ(runLua("assert(world:getAllBodies():count() == 2, 'bodies: ' .. world:getAllBodies():count())\n"
                          "assert(ball:getMass() == 1 and ball:getFriction() == 0 and ball:getElasticity() == 1)\n"
                          "assert(not ball:isSleeping() and ball:getPositionY() == 40)"),

@@ -76,7 +76,7 @@ CCPhysicsBody* CCPhysicsBody::defaultStaticBody(CCPhysicsWorld* world)
 
 CCPhysicsBody::~CCPhysicsBody()
 {
-    removeSelf(true);
+    // A dying body is in no world's lists (they hold references): only its shapes leave.
     unbind();
     removeAllShape();
     m_shapes->release();
@@ -541,6 +541,8 @@ void CCPhysicsBody::removeAllShape()
 
 void CCPhysicsBody::removeSelf(bool unbindNode)
 {
+    CCAssert(m_space == nullptr || m_body != cpSpaceGetStaticBody(m_space),
+             "CCPhysicsWorld::removeBody() - the space's own static body cannot be removed");
     if (unbindNode)
         unbind();
     removeAllShape();

@@ -262,6 +262,13 @@ void CCPhysicsWorld::removeBody(CCPhysicsBody* body, bool unbindNode)
 {
     if (body == nullptr)
         return;
+    CCAssert(body->getBody() != cpSpaceGetStaticBody(m_space),
+             "CCPhysicsWorld::removeBody() - the space's own static body cannot be removed");
+    removeBodyUnchecked(body, unbindNode);
+}
+
+void CCPhysicsWorld::removeBodyUnchecked(CCPhysicsBody* body, bool unbindNode)
+{
     if (m_addedBodies->containsObject(body)) {
         // Still waiting to join: it never joins.
         if (unbindNode)
@@ -284,13 +291,13 @@ void CCPhysicsWorld::removeBody(CCPhysicsBody* body, bool unbindNode)
 void CCPhysicsWorld::removeAllBodies(bool unbindNode)
 {
     while (m_addedBodies->count() > 0)
-        removeBody(static_cast<CCPhysicsBody*>(m_addedBodies->lastObject()), unbindNode);
+        removeBodyUnchecked(static_cast<CCPhysicsBody*>(m_addedBodies->lastObject()), unbindNode);
     std::vector<CCPhysicsBody*> bodies;
     bodies.reserve(m_bodies.size());
     for (const auto& entry : m_bodies)
         bodies.push_back(entry.second);
     for (CCPhysicsBody* body : bodies)
-        removeBody(body, unbindNode);
+        removeBodyUnchecked(body, unbindNode);
     m_bodies.clear();
 }
 
@@ -349,7 +356,8 @@ void CCPhysicsWorld::flushDeferredChanges()
 
     for (unsigned int i = 0; i < m_removedBodies->count(); ++i) {
         cpBody* body = static_cast<CCPhysicsBody*>(m_removedBodies->objectAtIndex(i))->getBody();
-        if (cpBodyGetSpace(body) == m_space)
+        // The space's own static body belongs to the space for good.
+        if (cpBodyGetSpace(body) == m_space && body != cpSpaceGetStaticBody(m_space))
             cpSpaceRemoveBody(m_space, body);
     }
     m_removedBodies->removeAllObjects();

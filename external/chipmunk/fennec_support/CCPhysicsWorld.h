@@ -103,6 +103,7 @@ private:
 
     CCPhysicsBody* createBodyWithShape(float mass, float moment, const char* momentMessage);
     void addBodyToSpace(CCPhysicsBody* body);
+    void removeBodyUnchecked(CCPhysicsBody* body, bool unbindNode);
     void flushDeferredChanges();
 
     cpSpace* m_space;
