@@ -172,10 +172,7 @@ void CCPhysicsBody::setInertia(float inertia)
 void CCPhysicsBody::getVelocity(float* x, float* y)
 {
     const cpVect v = cpBodyGetVelocity(m_body);
-    if (x)
-        *x = static_cast<float>(v.x);
-    if (y)
-        *y = static_cast<float>(v.y);
+    writeOut(v, x, y);
 }
 
 void CCPhysicsBody::setVelocity(float x, float y)
@@ -231,10 +228,7 @@ void CCPhysicsBody::updateVelocity(cpBody* body, cpVect gravity, cpFloat damping
 void CCPhysicsBody::getForce(float* x, float* y)
 {
     const cpVect f = cpBodyGetForce(m_body);
-    if (x)
-        *x = static_cast<float>(f.x);
-    if (y)
-        *y = static_cast<float>(f.y);
+    writeOut(f, x, y);
 }
 
 void CCPhysicsBody::setForce(float x, float y)
@@ -314,10 +308,7 @@ CCPoint CCPhysicsBody::getPosition()
 void CCPhysicsBody::getPosition(float* x, float* y)
 {
     const CCPoint p = getPosition();
-    if (x)
-        *x = p.x;
-    if (y)
-        *y = p.y;
+    writeOut(p, x, y);
 }
 
 float CCPhysicsBody::getPositionX() { return getPosition().x; }

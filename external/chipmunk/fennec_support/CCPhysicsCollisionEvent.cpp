@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ccMacros.h"
+#include "external/chipmunk/fennec_support/CCPhysicsVector.h"
 #include "external/chipmunk/fennec_support/CCPhysicsWorld.h"
 #include "script_support/CCScriptSupport.h"
 #include "scripting/lua/fennec_support/CCLuaEngine.h"
@@ -88,10 +89,7 @@ CCPoint CCPhysicsCollisionEvent::getSurfaceVelocities()
 void CCPhysicsCollisionEvent::getSurfaceVelocities(float* x, float* y)
 {
     const CCPoint v = getSurfaceVelocities();
-    if (x)
-        *x = v.x;
-    if (y)
-        *y = v.y;
+    writeOut(v, x, y);
 }
 
 void CCPhysicsCollisionEvent::setSurfaceVelocities(float x, float y)
@@ -119,10 +117,7 @@ CCPoint CCPhysicsCollisionEvent::getNormal(int index)
 void CCPhysicsCollisionEvent::getNormal(int index, float* x, float* y)
 {
     const CCPoint n = getNormal(index);
-    if (x)
-        *x = n.x;
-    if (y)
-        *y = n.y;
+    writeOut(n, x, y);
 }
 
 CCPoint CCPhysicsCollisionEvent::getPoint(int index)
@@ -134,10 +129,7 @@ CCPoint CCPhysicsCollisionEvent::getPoint(int index)
 void CCPhysicsCollisionEvent::getPoint(int index, float* x, float* y)
 {
     const CCPoint p = getPoint(index);
-    if (x)
-        *x = p.x;
-    if (y)
-        *y = p.y;
+    writeOut(p, x, y);
 }
 
 float CCPhysicsCollisionEvent::getDepth(int index)

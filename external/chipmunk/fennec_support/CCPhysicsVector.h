@@ -12,6 +12,16 @@ struct lua_State;
 
 NS_FN_BEGIN
 
+// The out-parameter form of the getters: scripts receive x and y as two results.
+template <class Vector>
+inline void writeOut(const Vector& v, float* x, float* y)
+{
+    if (x)
+        *x = static_cast<float>(v.x);
+    if (y)
+        *y = static_cast<float>(v.y);
+}
+
 class CCPhysicsVector : public CCObject
 {
 public:

@@ -133,6 +133,8 @@ int lua_CCPointArray_fetchPoints(lua_State* L)
     return 1;
 }
 
+} // namespace
+
 // Adds a function to a bound class: tolua++ looks methods up in the class metatable.
 void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
 {
@@ -144,8 +146,6 @@ void addClassFunction(lua_State* L, const char* className, const char* name, lua
     }
     lua_pop(L, 1);
 }
-
-} // namespace
 
 int register_all_fennec_manual(lua_State* L)
 {

@@ -10,6 +10,7 @@ extern "C" {
 #include "external/chipmunk/fennec_support/CCPhysicsBody.h"
 #include "external/chipmunk/fennec_support/CCPhysicsShape.h"
 #include "external/chipmunk/fennec_support/CCPhysicsWorld.h"
+#include "scripting/lua/bindings/LuaFennecManual.h"
 #include "scripting/lua/fennec_support/LuaModuleRegistrations.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
 
@@ -81,23 +82,12 @@ int lua_CCPhysicsBody_addPolygonShape(lua_State* L)
     return 1;
 }
 
-void setClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
-{
-    luaL_getmetatable(L, className);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, name);
-        lua_pushcfunction(L, function);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-}
-
 } // namespace
 
 int luaopen_CCPhysicsWorld_luabinding(lua_State* L)
 {
     tolua_fennec_physics_open(L);
-    setClassFunction(L, "CCPhysicsWorld", "createPolygonBody", lua_CCPhysicsWorld_createPolygonBody);
-    setClassFunction(L, "CCPhysicsBody", "addPolygonShape", lua_CCPhysicsBody_addPolygonShape);
+    addClassFunction(L, "CCPhysicsWorld", "createPolygonBody", lua_CCPhysicsWorld_createPolygonBody);
+    addClassFunction(L, "CCPhysicsBody", "addPolygonShape", lua_CCPhysicsBody_addPolygonShape);
     return 0;
 }
