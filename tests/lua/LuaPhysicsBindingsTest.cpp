@@ -30,6 +30,8 @@ function listen(phase, event)
     if phases[#phases] ~= phase then phases[#phases + 1] = phase end
     if phase == "begin" then
         firstBody = event:getBody1()
+        local nx, ny = event:getNormal(0, 0, 0)
+        beginNormalY = ny
         if onBegin then onBegin(event) end
     elseif phase == "separate" and onSeparate then
         onSeparate(event)
@@ -78,6 +80,8 @@ TEST_F(LuaPhysicsBindingsTest, BodyOneFollowsTheListenersFirstTypeWhicheverShape
         const std::string expected = order[0] == '1' ? "ball" : "box";
         EXPECT_EQ(runLua("assert(firstBody == " + expected + ", 'body 1 should be the " + expected + "')"), "")
             << order;
+        // The normal points from body 1 to body 2: down from the ball, up from the box.
+        EXPECT_NEAR(globalNumber("beginNormalY"), order[0] == '1' ? -1.0 : 1.0, 1e-3) << order;
         ASSERT_EQ(runLua(std::string("world:removeCollisionScriptListener(") + order + ")\n run(40)"), "");
     }
 }

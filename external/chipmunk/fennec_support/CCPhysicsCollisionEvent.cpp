@@ -12,9 +12,9 @@
 NS_FN_BEGIN
 
 CCPhysicsCollisionEvent* CCPhysicsCollisionEvent::create(CCPhysicsWorld* world, cpArbiter* arbiter, cpBody* body1,
-                                                         cpBody* body2)
+                                                         cpBody* body2, bool swapped)
 {
-    CCPhysicsCollisionEvent* event = new CCPhysicsCollisionEvent(world, arbiter, body1, body2);
+    CCPhysicsCollisionEvent* event = new CCPhysicsCollisionEvent(world, arbiter, body1, body2, swapped);
     event->autorelease();
     return event;
 }
@@ -110,7 +110,9 @@ int CCPhysicsCollisionEvent::getCount()
 CCPoint CCPhysicsCollisionEvent::getNormal(int index)
 {
     // One normal serves every contact of the pair.
-    const cpVect n = cpArbiterGetNormal(contact(index, "CCPhysicsCollisionEvent::getNormal() - Invalid index"));
+    cpVect n = cpArbiterGetNormal(contact(index, "CCPhysicsCollisionEvent::getNormal() - Invalid index"));
+    if (m_swapped)
+        n = cpvneg(n);
     return CCPoint(static_cast<float>(n.x), static_cast<float>(n.y));
 }
 

@@ -18,7 +18,10 @@ class CCPhysicsBody;
 class CCPhysicsCollisionEvent : public CCObject
 {
 public:
-    static CCPhysicsCollisionEvent* create(CCPhysicsWorld* world, cpArbiter* arbiter, cpBody* body1, cpBody* body2);
+    // `swapped`: body1 is the library's second body, so the normal is turned to point from
+    // body1 to body2 as it does when they come in order.
+    static CCPhysicsCollisionEvent* create(CCPhysicsWorld* world, cpArbiter* arbiter, cpBody* body1, cpBody* body2,
+                                           bool swapped = false);
 
     bool isValid() const { return m_arbiter != nullptr; }
     void invalidate() { m_arbiter = nullptr; }
@@ -45,8 +48,8 @@ public:
     void setUserData(void* userData);
 
 private:
-    CCPhysicsCollisionEvent(CCPhysicsWorld* world, cpArbiter* arbiter, cpBody* body1, cpBody* body2)
-    : m_world(world), m_arbiter(arbiter), m_body1(body1), m_body2(body2)
+    CCPhysicsCollisionEvent(CCPhysicsWorld* world, cpArbiter* arbiter, cpBody* body1, cpBody* body2, bool swapped)
+    : m_world(world), m_arbiter(arbiter), m_body1(body1), m_body2(body2), m_swapped(swapped)
     {
     }
     // The arbiter, or a refusal when the callback is over.
@@ -57,6 +60,7 @@ private:
     cpArbiter* m_arbiter;
     cpBody* m_body1;
     cpBody* m_body2;
+    bool m_swapped;
 };
 
 class CCPhysicsCollisionDelegate

@@ -454,11 +454,12 @@ bool CCPhysicsWorld::dispatchCollision(CollisionPhase phase, cpArbiter* arbiter)
     CCPhysicsCollisionProxy* proxy = found->second;
     // The event names the body of the listener's first type first, whichever shape the
     // library met first.
-    if (cpShapeGetCollisionType(a) != collisionTypeOf(proxy->getCollisionTypeA()))
+    const bool swapped = cpShapeGetCollisionType(a) != collisionTypeOf(proxy->getCollisionTypeA());
+    if (swapped)
         std::swap(a, b);
     // The listener may be dropped by its own handler: keep it alive for the call.
     proxy->retain();
-    CCPhysicsCollisionEvent* event = CCPhysicsCollisionEvent::create(this, arbiter, cpShapeGetBody(a), cpShapeGetBody(b));
+    CCPhysicsCollisionEvent* event = CCPhysicsCollisionEvent::create(this, arbiter, cpShapeGetBody(a), cpShapeGetBody(b), swapped);
     bool answer = true;
     switch (phase) {
     case kBegin:
