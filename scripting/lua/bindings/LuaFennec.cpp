@@ -5,14 +5,12 @@
 int tolua_fennec_foundation_open(lua_State* L);
 int tolua_fennec_platform_open(lua_State* L);
 int tolua_fennec_nodes_open(lua_State* L);
-int luaopen_CCPhysicsWorld_luabinding(lua_State* L);
 
 int tolua_Fennec_open(lua_State* L)
 {
     tolua_fennec_foundation_open(L);
     tolua_fennec_platform_open(L);
     tolua_fennec_nodes_open(L);
-    luaopen_CCPhysicsWorld_luabinding(L);
     register_all_fennec_manual(L);
     return 1;
 }
