@@ -135,6 +135,7 @@ int lua_CCPointArray_fetchPoints(lua_State* L)
 
 } // namespace
 
+// Adds a function to a bound class: tolua++ looks methods up in the class metatable.
 void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
 {
     luaL_getmetatable(L, className);

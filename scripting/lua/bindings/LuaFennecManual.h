@@ -7,6 +7,8 @@ extern "C" {
 }
 
 int register_all_fennec_manual(lua_State* L);
+// Adds (or replaces) a function of a bound class.
+void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function);
 // CCDrawNode:drawPolygon with its points as a table; CCLayerMultiplex:create with any layers.
 int lua_CCDrawNode_drawPolygon(lua_State* L);
 int lua_CCLayerMultiplex_create(lua_State* L);
