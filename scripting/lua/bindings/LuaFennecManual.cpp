@@ -153,5 +153,6 @@ int register_all_fennec_manual(lua_State* L)
     addClassFunction(L, "CCFileUtils", "getFileDataFromZip", lua_CCFileUtils_getFileDataFromZip);
     addClassFunction(L, "CCImage", "initWithImageData", lua_CCImage_initWithImageData);
     addClassFunction(L, "CCPointArray", "fetchPoints", lua_CCPointArray_fetchPoints);
+    register_fennec_object_ownership(L);
     return 0;
 }

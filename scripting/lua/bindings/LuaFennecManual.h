@@ -7,5 +7,7 @@ extern "C" {
 }
 
 int register_all_fennec_manual(lua_State* L);
+// CCObject's release and autorelease, refused when the script owns no reference to give up.
+void register_fennec_object_ownership(lua_State* L);
 
 #endif
