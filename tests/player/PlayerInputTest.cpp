@@ -44,6 +44,35 @@ CCDirector:sharedDirector():runWithScene(scene)
     }
 }
 
+// With content scale 2 and a "show all" design resolution the view's pixels are neither the
+// design points nor the view's points, and the viewport starts off the frame's corner: a
+// scripted touch must still reach the game at the design point it names.
+TEST(PlayerInputTest, ScriptedTouchesKeepTheirDesignPointsUnderScaleAndLetterboxing)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+CCEGLView:sharedOpenGLView():setDesignResolutionSize(640, 480, kResolutionShowAll)
+local origin = CCEGLView:sharedOpenGLView():getViewPortRect().origin
+print(string.format("VIEWPORT %.1f %.1f", origin.x, origin.y))
+local scene = CCScene:create()
+local layer = CCLayer:create()
+scene:addChild(layer)
+layer:registerScriptTouchHandler(function(phase, x, y)
+    print(string.format("TOUCH %s %.1f %.1f", phase, x, y))
+    return true
+end, false, 0, true)
+layer:setTouchEnabled(true)
+CCDirector:sharedDirector():runWithScene(scene)
+)");
+    game.write("events.txt", "3 touch down 1 100 200\n"
+                             "4 touch up 1 600.5 50\n");
+    const PlayerRun run = runGame(game, 6, { "--scale", "2", "--events", game.path() + "events.txt" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.has("VIEWPORT 0.0 0.0")) << run.output;
+    EXPECT_TRUE(run.has("TOUCH began 100.0 200.0\n")) << run.output;
+    EXPECT_TRUE(run.has("TOUCH ended 600.5 50.0\n")) << run.output;
+}
+
 TEST(PlayerInputTest, ScriptedKeysAndAccelerometerSamplesReachTheLayer)
 {
     GameFolder game;
