@@ -123,7 +123,7 @@ TEST_F(ToluaFixTest, CastFollowsTheObjectsRealClass)
                      "assert(tolua.type(node) == 'CCNode')\n"
                      "assert(node:getTag() == -1)\n"
                      "local scene = CCScene:create()\n"
-                     "assert(tolua.cast(scene, 'CCLayer') == nil)\n"
+                     "assert(tolua.cast(scene, 'CCSprite') == nil)\n"
                      "assert(rawequal(tolua.cast(scene, 'CCNode'), scene))\n"
                      "assert(rawequal(tolua.cast(scene, 'CCObject'), scene))\n"
                      "assert(tolua.type(scene) == 'CCScene')\n"
