@@ -48,7 +48,9 @@ TEST(PlayerScriptMistakesTest, EachMistakeIsReportedAndTheGameRunsToItsLastFrame
          "  center:postNotification('again')\n"
          "end, 'again')\n"
          "center:postNotification('again')\n"
-         "print('CHECK outer post done at depth ' .. depth)\n" +
+         "print('CHECK outer post done at depth ' .. depth)\n"
+         "center:unregisterScriptObserver(target, 'again')\n"
+         "target:release()\n" +
              std::string(kRunScene),
          {"notifications posted from their own observers nest too deeply", "CHECK outer post done at depth 100\n"}},
         {"exit and cleanup handlers that remove the children being removed",
