@@ -161,7 +161,9 @@ TEST_F(LuaLoaderTest, ArchivesWithRepeatedNamesAndManyEntriesLoadInOnePass)
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("lua_loadChunksFromZIP() - loaded chunks count: 3\n"), std::string::npos) << log;
     EXPECT_NE(log.find("lua_loadChunksFromZIP() - loaded chunks count: 4000\n"), std::string::npos) << log;
-    EXPECT_LT(seconds, 1.0);
+    // One pass takes a fraction of a second; a lookup per entry took seconds (and longer
+    // under the sanitizers).
+    EXPECT_LT(seconds, 5.0);
     EXPECT_EQ(runLua("assert(require('module0') == 0 and require('module3999') == 3999)"), "");
 }
 
