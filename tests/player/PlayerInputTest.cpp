@@ -9,10 +9,8 @@ using fennec_test::runGame;
 
 namespace {
 
-TEST(PlayerInputTest, ScriptedTouchesReachTheGamesTouchHandler)
-{
-    GameFolder game;
-    game.write("scripts/main.lua", R"(
+// A scene whose layer prints every touch it receives, in design points.
+const char kTouchPrintingScene[] = R"(
 local scene = CCScene:create()
 local layer = CCLayer:create()
 scene:addChild(layer)
@@ -22,7 +20,12 @@ layer:registerScriptTouchHandler(function(phase, x, y)
 end, false, 0, true)
 layer:setTouchEnabled(true)
 CCDirector:sharedDirector():runWithScene(scene)
-)");
+)";
+
+TEST(PlayerInputTest, ScriptedTouchesReachTheGamesTouchHandler)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", kTouchPrintingScene);
     // Design points have their origin at the bottom left; "px" points of the view at the top
     // left: (480, 140) px of a 960x640 frame is (480, 500) in design points.
     game.write("events.txt", "3 touch down 7 100 200\n"
@@ -54,16 +57,7 @@ TEST(PlayerInputTest, ScriptedTouchesKeepTheirDesignPointsUnderScaleAndLetterbox
 CCEGLView:sharedOpenGLView():setDesignResolutionSize(640, 480, kResolutionShowAll)
 local origin = CCEGLView:sharedOpenGLView():getViewPortRect().origin
 print(string.format("VIEWPORT %.1f %.1f", origin.x, origin.y))
-local scene = CCScene:create()
-local layer = CCLayer:create()
-scene:addChild(layer)
-layer:registerScriptTouchHandler(function(phase, x, y)
-    print(string.format("TOUCH %s %.1f %.1f", phase, x, y))
-    return true
-end, false, 0, true)
-layer:setTouchEnabled(true)
-CCDirector:sharedDirector():runWithScene(scene)
-)");
+)" + std::string(kTouchPrintingScene));
     game.write("events.txt", "3 touch down 1 100 200\n"
                              "4 touch up 1 600.5 50\n");
     const PlayerRun run = runGame(game, 6, { "--scale", "2", "--events", game.path() + "events.txt" });
