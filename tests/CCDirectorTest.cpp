@@ -102,7 +102,8 @@ TEST_F(CCDirectorTest, FrameTimeRules)
         EXPECT_NEAR(director()->getDeltaTime(), row.expected, 1e-6) << row.name;
         EXPECT_FALSE(director()->isNextDeltaTimeZero()) << row.name;
     }
-    EXPECT_EQ(1.0f / 60.0f, 0.016666668f);
+    // The interval the director reports by default is the one frame the stall rows fall back to.
+    EXPECT_EQ(static_cast<float>(director()->getAnimationInterval()), 1.0f / 60.0f);
 }
 
 TEST_F(CCDirectorTest, BrokenClockGivesZeroDeltaAndKeepsTheStamp)

@@ -1,8 +1,10 @@
 // The node tree, its transforms, the visit and the node lifecycle.
 #include "base_nodes/CCNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cfloat>
+#include <vector>
 
 #include "CCCamera.h"
 #include "CCDirector.h"
@@ -25,6 +27,39 @@ static const float kDegreesToRadians = 0.017453292f;
 
 unsigned int CCNode::g_drawOrder = 0;
 static unsigned int s_globalOrderOfArrival = 1;
+
+// The nodes whose removal from their parent is under way. Scripts in their exit and cleanup
+// events may ask to remove them again; that request is already being served, and serving it
+// twice would run the same events again, without end. Removals nest a few levels at most.
+static std::vector<CCNode*> s_nodesBeingRemoved;
+
+static bool isBeingRemoved(CCNode* node)
+{
+    return std::find(s_nodesBeingRemoved.begin(), s_nodesBeingRemoved.end(), node) != s_nodesBeingRemoved.end();
+}
+
+// Searched from the end: addChild has just appended the child it gives a parent.
+static bool holdsChild(CCNode* parent, const CCNode* child)
+{
+    CCArray* children = parent->getChildren();
+    if (children == NULL) {
+        return false;
+    }
+    const ccArray* arrayData = children->data;
+    for (unsigned int i = arrayData->num; i > 0; --i) {
+        if (arrayData->arr[i - 1] == child) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class RemovalScope
+{
+public:
+    explicit RemovalScope(CCNode* node) { s_nodesBeingRemoved.push_back(node); }
+    ~RemovalScope() { s_nodesBeingRemoved.pop_back(); }
+};
 
 // A node may hold handler ids after the script engine is gone (removed at shutdown, or a
 // node made by native code that outlives it): the ids are then simply dropped.
@@ -362,6 +397,10 @@ CCNode* CCNode::getParent() { return m_pParent; }
 
 void CCNode::setParent(CCNode* var)
 {
+    // The parent pointer is weak: only a parent that holds the node among its children
+    // clears it when it dies. Any other parent would leave the node pointing at freed memory.
+    CCAssert(var == NULL || holdsChild(var, this),
+             "setParent: the parent must hold the node as a child (use addChild)");
     // A node taken out of its tree leaves its scene's touchable nodes and must be
     // enabled again before it takes touches.
     if (var == NULL && m_bTouchEnabled) {
@@ -513,14 +552,17 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
         // Scripts run in these events and may remove this or other children: the node
         // is held across them, and the walk only moves on when it is still in place.
         node->retain();
-        if (m_bRunning) {
-            node->onExitTransitionDidStart();
-            node->onExit();
+        if (!isBeingRemoved(node)) {
+            RemovalScope removal(node);
+            if (m_bRunning) {
+                node->onExitTransitionDidStart();
+                node->onExit();
+            }
+            if (cleanup) {
+                node->cleanup();
+            }
+            node->setParent(NULL);
         }
-        if (cleanup) {
-            node->cleanup();
-        }
-        node->setParent(NULL);
         if (i < arrayData->num && arrayData->arr[i] == node) {
             i++;
         }
@@ -531,6 +573,10 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
 
 void CCNode::detachChild(CCNode* child, bool doCleanup)
 {
+    if (isBeingRemoved(child)) {
+        return;
+    }
+    RemovalScope removal(child);
     // Held to the end: a script in the exit events may remove the child itself, which
     // would otherwise free it while it is still being detached.
     child->retain();
@@ -876,6 +922,8 @@ void CCNode::unregisterScriptHandler()
 
 void CCNode::setActionManager(CCActionManager* actionManager)
 {
+    // Every action call of the node goes through its manager; it can never be without one.
+    CCAssert(actionManager != NULL, "Argument must be non-nil");
     if (actionManager == m_pActionManager) {
         return;
     }
@@ -889,6 +937,7 @@ CCActionManager* CCNode::getActionManager() { return m_pActionManager; }
 
 void CCNode::setScheduler(CCScheduler* scheduler)
 {
+    CCAssert(scheduler != NULL, "Argument must be non-nil");
     if (scheduler == m_pScheduler) {
         return;
     }

@@ -27,6 +27,18 @@ private:
     CCNotificationObserver* m_outer;
 };
 
+// An observer that posts what it observes would recurse until the C stack runs out. Real
+// games nest a few posts at most; past this depth a post is a misuse.
+const int kDeepestPostNesting = 100;
+int s_nPostDepth = 0;
+
+class PostDepthScope
+{
+public:
+    PostDepthScope() { ++s_nPostDepth; }
+    ~PostDepthScope() { --s_nPostDepth; }
+};
+
 bool sameName(const char* a, const char* b)
 {
     return a != nullptr && b != nullptr && strcmp(a, b) == 0;
@@ -150,6 +162,9 @@ void CCNotificationCenter::postNotification(const char* name, CCObject* object)
     if (name == nullptr) {
         return;
     }
+    CCAssert(s_nPostDepth < kDeepestPostNesting,
+             "postNotification: notifications posted from their own observers nest too deeply");
+    PostDepthScope depth;
     // Handlers may add or remove observers: walk a copy, which also keeps an observer
     // removed meanwhile alive until its turn.
     CCArray* observers = CCArray::createWithCapacity(m_observers->count());

@@ -13,6 +13,10 @@ namespace platform {
 // reason is logged and false is returned.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, unsigned int mode);
 
+// Removes the temporary files that writes of path left behind when their process was killed
+// before the rename. Called at start-up, when no write of path can be under way.
+void removeStaleTemporaryFiles(const std::string& path);
+
 } // namespace platform
 } // namespace fennec
 

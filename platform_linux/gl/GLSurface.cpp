@@ -111,7 +111,22 @@ std::vector<uint8_t> readFramebufferPixels(int x, int y, int width, int height)
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // An error left by earlier calls is not this read's: it is reported, then the read's own
+    // is checked. A failed read leaves the buffer as it was, which must not pass for pixels.
+    for (int pending = 0; pending < 8; ++pending) {
+        const GLenum earlier = glGetError();
+        if (earlier == GL_NO_ERROR) {
+            break;
+        }
+        platformLog("fennec: GL error 0x%04x was pending before a framebuffer read",
+                    static_cast<unsigned>(earlier));
+    }
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        platformLog("fennec: reading the framebuffer failed: GL error 0x%04x", static_cast<unsigned>(error));
+        return {};
+    }
     // GL's row 0 is the bottom one; callers (screenshots, tests) want the top row first.
     std::vector<uint8_t> row(rowBytes);
     for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {

@@ -95,7 +95,8 @@ private:
 };
 
 // Reads a rectangle of the framebuffer bound for reading as RGBA bytes with the top row
-// first (GL hands rows bottom first). Empty for an empty rectangle.
+// first (GL hands rows bottom first). Empty for an empty rectangle and when GL refuses the
+// read (an incomplete framebuffer, a lost context); the failure is logged.
 std::vector<uint8_t> readFramebufferPixels(int x, int y, int width, int height);
 
 // The platform's diagnostics log (one line each, on standard error).

@@ -57,8 +57,25 @@ ImageEncoding sniffImageEncoding(const unsigned char* data, size_t size)
     return ImageEncoding::Unknown;
 }
 
+namespace {
+
+thread_local std::string t_decodeFailure;
+
+}  // namespace
+
+const std::string& lastDecodeFailure()
+{
+    return t_decodeFailure;
+}
+
+void setDecodeFailure(const std::string& reason)
+{
+    t_decodeFailure = reason;
+}
+
 bool decodeSystemImage(const unsigned char* data, size_t size, DecodedImage& out)
 {
+    setDecodeFailure("");
     switch (sniffImageEncoding(data, size)) {
     case ImageEncoding::Png:
         return decodePng(data, size, out);
@@ -68,6 +85,7 @@ bool decodeSystemImage(const unsigned char* data, size_t size, DecodedImage& out
         return decodeTiff(data, size, out);
     default:
         // The system decoder does not read WebP: that goes through decodeWebp only.
+        setDecodeFailure("not a PNG, JPEG or TIFF image");
         return false;
     }
 }

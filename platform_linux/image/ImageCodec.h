@@ -52,6 +52,11 @@ ImageEncoding sniffImageEncoding(const unsigned char* data, size_t size);
 // oversized input gives false and leaves `out` untouched.
 bool decodeSystemImage(const unsigned char* data, size_t size, DecodedImage& out);
 
+// Why the last decode on this thread failed, in the decoder's words ("" after a success or
+// before any failure). The decoders record it; readers of files log it with the file name.
+const std::string& lastDecodeFailure();
+void setDecodeFailure(const std::string& reason);
+
 // WebP with straight (not premultiplied) alpha; alpha 255 where the bitstream has none.
 bool decodeWebp(const unsigned char* data, size_t size, DecodedImage& out);
 

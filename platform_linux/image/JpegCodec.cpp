@@ -23,6 +23,9 @@ struct JpegErrorTrap {
 
 void leaveOnError(j_common_ptr info)
 {
+    char message[JMSG_LENGTH_MAX] = {0};
+    info->err->format_message(info, message);
+    setDecodeFailure(message);
     longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->jump, 1);
 }
 
@@ -65,6 +68,7 @@ bool decodeInto(const unsigned char* data, size_t size, unsigned char** pixels, 
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     if (!isAcceptableImageSize(info.image_width, info.image_height)) {
+        setDecodeFailure("image size out of range");
         jpeg_destroy_decompress(&info);
         return false;
     }

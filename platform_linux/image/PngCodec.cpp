@@ -28,9 +28,11 @@ bool decodePng(const unsigned char* data, size_t size, DecodedImage& out)
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {
+        setDecodeFailure(image.message);
         return false;
     }
     if (!isAcceptableImageSize(image.width, image.height)) {
+        setDecodeFailure("image size out of range");
         png_image_free(&image);
         return false;
     }
@@ -44,6 +46,7 @@ bool decodePng(const unsigned char* data, size_t size, DecodedImage& out)
         return false;
     }
     if (!png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr)) {
+        setDecodeFailure(image.message);
         png_image_free(&image);
         return false;
     }

@@ -2,6 +2,7 @@
 // which is what the system decoder gives for sources with alpha.
 #include "platform_linux/image/ImageCodec.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -67,9 +68,12 @@ int noMapping(thandle_t, void**, toff_t*)
 
 void noUnmapping(thandle_t, void*, toff_t) {}
 
-// Errors and warnings are reported through results only, not printed.
-int stayQuiet(TIFF*, void*, const char*, const char*, va_list)
+// Errors and warnings are not printed; the last one is the reason a decode failed.
+int stayQuiet(TIFF*, void*, const char*, const char* format, va_list arguments)
 {
+    char message[256] = {0};
+    vsnprintf(message, sizeof(message), format, arguments);
+    setDecodeFailure(message);
     return 1;
 }
 
@@ -113,6 +117,7 @@ bool decodeTiff(const unsigned char* data, size_t size, DecodedImage& out)
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     if (!isAcceptableImageSize(width, height)) {
+        setDecodeFailure("image size out of range");
         TIFFClose(tiff);
         return false;
     }

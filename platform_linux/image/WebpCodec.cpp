@@ -13,12 +13,16 @@ bool decodeWebp(const unsigned char* data, size_t size, DecodedImage& out)
     if (data == nullptr || size == 0) {
         return false;
     }
+    setDecodeFailure("");
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) {
+    const VP8StatusCode status = WebPGetFeatures(data, size, &features);
+    if (status != VP8_STATUS_OK) {
+        setDecodeFailure(status == VP8_STATUS_NOT_ENOUGH_DATA ? "truncated WebP data" : "not a valid WebP image");
         return false;
     }
     if (features.width <= 0 || features.height <= 0 ||
         !isAcceptableImageSize(uint64_t(features.width), uint64_t(features.height))) {
+        setDecodeFailure("image size out of range");
         return false;
     }
     const uint32_t width = static_cast<uint32_t>(features.width);
@@ -30,6 +34,7 @@ bool decodeWebp(const unsigned char* data, size_t size, DecodedImage& out)
         return false;
     }
     if (WebPDecodeRGBAInto(data, size, pixels.get(), bytes, static_cast<int>(stride)) == nullptr) {
+        setDecodeFailure("damaged WebP data");
         return false;
     }
     out.width = width;

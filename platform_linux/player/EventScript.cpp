@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -131,6 +132,11 @@ bool parseTouch(LineReader& reader, ScriptedEvent& event, std::string& error)
     }
     if (!parseNumber(reader.word(), x) || !parseNumber(reader.word(), y)) {
         error = "touch needs two coordinates X Y";
+        return false;
+    }
+    // Touches carry floats: a larger coordinate would reach the game as infinity.
+    if (std::fabs(x) > FLT_MAX || std::fabs(y) > FLT_MAX) {
+        error = "touch coordinates must lie within the float range";
         return false;
     }
     event.touchId = static_cast<int>(id);

@@ -12,6 +12,7 @@
 #include "platform_linux/frame/FrameClock.h"
 #include "platform_linux/image/ImageCodec.h"
 #include "platform_linux/input/InjectedInput.h"
+#include "scripting/lua/fennec_support/CCLuaStack.h"
 
 namespace fennec {
 namespace player {
@@ -20,9 +21,15 @@ namespace {
 
 volatile std::sig_atomic_t s_nStopSignal = 0;
 
+// The first signal stops the running script (a loop that never ends would otherwise keep
+// the frame from ever finishing) and ends the director between frames; a second one, with
+// the default action back in place, ends the process.
 void onStopSignal(int signal)
 {
     s_nStopSignal = signal;
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    CCLuaStack::interruptRunningScript();
 }
 
 const double kFixedDelta = 1.0 / 60.0;
@@ -97,6 +104,7 @@ void PlayerSession::beforeFrame()
         m_pWindowEvents.reset(new WindowEvents(&m_controller, m_controller.viewController()->view()));
     }
     if (s_nStopSignal != 0) {
+        CCLuaStack::cancelInterruption();
         CCLog("fennec: signal %d: ending the director", static_cast<int>(s_nStopSignal));
         s_nStopSignal = 0;
         endDirector();

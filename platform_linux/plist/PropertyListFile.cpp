@@ -128,7 +128,7 @@ public:
         const uint64_t count = readNumber(trailer + 8, 8);
         const uint64_t top = readNumber(trailer + 16, 8);
         m_offsetTable = readNumber(trailer + 24, 8);
-        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || count == 0 ||
+        if (m_offsetSize < 1 || m_refSize < 1 || count == 0 ||
             top >= count || m_offsetTable >= m_size || count > (m_size - m_offsetTable) / m_offsetSize) {
             return true; // an inconsistent trailer: libplist refuses it
         }
@@ -141,8 +141,14 @@ public:
 private:
     enum State : unsigned char { kUnvisited, kOnPath, kDone };
 
+    // libplist takes offsets and references of any width from 1 to 255 bytes and reads a
+    // field wider than 8 bytes by its last 8: the walk must see the same numbers.
     uint64_t readNumber(const unsigned char* p, unsigned int width) const
     {
+        if (width > 8) {
+            p += width - 8;
+            width = 8;
+        }
         uint64_t value = 0;
         for (unsigned int i = 0; i < width; ++i) {
             value = value << 8 | p[i];

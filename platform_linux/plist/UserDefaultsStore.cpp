@@ -9,6 +9,7 @@
 #include <plist/plist.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -100,6 +101,7 @@ void UserDefaultsStore::load()
     if (m_path.empty()) {
         return;
     }
+    removeStaleTemporaryFiles(m_path);
     std::ifstream in(m_path, std::ios::binary);
     if (!in) {
         return;
@@ -112,6 +114,7 @@ void UserDefaultsStore::load()
     if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) {
         CCLog("fennec: user defaults in %s are damaged; starting without them", m_path.c_str());
         plist_free(root);
+        keepDamagedFile();
         return;
     }
     plist_dict_iter iter = nullptr;
@@ -163,6 +166,18 @@ void UserDefaultsStore::load()
     }
     free(iter);
     plist_free(root);
+}
+
+// The next save would overwrite what the player had: the damaged file is kept beside it
+// (only the newest one), for whoever wants to recover it.
+void UserDefaultsStore::keepDamagedFile() const
+{
+    const std::string kept = m_path + ".damaged";
+    if (std::rename(m_path.c_str(), kept.c_str()) == 0) {
+        CCLog("fennec: the damaged user defaults are kept as %s", kept.c_str());
+    } else {
+        CCLog("fennec: the damaged user defaults cannot be kept as %s: %s", kept.c_str(), strerror(errno));
+    }
 }
 
 bool UserDefaultsStore::synchronize()

@@ -59,6 +59,7 @@ private:
     };
 
     void load();
+    void keepDamagedFile() const;
     void store(const std::string& key, const Value& value);
     const Value* find(const std::string& key) const;
 

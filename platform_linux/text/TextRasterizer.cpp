@@ -563,6 +563,33 @@ void addShadow(unsigned char* pixels, int width, int height, const TextStyle& st
     }
 }
 
+// NaN gives 0; infinities and values beyond the bounds give the nearest bound.
+float heldTo(float value, float lowest, float highest)
+{
+    if (std::isnan(value)) {
+        return 0.0f;
+    }
+    return std::clamp(value, lowest, highest);
+}
+
+// Scripts hand over any number: the sizes, offsets and colours are held to what a bitmap can
+// show before they size buffers or are converted to integers.
+TextStyle heldToRange(const TextStyle& requested)
+{
+    const float side = static_cast<float>(kMaxTextBitmapSide);
+    TextStyle style = requested;
+    for (int c = 0; c < 3; ++c) {
+        style.fillColor[c] = heldTo(requested.fillColor[c], 0.0f, 1.0f);
+        style.strokeColor[c] = heldTo(requested.strokeColor[c], 0.0f, 1.0f);
+    }
+    style.shadowOffsetX = heldTo(requested.shadowOffsetX, -side, side);
+    style.shadowOffsetY = heldTo(requested.shadowOffsetY, -side, side);
+    style.shadowBlur = heldTo(requested.shadowBlur, 0.0f, side);
+    style.shadowOpacity = heldTo(requested.shadowOpacity, 0.0f, 1.0f);
+    style.strokeSize = heldTo(requested.strokeSize, 0.0f, side);
+    return style;
+}
+
 bool acceptableSize(int width, int height)
 {
     return width > 0 && height > 0 && uint32_t(width) <= kMaxTextBitmapSide && uint32_t(height) <= kMaxTextBitmapSide &&
@@ -571,8 +598,9 @@ bool acceptableSize(int width, int height)
 
 } // namespace
 
-bool rasterizeText(const char* utf8, const TextStyle& style, TextBitmap& out)
+bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap& out)
 {
+    const TextStyle style = heldToRange(requestedStyle);
     if (utf8 == nullptr) {
         return false;
     }

@@ -167,20 +167,40 @@ TEST_F(CCNodeTest, NodeToParentTransformMatchesHandComputedMatrices)
     }
 }
 
+// Marks the node's cached transforms behind its back: a mark that comes back shows that
+// the cache was read, not recomputed.
+class CacheMarkingNode : public CCNode
+{
+public:
+    static CacheMarkingNode* create()
+    {
+        CacheMarkingNode* node = new CacheMarkingNode();
+        node->autorelease();
+        return node;
+    }
+    void markTransform(float tx) { m_sTransform.tx = tx; }
+    void markInverse(float tx) { m_sInverse.tx = tx; }
+};
+
 TEST_F(CCNodeTest, CachedTransformIsRecomputedOnlyAfterASetter)
 {
-    CCNode* n = CCNode::create();
+    CacheMarkingNode* n = CacheMarkingNode::create();
     n->setPosition(ccp(1, 2));
     expectTransform(n->nodeToParentTransform(), 1, 0, 0, 1, 1, 2, "first");
+    n->markTransform(42);
+    expectTransform(n->nodeToParentTransform(), 1, 0, 0, 1, 42, 2, "no setter: the cache");
     n->setPositionX(5);
     expectTransform(n->nodeToParentTransform(), 1, 0, 0, 1, 5, 2, "moved");
     expectTransform(n->parentToNodeTransform(), 1, 0, 0, 1, -5, -2, "inverse after move");
+    n->markInverse(-42);
+    expectTransform(n->parentToNodeTransform(), 1, 0, 0, 1, -42, -2, "no setter: the cached inverse");
     n->setScale(2);
     expectTransform(n->parentToNodeTransform(), 0.5f, 0, 0, 0.5f, -2.5f, -1, "inverse after scale");
     // Equal anchor and size leave the cache alone.
+    n->markTransform(42);
     n->setAnchorPoint(ccp(0, 0));
     n->setContentSize(CCSizeMake(0, 0));
-    expectTransform(n->nodeToParentTransform(), 2, 0, 0, 2, 5, 2, "unchanged");
+    expectTransform(n->nodeToParentTransform(), 2, 0, 0, 2, 42, 2, "unchanged");
 }
 
 TEST_F(CCNodeTest, WorldTransformsChainParentsAndConversionsRoundTrip)

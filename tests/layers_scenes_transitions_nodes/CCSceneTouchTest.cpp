@@ -127,18 +127,28 @@ TEST_F(SceneTouchTest, TheTopmostNodeIsAskedFirstAndAClaimEndsTheSearch)
     (void)lower;
 }
 
-TEST_F(SceneTouchTest, NodesUnderAHiddenAncestorAreSkipped)
+TEST_F(SceneTouchTest, HiddenNodesAndNodesUnderAHiddenAncestorAreSkipped)
 {
-    CCNode* hidden = CCNode::create();
-    scene->addChild(hidden);
-    add("covered", 0, 0, hidden);
+    // Both skipped nodes lie on top of the visible one, where they would be asked first.
     add("visible", 0, 0);
+    CCNode* hiddenParent = CCNode::create();
+    scene->addChild(hiddenParent);
+    add("covered", 0, 0, hiddenParent);
+    TouchNode* hidden = add("hidden", 0, 0);
     frames.tick();
+    hiddenParent->setVisible(false);
     hidden->setVisible(false);
 
     began(1, 5, 5);
     EXPECT_EQ(log, (Log{ "visible:began@5,5" }));
     ended(1, 5, 5);
+
+    // Each one alone is enough to be skipped.
+    log.clear();
+    hidden->setVisible(true);
+    began(2, 5, 5);
+    EXPECT_EQ(log, (Log{ "hidden:began@5,5" }));
+    ended(2, 5, 5);
 }
 
 TEST_F(SceneTouchTest, WhenEveryNodeRefusesTheTouchGoesToLaterHandlers)

@@ -1,5 +1,7 @@
 // Modules and chunks reach the Lua state through the file service: search paths, the
 // writable directory, enciphered chunks and archives of chunks.
+#include <chrono>
+
 #include "lua/LuaEngineFixture.h"
 #include "scripting/lua/fennec_support/Fennec_lua_loader.h"
 #include "support/ZipFixture.h"
@@ -135,6 +137,34 @@ TEST_F(LuaLoaderTest, ArchivesPreloadTheirChunksUnderTheirEntryNames)
     EXPECT_NE(log.find("lua_loadChunksFromZIP() - invalid arguments"), std::string::npos) << log;
     EXPECT_EQ(runLua("assert(require('sealed') == 'sealed')"), "");
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Entries are walked once in archive order: two entries of one name are both read (the later
+// one is the module), and thousands of entries load in one pass.
+TEST_F(LuaLoaderTest, ArchivesWithRepeatedNamesAndManyEntriesLoadInOnePass)
+{
+    std::vector<ZipEntry> entries = {{"dup", "return 'first'"}, {"other", "return 'other'"}, {"dup", "return 'second'"}};
+    writeZipArchive(game.path() + "repeated.zip", entries);
+    entries.clear();
+    for (int i = 0; i < 4000; ++i) {
+        entries.push_back({"module" + std::to_string(i), "return " + std::to_string(i), true});
+    }
+    writeZipArchive(game.path() + "many.zip", entries);
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(runLua("assert(CCLuaLoadChunksFromZIP('repeated.zip') == true)\n"
+                     "assert(require('dup') == 'second' and require('other') == 'other')"),
+              "");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(stack->loadChunksFromZip("many.zip"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("lua_loadChunksFromZIP() - loaded chunks count: 3\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("lua_loadChunksFromZIP() - loaded chunks count: 4000\n"), std::string::npos) << log;
+    // One pass takes a fraction of a second; a lookup per entry took seconds (and longer
+    // under the sanitizers).
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(runLua("assert(require('module0') == 0 and require('module3999') == 3999)"), "");
 }
 
 } // namespace

@@ -40,11 +40,19 @@ protected:
     }
 
     // Runs the code as the body of a function under pcall: "" when it ran through, else the
-    // error text. The Lua stack must be left empty either way.
+    // error text. A snippet that does not compile fails the test. The Lua stack must be left
+    // empty either way.
     std::string runLua(const std::string& code)
     {
         const std::string wrapped = "local ok, err = pcall(function()\n" + code +
                                     "\nend)\n__testError = (not ok) and tostring(err) or nil";
+        if (luaL_loadstring(L, wrapped.c_str()) != 0) {
+            const std::string message = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            ADD_FAILURE() << "the Lua snippet does not compile: " << message;
+            return message;
+        }
+        lua_pop(L, 1);
         engine->executeString(wrapped.c_str());
         EXPECT_EQ(lua_gettop(L), 0);
         lua_getglobal(L, "__testError");

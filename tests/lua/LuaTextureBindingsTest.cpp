@@ -207,5 +207,59 @@ TEST_F(LuaTextureBindingsTest, ImageBytesFromAScriptAreBoundedByTheirString)
     EXPECT_EQ(globalString("badType"), "false");
 }
 
+// A damaged image is no missing one: the log names the file and what the decoder found.
+TEST_F(LuaTextureBindingsTest, DamagedImagesAreLoggedWithTheDecodersReason)
+{
+    const uint32_t colours[4] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
+    const Bytes png = encodePng(quadrantPixels(4, 2, 4, colours), 4, 2, 4);
+    game.write("truncated.png", std::string(png.begin(), png.begin() + png.size() / 2));
+    game.write("noise.png", "\x13\x37 not an image at all \xff\xfe");
+    const struct { const char* file; const char* reason; } damaged[] = {
+        {"truncated.png", ": "},
+        {"noise.png", ": not a PNG, JPEG or TIFF image"},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.file);
+        const std::string log = logOf(std::string("sprite = CCSprite:create('") + c.file +
+                                      "')\ntexture = CCTextureCache:sharedTextureCache():addImage('" + c.file + "')");
+        EXPECT_EQ(globalString("sprite"), "<not a string>");
+        lua_getglobal(L, "texture");
+        EXPECT_TRUE(lua_isnil(L, -1));
+        lua_pop(L, 1);
+        const std::string line = std::string("cannot decode image ") + game.path() + c.file + c.reason;
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+    // The reason is the decoder's own text, not a placeholder.
+    const std::string log = logOf("CCSprite:create('truncated.png')");
+    EXPECT_EQ(log.find("damaged or unsupported data"), std::string::npos) << log;
+}
+
+// Numbers from scripts reach buffer sizes and integer conversions: NaN and infinities are
+// held to a range, as a label's other numeric settings are.
+TEST_F(LuaTextureBindingsTest, NonFiniteShadowAndStrokeSettingsAreHeldToARange)
+{
+    EXPECT_EQ(runLua("local nan, inf = 0 / 0, 1 / 0\n"
+                     "local label = CCLabelTTF:create('Score', 'DejaVu Sans', 16)\n"
+                     "local plainWidth = label:getTexture():getPixelsWide()\n"
+                     "label:enableShadow(CCSizeMake(nan, nan), nan, nan)\n"
+                     "label:enableStroke(ccc3(255, 0, 0), nan)\n"
+                     "assert(label:getTexture():getPixelsWide() == plainWidth, 'NaN gives 0')\n"
+                     "label:enableShadow(CCSizeMake(inf, -inf), inf, inf)\n"
+                     "label:enableStroke(ccc3(255, 0, 0), -inf)\n"
+                     "label:enableShadow(CCSizeMake(3, -3), 1, 1e30)\n"
+                     "label:enableStroke(ccc3(255, 0, 0), 2)\n"
+                     "assert(label:getTexture():getPixelsWide() > plainWidth)\n"
+                     "local definition = ccFontDefinition()\n"
+                     "definition.m_fontName = 'DejaVu Sans'\n"
+                     "definition.m_fontSize = 14\n"
+                     "definition.m_shadow.m_shadowEnabled = true\n"
+                     "definition.m_shadow.m_shadowBlur = nan\n"
+                     "definition.m_shadow.m_shadowOffset = CCSizeMake(nan, inf)\n"
+                     "definition.m_stroke.m_strokeEnabled = true\n"
+                     "definition.m_stroke.m_strokeSize = inf\n"
+                     "CCLabelTTF:createWithFontDefinition('y', definition)"),
+              "");
+}
+
 } // namespace
 } // namespace fennec_test

@@ -109,5 +109,34 @@ TEST_F(ToluaFixTest, HandlerIdsCountUpAndAreReleasedOneByOne)
     lua_pop(L, 1);
 }
 
+// A cast believes nothing the script says: the object's own class decides, and a wrong
+// class gives nil while the value keeps its type.
+TEST_F(ToluaFixTest, CastFollowsTheObjectsRealClass)
+{
+    CCLayer* layer = CCLayer::create();
+    stack->pushCCObject(layer, "CCNode");
+    lua_setglobal(L, "layerAsNode");
+    EXPECT_EQ(runLua("local node = CCNode:create()\n"
+                     "assert(tolua.cast(node, 'CCSprite') == nil)\n"
+                     "assert(tolua.cast(node, 'CCLayer') == nil)\n"
+                     "assert(tolua.cast(node, 'NoSuchClass') == nil)\n"
+                     "assert(tolua.type(node) == 'CCNode')\n"
+                     "assert(node:getTag() == -1)\n"
+                     "local scene = CCScene:create()\n"
+                     "assert(tolua.cast(scene, 'CCSprite') == nil)\n"
+                     "assert(rawequal(tolua.cast(scene, 'CCNode'), scene))\n"
+                     "assert(rawequal(tolua.cast(scene, 'CCObject'), scene))\n"
+                     "assert(tolua.type(scene) == 'CCScene')\n"
+                     "assert(tolua.cast(layerAsNode, 'CCSprite') == nil)\n"
+                     "assert(tolua.type(layerAsNode) == 'CCNode')\n"
+                     "local layer = tolua.cast(layerAsNode, 'CCLayer')\n"
+                     "assert(rawequal(layer, layerAsNode) and tolua.type(layer) == 'CCLayer')\n"
+                     "layer:setTouchEnabled(false)\n"
+                     "assert(tolua.cast(nil, 'CCNode') == nil)\n"
+                     "local point = tolua.cast(CCPoint(1, 2), 'CCPoint')\n"
+                     "assert(point.x == 1 and point.y == 2)"),
+              "");
+}
+
 } // namespace
 } // namespace fennec_test

@@ -9,10 +9,8 @@ using fennec_test::runGame;
 
 namespace {
 
-TEST(PlayerInputTest, ScriptedTouchesReachTheGamesTouchHandler)
-{
-    GameFolder game;
-    game.write("scripts/main.lua", R"(
+// A scene whose layer prints every touch it receives, in design points.
+const char kTouchPrintingScene[] = R"(
 local scene = CCScene:create()
 local layer = CCLayer:create()
 scene:addChild(layer)
@@ -22,7 +20,12 @@ layer:registerScriptTouchHandler(function(phase, x, y)
 end, false, 0, true)
 layer:setTouchEnabled(true)
 CCDirector:sharedDirector():runWithScene(scene)
-)");
+)";
+
+TEST(PlayerInputTest, ScriptedTouchesReachTheGamesTouchHandler)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", kTouchPrintingScene);
     // Design points have their origin at the bottom left; "px" points of the view at the top
     // left: (480, 140) px of a 960x640 frame is (480, 500) in design points.
     game.write("events.txt", "3 touch down 7 100 200\n"
@@ -42,6 +45,26 @@ CCDirector:sharedDirector():runWithScene(scene)
         EXPECT_NE(at, std::string::npos) << line << run.output;
         from = at == std::string::npos ? from : at;
     }
+}
+
+// With content scale 2 and a "show all" design resolution the view's pixels are neither the
+// design points nor the view's points, and the viewport starts off the frame's corner: a
+// scripted touch must still reach the game at the design point it names.
+TEST(PlayerInputTest, ScriptedTouchesKeepTheirDesignPointsUnderScaleAndLetterboxing)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+CCEGLView:sharedOpenGLView():setDesignResolutionSize(640, 480, kResolutionShowAll)
+local origin = CCEGLView:sharedOpenGLView():getViewPortRect().origin
+print(string.format("VIEWPORT %.1f %.1f", origin.x, origin.y))
+)" + std::string(kTouchPrintingScene));
+    game.write("events.txt", "3 touch down 1 100 200\n"
+                             "4 touch up 1 600.5 50\n");
+    const PlayerRun run = runGame(game, 6, { "--scale", "2", "--events", game.path() + "events.txt" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.has("VIEWPORT 0.0 0.0")) << run.output;
+    EXPECT_TRUE(run.has("TOUCH began 100.0 200.0\n")) << run.output;
+    EXPECT_TRUE(run.has("TOUCH ended 600.5 50.0\n")) << run.output;
 }
 
 TEST(PlayerInputTest, ScriptedKeysAndAccelerometerSamplesReachTheLayer)

@@ -2,6 +2,7 @@
 // driven through the director's scheduler, removal and snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -119,8 +120,10 @@ TEST_F(CCTextureCacheTest, TheLoaderFollowsTheNameWhateverItsCase)
     EXPECT_EQ(cache()->addImage("picture.bmp"), nullptr);
     EXPECT_EQ(cache()->addImage("broken.png"), nullptr);
     EXPECT_EQ(cache()->textureForKey("broken.png"), nullptr);
-    const std::string quiet = log.text();
-    EXPECT_EQ(quiet, "") << "unknown types and undecodable files log nothing here";
+    // An unknown type is no image to the cache; a damaged one is named with the decoder's reason.
+    const std::string logged = log.text();
+    EXPECT_EQ(logged.find("Fennec: fennec: cannot decode image " + game.path() + "broken.png: "), 0u) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
 
     CapturedLog pvrLog;
     EXPECT_EQ(cache()->addImage("atlas.pvr"), nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform_linux/image/ImageCodec.h"
 
@@ -100,6 +101,12 @@ bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat ima
     }
     const bool decoded = initWithImageData(data, static_cast<int>(size), imageType, 0, 0, 8);
     delete[] data;
+    if (!decoded) {
+        // A missing file has been logged by the file service; a damaged one is logged here.
+        const std::string& reason = codec::lastDecodeFailure();
+        CCLog("fennec: cannot decode image %s: %s", fullpath,
+              reason.empty() ? "damaged or unsupported data" : reason.c_str());
+    }
     return decoded;
 }
 

@@ -80,10 +80,24 @@ void removeLegacyElement(LegacyEntry* entry)
     saveLegacyDocument(entry->document);
 }
 
+void dropLegacyKey(const char* pKey)
+{
+    LegacyEntry entry;
+    if (findLegacyElement(pKey, &entry)) {
+        removeLegacyElement(&entry);
+    }
+}
+
 // The key's text in the legacy file, removed from it. False when the file has no text for
 // the key (an element without text is removed all the same).
 bool takeLegacyText(const char* pKey, std::string* text)
 {
+    // The legacy file is never written to: a value the store already has is newer than the
+    // file's, which is left there only when its rewrite failed.
+    if (pKey != nullptr && store().hasObject(pKey)) {
+        dropLegacyKey(pKey);
+        return false;
+    }
     LegacyEntry entry;
     if (!findLegacyElement(pKey, &entry)) {
         return false;
@@ -94,14 +108,6 @@ bool takeLegacyText(const char* pKey, std::string* text)
     }
     removeLegacyElement(&entry);
     return value != nullptr;
-}
-
-void dropLegacyKey(const char* pKey)
-{
-    LegacyEntry entry;
-    if (findLegacyElement(pKey, &entry)) {
-        removeLegacyElement(&entry);
-    }
 }
 
 } // namespace

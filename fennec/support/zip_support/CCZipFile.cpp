@@ -229,6 +229,15 @@ unsigned char* CCZipFile::getFileData(const char* filename, unsigned long* size)
     return readCurrentZipEntry(m_pZipFile, "an archive in memory", size);
 }
 
+unsigned char* CCZipFile::getCurrentFileData(unsigned long* size)
+{
+    *size = 0;
+    if (m_pZipFile == nullptr) {
+        return nullptr;
+    }
+    return readCurrentZipEntry(m_pZipFile, "an archive in memory", size);
+}
+
 void CCZipFile::close()
 {
     if (m_pZipFile != nullptr) {

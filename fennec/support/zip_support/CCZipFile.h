@@ -30,6 +30,9 @@ public:
     // The named entry (exact, case-sensitive name) in a new[] buffer owned by the caller,
     // or NULL with *size 0 when it is missing or damaged.
     unsigned char* getFileData(const char* filename, unsigned long* size);
+    // The entry the walk stands on, read the same way; the walk goes on from it. Entries of
+    // one name are each read once, which a lookup by name cannot do.
+    unsigned char* getCurrentFileData(unsigned long* size);
 
     void close();
 

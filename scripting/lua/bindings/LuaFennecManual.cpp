@@ -155,5 +155,6 @@ int register_all_fennec_manual(lua_State* L)
     addClassFunction(L, "CCPointArray", "fetchPoints", lua_CCPointArray_fetchPoints);
     addClassFunction(L, "CCDrawNode", "drawPolygon", lua_CCDrawNode_drawPolygon);
     addClassFunction(L, "CCLayerMultiplex", "create", lua_CCLayerMultiplex_create);
+    register_fennec_object_ownership(L);
     return 0;
 }

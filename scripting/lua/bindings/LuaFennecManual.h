@@ -7,14 +7,13 @@ extern "C" {
 }
 
 int register_all_fennec_manual(lua_State* L);
-// Adds (or replaces) a function of a bound class.
+// Adds (or replaces) a hand-written function of a bound class (tolua++ looks methods up in the
+// class metatable); nothing happens when the class is not registered.
 void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function);
 // CCDrawNode:drawPolygon with its points as a table; CCLayerMultiplex:create with any layers.
 int lua_CCDrawNode_drawPolygon(lua_State* L);
 int lua_CCLayerMultiplex_create(lua_State* L);
-
-// Adds a hand-written function to a bound class (tolua++ looks methods up in the class
-// metatable); nothing happens when the class is not registered.
-void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function);
+// CCObject's release and autorelease, refused when the script owns no reference to give up.
+void register_fennec_object_ownership(lua_State* L);
 
 #endif

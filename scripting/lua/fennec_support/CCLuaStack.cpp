@@ -2,6 +2,7 @@
 // XXTEA deciphering, archives of chunks, value pushing and protected handler calls.
 #include "scripting/lua/fennec_support/CCLuaStack.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -96,13 +97,17 @@ int installTraceback(lua_State* L, int functionIndex)
     return functionIndex;
 }
 
-void reportCallError(lua_State* L, int traceback)
+void reportCallError(lua_State* L, int traceback, int status)
 {
-    if (traceback == 0) {
+    // The traceback function only sees run-time errors: a memory error or an error inside
+    // the handler itself would otherwise vanish without a line.
+    if (traceback == 0 || status != LUA_ERRRUN) {
         // error() may raise any value; a non-string one is named by its type.
         const char* message = lua_tostring(L, -1);
         fennec::CCLog("[LUA ERROR] %s", message ? message : luaL_typename(L, -1));
         lua_pop(L, 1);
+        if (traceback != 0)
+            lua_remove(L, traceback);
         return;
     }
     lua_pop(L, 1);
@@ -110,6 +115,17 @@ void reportCallError(lua_State* L, int traceback)
 }
 
 const char kStackRegistryKey[] = "fennec.CCLuaStack";
+
+// The state a signal interrupts: written on the main thread, read by the signal handler.
+std::atomic<lua_State*> s_interruptibleState(nullptr);
+
+// Runs at the next instructions of whatever script is running, once.
+void stopInterruptedScript(lua_State* L, lua_Debug* ar)
+{
+    (void)ar;
+    lua_sethook(L, nullptr, 0, 0);
+    luaL_error(L, "interrupted");
+}
 
 } // namespace
 
@@ -140,6 +156,8 @@ CCLuaStack::CCLuaStack()
 CCLuaStack::~CCLuaStack()
 {
     if (m_state != nullptr) {
+        lua_State* expected = m_state;
+        s_interruptibleState.compare_exchange_strong(expected, nullptr);
         s_map.erase(m_state);
         lua_close(m_state);
     }
@@ -175,6 +193,11 @@ bool CCLuaStack::init()
     lua_pop(m_state, 1);
 
     luaL_openlibs(m_state);
+    // Scripts run in LuaJIT's interpreter, as on the phone, where code may not be generated
+    // at run time. Compiled loops would also never reach the hook that interrupts a script.
+    // (Opening the jit library turns the compiler on: this comes after it.)
+    luaJIT_setmode(m_state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    s_interruptibleState.store(m_state);
     toluafix_open(m_state);
     tolua_Fennec_open(m_state);
     toluafix_open_tolua_module(m_state);
@@ -422,8 +445,9 @@ int CCLuaStack::lua_execute(lua_State* L, int numArgs)
     }
 
     const int traceback = installTraceback(L, lua_gettop(L) + functionIndex + 1);
-    if (lua_pcall(L, numArgs, 1, traceback) != 0) {
-        reportCallError(L, traceback);
+    const int status = lua_pcall(L, numArgs, 1, traceback);
+    if (status != 0) {
+        reportCallError(L, traceback, status);
         return 0;
     }
 
@@ -461,7 +485,7 @@ int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNumm
     const int status = lua_pcall(m_state, nNumArgs, nNummResults, traceback);
     --m_callFromLua;
     if (status != 0) {
-        reportCallError(m_state, traceback);
+        reportCallError(m_state, traceback, status);
         return 0;
     }
 
@@ -527,6 +551,20 @@ bool CCLuaStack::isEnciphered(const unsigned char* data, unsigned long size) con
            memcmp(data, m_xxteaSign.data(), m_xxteaSign.size()) == 0;
 }
 
+void CCLuaStack::interruptRunningScript()
+{
+    lua_State* L = s_interruptibleState.load();
+    if (L != nullptr)
+        lua_sethook(L, stopInterruptedScript, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
+
+void CCLuaStack::cancelInterruption()
+{
+    lua_State* L = s_interruptibleState.load();
+    if (L != nullptr && lua_gethook(L) == stopInterruptedScript)
+        lua_sethook(L, nullptr, 0, 0);
+}
+
 bool CCLuaStack::handleAssert(const char* msg)
 {
     if (m_callFromLua == 0)
@@ -570,9 +608,13 @@ int CCLuaStack::lua_loadbuffer(lua_State* L, const char* chunk, int chunkSize, c
     case LUA_ERRMEM:
         CCLog("[LUA ERROR] load \"%s\", error: memory allocation error.", chunkName);
         break;
-    case LUA_ERRSYNTAX:
-        CCLog("[LUA ERROR] load \"%s\", error: syntax error during pre-compilation.", chunkName);
+    case LUA_ERRSYNTAX: {
+        // Lua's own message names the chunk, the line and what is wrong there.
+        const char* reason = lua_tostring(L, -1);
+        CCLog("[LUA ERROR] load \"%s\", error: syntax error during pre-compilation. %s", chunkName,
+              reason != nullptr ? reason : "");
         break;
+    }
     default:
         CCLog("[LUA ERROR] load \"%s\", error: unknown.", chunkName);
         break;
@@ -688,10 +730,12 @@ int CCLuaStack::lua_loadChunksFromZIP(lua_State* L)
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
 
+    // One pass in archive order: a lookup by name per entry would cost a scan each, and with
+    // two entries of one name would jump back to the first and walk on from there forever.
     int count = 0;
     for (std::string filename = zip->getFirstFilename(); !filename.empty(); filename = zip->getNextFilename()) {
         unsigned long entrySize = 0;
-        FileBytes entry(zip->getFileData(filename.c_str(), &entrySize));
+        FileBytes entry(zip->getCurrentFileData(&entrySize));
         if (!entry || entrySize == 0)
             continue;
         if (lua_loadbuffer(L, reinterpret_cast<const char*>(entry.get()), static_cast<int>(entrySize),

@@ -67,6 +67,12 @@ public:
     // otherwise false.
     virtual bool handleAssert(const char* msg);
 
+    // Safe in a signal handler: the script running in the last stack made stops at its next
+    // instructions with the Lua error "interrupted". A script that is not running when the
+    // interruption is cancelled never sees it.
+    static void interruptRunningScript();
+    static void cancelInterruption();
+
     static int lua_print(lua_State* L);
     static int lua_loadChunksFromZIP(lua_State* L);
     static int lua_loadbuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);

@@ -2,8 +2,12 @@
 // names, handler ids to functions.
 #include "scripting/lua/fennec_support/tolua_fix.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <typeinfo>
 
 static int s_function_ref_id = 0;
 
@@ -263,6 +267,57 @@ static int tolua_isnull(lua_State* L)
     return 1;
 }
 
+// Whether the class with this run-time type derives from (or is) the engine class named
+// className, walking the compiler's own record of the class's bases.
+static bool classDerivesFrom(const std::type_info& type, const char* className)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    if (demangled != nullptr) {
+        const char* name = demangled;
+        if (strncmp(name, "fennec::", 8) == 0)
+            name += 8;
+        const bool same = strcmp(name, className) == 0;
+        free(demangled);
+        if (same)
+            return true;
+    }
+    if (const auto* single = dynamic_cast<const abi::__si_class_type_info*>(&type))
+        return classDerivesFrom(*single->__base_type, className);
+    if (const auto* multiple = dynamic_cast<const abi::__vmi_class_type_info*>(&type)) {
+        for (unsigned int i = 0; i < multiple->__base_count; ++i) {
+            if (classDerivesFrom(*multiple->__base_info[i].__base_type, className))
+                return true;
+        }
+    }
+    return false;
+}
+
+// tolua.cast(value, className): the object seen as that class, or nil when it is no such
+// object. The stock cast believes the script, so a wrong class name would make the next
+// method call read the object as something it is not.
+static int tolua_checkedcast(lua_State* L)
+{
+    void* ptr = tolua_tousertype(L, 1, nullptr);
+    const char* className = lua_tostring(L, 2);
+    if (ptr == nullptr || className == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCObject", 0, &err)) {
+        tolua_pushusertype(L, ptr, className);
+        return 1;
+    }
+    fennec::CCObject* object = static_cast<fennec::CCObject*>(ptr);
+    if (!classDerivesFrom(typeid(*object), className)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    toluafix_pushusertype_ccobject(L, static_cast<int>(object->m_uID), &object->m_nLuaID, ptr, className);
+    return 1;
+}
+
 void toluafix_open_tolua_module(lua_State* L)
 {
     lua_getglobal(L, "tolua");
@@ -272,5 +327,7 @@ void toluafix_open_tolua_module(lua_State* L)
     }
     lua_pushcfunction(L, tolua_isnull);
     lua_setfield(L, -2, "isnull");
+    lua_pushcfunction(L, tolua_checkedcast);
+    lua_setfield(L, -2, "cast");
     lua_pop(L, 1);
 }

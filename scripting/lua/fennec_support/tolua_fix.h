@@ -20,7 +20,8 @@ typedef int LUA_FUNCTION;
 typedef int LUA_TABLE;
 
 void toluafix_open(lua_State* L);
-// Completes the tolua module the bindings opened (tolua.isnull).
+// Completes the tolua module the bindings opened: tolua.isnull, and a tolua.cast that
+// answers nil for a class the object does not derive from.
 void toluafix_open_tolua_module(lua_State* L);
 
 // Pushes the object (nil for a NULL object or id pointer, then -1) and records it under its

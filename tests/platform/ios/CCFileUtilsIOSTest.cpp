@@ -8,6 +8,7 @@
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 #include "platform/FileServiceFixture.h"
+#include "support/PropertyListFixture.h"
 
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 USING_NS_FN;
 using fennec_test::TemporaryDirectory;
+using fennec_test::nestedBinaryArrays;
 
 namespace {
 
@@ -152,38 +154,6 @@ TEST_F(CCFileUtilsIOSTest, ThreadSafeFactoriesHandOverOneReference)
     EXPECT_EQ(nullptr, CCDictionary::createWithContentsOfFileThreadSafe("list.plist")) << "root is not a dictionary";
 }
 
-// A binary list of `levels` arrays, each holding the next one `fanOut` times (shared, as the
-// binary form allows), the last one empty.
-std::string nestedBinaryArrays(uint64_t levels, unsigned int fanOut)
-{
-    auto bigEndian = [](std::string* out, uint64_t value, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            out->push_back(static_cast<char>(value >> (8 * i)));
-        }
-    };
-    std::string bytes = "bplist00";
-    std::vector<uint64_t> offsets;
-    for (uint64_t i = 0; i < levels; ++i) {
-        offsets.push_back(bytes.size());
-        const unsigned int children = i + 1 < levels ? fanOut : 0;
-        bytes.push_back(static_cast<char>(0xA0 | children));
-        for (unsigned int c = 0; c < children; ++c) {
-            bigEndian(&bytes, i + 1, 4);
-        }
-    }
-    const uint64_t table = bytes.size();
-    for (uint64_t offset : offsets) {
-        bigEndian(&bytes, offset, 4);
-    }
-    bytes.append(6, '\0');
-    bytes.push_back(4); // offset width
-    bytes.push_back(4); // reference width
-    bigEndian(&bytes, levels, 8);
-    bigEndian(&bytes, 0, 8);
-    bigEndian(&bytes, table, 8);
-    return bytes;
-}
-
 std::string nestedXmlArrays(size_t levels)
 {
     std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- </array></array> -->";
@@ -207,6 +177,9 @@ TEST_F(CCFileUtilsIOSTest, ForgedNestingAndSharingAreRefusedBeforeParsing)
         {"xml nested 1,000,000", nestedXmlArrays(1000000), 0},
         {"binary nested 200,000", nestedBinaryArrays(200000, 1), 0},
         {"binary shared 2^60", nestedBinaryArrays(60, 2), 0},
+        {"binary nested 100 by 9-byte references", nestedBinaryArrays(100, 1, 9), 1},
+        {"binary nested 100,000 by 9-byte references", nestedBinaryArrays(100000, 1, 9), 0},
+        {"binary shared 2^40 by 16-byte references", nestedBinaryArrays(40, 2, 16), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,6 +59,26 @@ TEST(GLSurfaceTest, ReadBackHandsTheTopRowFirst)
     EXPECT_EQ(probePixel(pixels, 4, 3, 3, red, 0), "");
 }
 
+// A read GL refuses gives no pixels: a buffer of zeros would pass for a black frame (and
+// be written as the player's screenshot).
+TEST(GLSurfaceTest, AReadGLRefusesGivesNoPixels)
+{
+    ASSERT_NE(sharedHeadlessSurface(), nullptr);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint incomplete = 0;
+    glGenFramebuffers(1, &incomplete);
+    glBindFramebuffer(GL_FRAMEBUFFER, incomplete);
+    ASSERT_NE(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_TRUE(readFramebufferPixels(0, 0, 4, 4).empty());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &incomplete);
+
+    ScratchFramebuffer target(4, 4);
+    EXPECT_EQ(readFramebufferPixels(0, 0, 4, 4).size(), 64u);
+}
+
 TEST(GLSurfaceTest, ExtensionEntryPointsAreLoaded)
 {
     ASSERT_NE(sharedHeadlessSurface(), nullptr);

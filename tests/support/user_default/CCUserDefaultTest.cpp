@@ -8,7 +8,12 @@
 #include "platform_linux/plist/UserDefaultsStore.h"
 #include "support/TemporaryDirectory.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
 
 #include <gmock/gmock.h>
 
@@ -30,12 +35,10 @@ class CCUserDefaultTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Another test of this process may have fixed the legacy path elsewhere first; ctest
-        // runs every test in its own process, where this never happens.
+        // The legacy path is fixed once per process: this file has a test binary of its own,
+        // where only these tests fix it, all to the same home.
         const std::string& fixedPath = CCUserDefault::getXMLFilePath();
-        if (!fixedPath.empty() && fixedPath != caches() + "UserDefault.xml") {
-            GTEST_SKIP() << "the legacy path was fixed by an earlier test: " << fixedPath;
-        }
+        ASSERT_TRUE(fixedPath.empty() || fixedPath == caches() + "UserDefault.xml") << fixedPath;
         platform::setWritableDirectory(documents());
         platform::setCacheDirectory(caches());
         platform::UserDefaultsStore::resetStandard();
@@ -49,9 +52,6 @@ protected:
 
     void TearDown() override
     {
-        if (IsSkipped()) {
-            return;
-        }
         CCUserDefault::purgeSharedUserDefault();
         platform::UserDefaultsStore::resetStandard();
         CCPoolManager::sharedPoolManager()->pop();
@@ -142,6 +142,12 @@ TEST_F(CCUserDefaultTest, FlushedValuesSurviveARestart)
     struct stat info;
     ASSERT_EQ(0, stat((documents() + "UserDefaults.plist").c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 0777u);
+    // Each kind keeps its own type on disk: an integer read back as a real would not be one.
+    std::string onDisk = TemporaryDirectory::read(documents() + "UserDefaults.plist");
+    onDisk.erase(std::remove_if(onDisk.begin(), onDisk.end(), ::isspace), onDisk.end());
+    EXPECT_THAT(onDisk, HasSubstr("<key>current-version-code</key><integer>12</integer>"));
+    EXPECT_THAT(onDisk, HasSubstr("<key>music</key><true/>"));
+    EXPECT_THAT(onDisk, HasSubstr("<key>volume</key><real>0.5"));
 
     restart();
     EXPECT_TRUE(defaults->getBoolForKey("music"));
@@ -197,6 +203,52 @@ TEST_F(CCUserDefaultTest, DamagedLegacyFileIsLoggedAndKept)
     EXPECT_EQ(9, defaults->getIntegerForKey("score", 9));
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("read root node error"));
     EXPECT_EQ(before, TemporaryDirectory::read(legacy));
+}
+
+// Files may not grow past `bytes` while it lives: every write of a longer file fails, for
+// root too (permissions would not stop root).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_previousHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_saved;
+    sighandler_t m_previousHandler;
+};
+
+TEST_F(CCUserDefaultTest, ANewerStoredValueNeverLosesToALegacyFileThatCannotBeRewritten)
+{
+    const std::string legacy = writeLegacy("<score>5</score><name>old</name>");
+    const std::string before = TemporaryDirectory::read(legacy);
+    {
+        FileSizeLimit noRewrite(8);
+        EXPECT_EQ(5, defaults->getIntegerForKey("score"));
+        defaults->setIntegerForKey("score", 10);
+        EXPECT_EQ(10, defaults->getIntegerForKey("score"));
+        defaults->setStringForKey("name", "new");
+        EXPECT_EQ("new", defaults->getStringForKey("name"));
+    }
+    EXPECT_EQ(before, TemporaryDirectory::read(legacy)) << "the rewrite was to fail";
+    defaults->flush();
+
+    // The legacy file still names the old values at the next start.
+    restart();
+    EXPECT_EQ(10, defaults->getIntegerForKey("score"));
+    EXPECT_EQ("new", defaults->getStringForKey("name"));
+    EXPECT_THAT(TemporaryDirectory::read(legacy), ::testing::Not(HasSubstr("score")));
 }
 
 TEST(UserDefaultsStoreTest, TextConversionsFollowThePhone)
