@@ -5,11 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cocoa/CCAutoreleasePool.h"
-#include "draw_nodes/DrawTestSupport.h"
+#include "lua/LuaDrawFrameTest.h"
 #include "platform_linux/files/PlatformDirectories.h"
-#include "script_support/CCScriptSupport.h"
-#include "scripting/lua/fennec_support/CCLuaEngine.h"
 #include "support/ImageFixtures.h"
 #include "support/TemporaryDirectory.h"
 
@@ -18,37 +15,19 @@ USING_NS_FN;
 namespace fennec_test {
 namespace {
 
-class LuaMiscNodeBindingsTest : public DrawFrameTest
+class LuaMiscNodeBindingsTest : public LuaDrawFrameTest
 {
 protected:
     void SetUp() override
     {
-        DrawFrameTest::SetUp();
-        CCScriptEngineManager::sharedManager()->setScriptEngine(CCLuaEngine::defaultEngine());
-        engine = CCLuaEngine::defaultEngine();
-        L = engine->getLuaStack()->getLuaState();
+        LuaDrawFrameTest::SetUp();
         platform::setWritableDirectory(home.path() + "Documents");
     }
 
     void TearDown() override
     {
         platform::setWritableDirectory("");
-        CCPoolManager::sharedPoolManager()->pop();
-        CCPoolManager::sharedPoolManager()->push();
-        CCScriptEngineManager::sharedManager()->removeScriptEngine();
-        DrawFrameTest::TearDown();
-    }
-
-    // "" when the code ran through, else the error text.
-    std::string runLua(const std::string& code)
-    {
-        const std::string wrapped = "local ok, err = pcall(function()\n" + code +
-                                    "\nend)\n__testError = (not ok) and tostring(err) or nil";
-        engine->executeString(wrapped.c_str());
-        lua_getglobal(L, "__testError");
-        std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        return error;
+        LuaDrawFrameTest::TearDown();
     }
 
     double number(const char* name)
@@ -60,8 +39,6 @@ protected:
     }
 
     TemporaryDirectory home;
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
 };
 
 TEST_F(LuaMiscNodeBindingsTest, RenderTextureDrawsReadsBackAndSaves)
