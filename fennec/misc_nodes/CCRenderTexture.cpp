@@ -14,6 +14,33 @@
 
 NS_FN_BEGIN
 
+namespace {
+
+// Without any word from the driver, a size every supported device can hold.
+const int kFallbackMaxTextureSize = 2048;
+
+// A file name for the writable directory must stay inside it.
+bool staysInside(const std::string& name)
+{
+    if (name.empty() || name[0] == '/') {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos) {
+            slash = name.size();
+        }
+        if (name.compare(start, slash - start, "..") == 0 && slash - start == 2) {
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 CCRenderTexture::CCRenderTexture()
 : m_uFBO(0)
 , m_uDepthRenderBufffer(0)
@@ -33,6 +60,7 @@ CCRenderTexture::CCRenderTexture()
 CCRenderTexture::~CCRenderTexture()
 {
     CC_SAFE_RELEASE(m_pSprite);
+    CC_SAFE_RELEASE(m_pTexture);
     CC_SAFE_RELEASE(m_pTextureCopy);
     if (m_uFBO) {
         glDeleteFramebuffers(1, &m_uFBO);
@@ -87,9 +115,15 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const double pixelsW = double(w) * scale;
     const double pixelsH = double(h) * scale;
-    const int maxSize = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
-    if (!(pixelsW >= 1 && pixelsH >= 1) || (maxSize > 0 && (pixelsW >= maxSize + 1.0 || pixelsH >= maxSize + 1.0)) ||
-        pixelsW > 65536 || pixelsH > 65536) {
+    int maxSize = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    if (maxSize <= 0) {
+        // The configuration has not heard from the driver yet: ask it directly.
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    }
+    if (maxSize <= 0) {
+        maxSize = kFallbackMaxTextureSize;
+    }
+    if (!(pixelsW >= 1 && pixelsH >= 1) || pixelsW >= maxSize + 1.0 || pixelsH >= maxSize + 1.0) {
         CCLog("fennec: CCRenderTexture: invalid size %d x %d", w, h);
         return false;
     }
@@ -104,7 +138,7 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
         powW = ccNextPOT(powW);
         powH = ccNextPOT(powH);
     }
-    if (maxSize > 0 && (powW > unsigned(maxSize) || powH > unsigned(maxSize))) {
+    if (powW > unsigned(maxSize) || powH > unsigned(maxSize)) {
         CCLog("fennec: CCRenderTexture: %u x %u exceeds the maximum texture size", powW, powH);
         return false;
     }
@@ -148,8 +182,9 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
                  "Could not attach texture to framebuffer");
 
         m_pTexture->setAliasTexParameters();
+        // The texture keeps the reference it was made with: begin and end use it even after a
+        // script replaced the sprite that shows it.
         setSprite(CCSprite::createWithTexture(m_pTexture));
-        m_pTexture->release();
         m_pSprite->setScaleY(-1);
         ccBlendFunc blend = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
         m_pSprite->setBlendFunc(blend);
@@ -288,7 +323,9 @@ void CCRenderTexture::visit()
     }
     kmGLPushMatrix();
     transform();
-    m_pSprite->visit();
+    if (m_pSprite) {
+        m_pSprite->visit();
+    }
     draw();
     kmGLPopMatrix();
     m_uOrderOfArrival = 0;
@@ -375,7 +412,8 @@ bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format)
 {
     CCAssert(format == kCCImageFormatJPEG || format == kCCImageFormatPNG,
              "the image can only be saved as JPG or PNG format");
-    if (!name) {
+    if (!name || !staysInside(name)) {
+        CCLog("fennec: CCRenderTexture: refusing to save outside the writable directory: %s", name ? name : "(null)");
         return false;
     }
     CCImage* image = newCCImage(true);

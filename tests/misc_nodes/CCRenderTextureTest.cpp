@@ -1,6 +1,6 @@
 // Render textures on the headless GL surface: sizes, clearing, framebuffer and viewport
 // bookkeeping, automatic drawing, read-back and saving, stencil clipping inside one.
-#include <sys/stat.h>
+#include <fstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -194,6 +194,18 @@ TEST_F(CCRenderTextureTest, SavesIntoTheWritableDirectory)
 
     EXPECT_FALSE(rt->saveToFile((home.path() + "missing/shot.png").c_str()));
     EXPECT_FALSE(rt->saveToFile("missing/shot.png", kCCImageFormatPNG));
+    // Names leading out of the writable directory are refused.
+    for (const char* name : {"../escape.png", "/tmp/escape.png", "a/../../escape.png", ".."}) {
+        EXPECT_FALSE(rt->saveToFile(name, kCCImageFormatPNG)) << name;
+    }
+    EXPECT_FALSE(std::ifstream(home.path() + "escape.png").good());
+    EXPECT_TRUE(rt->saveToFile("..shot.png", kCCImageFormatPNG));
+
+    // Without its sprite the texture still takes drawing and shows nothing.
+    rt->setSprite(nullptr);
+    rt->clear(1, 0, 0, 1);
+    EXPECT_EQ("255,0,0,255", readBack(rt, 0, 0));
+    drawFrame(rt);
     EXPECT_MISUSE(rt->saveToFile("shot.png", tCCImageFormat(2)), "the image can only be saved as JPG or PNG format");
     platform::setWritableDirectory("");
 }
