@@ -12,6 +12,7 @@
 #include "misc_nodes/CCMotionStreak.h"
 #include "support/GLCallCounter.h"
 #include "support/MisuseCheck.h"
+#include "support/SolidTexture.h"
 #include "textures/CCTexture2D.h"
 
 USING_NS_FN;
@@ -19,23 +20,15 @@ USING_NS_FN;
 namespace fennec_test {
 namespace {
 
+const uint8_t kWhite[4] = {255, 255, 255, 255};
 const uint8_t kBlack[4] = {0, 0, 0, 255};
-
-CCTexture2D* whiteTexture()
-{
-    std::vector<uint8_t> pixels(4 * 4 * 4, 255);
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 4, 4, CCSizeMake(4, 4));
-    texture->autorelease();
-    return texture;
-}
 
 class CCMotionStreakTest : public DrawFrameTest
 {
 protected:
     CCMotionStreak* makeStreak(float fade = 1, float minSeg = 1, float stroke = 8)
     {
-        return CCMotionStreak::create(fade, minSeg, stroke, ccc3(255, 255, 255), whiteTexture());
+        return CCMotionStreak::create(fade, minSeg, stroke, ccc3(255, 255, 255), solidTexture(4, 4, kWhite));
     }
 };
 

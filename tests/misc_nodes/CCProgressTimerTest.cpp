@@ -11,6 +11,7 @@
 #include "misc_nodes/CCProgressTimer.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/MisuseCheck.h"
+#include "support/SolidTexture.h"
 #include "textures/CCTexture2D.h"
 
 USING_NS_FN;
@@ -20,18 +21,6 @@ namespace {
 
 const uint8_t kRed[4] = {255, 0, 0, 255};
 const uint8_t kBlack[4] = {0, 0, 0, 255};
-
-CCTexture2D* solidTexture(unsigned w, unsigned h, const uint8_t rgba[4])
-{
-    std::vector<uint8_t> pixels(size_t(w) * h * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = rgba[i % 4];
-    }
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, w, h, CCSizeMake(w, h));
-    texture->autorelease();
-    return texture;
-}
 
 // The timer's vertices in the unit square: positions divided by the sprite's size.
 std::vector<CCPoint> alphaVertices(CCProgressTimer* timer)

@@ -14,6 +14,7 @@
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/ImageFixtures.h"
 #include "support/MisuseCheck.h"
+#include "support/SolidTexture.h"
 #include "support/TemporaryDirectory.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -26,18 +27,6 @@ namespace {
 const uint8_t kRed[4] = {255, 0, 0, 255};
 const uint8_t kBlack[4] = {0, 0, 0, 255};
 const uint8_t kGrey[4] = {76, 76, 76, 255};
-
-CCTexture2D* redTexture()
-{
-    std::vector<uint8_t> pixels(16 * 16 * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = kRed[i % 4];
-    }
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSizeMake(16, 16));
-    texture->autorelease();
-    return texture;
-}
 
 class CCGraySpriteTest : public DrawFrameTest
 {
@@ -63,7 +52,7 @@ TEST_F(CCGraySpriteTest, EveryFactoryInstallsTheGreyscaleProgram)
         rgba.push_back(kRed[i % 4]);
     }
     writeFileBytes(file, encodePng(rgba, 8, 8, 4));
-    CCTexture2D* texture = redTexture();
+    CCTexture2D* texture = solidTexture(16, 16, kRed);
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(
         CCSpriteFrame::createWithTexture(texture, CCRectMake(0, 0, 8, 8)), "red-frame");
 
@@ -88,12 +77,12 @@ TEST_F(CCGraySpriteTest, EveryFactoryInstallsTheGreyscaleProgram)
 TEST_F(CCGraySpriteTest, RedShowsAsItsLuminanceAndEverySpriteKeepsShowing)
 {
     CCNode* root = CCNode::create();
-    CCGraySprite* first = CCGraySprite::createWithTexture(redTexture(), CCRectMake(0, 0, 16, 16));
+    CCGraySprite* first = CCGraySprite::createWithTexture(solidTexture(16, 16, kRed), CCRectMake(0, 0, 16, 16));
     first->setPosition(ccp(16, 16));
     root->addChild(first);
     drawFrame(root);
     // A second sprite made after the first was shown must not disturb the first one.
-    CCGraySprite* second = CCGraySprite::createWithTexture(redTexture(), CCRectMake(0, 0, 16, 16));
+    CCGraySprite* second = CCGraySprite::createWithTexture(solidTexture(16, 16, kRed), CCRectMake(0, 0, 16, 16));
     second->setPosition(ccp(48, 48));
     root->addChild(second);
     const std::vector<uint8_t> pixels = drawFrame(root);
@@ -104,7 +93,7 @@ TEST_F(CCGraySpriteTest, RedShowsAsItsLuminanceAndEverySpriteKeepsShowing)
 
 TEST_F(CCGraySpriteTest, ShowsInColourInsideABatch)
 {
-    CCTexture2D* texture = redTexture();
+    CCTexture2D* texture = solidTexture(16, 16, kRed);
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
     CCGraySprite* sprite = CCGraySprite::createWithTexture(texture, CCRectMake(0, 0, 16, 16));
     sprite->setPosition(ccp(32, 32));
@@ -115,7 +104,7 @@ TEST_F(CCGraySpriteTest, ShowsInColourInsideABatch)
 
 TEST_F(CCGraySpriteTest, ABareTextureShowsNothingUntilItGetsARect)
 {
-    CCGraySprite* sprite = CCGraySprite::createWithTexture(redTexture());
+    CCGraySprite* sprite = CCGraySprite::createWithTexture(solidTexture(16, 16, kRed));
     sprite->setPosition(ccp(32, 32));
     std::vector<uint8_t> pixels = drawFrame(sprite);
     EXPECT_EQ("", probe(pixels, 32, 32, kBlack));
