@@ -2,50 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cocoa/CCAutoreleasePool.h"
-#include "draw_nodes/DrawTestSupport.h"
-#include "script_support/CCScriptSupport.h"
-#include "scripting/lua/fennec_support/CCLuaEngine.h"
+#include "lua/LuaDrawFrameTest.h"
 
 USING_NS_FN;
 
 namespace fennec_test {
 namespace {
 
-class LuaDrawingBindingsTest : public DrawFrameTest
+class LuaDrawingBindingsTest : public LuaDrawFrameTest
 {
-protected:
-    void SetUp() override
-    {
-        DrawFrameTest::SetUp();
-        CCScriptEngineManager::sharedManager()->setScriptEngine(CCLuaEngine::defaultEngine());
-        engine = CCLuaEngine::defaultEngine();
-        L = engine->getLuaStack()->getLuaState();
-    }
-
-    void TearDown() override
-    {
-        CCPoolManager::sharedPoolManager()->pop();
-        CCPoolManager::sharedPoolManager()->push();
-        CCScriptEngineManager::sharedManager()->removeScriptEngine();
-        DrawFrameTest::TearDown();
-    }
-
-    // "" when the code ran through, else the error text.
-    std::string runLua(const std::string& code)
-    {
-        const std::string wrapped = "local ok, err = pcall(function()\n" + code +
-                                    "\nend)\n__testError = (not ok) and tostring(err) or nil";
-        engine->executeString(wrapped.c_str());
-        lua_getglobal(L, "__testError");
-        std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        EXPECT_EQ(lua_gettop(L), 0);
-        return error;
-    }
-
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
 };
 
 TEST_F(LuaDrawingBindingsTest, ScriptBuiltSceneShowsLayersShapesAndClipping)
