@@ -40,6 +40,7 @@ std::string keyPem(EVP_PKEY* key)
 
 TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
 {
+    lws_set_log_level(LLL_ERR, nullptr);
     lws_context_creation_info info;
     memset(&info, 0, sizeof(info));
     info.port = 0;
