@@ -182,12 +182,17 @@ WebSocket::~WebSocket()
 {
     // A socket going away tells its delegate nothing: the delegate may be the part of this
     // object that is already gone.
+    closeSilently();
+    if (_wsHelper != nullptr)
+        _wsHelper->release();
+}
+
+void WebSocket::closeSilently()
+{
     if (_wsHelper != nullptr)
         _wsHelper->stopDelivery();
     _readyState = kStateClosed;
     stopWorker();
-    if (_wsHelper != nullptr)
-        _wsHelper->release();
 }
 
 bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols)

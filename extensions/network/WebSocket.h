@@ -126,6 +126,12 @@ public:
     virtual void onSubThreadEnded();
     virtual void onUIThreadReceiveMessage(WsMessage* message);
 
+protected:
+    // Ends the connection and its worker without a word to the delegate; a subclass that is
+    // its own delegate calls it first in its destructor, so the worker never runs during
+    // the subclass's teardown.
+    void closeSilently();
+
 private:
     class TransportEvents;
     friend class TransportEvents;

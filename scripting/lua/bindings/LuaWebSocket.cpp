@@ -18,6 +18,7 @@ namespace fennec {
 
 LuaWebSocket::~LuaWebSocket()
 {
+    closeSilently();
     for (int type = kWebSocketScriptHandlerOpen; type <= kWebSocketScriptHandlerError; ++type)
         unregisterScriptHandler(static_cast<WebSocketScriptHandlerType>(type));
 }
