@@ -7,6 +7,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace fennec_test {
 
 namespace {
@@ -58,7 +62,14 @@ TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
         info.server_ssl_private_key_mem = m_keyPem.data();
         info.server_ssl_private_key_mem_len = static_cast<unsigned int>(m_keyPem.size());
     }
-    m_context = lws_create_context(&info);
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // libwebsockets 4.1 never frees the certificate store a TLS listener loads at
+        // creation, whatever the teardown; that is the library's, not what these tests watch.
+        __lsan::ScopedDisabler libraryLeak;
+#endif
+        m_context = lws_create_context(&info);
+    }
     if (m_context == nullptr)
         throw std::runtime_error("test WebSocket server: no context");
     m_port = lws_get_vhost_listen_port(lws_get_vhost_by_name(m_context, "default"));
@@ -67,6 +78,7 @@ TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
             lws_service(m_context, -1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        lws_context_destroy(m_context);
     });
 }
 
@@ -74,7 +86,6 @@ TestWebSocketServer::~TestWebSocketServer()
 {
     m_stop = true;
     m_thread.join();
-    lws_context_destroy(m_context);
 }
 
 std::vector<ReceivedFrame> TestWebSocketServer::frames() const
