@@ -212,6 +212,7 @@ bool CCLuaStack::init()
     luaopen_CCPhysicsWorld_luabinding(m_state);
     register_all_fennec_extension_manual(m_state);
     luaopen_fennec_extra_luabinding(m_state);
+    tolua_web_socket_open(m_state);
     // Last: the preloaded modules may rely on everything registered before them.
     luaopen_lua_extensions(m_state);
 

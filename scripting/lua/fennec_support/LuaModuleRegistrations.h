@@ -11,6 +11,8 @@ extern "C" {
 int luaopen_CCPhysicsWorld_luabinding(lua_State* L);
 // Crypto, native dialogs, HTTP requests and reachability.
 int luaopen_fennec_extra_luabinding(lua_State* L);
+// The WebSocket client class and its constants.
+int tolua_web_socket_open(lua_State* L);
 // Script functions added by hand to the scroll and table views.
 int register_all_fennec_extension_manual(lua_State* L);
 

@@ -1,0 +1,227 @@
+#include "platform_linux/network/WebSocketTransport.h"
+
+#include <libwebsockets.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform_linux/network/TestTrustHook.h"
+
+namespace fennec {
+namespace platform {
+
+struct WebSocketTransport::Impl
+{
+    WebSocketTransportObserver* observer = nullptr;
+    lws_context* context = nullptr;
+    lws* connection = nullptr;
+    std::vector<std::string> protocolNames;
+    std::vector<lws_protocols> protocols;
+    std::vector<unsigned char> frame; // reused for every write: room before and after the payload
+    bool opened = false;
+    bool ended = false;
+    bool messageBinary = false;
+    int closeStatus = 0;
+
+    int onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
+};
+
+namespace {
+
+int socketCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
+{
+    lws_context* context = lws_get_context(wsi);
+    auto* impl = context ? static_cast<WebSocketTransport::Impl*>(lws_context_user(context)) : nullptr;
+    if (impl == nullptr)
+        return 0;
+    return impl->onEvent(wsi, reason, user, in, len);
+}
+
+void quietLibraryLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { lws_set_log_level(LLL_ERR, nullptr); });
+}
+
+} // namespace
+
+int WebSocketTransport::Impl::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
+{
+    switch (reason) {
+    case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS:
+        // `user` is the client's SSL_CTX here: the test authority, when there is one, joins
+        // the system's store. Nothing here ever lowers the verification.
+        if (user != nullptr)
+            addTestTrustedAuthorities(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(user)));
+        return 0;
+    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
+        if (connection != nullptr && opened && !ended)
+            lws_callback_on_writable(connection);
+        return 0;
+    default:
+        break;
+    }
+    if (connection == nullptr || wsi != connection)
+        return 0;
+    switch (reason) {
+    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+        if (!opened && !ended) {
+            ended = true;
+            if (observer)
+                observer->onTransportFailed();
+        }
+        connection = nullptr;
+        break;
+    case LWS_CALLBACK_CLIENT_ESTABLISHED:
+        opened = true;
+        lws_callback_on_writable(wsi);
+        if (observer)
+            observer->onTransportOpen();
+        break;
+    case LWS_CALLBACK_CLIENT_CLOSED:
+        if (!ended) {
+            ended = true;
+            if (observer)
+                observer->onTransportClosed();
+        }
+        break;
+    case LWS_CALLBACK_WSI_DESTROY:
+        if (!ended) {
+            ended = true;
+            if (observer) {
+                if (opened)
+                    observer->onTransportClosed();
+                else
+                    observer->onTransportFailed();
+            }
+        }
+        connection = nullptr;
+        break;
+    case LWS_CALLBACK_CLIENT_RECEIVE:
+        if (lws_is_first_fragment(wsi))
+            messageBinary = lws_frame_is_binary(wsi) != 0;
+        if (observer) {
+            const bool last = lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0;
+            observer->onTransportReceive(static_cast<const unsigned char*>(in), len, messageBinary, last);
+        }
+        if (closeStatus != 0) {
+            lws_close_reason(wsi, static_cast<lws_close_status>(closeStatus), nullptr, 0);
+            return -1;
+        }
+        break;
+    case LWS_CALLBACK_CLIENT_WRITEABLE:
+        if (observer)
+            observer->onTransportWritable();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+WebSocketTransport::WebSocketTransport(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTransportObserver* observer,
+                                                                const Target& target)
+{
+    quietLibraryLog();
+    auto impl = std::make_unique<Impl>();
+    impl->observer = observer;
+    impl->protocolNames = target.protocols;
+    if (impl->protocolNames.empty())
+        impl->protocolNames.push_back("default-protocol");
+    for (const std::string& name : impl->protocolNames) {
+        lws_protocols record;
+        memset(&record, 0, sizeof(record));
+        record.name = name.c_str();
+        record.callback = socketCallback;
+        impl->protocols.push_back(record);
+    }
+    lws_protocols end;
+    memset(&end, 0, sizeof(end));
+    impl->protocols.push_back(end);
+
+    lws_context_creation_info info;
+    memset(&info, 0, sizeof(info));
+    info.port = CONTEXT_PORT_NO_LISTEN;
+    info.protocols = impl->protocols.data();
+    info.gid = -1;
+    info.uid = -1;
+    info.user = impl.get();
+    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    impl->context = lws_create_context(&info);
+    if (impl->context == nullptr)
+        return nullptr;
+
+    std::unique_ptr<WebSocketTransport> transport(new WebSocketTransport(std::move(impl)));
+    Impl* self = transport->m_impl.get();
+
+    std::string joined;
+    for (const std::string& name : self->protocolNames)
+        joined += (joined.empty() ? "" : ", ") + name;
+    lws_client_connect_info connectInfo;
+    memset(&connectInfo, 0, sizeof(connectInfo));
+    connectInfo.context = self->context;
+    connectInfo.address = target.host.c_str();
+    connectInfo.port = target.port;
+    connectInfo.ssl_connection = target.secure ? LCCSCF_USE_SSL : 0;
+    connectInfo.path = target.path.c_str();
+    connectInfo.host = target.host.c_str();
+    connectInfo.origin = target.host.c_str();
+    connectInfo.protocol = joined.c_str();
+    connectInfo.ietf_version_or_minus_one = -1;
+    connectInfo.pwsi = &self->connection;
+    lws* made = lws_client_connect_via_info(&connectInfo);
+    if (made == nullptr && !self->ended) {
+        self->ended = true;
+        self->connection = nullptr;
+        observer->onTransportFailed();
+    }
+    return transport;
+}
+
+WebSocketTransport::~WebSocketTransport()
+{
+    // The owner has finished with the connection: what the teardown reports is not news.
+    m_impl->observer = nullptr;
+    lws_context_destroy(m_impl->context);
+}
+
+void WebSocketTransport::service()
+{
+    lws_service(m_impl->context, -1);
+}
+
+void WebSocketTransport::requestWrite()
+{
+    if (m_impl->connection != nullptr && m_impl->opened && !m_impl->ended)
+        lws_callback_on_writable(m_impl->connection);
+}
+
+void WebSocketTransport::wake()
+{
+    lws_cancel_service(m_impl->context);
+}
+
+bool WebSocketTransport::write(const unsigned char* bytes, size_t length, WebSocketFrameKind kind, bool final)
+{
+    if (m_impl->connection == nullptr)
+        return false;
+    std::vector<unsigned char>& frame = m_impl->frame;
+    frame.resize(LWS_PRE + length + LWS_PRE);
+    if (length > 0)
+        memcpy(frame.data() + LWS_PRE, bytes, length);
+    const int initial = kind == WebSocketFrameKind::Text ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
+    const int flags = lws_write_ws_flags(initial, kind != WebSocketFrameKind::Continuation, final);
+    const int written = lws_write(m_impl->connection, frame.data() + LWS_PRE, length,
+                                  static_cast<lws_write_protocol>(flags));
+    return written >= static_cast<int>(length);
+}
+
+void WebSocketTransport::closeWithStatus(int status, const char*)
+{
+    m_impl->closeStatus = status;
+}
+
+} // namespace platform
+} // namespace fennec

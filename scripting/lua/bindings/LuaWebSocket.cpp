@@ -1,0 +1,330 @@
+// tolua_web_socket_open: the "WebSocket" class for scripts, written by hand because its
+// sends take raw bytes with zero bytes inside and its handlers are Lua functions.
+#include "scripting/lua/bindings/LuaWebSocket.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cocoa/CCArray.h"
+#include "cocoa/CCString.h"
+#include "script_support/CCScriptSupport.h"
+#include "scripting/lua/fennec_support/CCLuaEngine.h"
+#include "scripting/lua/fennec_support/LuaModuleRegistrations.h"
+#include "scripting/lua/fennec_support/tolua_fix.h"
+
+namespace fennec {
+
+LuaWebSocket::~LuaWebSocket()
+{
+    closeSilently();
+    for (int type = kWebSocketScriptHandlerOpen; type <= kWebSocketScriptHandlerError; ++type)
+        unregisterScriptHandler(static_cast<WebSocketScriptHandlerType>(type));
+}
+
+void LuaWebSocket::registerScriptHandler(int handler, WebSocketScriptHandlerType type)
+{
+    unregisterScriptHandler(type);
+    _mapScriptHandler[type] = handler;
+}
+
+void LuaWebSocket::unregisterScriptHandler(WebSocketScriptHandlerType type)
+{
+    auto found = _mapScriptHandler.find(type);
+    if (found == _mapScriptHandler.end())
+        return;
+    const int handler = found->second;
+    _mapScriptHandler.erase(found);
+    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+        engine->removeScriptHandler(handler);
+}
+
+int LuaWebSocket::getScriptHandler(WebSocketScriptHandlerType type) const
+{
+    auto found = _mapScriptHandler.find(type);
+    return found == _mapScriptHandler.end() ? -1 : found->second;
+}
+
+void LuaWebSocket::runEvent(WebSocketScriptHandlerType type, const char* name)
+{
+    const int handler = getScriptHandler(type);
+    if (handler == -1)
+        return;
+    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+        engine->executeEvent(handler, name);
+}
+
+void LuaWebSocket::onOpen(WebSocket*)
+{
+    runEvent(kWebSocketScriptHandlerOpen, "");
+}
+
+void LuaWebSocket::onMessage(WebSocket*, const WebSocket::Data& data)
+{
+    if (!data.isBinary) {
+        runEvent(kWebSocketScriptHandlerMessage, data.bytes);
+        return;
+    }
+    const int handler = getScriptHandler(kWebSocketScriptHandlerMessage);
+    CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
+    if (handler == -1 || engine == nullptr)
+        return;
+    CCLuaStack* stack = engine->getLuaStack();
+    if (!stack->pushFunctionByHandler(handler))
+        return;
+    lua_State* L = stack->getLuaState();
+    lua_pushlstring(L, data.bytes, static_cast<size_t>(data.len));
+    lua_pushinteger(L, data.len);
+    stack->executeFunction(2);
+}
+
+void LuaWebSocket::onClose(WebSocket*)
+{
+    runEvent(kWebSocketScriptHandlerClose, "");
+}
+
+void LuaWebSocket::onError(WebSocket*, const WebSocket::ErrorCode& error)
+{
+    const char* name = "unknown";
+    if (error == kErrorTimeout)
+        name = "timeout";
+    else if (error == kErrorConnectionFailure)
+        name = "connection";
+    runEvent(kWebSocketScriptHandlerError, name);
+}
+
+} // namespace fennec
+
+using namespace fennec;
+
+namespace {
+
+int collectWebSocket(lua_State* L)
+{
+    delete static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+
+int pushNewSocket(lua_State* L, const char* url, const std::vector<std::string>* protocols)
+{
+    auto* socket = new LuaWebSocket();
+    socket->init(*socket, url, protocols);
+    tolua_pushusertype(L, socket, "WebSocket");
+    tolua_register_gc(L, lua_gettop(L));
+    return 1;
+}
+
+int lua_WebSocket_create(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "WebSocket", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        tolua_error(L, "#ferror in function 'create'.", &err);
+        return 0;
+    }
+    return pushNewSocket(L, lua_tostring(L, 2), nullptr);
+}
+
+int lua_WebSocket_createByAProtocol(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "WebSocket", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
+        !toluafix_isstring_strict(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+        tolua_error(L, "#ferror in function 'createByAProtocol'.", &err);
+        return 0;
+    }
+    const std::vector<std::string> protocols{ lua_tostring(L, 3) };
+    return pushNewSocket(L, lua_tostring(L, 2), &protocols);
+}
+
+int lua_WebSocket_createByProtocolArray(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "WebSocket", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCArray", 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+        tolua_error(L, "#ferror in function 'createByProtocolArray'.", &err);
+        return 0;
+    }
+    std::vector<std::string> protocols;
+    if (auto* array = static_cast<CCArray*>(tolua_tousertype(L, 3, nullptr))) {
+        for (unsigned int i = 0; i < array->count(); ++i) {
+            if (auto* name = dynamic_cast<CCString*>(array->objectAtIndex(i)))
+                protocols.push_back(name->getCString());
+        }
+    }
+    return pushNewSocket(L, lua_tostring(L, 2), &protocols);
+}
+
+// The socket in argument 1 after the checks of the other arguments: null when the script
+// holds a dead socket, in which case the call does nothing.
+LuaWebSocket* checkedSelf(lua_State* L, bool argumentsMatch, tolua_Error* err, const char* function)
+{
+    if (!argumentsMatch) {
+        tolua_error(L, function, err);
+        return nullptr;
+    }
+    return static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+}
+
+int lua_WebSocket_getReadyState(lua_State* L)
+{
+    tolua_Error err;
+    LuaWebSocket* self = checkedSelf(L, tolua_isusertype(L, 1, "WebSocket", 0, &err) && tolua_isnoobj(L, 2, &err),
+                                     &err, "#ferror in function 'getReadyState'.");
+    lua_pushinteger(L, self == nullptr ? -1 : static_cast<int>(self->getReadyState()));
+    return 1;
+}
+
+int lua_WebSocket_sendTextMsg(lua_State* L)
+{
+    tolua_Error err;
+    LuaWebSocket* self = checkedSelf(L,
+                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
+                                         toluafix_isstring_strict(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
+                                     &err, "#ferror in function 'sendStrMsg'.");
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 2, &length);
+    // A text goes out up to its first zero byte.
+    const std::string message(text, strnlen(text, length));
+    if (self != nullptr && !message.empty())
+        self->send(message);
+    return 0;
+}
+
+int lua_WebSocket_sendBinaryStringMsg(lua_State* L)
+{
+    tolua_Error err;
+    LuaWebSocket* self = checkedSelf(L,
+                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
+                                         toluafix_isstring_strict(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
+                                     &err, "#ferror in function 'sendBinaryStringMsg'.");
+    size_t length = 0;
+    const char* bytes = lua_tolstring(L, 2, &length);
+    if (self != nullptr && length > 0 && length <= 0x7FFFFFFFu)
+        self->send(reinterpret_cast<const unsigned char*>(bytes), static_cast<unsigned int>(length));
+    return 0;
+}
+
+unsigned char lowByte(lua_Number value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    double low = std::fmod(std::trunc(value), 256.0);
+    if (low < 0)
+        low += 256.0;
+    return static_cast<unsigned char>(low);
+}
+
+int lua_WebSocket_sendBinaryMsg(lua_State* L)
+{
+    tolua_Error err;
+    LuaWebSocket* self = checkedSelf(L,
+                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) && tolua_istable(L, 2, 0, &err) &&
+                                         toluafix_isnumber_strict(L, 3, 0, &err) && tolua_isnoobj(L, 4, &err),
+                                     &err, "#ferror in function 'sendBinaryMsg'.");
+    const lua_Number length = lua_tonumber(L, 3);
+    if (!(length >= 1))
+        return 0;
+    const size_t entries = lua_objlen(L, 2);
+    if (length > static_cast<lua_Number>(entries))
+        return luaL_error(L, "WebSocket:sendBinaryMsg - the length %f is above the table's %d entries", length,
+                          static_cast<int>(entries));
+    if (self == nullptr)
+        return 0;
+    const size_t count = static_cast<size_t>(length);
+    std::vector<unsigned char> bytes(count);
+    for (size_t i = 0; i < count; ++i) {
+        lua_rawgeti(L, 2, static_cast<int>(i + 1));
+        bytes[i] = lowByte(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    self->send(bytes.data(), static_cast<unsigned int>(count));
+    return 0;
+}
+
+int lua_WebSocket_close(lua_State* L)
+{
+    tolua_Error err;
+    LuaWebSocket* self = checkedSelf(L, tolua_isusertype(L, 1, "WebSocket", 0, &err) && tolua_isnoobj(L, 2, &err),
+                                     &err, "#ferror in function 'close'.");
+    if (self != nullptr)
+        self->close();
+    return 0;
+}
+
+bool isHandlerKind(lua_Number kind)
+{
+    return kind >= LuaWebSocket::kWebSocketScriptHandlerOpen && kind <= LuaWebSocket::kWebSocketScriptHandlerError &&
+           kind == std::trunc(kind);
+}
+
+int lua_WebSocket_registerScriptHandler(lua_State* L)
+{
+    tolua_Error err;
+    LuaWebSocket* self = checkedSelf(L,
+                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
+                                         toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) &&
+                                         toluafix_isnumber_strict(L, 3, 0, &err) && tolua_isnoobj(L, 4, &err),
+                                     &err, "#ferror in function 'registerScriptHandler'.");
+    const lua_Number kind = lua_tonumber(L, 3);
+    if (!isHandlerKind(kind))
+        return luaL_error(L, "WebSocket:registerScriptHandler - no handler kind %f", kind);
+    if (self != nullptr)
+        self->registerScriptHandler(toluafix_ref_function(L, 2, 0),
+                                    static_cast<LuaWebSocket::WebSocketScriptHandlerType>(static_cast<int>(kind)));
+    return 0;
+}
+
+int lua_WebSocket_unregisterScriptHandler(lua_State* L)
+{
+    tolua_Error err;
+    LuaWebSocket* self = checkedSelf(L,
+                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
+                                         toluafix_isnumber_strict(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
+                                     &err, "#ferror in function 'unregisterScriptHandler'.");
+    const lua_Number kind = lua_tonumber(L, 2);
+    if (self != nullptr && isHandlerKind(kind))
+        self->unregisterScriptHandler(static_cast<LuaWebSocket::WebSocketScriptHandlerType>(static_cast<int>(kind)));
+    return 0;
+}
+
+} // namespace
+
+int tolua_web_socket_open(lua_State* L)
+{
+    tolua_open(L);
+    tolua_usertype(L, "WebSocket");
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    static const struct {
+        const char* name;
+        int value;
+    } kConstants[] = {
+        { "kStateConnecting", extension::WebSocket::kStateConnecting },
+        { "kStateOpen", extension::WebSocket::kStateOpen },
+        { "kStateClosing", extension::WebSocket::kStateClosing },
+        { "kStateClosed", extension::WebSocket::kStateClosed },
+        { "kWebSocketScriptHandlerOpen", LuaWebSocket::kWebSocketScriptHandlerOpen },
+        { "kWebSocketScriptHandlerMessage", LuaWebSocket::kWebSocketScriptHandlerMessage },
+        { "kWebSocketScriptHandlerClose", LuaWebSocket::kWebSocketScriptHandlerClose },
+        { "kWebSocketScriptHandlerError", LuaWebSocket::kWebSocketScriptHandlerError },
+    };
+    for (const auto& constant : kConstants)
+        tolua_constant(L, constant.name, constant.value);
+    tolua_cclass(L, "WebSocket", "WebSocket", "", collectWebSocket);
+    tolua_beginmodule(L, "WebSocket");
+    tolua_function(L, "create", lua_WebSocket_create);
+    tolua_function(L, "createByAProtocol", lua_WebSocket_createByAProtocol);
+    tolua_function(L, "createByProtocolArray", lua_WebSocket_createByProtocolArray);
+    tolua_function(L, "getReadyState", lua_WebSocket_getReadyState);
+    tolua_function(L, "sendTextMsg", lua_WebSocket_sendTextMsg);
+    tolua_function(L, "sendBinaryStringMsg", lua_WebSocket_sendBinaryStringMsg);
+    tolua_function(L, "sendBinaryMsg", lua_WebSocket_sendBinaryMsg);
+    tolua_function(L, "close", lua_WebSocket_close);
+    tolua_function(L, "registerScriptHandler", lua_WebSocket_registerScriptHandler);
+    tolua_function(L, "unregisterScriptHandler", lua_WebSocket_unregisterScriptHandler);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+    return 0;
+}

@@ -1,0 +1,149 @@
+// The WebSocket class from Lua, through the real binding, against a libwebsockets server on
+// 127.0.0.1: handlers per kind, byte-exact binary sends and receives, text up to its first
+// zero byte, error names, argument checks and collection of sockets no script keeps.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "external/extra/network/NetworkLuaFixture.h"
+#include "support/network/TestWebSocketServer.h"
+
+namespace fennec_test {
+namespace {
+
+// Every handler appends to `heard`; binary messages as "binary:<hex>:<length>".
+const char kHandlers[] = R"(
+heard = {}
+function hex(s) return (s:gsub('.', function(c) return string.format('%02X', c:byte()) end)) end
+function listen(ws)
+  ws:registerScriptHandler(function(e) heard[#heard + 1] = 'open' end, kWebSocketScriptHandlerOpen)
+  ws:registerScriptHandler(function(m, n)
+    if n then heard[#heard + 1] = 'binary:' .. hex(m) .. ':' .. n else heard[#heard + 1] = 'text:' .. m end
+  end, kWebSocketScriptHandlerMessage)
+  ws:registerScriptHandler(function(e) heard[#heard + 1] = 'close' end, kWebSocketScriptHandlerClose)
+  ws:registerScriptHandler(function(e) heard[#heard + 1] = 'error:' .. e end, kWebSocketScriptHandlerError)
+  return ws
+end
+)";
+
+class LuaWebSocketTest : public NetworkLuaFixture
+{
+protected:
+    void SetUp() override
+    {
+        NetworkLuaFixture::SetUp();
+        ASSERT_EQ(runLua(kHandlers), "");
+    }
+
+    void TearDown() override
+    {
+        engine->executeString("ws = nil collectgarbage() collectgarbage()");
+        NetworkLuaFixture::TearDown();
+    }
+
+    std::string heard() { return eval("table.concat(heard, ',')"); }
+
+    std::string url(const TestWebSocketServer& server) { return "ws://127.0.0.1:" + std::to_string(server.port()) + "/"; }
+
+    void openSocket(const std::string& creation)
+    {
+        ASSERT_EQ(runLua("ws = listen(" + creation + ")"), "");
+        ASSERT_TRUE(framesUntil("#heard >= 1"));
+        ASSERT_EQ(heard(), "open");
+    }
+};
+
+TEST_F(LuaWebSocketTest, ConstantsAndArgumentChecks)
+{
+    EXPECT_EQ(eval("table.concat({kStateConnecting, kStateOpen, kStateClosing, kStateClosed, "
+                   "kWebSocketScriptHandlerOpen, kWebSocketScriptHandlerMessage, "
+                   "kWebSocketScriptHandlerClose, kWebSocketScriptHandlerError}, ',')"),
+              "0,1,2,3,0,1,2,3");
+    ASSERT_EQ(runLua("ws = WebSocket:create('ws://127.0.0.1:0/')"), "");
+    struct Case
+    {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        { "WebSocket:create(5)", "error in function 'create'." },
+        { "WebSocket:create('ws://a', 1)", "error in function 'create'." },
+        { "WebSocket:createByAProtocol('ws://a')", "error in function 'createByAProtocol'." },
+        { "WebSocket:createByProtocolArray('ws://a', {})", "error in function 'createByProtocolArray'." },
+        { "ws:getReadyState(1)", "error in function 'getReadyState'." },
+        { "ws:sendTextMsg(1)", "error in function 'sendStrMsg'." },
+        { "ws:sendBinaryStringMsg({})", "error in function 'sendBinaryStringMsg'." },
+        { "ws:sendBinaryMsg('ab', 2)", "error in function 'sendBinaryMsg'." },
+        { "ws:close(1)", "error in function 'close'." },
+        { "ws:registerScriptHandler(1, 0)", "error in function 'registerScriptHandler'." },
+        { "ws:unregisterScriptHandler('x')", "error in function 'unregisterScriptHandler'." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_NE(runLua(c.call).find(c.error), std::string::npos) << runLua(c.call);
+    }
+    // A length above the table is refused before anything is allocated.
+    EXPECT_NE(runLua("ws:sendBinaryMsg({1, 2}, 1e12)").find("sendBinaryMsg"), std::string::npos);
+    EXPECT_NE(runLua("ws:registerScriptHandler(function() end, 7)"), "");
+}
+
+TEST_F(LuaWebSocketTest, SendsAndReceivesBytesExactly)
+{
+    TestWebSocketServer server;
+    openSocket("WebSocket:create('" + url(server) + "')");
+    EXPECT_EQ(eval("ws:getReadyState()"), "1");
+    ASSERT_EQ(runLua("ws:sendBinaryMsg({256, 65, -1}, 3)\n"
+                     "ws:sendBinaryStringMsg('x\\0y')\n"
+                     "ws:sendTextMsg('hello')\n"
+                     "ws:sendTextMsg('zeros')"),
+              "");
+    ASSERT_TRUE(framesUntil("#heard >= 6"));
+    EXPECT_EQ(heard(), "open,binary:0041FF:3,binary:780079:3,text:hello,binary:610062:3,text:ab");
+}
+
+TEST_F(LuaWebSocketTest, EmptySendsSendNothingAndASecondHandlerReplacesTheFirst)
+{
+    TestWebSocketServer server;
+    openSocket("WebSocket:createByAProtocol('" + url(server) + "', 'chat')");
+    EXPECT_EQ(server.requestedProtocols(), std::vector<std::string>{ "chat" });
+    ASSERT_EQ(runLua("ws:sendTextMsg('') ws:sendBinaryStringMsg('') ws:sendBinaryMsg({1}, 0)\n"
+                     "ws:registerScriptHandler(function(m) heard[#heard + 1] = 'second:' .. m end,"
+                     " kWebSocketScriptHandlerMessage)\n"
+                     "ws:sendTextMsg('x')"),
+              "");
+    ASSERT_TRUE(framesUntil("#heard >= 2"));
+    EXPECT_EQ(heard(), "open,second:x");
+    EXPECT_EQ(server.frames().size(), 1u);
+    ASSERT_EQ(runLua("ws:close()"), "");
+    EXPECT_EQ(heard(), "open,second:x,close");
+    EXPECT_EQ(eval("ws:getReadyState()"), "3");
+}
+
+TEST_F(LuaWebSocketTest, ProtocolArrayAndFailures)
+{
+    TestWebSocketServer server;
+    openSocket("WebSocket:createByProtocolArray('" + url(server) +
+               "', CCArray:createWithObject(CCString:create('score')))");
+    EXPECT_EQ(server.requestedProtocols(), std::vector<std::string>{ "score" });
+    ASSERT_EQ(runLua("ws:close() heard = {} ws = listen(WebSocket:create('ws://127.0.0.1:70000/'))"), "");
+    ASSERT_TRUE(framesUntil("#heard >= 2"));
+    EXPECT_EQ(heard(), "error:connection,close");
+}
+
+TEST_F(LuaWebSocketTest, ASocketNoScriptKeepsIsClosedAtCollection)
+{
+    TestWebSocketServer server;
+    openSocket("WebSocket:create('" + url(server) + "')");
+    ASSERT_TRUE(framesUntil("true"));
+    EXPECT_EQ(server.openConnections(), 1);
+    engine->executeString("ws = nil collectgarbage() collectgarbage()");
+    EXPECT_TRUE(framesUntil("true") && [&] {
+        for (int i = 0; i < 200 && server.openConnections() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return server.openConnections() == 0;
+    }());
+    EXPECT_EQ(heard(), "open") << "a collected socket tells its handlers nothing";
+}
+
+} // namespace
+} // namespace fennec_test
