@@ -83,8 +83,12 @@ bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const CCSize& 
     if (placeholder) {
         m_placeHolder = placeholder;
     }
-    return CCLabelTTF::initWithString(m_placeHolder.c_str(), fontName, fontSize, dimensions, alignment,
-                                      kCCVerticalTextAlignmentTop);
+    if (!CCLabelTTF::initWithString(m_placeHolder.c_str(), fontName, fontSize, dimensions, alignment,
+                                    kCCVerticalTextAlignmentTop)) {
+        return false;
+    }
+    startEmpty();
+    return true;
 }
 
 bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const char* fontName, float fontSize)
@@ -92,7 +96,20 @@ bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const char* fo
     if (placeholder) {
         m_placeHolder = placeholder;
     }
-    return CCLabelTTF::initWithString(m_placeHolder.c_str(), fontName, fontSize);
+    if (!CCLabelTTF::initWithString(m_placeHolder.c_str(), fontName, fontSize)) {
+        return false;
+    }
+    startEmpty();
+    return true;
+}
+
+void CCTextFieldTTF::startEmpty()
+{
+    // The label's initialiser sets its text through this field's setString, which would
+    // take the placeholder for typed input.
+    m_inputText.clear();
+    m_nCharCount = 0;
+    CCLabelTTF::setString(m_placeHolder.c_str());
 }
 
 // ---------------------------------------------------------------- keyboard

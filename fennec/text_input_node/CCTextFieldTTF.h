@@ -95,6 +95,7 @@ protected:
     virtual void insertText(const char* text, int len);
     virtual void deleteBackward();
     virtual const char* getContentText();
+    void startEmpty();
 
     CCTextFieldDelegate* m_pDelegate;
     int m_nCharCount;
