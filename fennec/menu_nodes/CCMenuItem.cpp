@@ -267,6 +267,8 @@ CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* 
                                                  int itemHeight, char startCharMap, CCObject* target,
                                                  SEL_MenuHandler selector)
 {
+    // Checked before the item exists: a script's failed check unwinds past this frame.
+    CCAssert(value != NULL && value[0] != '\0', "value length must be greater than 0");
     CCMenuItemAtlasFont* item = new CCMenuItemAtlasFont();
     item->initWithString(value, charMapFile, itemWidth, itemHeight, startCharMap, target, selector);
     item->autorelease();
@@ -319,6 +321,8 @@ CCMenuItemFont* CCMenuItemFont::create(const char* value)
 
 CCMenuItemFont* CCMenuItemFont::create(const char* value, CCObject* target, SEL_MenuHandler selector)
 {
+    // Checked before the item exists: a script's failed check unwinds past this frame.
+    CCAssert(value != NULL && value[0] != '\0', "Value length must be greater than 0");
     CCMenuItemFont* item = new CCMenuItemFont();
     item->initWithString(value, target, selector);
     item->autorelease();
