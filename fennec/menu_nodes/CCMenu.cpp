@@ -40,6 +40,38 @@ unsigned int raiseMaximum(unsigned int current, float extent)
                                                                          : static_cast<unsigned int>(extent);
 }
 
+// Scaled extent of a child along the line: its height for a column, its width for a row.
+float extentAlong(CCNode* child, bool vertical)
+{
+    return vertical ? child->getContentSize().height * child->getScaleY()
+                    : child->getContentSize().width * child->getScaleX();
+}
+
+// Puts the children one after the other along a line centred on the origin: a column
+// from the top down, or a row from the left.
+void lineUp(CCArray* children, float padding, bool vertical)
+{
+    float length = -padding;
+    CCObject* obj = NULL;
+    CCARRAY_FOREACH(children, obj)
+    {
+        length += extentAlong(static_cast<CCNode*>(obj), vertical) + padding;
+    }
+    float at = vertical ? length / 2.0f : -length / 2.0f;
+    CCARRAY_FOREACH(children, obj)
+    {
+        CCNode* child = static_cast<CCNode*>(obj);
+        const float extent = extentAlong(child, vertical);
+        if (vertical) {
+            child->setPosition(ccp(0, at - extent / 2.0f));
+            at -= extent + padding;
+        } else {
+            child->setPosition(ccp(at + extent / 2.0f, 0));
+            at += extent + padding;
+        }
+    }
+}
+
 } // namespace
 
 CCMenu::CCMenu() : m_bEnabled(false), m_eState(kCCMenuStateWaiting), m_pSelectedItem(NULL) {}
@@ -270,21 +302,7 @@ void CCMenu::alignItemsVertically()
 
 void CCMenu::alignItemsVerticallyWithPadding(float padding)
 {
-    float height = -padding;
-    CCObject* obj = NULL;
-    CCARRAY_FOREACH(m_pChildren, obj)
-    {
-        CCNode* child = static_cast<CCNode*>(obj);
-        height += child->getContentSize().height * child->getScaleY() + padding;
-    }
-    float y = height / 2.0f;
-    CCARRAY_FOREACH(m_pChildren, obj)
-    {
-        CCNode* child = static_cast<CCNode*>(obj);
-        const float h = child->getContentSize().height * child->getScaleY();
-        child->setPosition(ccp(0, y - h / 2.0f));
-        y -= h + padding;
-    }
+    lineUp(m_pChildren, padding, true);
 }
 
 void CCMenu::alignItemsHorizontally()
@@ -294,21 +312,7 @@ void CCMenu::alignItemsHorizontally()
 
 void CCMenu::alignItemsHorizontallyWithPadding(float padding)
 {
-    float width = -padding;
-    CCObject* obj = NULL;
-    CCARRAY_FOREACH(m_pChildren, obj)
-    {
-        CCNode* child = static_cast<CCNode*>(obj);
-        width += child->getContentSize().width * child->getScaleX() + padding;
-    }
-    float x = -width / 2.0f;
-    CCARRAY_FOREACH(m_pChildren, obj)
-    {
-        CCNode* child = static_cast<CCNode*>(obj);
-        const float w = child->getContentSize().width * child->getScaleX();
-        child->setPosition(ccp(x + w / 2.0f, 0));
-        x += w + padding;
-    }
+    lineUp(m_pChildren, padding, false);
 }
 
 void CCMenu::alignItemsInColumnsWithArray(CCArray* rows)

@@ -198,7 +198,7 @@ void CCTextFieldTTF::deleteBackward()
 
 const char* CCTextFieldTTF::getContentText()
 {
-    return m_inputText.c_str();
+    return getString();
 }
 
 // ---------------------------------------------------------------- text
