@@ -9,6 +9,7 @@
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 #include "lua/LuaEngineFixture.h"
+#include "menu_nodes/CCMenuItem.h"
 #include "support/CCNotificationCenter.h"
 
 USING_NS_FN;
@@ -111,12 +112,19 @@ TEST_F(CCLuaEngineTest, KeypadAccelerometerMenuAndCallFunctionArguments)
     EXPECT_EQ(engine->executeAccelerometerEvent(handler, 0.5, -1.0, 0.25, 12.0), 1);
     CCNode* item = CCNode::create();
     item->setTag(4);
-    EXPECT_EQ(engine->executeMenuItemEvent(handler, item->getTag(), item), 1);
+    CCMenuItem* menuItem = CCMenuItem::create();
+    menuItem->setTag(4);
+    EXPECT_EQ(engine->executeMenuItemEvent(handler, menuItem->getTag(), menuItem), 1);
+    // The item's own event calls its tap handler, with its tag; none registered, nothing.
+    EXPECT_EQ(engine->executeMenuItemEvent(menuItem), 0);
+    menuItem->setTag(5);
+    menuItem->registerScriptTapHandler(engine->reallocateScriptHandler(handler));
+    EXPECT_EQ(engine->executeMenuItemEvent(menuItem), 1);
     EXPECT_EQ(engine->executeCallFuncActionEvent(handler, item), 1);
     EXPECT_EQ(engine->executeCallFuncActionEvent(handler, nullptr), 1);
-    // Menu items are pushed as "CCMenuItem"; a class not bound yet reaches scripts as CCObject.
-    EXPECT_EQ(calls(), "event: back; event: menu; event: 0.5 -1 0.25 12; event: 4 CCObject; "
-                       "event: CCNode; event: ");
+    // Menu items are pushed as "CCMenuItem".
+    EXPECT_EQ(calls(), "event: back; event: menu; event: 0.5 -1 0.25 12; event: 4 CCMenuItem; "
+                       "event: 5 CCMenuItem; event: CCNode; event: ");
     EXPECT_EQ(lua_gettop(L), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "actions/CCActionInstant.h"
 #include "cocoa/CCSet.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "menu_nodes/CCMenuItem.h"
 #include "platform/CCAccelerometerDelegate.h"
 #include "support/CCNotificationCenter.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -213,10 +214,9 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction, float dt)
 
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
 {
-    // Menu items come with the menus; their tap reaches scripts through
-    // executeMenuItemEvent(getScriptTapHandler(), getTag(), item) from then on.
-    CC_UNUSED_PARAM(pMenuItem);
-    return 0;
+    if (!pMenuItem)
+        return 0;
+    return executeMenuItemEvent(pMenuItem->getScriptTapHandler(), pMenuItem->getTag(), pMenuItem);
 }
 
 int CCLuaEngine::executeMenuItemEvent(int nHandler, int tag, CCObject* pMenuItem)
