@@ -29,13 +29,11 @@ struct CellKey
 
 CCTileMapAtlas* CCTileMapAtlas::create(const char* tile, const char* mapFile, int tileWidth, int tileHeight)
 {
+    // Held by the pool from the start: a misuse check raised as a script error while loading
+    // unwinds through here and must not leak the node.
     CCTileMapAtlas* atlas = new CCTileMapAtlas();
-    if (atlas->initWithTileFile(tile, mapFile, tileWidth, tileHeight)) {
-        atlas->autorelease();
-        return atlas;
-    }
-    delete atlas;
-    return nullptr;
+    atlas->autorelease();
+    return atlas->initWithTileFile(tile, mapFile, tileWidth, tileHeight) ? atlas : nullptr;
 }
 
 CCTileMapAtlas::CCTileMapAtlas() : m_pTGAInfo(nullptr), m_pPosToAtlasIndex(nullptr), m_nItemsToRender(0) {}
