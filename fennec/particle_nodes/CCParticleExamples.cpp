@@ -173,26 +173,32 @@ CCTexture2D* getDefaultTexture()
     return texture;
 }
 
+namespace {
+
+// The factories' common ending: the initialised emitter autoreleased, or NULL and freed.
+template <class Preset>
+Preset* autoreleasedOrNull(Preset* emitter, bool initialised)
+{
+    if (initialised) {
+        emitter->autorelease();
+        return emitter;
+    }
+    delete emitter;
+    return nullptr;
+}
+
+}  // namespace
+
 #define FN_DEFINE_PARTICLE_PRESET(Name, Which)                                  \
     Name* Name::create()                                                        \
     {                                                                           \
         Name* emitter = new Name();                                             \
-        if (emitter->init()) {                                                  \
-            emitter->autorelease();                                             \
-            return emitter;                                                     \
-        }                                                                       \
-        delete emitter;                                                         \
-        return nullptr;                                                         \
+        return autoreleasedOrNull(emitter, emitter->init());                    \
     }                                                                           \
     Name* Name::createWithTotalParticles(unsigned int numberOfParticles)        \
     {                                                                           \
         Name* emitter = new Name();                                             \
-        if (emitter->initWithTotalParticles(numberOfParticles)) {               \
-            emitter->autorelease();                                             \
-            return emitter;                                                     \
-        }                                                                       \
-        delete emitter;                                                         \
-        return nullptr;                                                         \
+        return autoreleasedOrNull(emitter, emitter->initWithTotalParticles(numberOfParticles)); \
     }                                                                           \
     bool Name::init() { return initWithTotalParticles(kPresets[Which].total); } \
     bool Name::initWithTotalParticles(unsigned int numberOfParticles)           \
