@@ -93,4 +93,26 @@ TEST_F(LuaParticleBindingsTest, ListsLoadAndDamagedOnesRaiseCatchableErrors)
 }
 
 }  // namespace
+TEST_F(LuaParticleBindingsTest, EveryPresetIsMadeFromScripts)
+{
+    EXPECT_EQ(runLua("emitters = {}\n"
+                     "local totals = {Fire = 250, Fireworks = 1500, Sun = 350, Galaxy = 200, Flower = 250,\n"
+                     "  Meteor = 150, Spiral = 500, Explosion = 700, Smoke = 200, Snow = 700, Rain = 1000}\n"
+                     "for name, total in pairs(totals) do\n"
+                     "  local class = _G['CCParticle' .. name]\n"
+                     "  local e = class:create()\n"
+                     "  e:retain() emitters[#emitters + 1] = e\n"
+                     "  assert(tolua.type(e) == 'CCParticle' .. name, tolua.type(e))\n"
+                     "  assert(e:getTotalParticles() == total, name)\n"
+                     "  local small = class:createWithTotalParticles(20)\n"
+                     "  small:retain() emitters[#emitters + 1] = small\n"
+                     "  assert(small:getTotalParticles() == 20, name)\n"
+                     "  assert(small:getTexture() == e:getTexture())\n"
+                     "end\n"
+                     "local x = CCParticleExplosion:createWithTotalParticles(100)\n"
+                     "x:retain() emitters[#emitters + 1] = x\n"
+                     "assert(x:getEmissionRate() == 1000)"),
+              "");
+}
+
 }  // namespace fennec_test
