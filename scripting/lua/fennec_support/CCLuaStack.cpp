@@ -210,6 +210,7 @@ bool CCLuaStack::init()
 
     luaopen_snapshot(m_state);
     luaopen_CCPhysicsWorld_luabinding(m_state);
+    luaopen_LuaProxy(m_state);
     register_all_fennec_extension_manual(m_state);
     luaopen_fennec_extra_luabinding(m_state);
     tolua_web_socket_open(m_state);
@@ -457,6 +458,27 @@ int CCLuaStack::lua_execute(lua_State* L, int numArgs)
     if (traceback)
         lua_remove(L, traceback);
     return result;
+}
+
+bool CCLuaStack::executeFunctionKeepingResult(int numArgs)
+{
+    const int functionIndex = lua_gettop(m_state) - numArgs;
+    if (!lua_isfunction(m_state, functionIndex)) {
+        CCLog("value at stack [%d] is not function", -(numArgs + 1));
+        lua_pop(m_state, numArgs + 1);
+        return false;
+    }
+    const int traceback = installTraceback(m_state, functionIndex);
+    ++m_callFromLua;
+    const int status = lua_pcall(m_state, numArgs, 1, traceback);
+    --m_callFromLua;
+    if (status != 0) {
+        reportCallError(m_state, traceback, status);
+        return false;
+    }
+    if (traceback)
+        lua_remove(m_state, traceback);
+    return true;
 }
 
 int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs)

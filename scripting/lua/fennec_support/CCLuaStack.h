@@ -57,6 +57,10 @@ public:
     virtual bool pushFunctionByHandler(int nHandler);
     virtual int executeFunction(int numArgs);
     virtual int executeFunctionByHandler(int nHandler, int numArgs);
+    // Runs the function below its numArgs arguments as executeFunction does (misuse checks
+    // inside become Lua errors, errors are reported), but leaves its one result on the stack
+    // for the caller to read and remove. False, with nothing left, when the call failed.
+    virtual bool executeFunctionKeepingResult(int numArgs);
     virtual int executeFunctionReturnArray(int nHandler, int nNumArgs, int nNummResults, CCArray* pResultArray);
 
     virtual bool loadChunksFromZip(const char* zipFilePath);

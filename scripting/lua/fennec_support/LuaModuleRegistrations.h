@@ -9,6 +9,9 @@ extern "C" {
 
 // Physics world classes.
 int luaopen_CCPhysicsWorld_luabinding(lua_State* L);
+// The application's own module: file and node globals, platform and GL constants, the
+// cursor text field, the call-func interval and the camera eye action.
+int luaopen_LuaProxy(lua_State* L);
 // Crypto, native dialogs, HTTP requests and reachability.
 int luaopen_fennec_extra_luabinding(lua_State* L);
 // The WebSocket client class and its constants.

@@ -1,0 +1,456 @@
+// luaopen_LuaProxy: the application's own script interface beside the generated bindings:
+// the global file and node functions, the platform and GL constants, and the functions of the
+// cursor text field, the call-func interval and the camera eye action.
+//
+// Its functions follow one convention: every argument is tested before anything is done
+// (nil passes the user-type and string tests), a failed test raises the argument error naming
+// the function as "Class.function" (bare for the globals and two historic exceptions), and
+// operations on an object return that object.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "cocoa/CCArray.h"
+#include "cocoa/CCGeometry.h"
+#include "external/luaproxy/CCCameraEyeAction.h"
+#include "external/luaproxy/LuaCallFuncInterval.h"
+#include "external/luaproxy/ui/CursorTextField.h"
+#include "platform/CCFileUtils.h"
+#include "scripting/lua/fennec_support/LuaModuleRegistrations.h"
+#include "scripting/lua/fennec_support/tolua_fix.h"
+
+using namespace fennec;
+
+namespace {
+
+struct ArrayDeleter
+{
+    void operator()(unsigned char* p) const { delete[] p; }
+};
+typedef std::unique_ptr<unsigned char, ArrayDeleter> FileBytes;
+
+// Raises "error in function '<name>'." with tolua++'s account of the mismatch.
+int argumentError(lua_State* L, const char* name, tolua_Error* err)
+{
+    const std::string message = std::string("#ferror in function '") + name + "'.";
+    tolua_error(L, message.c_str(), err);
+    return 0;
+}
+
+int failCheck(tolua_Error* err, int lo, const char* type)
+{
+    err->index = lo;
+    err->array = 0;
+    err->type = type;
+    return 0;
+}
+
+// A string or nil; numbers are not taken for strings.
+int isStringOrNil(lua_State* L, int lo, tolua_Error* err)
+{
+    if (lua_isnil(L, lo) || lua_type(L, lo) == LUA_TSTRING)
+        return 1;
+    return failCheck(err, lo, "string");
+}
+
+// A value type (colour, size) is copied from its user value: nil has nothing to copy.
+int isValue(lua_State* L, int lo, const char* type, tolua_Error* err)
+{
+    if (!lua_isnil(L, lo) && tolua_isusertype(L, lo, type, 0, err))
+        return 1;
+    return failCheck(err, lo, type);
+}
+
+const char* stringOrNull(lua_State* L, int lo)
+{
+    return lua_isnil(L, lo) ? NULL : lua_tostring(L, lo);
+}
+
+template <class T>
+T* receiver(lua_State* L, const char* function)
+{
+    T* self = static_cast<T*>(tolua_tousertype(L, 1, 0));
+    if (!self) {
+        const std::string message = std::string("invalid 'self' in function '") + function + "'";
+        tolua_error(L, message.c_str(), NULL);
+    }
+    return self;
+}
+
+// Values that Lua owns and frees, as the generated bindings return them.
+template <class T>
+void pushValue(lua_State* L, const T& value, const char* type)
+{
+    tolua_pushusertype(L, new T(value), type);
+    tolua_register_gc(L, lua_gettop(L));
+}
+
+// The file name after the file-name lookup dictionary; not a full path.
+std::string getFullPathForFile(const char* name)
+{
+    return CCFileUtils::sharedFileUtils()->fullPathFromRelativeFile(name, "");
+}
+
+// ------------------------------------------------------------------------ globals
+
+int lua_copyAssetFileToData(lua_State* L)
+{
+    tolua_Error err;
+    if (!isStringOrNil(L, 1, &err) || !isStringOrNil(L, 2, &err) || !tolua_isnoobj(L, 3, &err))
+        return argumentError(L, "copyAssetFileToData", &err);
+    const char* source = stringOrNull(L, 1);
+    const char* destination = stringOrNull(L, 2);
+    if (source == NULL || source[0] == '\0') {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (destination == NULL || destination[0] == '\0')
+        destination = source;
+
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string sourcePath = getFullPathForFile(source);
+    const std::string destinationPath = files->getWritablePath() + destination;
+    unsigned long size = 0;
+    FileBytes bytes(files->getFileData(sourcePath.c_str(), "r", &size));
+    bool copied = false;
+    if (bytes && size > 0) {
+        if (FILE* file = fopen(destinationPath.c_str(), "w+")) {
+            copied = fwrite(bytes.get(), 1, size, file) == size;
+            copied = fclose(file) == 0 && copied;
+        }
+    }
+    if (copied)
+        lua_pushstring(L, destinationPath.c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int lua_touchedNodesChild(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
+        !toluafix_isnumber_strict(L, 3, 0, &err) || !isStringOrNil(L, 4, &err) || !tolua_isnoobj(L, 5, &err))
+        return argumentError(L, "touchedNodesChild", &err);
+    CCNode* node = static_cast<CCNode*>(tolua_tousertype(L, 1, 0));
+    const char* typeName = stringOrNull(L, 4);
+    if (node == NULL) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const CCPoint point = node->convertToNodeSpace(ccp(lua_tonumber(L, 2), lua_tonumber(L, 3)));
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        // Hidden children are tested too: scripts use this for their own hit tests.
+        if (child->boundingBox().containsPoint(point)) {
+            toluafix_pushusertype(L, child, typeName && typeName[0] ? typeName : "CCNode");
+            return 1;
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int lua_fileContentsForPath(lua_State* L)
+{
+    tolua_Error err;
+    if (!isStringOrNil(L, 1, &err) || !tolua_isnoobj(L, 2, &err))
+        return argumentError(L, "fileContentsForPath", &err);
+    const char* path = stringOrNull(L, 1);
+    if (path == NULL) {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (path[0] == '\0') {
+        lua_pushstring(L, "");
+        return 1;
+    }
+    unsigned long size = 0;
+    FileBytes bytes(CCFileUtils::sharedFileUtils()->getFileData(getFullPathForFile(path).c_str(), "rb", &size));
+    if (!bytes) {
+        lua_pushnil(L);
+        return 1;
+    }
+    // The text ends at the first zero byte, and never past the bytes read.
+    const void* zero = memchr(bytes.get(), 0, size);
+    const size_t length = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - bytes.get()) : size;
+    lua_pushlstring(L, reinterpret_cast<const char*>(bytes.get()), length);
+    return 1;
+}
+
+int lua_isFileExist(lua_State* L)
+{
+    tolua_Error err;
+    if (!isStringOrNil(L, 1, &err) || !tolua_isnoobj(L, 2, &err))
+        return argumentError(L, "isFileExist", &err);
+    const char* path = stringOrNull(L, 1);
+    lua_pushboolean(L, path != NULL && CCFileUtils::sharedFileUtils()->isFileExist(path));
+    return 1;
+}
+
+// ------------------------------------------------------------------------ CCCameraEyeAction
+
+int lua_CCCameraEyeAction_create(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCCameraEyeAction", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
+        !toluafix_isboolean_strict(L, 3, 0, &err) || !toluafix_isnumber_strict(L, 4, 0, &err) ||
+        !toluafix_isnumber_strict(L, 5, 0, &err) || !toluafix_isnumber_strict(L, 6, 0, &err) ||
+        !tolua_isnoobj(L, 7, &err))
+        return argumentError(L, "CCCameraEyeAction.create", &err);
+    const ccVertex3F vector = {static_cast<float>(lua_tonumber(L, 4)), static_cast<float>(lua_tonumber(L, 5)),
+                               static_cast<float>(lua_tonumber(L, 6))};
+    CCCameraEyeAction* action =
+        CCCameraEyeAction::create(static_cast<float>(lua_tonumber(L, 2)), lua_toboolean(L, 3) != 0, vector);
+    toluafix_pushusertype(L, action, "CCCameraEyeAction");
+    return 1;
+}
+
+int lua_CCCameraEyeAction_setStart(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCCameraEyeAction", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
+        !toluafix_isnumber_strict(L, 3, 0, &err) || !toluafix_isnumber_strict(L, 4, 0, &err) ||
+        !tolua_isnoobj(L, 5, &err))
+        return argumentError(L, "CCCameraEyeAction.setStart", &err);
+    CCCameraEyeAction* self = receiver<CCCameraEyeAction>(L, "setStart");
+    self->setStart({static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)),
+                    static_cast<float>(lua_tonumber(L, 4))});
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+// ------------------------------------------------------------------------ CursorTextField
+
+int lua_CursorTextField_create(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CursorTextField", 0, &err) || !isStringOrNil(L, 2, &err) ||
+        !toluafix_isnumber_strict(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
+        return argumentError(L, "CursorTextField.create", &err);
+    CursorTextField* field = CursorTextField::create(stringOrNull(L, 2), static_cast<float>(lua_tonumber(L, 3)));
+    toluafix_pushusertype(L, field, "CursorTextField");
+    return 1;
+}
+
+int lua_CursorTextField_createWithPlaceHolder(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CursorTextField", 0, &err) || !isStringOrNil(L, 2, &err) ||
+        !isStringOrNil(L, 3, &err) || !toluafix_isnumber_strict(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err))
+        return argumentError(L, "createWithPlaceHolder", &err);
+    CursorTextField* field = CursorTextField::createWithPlaceHolder(stringOrNull(L, 2), stringOrNull(L, 3),
+                                                                    static_cast<float>(lua_tonumber(L, 4)));
+    toluafix_pushusertype(L, field, "CursorTextField");
+    return 1;
+}
+
+// The field alone, nothing after it.
+bool fieldOnly(lua_State* L, tolua_Error* err)
+{
+    return tolua_isusertype(L, 1, "CursorTextField", 0, err) && tolua_isnoobj(L, 2, err);
+}
+
+int lua_CursorTextField_setColor(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !isValue(L, 2, "ccColor3B", &err) ||
+        !tolua_isnoobj(L, 3, &err))
+        return argumentError(L, "setColor", &err);
+    CursorTextField* self = receiver<CursorTextField>(L, "setColor");
+    self->setColor(*static_cast<ccColor3B*>(tolua_tousertype(L, 2, 0)));
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int lua_CursorTextField_getDesignedSize(lua_State* L)
+{
+    tolua_Error err;
+    if (!fieldOnly(L, &err))
+        return argumentError(L, "CursorTextField.getDesignedSize", &err);
+    pushValue(L, receiver<CursorTextField>(L, "getDesignedSize")->getDesignedSize(), "CCSize");
+    return 1;
+}
+
+int lua_CursorTextField_setDesignedSize(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !isValue(L, 2, "CCSize", &err) ||
+        !tolua_isnoobj(L, 3, &err))
+        return argumentError(L, "CursorTextField.setDesignedSize", &err);
+    CursorTextField* self = receiver<CursorTextField>(L, "setDesignedSize");
+    self->setDesignedSize(*static_cast<CCSize*>(tolua_tousertype(L, 2, 0)));
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int lua_CursorTextField_getMaxLength(lua_State* L)
+{
+    tolua_Error err;
+    if (!fieldOnly(L, &err))
+        return argumentError(L, "CursorTextField.getMaxLength", &err);
+    lua_pushnumber(L, receiver<CursorTextField>(L, "getMaxLength")->getMaxLength());
+    return 1;
+}
+
+int lua_CursorTextField_setMaxLength(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err))
+        return argumentError(L, "CursorTextField.setMaxLength", &err);
+    CursorTextField* self = receiver<CursorTextField>(L, "setMaxLength");
+    // A negative or absurd length would wrap round to a huge limit: it allows nothing.
+    const lua_Number length = lua_tonumber(L, 2);
+    self->setMaxLength(length >= 0 && length < 4294967296.0 ? static_cast<unsigned int>(length) : 0u);
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int lua_CursorTextField_isPassword(lua_State* L)
+{
+    tolua_Error err;
+    if (!fieldOnly(L, &err))
+        return argumentError(L, "CursorTextField.isPassword", &err);
+    lua_pushboolean(L, receiver<CursorTextField>(L, "isPassword")->isPassword());
+    return 1;
+}
+
+int lua_CursorTextField_setPassword(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !toluafix_isboolean_strict(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err))
+        return argumentError(L, "CursorTextField.setPassword", &err);
+    receiver<CursorTextField>(L, "setPassword")->setPassword(lua_toboolean(L, 2) != 0);
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int lua_CursorTextField_getRect(lua_State* L)
+{
+    tolua_Error err;
+    if (!fieldOnly(L, &err))
+        return argumentError(L, "CursorTextField.getRect", &err);
+    pushValue(L, receiver<CursorTextField>(L, "getRect")->getRect(), "CCRect");
+    return 1;
+}
+
+int lua_CursorTextField_setString(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !isStringOrNil(L, 2, &err) ||
+        !tolua_isnoobj(L, 3, &err))
+        return argumentError(L, "CursorTextField.setString", &err);
+    receiver<CursorTextField>(L, "setString")->setString(stringOrNull(L, 2));
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+// ------------------------------------------------------------------------ LuaCallFuncInterval
+
+int lua_LuaCallFuncInterval_create(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "LuaCallFuncInterval", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
+        !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 4, &err))
+        return argumentError(L, "LuaCallFuncInterval.create", &err);
+    const float duration = static_cast<float>(lua_tonumber(L, 2));
+    LuaCallFuncInterval* action = LuaCallFuncInterval::create(duration, toluafix_ref_function(L, 3, 0));
+    toluafix_pushusertype(L, action, "LuaCallFuncInterval");
+    return 1;
+}
+
+struct Constant
+{
+    const char* name;
+    lua_Number value;
+};
+
+// Scripts written for the phone test the platform against iOS.
+const Constant kConstants[] = {
+    {"GL_LINEAR", 9729},         {"GL_REPEAT", 10497},       {"GL_NEAREST", 9728},
+    {"GL_CLAMP_TO_EDGE", 33071}, {"GL_TEXTURE", 5890},       {"CC_TARGET_PLATFORM", 1},
+    {"CC_PLATFORM_IOS", 1},      {"CC_PLATFORM_ANDROID", 2}, {"CC_PLATFORM_WIN32", 3},
+    {"CC_PLATFORM_MAC", 8},      {"CC_PLATFORM_LINUX", 5},   {"CC_PLATFORM_UNKNOW", 0},
+};
+
+const Constant kEventConstants[] = {
+    {"kLuaEventKeyBack", 1},
+    {"kLuaEventKeyMenu", 2},
+    {"kLuaEventAppEnterBackground", 4},
+    {"kLuaEventAppEnterForeground", 8},
+};
+
+struct Function
+{
+    const char* name;
+    lua_CFunction function;
+};
+
+void registerClass(lua_State* L, const char* name, const char* base, const Function* functions, size_t count)
+{
+    tolua_cclass(L, name, name, base, NULL);
+    tolua_beginmodule(L, name);
+    for (size_t i = 0; i < count; ++i)
+        tolua_function(L, functions[i].name, functions[i].function);
+    tolua_endmodule(L);
+}
+
+} // namespace
+
+int luaopen_LuaProxy(lua_State* L)
+{
+    // The classes whose functions come with the scene-file reader, the table and scroll views
+    // and the controls are declared now, so that every module sees the same type names.
+    static const char* const kUserTypes[] = {"LuaProxy",        "CCCameraEyeAction", "CursorTextField", "LuaCallFuncInterval",
+                                             "LuaEventHandler", "LuaTableView",      "UIUtil"};
+    tolua_open(L);
+    for (const char* type : kUserTypes)
+        tolua_usertype(L, type);
+
+    tolua_module(L, NULL, 0);
+    tolua_beginmodule(L, NULL);
+
+    tolua_function(L, "copyAssetFileToData", lua_copyAssetFileToData);
+    tolua_function(L, "touchedNodesChild", lua_touchedNodesChild);
+    tolua_function(L, "fileContentsForPath", lua_fileContentsForPath);
+    tolua_function(L, "isFileExist", lua_isFileExist);
+
+    for (const Constant& constant : kConstants)
+        tolua_constant(L, constant.name, constant.value);
+
+    static const Function kEyeAction[] = {
+        {"create", lua_CCCameraEyeAction_create},
+        {"setStart", lua_CCCameraEyeAction_setStart},
+    };
+    registerClass(L, "CCCameraEyeAction", "CCActionInterval", kEyeAction, sizeof kEyeAction / sizeof kEyeAction[0]);
+
+    static const Function kTextField[] = {
+        {"create", lua_CursorTextField_create},
+        {"createWithPlaceHolder", lua_CursorTextField_createWithPlaceHolder},
+        {"setColor", lua_CursorTextField_setColor},
+        {"getDesignedSize", lua_CursorTextField_getDesignedSize},
+        {"setDesignedSize", lua_CursorTextField_setDesignedSize},
+        {"getMaxLength", lua_CursorTextField_getMaxLength},
+        {"setMaxLength", lua_CursorTextField_setMaxLength},
+        {"isPassword", lua_CursorTextField_isPassword},
+        {"setPassword", lua_CursorTextField_setPassword},
+        {"getRect", lua_CursorTextField_getRect},
+        {"setString", lua_CursorTextField_setString},
+    };
+    registerClass(L, "CursorTextField", "CCTextFieldTTF", kTextField, sizeof kTextField / sizeof kTextField[0]);
+
+    for (const Constant& constant : kEventConstants)
+        tolua_constant(L, constant.name, constant.value);
+
+    static const Function kCallFuncInterval[] = {
+        {"create", lua_LuaCallFuncInterval_create},
+    };
+    registerClass(L, "LuaCallFuncInterval", "CCActionInterval", kCallFuncInterval, 1);
+
+    tolua_endmodule(L);
+    return 1;
+}
