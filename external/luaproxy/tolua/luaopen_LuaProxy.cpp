@@ -46,10 +46,10 @@ int failCheck(tolua_Error* err, int lo, const char* type)
     return 0;
 }
 
-// A string or nil; numbers are not taken for strings.
+// A string, nil or nothing; numbers are not taken for strings.
 int isStringOrNil(lua_State* L, int lo, tolua_Error* err)
 {
-    if (lua_isnil(L, lo) || lua_type(L, lo) == LUA_TSTRING)
+    if (lua_isnoneornil(L, lo) || lua_type(L, lo) == LUA_TSTRING)
         return 1;
     return failCheck(err, lo, "string");
 }
@@ -64,7 +64,7 @@ int isValue(lua_State* L, int lo, const char* type, tolua_Error* err)
 
 const char* stringOrNull(lua_State* L, int lo)
 {
-    return lua_isnil(L, lo) ? NULL : lua_tostring(L, lo);
+    return lua_isnoneornil(L, lo) ? NULL : lua_tostring(L, lo);
 }
 
 template <class T>
