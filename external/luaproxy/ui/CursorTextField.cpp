@@ -32,7 +32,9 @@ CursorTextField* CursorTextField::createWithPlaceHolder(const char* placeholder,
     field->autorelease();
     if (placeholder)
         field->setPlaceHolder(placeholder);
-    field->initCursorSprite(static_cast<int>(fontSize));
+    // Scripts may pass any number: one that no int holds makes a bar of no height.
+    const bool representable = fontSize > -2147483648.0f && fontSize < 2147483647.0f;
+    field->initCursorSprite(representable ? static_cast<int>(fontSize) : 0);
     return field;
 }
 

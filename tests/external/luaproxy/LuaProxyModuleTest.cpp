@@ -107,7 +107,8 @@ TEST_F(LuaProxyModuleTest, TextFieldFunctionsReturnTheFieldFromSetters)
                      "f:setMaxLength(-5)\n"
                      "assert(f:getMaxLength() == 0)\n"
                      "local g = CursorTextField:create(nil, 10)\n"
-                     "assert(tolua.type(g) == 'CursorTextField' and g:getPlaceHolder() == '')"),
+                     "assert(tolua.type(g) == 'CursorTextField' and g:getPlaceHolder() == '')\n"
+                     "for _, size in ipairs({0 / 0, 1e30, -1e30}) do CursorTextField:create('Helvetica', size) end"),
               "");
 }
 
