@@ -513,6 +513,7 @@ bool AssetsManager::uncompress(platform::InstallFolder& folder)
                 break;
             written += static_cast<unsigned long long>(got);
         }
+        ok = ok && fdatasync(fd) == 0;
         ok = close(fd) == 0 && ok && !m_abort.load();
         if (ok && written != info.uncompressed_size) {
             CCLog("AssetsManager: the entry %s holds %llu bytes, not the %llu it declares", name.c_str(), written,

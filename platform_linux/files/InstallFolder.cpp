@@ -314,8 +314,9 @@ bool InstallFolder::commit(std::string* error)
         *error = "nothing staged";
         return false;
     }
-    // Every byte of the new install is on disk before anything points at it.
-    syncfs(m_stagingFd);
+    // The unpacked files were flushed as they were closed; the folder's own entries too
+    // before anything points at it.
+    fsync(m_stagingFd);
     const std::string target = m_linkPrefix + m_stagingName.substr(strlen(kInstallPrefix));
     unlink(m_pendingLink.c_str());
     if (symlink(target.c_str(), m_pendingLink.c_str()) != 0) {

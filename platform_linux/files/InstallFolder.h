@@ -51,7 +51,8 @@ public:
     bool makeDirectories(const std::string& relativePath);
     // A new, empty file at the relative path (its folders made on the way), replacing a file
     // of that name; the file is never opened through a link nor shared with the current
-    // install. A descriptor open for writing, or -1.
+    // install. A descriptor open for writing, or -1; the caller flushes it to disk (fsync)
+    // before closing it, so that a switch never points at data still in memory.
     int createFile(const std::string& relativePath);
 
     // Puts the staged install in place of the current one in one step and removes the old

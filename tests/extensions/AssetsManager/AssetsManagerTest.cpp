@@ -452,21 +452,23 @@ TEST_F(AssetsManagerTest, HugeOrSilentVersionFilesAreNetworkErrors)
     {
         TestResponse response;
         const char* logged;
+        unsigned int timeout;
     } cases[] = {
-        { ok(std::string(100 * 1024 * 1024, '7')), "the version file is longer than 4096 bytes" },
-        { silent, "can not get version file content, error code is 28" },
+        // The test server takes its time to start sending so much.
+        { ok(std::string(100 * 1024 * 1024, '7')), "the version file is longer than 4096 bytes", 30 },
+        { silent, "can not get version file content, error code is 28", 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
         script->calls.clear();
         routes.set("/version", c.response);
         auto manager = makeManager();
-        manager->setTransferTimeout(2);
+        manager->setTransferTimeout(c.timeout);
         const auto start = std::chrono::steady_clock::now();
         testing::internal::CaptureStdout();
         EXPECT_FALSE(manager->checkUpdate());
         EXPECT_NE(testing::internal::GetCapturedStdout().find(c.logged), std::string::npos);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.timeout + 5));
         frame();
         EXPECT_EQ(events(), std::vector<std::string>{ "errorNetwork" });
     }
