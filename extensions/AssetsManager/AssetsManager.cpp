@@ -43,7 +43,10 @@ const unsigned long long kRatioFreeBytes = 1024 * 1024;
 class TextSink : public platform::HttpTransferSink
 {
 public:
-    TextSink(std::string* text, size_t limit) : m_text(text), m_limit(limit) {}
+    TextSink(std::string* text, size_t limit, const std::atomic<bool>* abort = nullptr)
+        : m_text(text), m_limit(limit), m_abort(abort)
+    {
+    }
 
     bool receiveBody(const char* data, size_t size) override
     {
@@ -55,13 +58,14 @@ public:
         return true;
     }
     bool receiveHeader(const char*, size_t) override { return true; }
-    bool shouldAbort() override { return false; }
+    bool shouldAbort() override { return m_abort != nullptr && m_abort->load(); }
 
     bool tooLong = false;
 
 private:
     std::string* m_text;
     size_t m_limit;
+    const std::atomic<bool>* m_abort;
 };
 
 bool isSuccessStatus(long status)
@@ -432,7 +436,7 @@ bool AssetsManager::verifyPackage(const std::string& packagePath)
     std::string signature;
     std::unique_ptr<platform::HttpTransfer> transfer = platform::HttpTransfer::create();
     if (transfer) {
-        TextSink sink(&signature, kMaxSignatureFileLength);
+        TextSink sink(&signature, kMaxSignatureFileLength, &m_abort);
         transfer->restrictToWebProtocols();
         transfer->setUrl(signatureUrl);
         transfer->setTimeouts(m_job.connectionTimeout, m_job.transferTimeout);

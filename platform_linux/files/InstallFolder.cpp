@@ -150,13 +150,22 @@ InstallFolder::~InstallFolder()
 
 void InstallFolder::recover()
 {
-    if (m_linkPath.empty())
+    if (m_linkPath.empty() || m_lockFd >= 0)
         return;
-    struct stat info;
-    if (lstat(m_linkPath.c_str(), &info) == 0 || errno != ENOENT)
+    // Only while no worker holds the folder: a switch under way is not a leftover.
+    const std::string lockPath = m_workFolder + "lock";
+    m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (m_lockFd < 0)
         return;
-    if (isSymbolicLink(m_pendingLink) && rename(m_pendingLink.c_str(), m_linkPath.c_str()) == 0)
-        syncFolder(m_parentPath.empty() ? "." : m_parentPath);
+    if (flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat info;
+        if (lstat(m_linkPath.c_str(), &info) != 0 && errno == ENOENT && isSymbolicLink(m_pendingLink) &&
+            rename(m_pendingLink.c_str(), m_linkPath.c_str()) == 0)
+            syncFolder(m_parentPath.empty() ? "." : m_parentPath);
+        removeLeftovers();
+    }
+    close(m_lockFd);
+    m_lockFd = -1;
 }
 
 bool InstallFolder::open(std::string* error)

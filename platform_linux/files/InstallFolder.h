@@ -29,8 +29,9 @@ public:
     const std::string& packagePath() const { return m_packagePath; }
     const std::string& workFolder() const { return m_workFolder; }
 
-    // Finishes a switch that a kill interrupted between moving a plain storage folder away
-    // and putting the link in its place. Cheap; safe at any start.
+    // At start: finishes a switch that a kill interrupted between moving a plain storage
+    // folder away and putting the link in its place, and removes what earlier runs left
+    // (see removeLeftovers). Does nothing while a worker holds the folder.
     void recover();
 
     // Makes the work folder and takes its lock; false (with the reason in *error) when the

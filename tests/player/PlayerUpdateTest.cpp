@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -184,6 +186,15 @@ TEST_F(PlayerUpdateTest, KilledAtAnyMomentTheNextStartFindsOneWholeVersionAndCom
         const PlayerRun after = runGame(game, 1000000);
         EXPECT_EQ(markersLine(after), std::string(kMarkers, '2'));
         EXPECT_TRUE(after.has("MODULE from the package\n")) << after.output;
+        // What the killed run left was removed at a later start: one install, no more.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(game.writable() + ".updates.fennec-update"))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+        EXPECT_EQ(left[0].compare(0, 8, "install-"), 0) << left[0];
+        EXPECT_EQ(left[1], "lock");
+        EXPECT_FALSE(std::filesystem::is_symlink(game.writable() + ".updates.fennec-link"));
     }
 }
 
