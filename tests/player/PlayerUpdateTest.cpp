@@ -46,6 +46,8 @@ manager:registerScriptHandler(function(event)
         print("UPDATE " .. event)
         package.loaded["scripts.greeting"] = nil
         print("MODULE " .. require("scripts.greeting"))
+        -- From inside its own event: the manager goes, the handler runs to its end.
+        manager:delete()
         CCDirector:sharedDirector():endToLua()
     end
 end)
