@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -205,6 +207,24 @@ TEST_F(AssetsManagerTest, NewVersionIsDownloadedUnpackedAndPutFirst)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldMarker), std::istreambuf_iterator<char>()), "v1");
     EXPECT_EQ(readWholeFile(canary), "canary");
     EXPECT_EQ(hits("/package.zip"), 1);
+
+    // The next package changes one file over an install that is now a switched one: the
+    // others stay, and the install it replaces is gone.
+    routes.set("/version", ok("3"));
+    routes.set("/package.zip", ok(writeZipArchive(home.path() + "built.zip", { { "marker.txt", "v3" } })));
+    script->calls.clear();
+    manager->update();
+    ASSERT_EQ(runUntilDone(), "success");
+    EXPECT_EQ(installed("marker.txt"), "v3");
+    EXPECT_EQ(installed("scripts/game/module.lua"), "return 2");
+    EXPECT_EQ(installed("kept.txt"), "kept");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(work))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 2u) << testing::PrintToString(left);
+    EXPECT_EQ(left[0].compare(0, 8, "install-"), 0) << left[0];
+    EXPECT_EQ(left[1], "lock");
 }
 
 TEST_F(AssetsManagerTest, VersionCheckOutcomes)
