@@ -225,13 +225,16 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
     : m_storagePath(withTrailingSlash(storagePath))
     , m_packageUrl(packageUrl ? packageUrl : "")
     , m_versionFileUrl(versionFileUrl ? versionFileUrl : "")
-    , m_pHelper(new Helper())
+    , m_pHelper(nullptr)
+    , m_pScheduler(CCDirector::sharedDirector()->getScheduler())
     , m_workerRunning(false)
     , m_abort(false)
     , m_connectionTimeout(0)
     , m_transferTimeout(kDefaultTransferTimeout)
     , m_nScriptHandler(0)
 {
+    m_pScheduler->retain();
+    m_pHelper = new Helper(m_pScheduler);
     platform::HttpTransfer::initialiseLibrary();
     platform::InstallFolder(m_storagePath).recover();
 }
@@ -243,8 +246,9 @@ AssetsManager::~AssetsManager()
         m_worker.join();
     // The scheduler holds the helper too; unscheduled, it delivers nothing more of this
     // manager's and dies with the scheduler's last reference.
-    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(m_pHelper);
+    m_pScheduler->unscheduleUpdateForTarget(m_pHelper);
     m_pHelper->release();
+    m_pScheduler->release();
     unregisterScriptHandler();
 }
 
@@ -619,9 +623,9 @@ void AssetsManager::sendProgressMessage(int percent)
     m_pHelper->sendMessage(new _Message{ Helper::kProgress, new ProgressMessage{ percent, this } });
 }
 
-AssetsManager::Helper::Helper()
+AssetsManager::Helper::Helper(CCScheduler* scheduler)
 {
-    CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
+    scheduler->scheduleUpdateForTarget(this, 0, false);
 }
 
 // Only reached once unscheduled: the scheduler holds a reference while the update runs.

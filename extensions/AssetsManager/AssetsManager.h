@@ -17,6 +17,8 @@
 
 namespace fennec {
 
+class CCScheduler;
+
 namespace platform {
 class InstallFolder;
 }
@@ -106,7 +108,7 @@ public:
             kError = 3,
         };
 
-        Helper();
+        explicit Helper(CCScheduler* scheduler);
         ~Helper() override;
 
         void update(float dt) override;
@@ -154,6 +156,8 @@ private:
     std::string m_versionFileUrl;
     std::string m_downloadedVersion;
     Helper* m_pHelper;
+    // Retained: a manager collected after the director ended must not bring up another.
+    CCScheduler* m_pScheduler;
     // True while a worker exists; the worker clears it as its last step.
     std::atomic<bool> m_workerRunning;
     std::atomic<bool> m_abort;

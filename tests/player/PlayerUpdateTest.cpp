@@ -200,5 +200,24 @@ TEST_F(PlayerUpdateTest, KilledAtAnyMomentTheNextStartFindsOneWholeVersionAndCom
     }
 }
 
+TEST(PlayerUpdateLifetimeTest, ManagerCollectedAfterTheDirectorEndedLeavesQuietly)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+keeper = AssetsManager("http://127.0.0.1:9/p.zip", "http://127.0.0.1:9/v", CCFileUtils:sharedFileUtils():getWritablePath() .. "u")
+keeper:registerScriptHandler(function(event) print("EVENT " .. event) end)
+local frames = 0
+CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames == 3 then CCDirector:sharedDirector():endToLua() end
+end, 0, false)
+CCDirector:sharedDirector():runWithScene(CCScene:create())
+)");
+    const PlayerRun run = runGame(game, 100);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_EQ(run.find("alloc CCDirector", run.find("deallocing CCDirector")), std::string::npos) << run.output;
+}
+
 } // namespace
 } // namespace fennec_test
