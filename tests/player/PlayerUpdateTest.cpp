@@ -149,15 +149,20 @@ TEST_F(PlayerUpdateTest, PackageModuleReplacesTheBundledOneAtTheNextStart)
 
 TEST_F(PlayerUpdateTest, KilledAtAnyMomentTheNextStartFindsOneWholeVersionAndCompletes)
 {
-    // Kill points: a line the update prints, then a delay in milliseconds.
+    // Kill points: a line the update prints, then a delay in milliseconds. Until the package
+    // has arrived the server's pause keeps the player alive; later points may come after the
+    // game ended by itself.
     const struct
     {
         const char* after;
         int delay;
+        bool surelyAlive;
     } points[] = {
-        { "there is a new version", 0 },  { "downloading...", 0 },       { "succeed downloading", 0 },
-        { "start uncompressing", 0 },     { "start uncompressing", 15 }, { "start uncompressing", 40 },
-        { "end uncompressing", 0 },       { "end uncompressing", 5 },    { "UPDATE success", 0 },
+        { "there is a new version", 0, true }, { "downloading...", 0, true },
+        { "succeed downloading", 0, false },   { "start uncompressing", 0, false },
+        { "start uncompressing", 15, false },  { "start uncompressing", 40, false },
+        { "end uncompressing", 0, false },     { "end uncompressing", 5, false },
+        { "UPDATE success", 0, false },
     };
     for (const auto& point : points) {
         SCOPED_TRACE(std::string(point.after) + " +" + std::to_string(point.delay) + " ms");
@@ -178,8 +183,7 @@ TEST_F(PlayerUpdateTest, KilledAtAnyMomentTheNextStartFindsOneWholeVersionAndCom
                     killed = true;
                 }
             });
-        // The last point may come after the game ended by itself.
-        if (std::string(point.after) != "UPDATE success")
+        if (point.surelyAlive)
             EXPECT_EQ(interrupted.signal, SIGKILL) << interrupted.output;
         const PlayerRun next = runGame(game, 1000000);
         ASSERT_EQ(next.status, 0) << next.output;
