@@ -30,9 +30,11 @@ size_t headerCallback(char* data, size_t size, size_t count, void* user)
     return static_cast<HttpTransferSink*>(user)->receiveHeader(data, bytes) ? bytes : 0;
 }
 
-int progressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int progressCallback(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
 {
-    return static_cast<HttpTransferSink*>(user)->shouldAbort() ? 1 : 0;
+    HttpTransferSink* sink = static_cast<HttpTransferSink*>(user);
+    sink->reportProgress(static_cast<double>(total), static_cast<double>(received));
+    return sink->shouldAbort() ? 1 : 0;
 }
 
 CURLcode sslContextCallback(CURL*, void* sslContext, void*)
@@ -124,6 +126,18 @@ void HttpTransfer::setAcceptEncoding(const char* encoding)
 void HttpTransfer::setCookie(const std::string& cookie)
 {
     curl_easy_setopt(easy(m_handle), CURLOPT_COOKIE, cookie.empty() ? nullptr : cookie.c_str());
+}
+
+void HttpTransfer::restrictToWebProtocols()
+{
+    curl_easy_setopt(easy(m_handle), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy(m_handle), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
+void HttpTransfer::setStallTimeout(long seconds)
+{
+    curl_easy_setopt(easy(m_handle), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy(m_handle), CURLOPT_LOW_SPEED_TIME, seconds);
 }
 
 int HttpTransfer::perform(const std::vector<std::string>& headers, HttpTransferSink& sink)

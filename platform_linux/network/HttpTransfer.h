@@ -22,6 +22,9 @@ public:
     virtual bool receiveHeader(const char* data, size_t size) = 0;
     // Asked periodically during the transfer; true aborts it.
     virtual bool shouldAbort() = 0;
+    // The body bytes expected (0 while unknown) and received so far, each time the library
+    // reports them, right before shouldAbort.
+    virtual void reportProgress(double total, double received) { (void)total; (void)received; }
 
 protected:
     ~HttpTransferSink() = default;
@@ -56,6 +59,10 @@ public:
     void setAcceptEncoding(const char* encoding);
     // The text of the Cookie header to send.
     void setCookie(const std::string& cookie);
+    // Only http:// and https:// URLs are fetched (no file://, no other scheme).
+    void restrictToWebProtocols();
+    // Fails the transfer when no body byte arrived for that many seconds.
+    void setStallTimeout(long seconds);
 
     // Runs the whole transfer on the calling thread with the header lines given; returns the
     // library's result code (0 on success). Peer and host verification are always on.

@@ -246,7 +246,9 @@ void TestHttpServer::serve(int fd)
     }
     const std::string body = response.gzip ? deflateBytes(response.body, 31) : response.body;
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonOf(response.status) + "\r\n";
-    head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n";
+    if (!response.unannouncedLength)
+        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    head += "Connection: close\r\n";
     if (response.gzip)
         head += "Content-Encoding: gzip\r\n";
     for (const auto& header : response.headers)

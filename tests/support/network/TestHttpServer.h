@@ -43,6 +43,8 @@ struct TestResponse
     int bodyDelayMilliseconds = 0;
     // The request is read, then nothing is ever answered.
     bool silent = false;
+    // No Content-Length: the body ends when the connection closes.
+    bool unannouncedLength = false;
 };
 
 class TestHttpServer

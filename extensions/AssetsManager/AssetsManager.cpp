@@ -1,0 +1,704 @@
+// The updater's two sides. The main thread checks the version, starts the worker and turns
+// its messages into user defaults, search paths and script events; the worker downloads,
+// verifies and unpacks, and touches nothing but its job, its files and the message queue.
+#include "extensions/AssetsManager/AssetsManager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "CCConfiguration.h"
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "platform_linux/crypto/SignatureCheck.h"
+#include "platform_linux/files/InstallFolder.h"
+#include "platform_linux/network/HttpTransfer.h"
+#include "script_support/CCScriptSupport.h"
+#include "support/base64.h"
+#include "support/user_default/CCUserDefault.h"
+#include "support/zip_support/ZipEntryReader.h"
+
+namespace fennec {
+namespace extension {
+
+namespace {
+
+const char kCurrentVersionKey[] = "current-version-code";
+const char kDownloadedVersionKey[] = "downloaded-version-code";
+const unsigned int kDefaultTransferTimeout = 30;
+const size_t kBufferSize = 8192;
+const size_t kMaxNameLength = 512;
+const size_t kMaxSignatureFileLength = 4096;
+// Small entries compress freely (a file of spaces); the ratio cap is for large ones.
+const unsigned long long kRatioFreeBytes = 1024 * 1024;
+
+// A body kept in memory up to a limit; more fails the transfer.
+class TextSink : public platform::HttpTransferSink
+{
+public:
+    TextSink(std::string* text, size_t limit, const std::atomic<bool>* abort = nullptr)
+        : m_text(text), m_limit(limit), m_abort(abort)
+    {
+    }
+
+    bool receiveBody(const char* data, size_t size) override
+    {
+        if (size > m_limit - m_text->size()) {
+            tooLong = true;
+            return false;
+        }
+        m_text->append(data, size);
+        return true;
+    }
+    bool receiveHeader(const char*, size_t) override { return true; }
+    bool shouldAbort() override { return m_abort != nullptr && m_abort->load(); }
+
+    bool tooLong = false;
+
+private:
+    std::string* m_text;
+    size_t m_limit;
+    const std::atomic<bool>* m_abort;
+};
+
+bool isSuccessStatus(long status)
+{
+    return status >= 200 && status < 300;
+}
+
+bool hasPrefixIgnoringCase(const std::string& text, const char* prefix)
+{
+    return strncasecmp(text.c_str(), prefix, strlen(prefix)) == 0;
+}
+
+const char* eventText(int code)
+{
+    switch (code) {
+    case AssetsManager::kCreateFile:
+        return "errorCreateFile";
+    case AssetsManager::kNetwork:
+        return "errorNetwork";
+    case AssetsManager::kNoNewVersion:
+        return "errorNoNewVersion";
+    case AssetsManager::kUncompress:
+        return "errorUncompress";
+    default:
+        return "errorUnknown";
+    }
+}
+
+std::string withTrailingSlash(const char* path)
+{
+    std::string text = path ? path : "";
+    if (!text.empty() && text.back() != '/')
+        text += '/';
+    return text;
+}
+
+bool isLinkOrSpecialEntry(const unz_file_info64& info)
+{
+    const unsigned long host = info.version >> 8;
+    // Unix and macOS archivers keep the file type in the high half of the attributes.
+    if (host != 3 && host != 19)
+        return false;
+    const unsigned long type = (info.external_fa >> 16) & S_IFMT;
+    return type != 0 && type != S_IFREG && type != S_IFDIR;
+}
+
+// Reads the current entry's information and name; false (logged) for a name that does not
+// fit the buffer or holds a zero byte.
+bool readEntryInfo(unzFile zip, unz_file_info64* info, std::string* name)
+{
+    char buffer[kMaxNameLength];
+    if (unzGetCurrentFileInfo64(zip, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        CCLog("can not read file info");
+        return false;
+    }
+    if (info->size_filename >= kMaxNameLength) {
+        CCLog("AssetsManager: an entry name of %lu bytes is too long", static_cast<unsigned long>(info->size_filename));
+        return false;
+    }
+    if (unzGetCurrentFileInfo64(zip, info, buffer, sizeof(buffer), nullptr, 0, nullptr, 0) != UNZ_OK) {
+        CCLog("can not read file info");
+        return false;
+    }
+    name->assign(buffer, info->size_filename);
+    if (strlen(buffer) != info->size_filename) {
+        CCLog("AssetsManager: an entry name holds a zero byte");
+        return false;
+    }
+    return true;
+}
+
+// Every entry is judged from the archive's directory before anything is made or written.
+bool checkEntries(unzFile zip)
+{
+    unsigned long long total = 0;
+    unsigned long count = 0;
+    for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
+        if (status != UNZ_OK) {
+            CCLog("can not read next file");
+            return false;
+        }
+        if (++count > AssetsManager::kMaxPackageEntries) {
+            CCLog("AssetsManager: the package has more than %lu entries", AssetsManager::kMaxPackageEntries);
+            return false;
+        }
+        unz_file_info64 info;
+        std::string name;
+        if (!readEntryInfo(zip, &info, &name))
+            return false;
+        if (!isSafeZipEntryName(name)) {
+            CCLog("AssetsManager: the entry %s would be written outside the storage folder", name.c_str());
+            return false;
+        }
+        if (isLinkOrSpecialEntry(info)) {
+            CCLog("AssetsManager: the entry %s is not a file or a folder", name.c_str());
+            return false;
+        }
+        total += info.uncompressed_size;
+        if (info.uncompressed_size > AssetsManager::kMaxPackageBytes || total > AssetsManager::kMaxPackageBytes) {
+            CCLog("AssetsManager: the package unpacks to more than %llu bytes", AssetsManager::kMaxPackageBytes);
+            return false;
+        }
+        if (info.uncompressed_size > kRatioFreeBytes &&
+            info.uncompressed_size / AssetsManager::kMaxCompressionRatio > info.compressed_size) {
+            CCLog("AssetsManager: the entry %s is compressed more than %llu:1", name.c_str(),
+                  AssetsManager::kMaxCompressionRatio);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+const char* const AssetsManager::kPublicKeyConfigurationKey = "fennec.updater.public_key";
+
+// The package body goes to the file; progress goes to the main thread as messages.
+class AssetsManager::DownloadSink : public platform::HttpTransferSink
+{
+public:
+    DownloadSink(AssetsManager* manager, FILE* file) : m_manager(manager), m_file(file) {}
+
+    bool receiveBody(const char* data, size_t size) override
+    {
+        writeFailed = fwrite(data, 1, size, m_file) != size;
+        return !writeFailed;
+    }
+    bool receiveHeader(const char*, size_t) override { return true; }
+    bool shouldAbort() override { return m_manager->m_abort.load(); }
+    void reportProgress(double total, double received) override
+    {
+        const int percent = total > 0 ? static_cast<int>(received / total * 100) : 0;
+        m_manager->sendProgressMessage(percent);
+        CCLog("downloading... %d%%", percent);
+    }
+
+    bool writeFailed = false;
+
+private:
+    AssetsManager* m_manager;
+    FILE* m_file;
+};
+
+AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl, const char* storagePath)
+    : m_storagePath(withTrailingSlash(storagePath))
+    , m_packageUrl(packageUrl ? packageUrl : "")
+    , m_versionFileUrl(versionFileUrl ? versionFileUrl : "")
+    , m_pHelper(nullptr)
+    , m_pScheduler(CCDirector::sharedDirector()->getScheduler())
+    , m_workerRunning(false)
+    , m_abort(false)
+    , m_connectionTimeout(0)
+    , m_transferTimeout(kDefaultTransferTimeout)
+    , m_nScriptHandler(0)
+{
+    m_pScheduler->retain();
+    m_pHelper = new Helper(m_pScheduler);
+    platform::HttpTransfer::initialiseLibrary();
+    platform::InstallFolder(m_storagePath).recover();
+}
+
+AssetsManager::~AssetsManager()
+{
+    m_abort.store(true);
+    if (m_worker.joinable())
+        m_worker.join();
+    // The scheduler holds the helper too; unscheduled, it delivers nothing more of this
+    // manager's and dies with the scheduler's last reference.
+    m_pScheduler->unscheduleUpdateForTarget(m_pHelper);
+    m_pHelper->release();
+    m_pScheduler->release();
+    unregisterScriptHandler();
+}
+
+void AssetsManager::joinFinishedWorker()
+{
+    if (!m_workerRunning.load() && m_worker.joinable())
+        m_worker.join();
+}
+
+bool AssetsManager::checkUpdate()
+{
+    if (m_versionFileUrl.empty())
+        return false;
+    std::unique_ptr<platform::HttpTransfer> transfer = platform::HttpTransfer::create();
+    if (!transfer) {
+        CCLog("can not init curl");
+        return false;
+    }
+    m_version.clear();
+    TextSink sink(&m_version, kMaxVersionLength);
+    transfer->restrictToWebProtocols();
+    transfer->setUrl(m_versionFileUrl);
+    transfer->setTimeouts(m_connectionTimeout, m_transferTimeout);
+    const int code = transfer->perform({}, sink);
+    const long status = transfer->responseCode();
+    if (code != 0 || !isSuccessStatus(status)) {
+        sendErrorMessage(kNetwork);
+        if (sink.tooLong)
+            CCLog("AssetsManager: the version file is longer than %zu bytes", kMaxVersionLength);
+        else if (code != 0)
+            CCLog("can not get version file content, error code is %d", code);
+        else
+            CCLog("AssetsManager: can not get version file content, HTTP status is %ld", status);
+        m_version.clear();
+        return false;
+    }
+    if (m_version == getVersion()) {
+        sendErrorMessage(kNoNewVersion);
+        CCLog("there is not new version");
+        putStoragePathFirst(m_storagePath);
+        return false;
+    }
+    CCLog("there is a new version: %s", m_version.c_str());
+    return true;
+}
+
+bool AssetsManager::choosePackageCheck(std::vector<unsigned char>* publicKey) const
+{
+    publicKey->clear();
+    if (hasPrefixIgnoringCase(m_packageUrl, "https://"))
+        return true;
+    if (!hasPrefixIgnoringCase(m_packageUrl, "http://")) {
+        CCLog("AssetsManager: refusing %s: packages come over http:// or https:// only", m_packageUrl.c_str());
+        return false;
+    }
+    const char* key = CCConfiguration::sharedConfiguration()->getCString(kPublicKeyConfigurationKey, "");
+    if (key[0] == '\0') {
+        CCLog("AssetsManager: refusing %s: a package over plain HTTP needs the public key \"%s\" in the "
+              "configuration to check its signature",
+              m_packageUrl.c_str(), kPublicKeyConfigurationKey);
+        return false;
+    }
+    unsigned char* decoded = nullptr;
+    const int length = base64Decode(reinterpret_cast<const unsigned char*>(key), static_cast<unsigned int>(strlen(key)),
+                                    &decoded);
+    if (decoded != nullptr && length == static_cast<int>(platform::kEd25519PublicKeyLength))
+        publicKey->assign(decoded, decoded + length);
+    delete[] decoded;
+    if (publicKey->empty()) {
+        CCLog("AssetsManager: refusing %s: \"%s\" is not the Base64 text of a 32-byte Ed25519 public key",
+              m_packageUrl.c_str(), kPublicKeyConfigurationKey);
+        return false;
+    }
+    return true;
+}
+
+void AssetsManager::update()
+{
+    if (m_workerRunning.load())
+        return;
+    joinFinishedWorker();
+    if (m_versionFileUrl.empty() || m_packageUrl.empty() || m_packageUrl.find(".zip") == std::string::npos) {
+        CCLog("no version file url, or no package url, or the package is not a zip file");
+        return;
+    }
+    if (!checkUpdate())
+        return;
+    m_downloadedVersion = CCUserDefault::sharedUserDefault()->getStringForKey(kDownloadedVersionKey);
+
+    Job job;
+    if (!choosePackageCheck(&job.publicKey)) {
+        sendErrorMessage(kNetwork);
+        return;
+    }
+    job.storagePath = m_storagePath;
+    job.packageUrl = m_packageUrl;
+    job.version = m_version;
+    job.downloadedVersion = m_downloadedVersion;
+    job.connectionTimeout = m_connectionTimeout;
+    job.transferTimeout = m_transferTimeout;
+    m_job = job;
+    m_abort.store(false);
+    m_workerRunning.store(true);
+    try {
+        m_worker = std::thread(&AssetsManager::runWorker, this);
+    } catch (const std::system_error&) {
+        m_workerRunning.store(false);
+        CCLog("AssetsManager: no thread for the update");
+        sendErrorMessage(static_cast<ErrorCode>(-1));
+    }
+}
+
+void AssetsManager::runWorker()
+{
+    platform::InstallFolder folder(m_job.storagePath);
+    std::string failure;
+    if (!folder.open(&failure)) {
+        sendErrorMessage(kCreateFile);
+        CCLog("can not create file %s (%s)", folder.packagePath().c_str(), failure.c_str());
+        m_workerRunning.store(false);
+        return;
+    }
+    folder.removeLeftovers();
+
+    bool ready = true;
+    const bool downloaded =
+        m_job.downloadedVersion == m_job.version && access(folder.packagePath().c_str(), R_OK) == 0;
+    if (!downloaded) {
+        ready = downloadPackage(folder.packagePath());
+        if (ready && !verifyPackage(folder.packagePath())) {
+            remove(folder.packagePath().c_str());
+            sendErrorMessage(kNetwork);
+            ready = false;
+        }
+        if (ready)
+            m_pHelper->sendMessage(new _Message{ Helper::kRecordDownloadedVersion, this });
+    }
+    if (ready) {
+        if (uncompress(folder))
+            m_pHelper->sendMessage(new _Message{ Helper::kUpdateSucceed, this });
+        else
+            sendErrorMessage(kUncompress);
+    }
+    // Last: once this is false the main thread may start another worker.
+    m_workerRunning.store(false);
+}
+
+bool AssetsManager::downloadPackage(const std::string& packagePath)
+{
+    FILE* file = fopen(packagePath.c_str(), "wb");
+    if (file == nullptr) {
+        sendErrorMessage(kCreateFile);
+        CCLog("can not create file %s", packagePath.c_str());
+        return false;
+    }
+    std::unique_ptr<platform::HttpTransfer> transfer = platform::HttpTransfer::create();
+    int code = -1;
+    long status = 0;
+    DownloadSink sink(this, file);
+    if (transfer) {
+        transfer->restrictToWebProtocols();
+        transfer->setUrl(m_job.packageUrl);
+        transfer->setTimeouts(m_job.connectionTimeout, 0);
+        transfer->setStallTimeout(m_job.transferTimeout);
+        code = transfer->perform({}, sink);
+        status = transfer->responseCode();
+    }
+    const bool closed = fclose(file) == 0;
+    if (code == 0 && isSuccessStatus(status) && closed) {
+        CCLog("succeed downloading package %s", m_job.packageUrl.c_str());
+        return true;
+    }
+    remove(packagePath.c_str());
+    if (sink.writeFailed || !closed) {
+        sendErrorMessage(kCreateFile);
+        CCLog("can not write file %s", packagePath.c_str());
+    } else {
+        sendErrorMessage(kNetwork);
+        CCLog("error when download package");
+    }
+    return false;
+}
+
+bool AssetsManager::verifyPackage(const std::string& packagePath)
+{
+    if (m_job.publicKey.empty())
+        return true;
+    const std::string signatureUrl = m_job.packageUrl + ".sig";
+    std::string signature;
+    std::unique_ptr<platform::HttpTransfer> transfer = platform::HttpTransfer::create();
+    if (transfer) {
+        TextSink sink(&signature, kMaxSignatureFileLength, &m_abort);
+        transfer->restrictToWebProtocols();
+        transfer->setUrl(signatureUrl);
+        transfer->setTimeouts(m_job.connectionTimeout, m_job.transferTimeout);
+        if (transfer->perform({}, sink) != 0 || !isSuccessStatus(transfer->responseCode()))
+            signature.clear();
+    }
+    const bool valid = platform::verifyEd25519File(
+        packagePath, m_job.publicKey.data(), m_job.publicKey.size(),
+        reinterpret_cast<const unsigned char*>(signature.data()), signature.size());
+    if (!valid)
+        CCLog("AssetsManager: the package %s does not match its signature %s; it is discarded",
+              m_job.packageUrl.c_str(), signatureUrl.c_str());
+    return valid;
+}
+
+bool AssetsManager::uncompress(platform::InstallFolder& folder)
+{
+    const std::string& packagePath = folder.packagePath();
+    unzFile zip = unzOpen64(packagePath.c_str());
+    if (zip == nullptr) {
+        CCLog("can not open downloaded zip file %s", packagePath.c_str());
+        return false;
+    }
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+        CCLog("can not read file global info of %s", packagePath.c_str());
+        unzClose(zip);
+        return false;
+    }
+    std::string failure;
+    if (!checkEntries(zip) || !folder.beginStaging(&failure)) {
+        if (!failure.empty())
+            CCLog("AssetsManager: %s", failure.c_str());
+        unzClose(zip);
+        return false;
+    }
+
+    CCLog("start uncompressing");
+    bool ok = true;
+    std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+    for (int status = unzGoToFirstFile(zip); ok && status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
+        unz_file_info64 info;
+        std::string name;
+        ok = status == UNZ_OK && readEntryInfo(zip, &info, &name) && !m_abort.load();
+        if (!ok) {
+            if (status != UNZ_OK)
+                CCLog("can not read next file");
+            break;
+        }
+        if (name.back() == '/') {
+            if (!folder.makeDirectories(name))
+                CCLog("can not create directory %s", name.c_str());
+            continue;
+        }
+        if (unzOpenCurrentFile(zip) != UNZ_OK) {
+            CCLog("can not open file %s", name.c_str());
+            ok = false;
+            break;
+        }
+        const int fd = folder.createFile(name);
+        if (fd < 0) {
+            CCLog("can not open destination file %s", name.c_str());
+            unzCloseCurrentFile(zip);
+            ok = false;
+            break;
+        }
+        unsigned long long written = 0;
+        for (;;) {
+            const int got = unzReadCurrentFile(zip, buffer.get(), kBufferSize);
+            if (got < 0) {
+                CCLog("can not read zip file %s, error code is %d", name.c_str(), got);
+                ok = false;
+            } else if (got > 0 && !writeAll(fd, buffer.get(), static_cast<size_t>(got))) {
+                CCLog("AssetsManager: can not write %s", name.c_str());
+                ok = false;
+            }
+            if (got <= 0 || !ok || m_abort.load())
+                break;
+            written += static_cast<unsigned long long>(got);
+        }
+        ok = ok && fdatasync(fd) == 0;
+        ok = close(fd) == 0 && ok && !m_abort.load();
+        if (ok && written != info.uncompressed_size) {
+            CCLog("AssetsManager: the entry %s holds %llu bytes, not the %llu it declares", name.c_str(), written,
+                  static_cast<unsigned long long>(info.uncompressed_size));
+            ok = false;
+        }
+        // Closing an entry read to its end checks its CRC.
+        if (unzCloseCurrentFile(zip) != UNZ_OK && ok) {
+            CCLog("can not read zip file %s, error code is %d", name.c_str(), UNZ_CRCERROR);
+            ok = false;
+        }
+    }
+    unzClose(zip);
+    if (ok) {
+        CCLog("end uncompressing");
+        ok = folder.commit(&failure);
+        if (!ok)
+            CCLog("AssetsManager: %s", failure.c_str());
+    }
+    if (!ok)
+        folder.discardStaging();
+    return ok;
+}
+
+void AssetsManager::putStoragePathFirst(const std::string& storagePath)
+{
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    std::vector<std::string> paths = files->getSearchPaths();
+    paths.insert(paths.begin(), storagePath);
+    files->setSearchPaths(paths);
+}
+
+void AssetsManager::setPackageUrl(const char* packageUrl)
+{
+    m_packageUrl = packageUrl ? packageUrl : "";
+}
+
+void AssetsManager::setVersionFileUrl(const char* versionFileUrl)
+{
+    m_versionFileUrl = versionFileUrl ? versionFileUrl : "";
+}
+
+void AssetsManager::setStoragePath(const char* storagePath)
+{
+    m_storagePath = withTrailingSlash(storagePath);
+    platform::InstallFolder(m_storagePath).recover();
+}
+
+std::string AssetsManager::getVersion()
+{
+    return CCUserDefault::sharedUserDefault()->getStringForKey(kCurrentVersionKey);
+}
+
+void AssetsManager::deleteVersion()
+{
+    CCUserDefault::sharedUserDefault()->setStringForKey(kCurrentVersionKey, "");
+}
+
+void AssetsManager::setConnectionTimeout(unsigned int timeout)
+{
+    m_connectionTimeout = timeout;
+}
+
+void AssetsManager::setTransferTimeout(unsigned int seconds)
+{
+    m_transferTimeout = seconds;
+}
+
+void AssetsManager::registerScriptHandler(int handler)
+{
+    unregisterScriptHandler();
+    m_nScriptHandler = handler;
+}
+
+void AssetsManager::unregisterScriptHandler()
+{
+    if (m_nScriptHandler == 0)
+        return;
+    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+        engine->removeScriptHandler(m_nScriptHandler);
+    m_nScriptHandler = 0;
+}
+
+void AssetsManager::sendEvent(const char* event)
+{
+    if (m_nScriptHandler == 0)
+        return;
+    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+        engine->executeEvent(m_nScriptHandler, event);
+}
+
+void AssetsManager::sendErrorMessage(ErrorCode code)
+{
+    m_pHelper->sendMessage(new _Message{ Helper::kError, new ErrorMessage{ code, this } });
+}
+
+void AssetsManager::sendProgressMessage(int percent)
+{
+    m_pHelper->sendMessage(new _Message{ Helper::kProgress, new ProgressMessage{ percent, this } });
+}
+
+AssetsManager::Helper::Helper(CCScheduler* scheduler)
+{
+    scheduler->scheduleUpdateForTarget(this, 0, false);
+}
+
+// Only reached once unscheduled: the scheduler holds a reference while the update runs.
+AssetsManager::Helper::~Helper()
+{
+    for (_Message* message : m_messageQueue) {
+        if (message->what == kProgress)
+            delete static_cast<ProgressMessage*>(message->obj);
+        else if (message->what == kError)
+            delete static_cast<ErrorMessage*>(message->obj);
+        delete message;
+    }
+}
+
+void AssetsManager::Helper::sendMessage(_Message* message)
+{
+    std::lock_guard<std::mutex> lock(m_messageQueueMutex);
+    m_messageQueue.push_back(message);
+}
+
+void AssetsManager::Helper::update(float dt)
+{
+    CC_UNUSED_PARAM(dt);
+    _Message* message = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_messageQueueMutex);
+        if (m_messageQueue.empty())
+            return;
+        message = m_messageQueue.front();
+        m_messageQueue.pop_front();
+    }
+    // A script handler may destroy the manager, and with it this helper, from inside the
+    // event: each case sends its event last and touches neither afterwards.
+    char percent[16];
+    switch (message->what) {
+    case kUpdateSucceed:
+        handleUpdateSucceed(static_cast<AssetsManager*>(message->obj));
+        break;
+    case kRecordDownloadedVersion: {
+        AssetsManager* manager = static_cast<AssetsManager*>(message->obj);
+        CCUserDefault::sharedUserDefault()->setStringForKey(kDownloadedVersionKey, manager->m_job.version);
+        CCUserDefault::sharedUserDefault()->flush();
+        break;
+    }
+    case kProgress: {
+        std::unique_ptr<ProgressMessage> progress(static_cast<ProgressMessage*>(message->obj));
+        snprintf(percent, sizeof(percent), "%d", progress->percent);
+        progress->manager->sendEvent(percent);
+        break;
+    }
+    case kError: {
+        std::unique_ptr<ErrorMessage> error(static_cast<ErrorMessage*>(message->obj));
+        error->manager->sendEvent(eventText(error->code));
+        break;
+    }
+    default:
+        break;
+    }
+    delete message;
+}
+
+void AssetsManager::Helper::handleUpdateSucceed(AssetsManager* manager)
+{
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    defaults->setStringForKey(kCurrentVersionKey, manager->m_job.version);
+    defaults->setStringForKey(kDownloadedVersionKey, "");
+    defaults->flush();
+    manager->putStoragePathFirst(manager->m_job.storagePath);
+    const std::string packagePath = platform::InstallFolder(manager->m_job.storagePath).packagePath();
+    if (remove(packagePath.c_str()) != 0)
+        CCLog("can not remove downloaded zip file %s", packagePath.c_str());
+    manager->sendEvent("success");
+}
+
+} // namespace extension
+} // namespace fennec

@@ -1,0 +1,62 @@
+// Ed25519 has no streaming form in OpenSSL: the file is mapped and verified in one call.
+#include "platform_linux/crypto/SignatureCheck.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+namespace fennec {
+namespace platform {
+
+namespace {
+
+bool verifyBytes(EVP_PKEY* key, const unsigned char* data, size_t size, const unsigned char* signature)
+{
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    if (context == nullptr)
+        return false;
+    bool valid = EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+                 EVP_DigestVerify(context, signature, kEd25519SignatureLength, data, size) == 1;
+    EVP_MD_CTX_free(context);
+    return valid;
+}
+
+} // namespace
+
+bool verifyEd25519File(const std::string& path, const unsigned char* publicKey, size_t keyLength,
+                       const unsigned char* signature, size_t signatureLength)
+{
+    if (publicKey == nullptr || signature == nullptr || keyLength != kEd25519PublicKeyLength ||
+        signatureLength != kEd25519SignatureLength)
+        return false;
+    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey, keyLength);
+    if (key == nullptr)
+        return false;
+
+    bool valid = false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const size_t size = static_cast<size_t>(info.st_size);
+        if (size == 0) {
+            static const unsigned char kNothing = 0;
+            valid = verifyBytes(key, &kNothing, 0, signature);
+        } else {
+            void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                valid = verifyBytes(key, static_cast<const unsigned char*>(mapped), size, signature);
+                munmap(mapped, size);
+            }
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    EVP_PKEY_free(key);
+    return valid;
+}
+
+} // namespace platform
+} // namespace fennec

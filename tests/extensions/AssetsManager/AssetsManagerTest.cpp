@@ -1,0 +1,499 @@
+// The updater against HTTPS and HTTP servers on 127.0.0.1 started by each test, with zip
+// packages the tests build: the version check, download with progress, unpacking into a new
+// install and the switch, resumption after a failed unpacking, signatures over plain HTTP,
+// and hostile archives that must leave the install in use untouched.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CCConfiguration.h"
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "cocoa/CCString.h"
+#include "extensions/AssetsManager/AssetsManager.h"
+#include "platform/FileServiceFixture.h"
+#include "platform_linux/plist/UserDefaultsStore.h"
+#include "support/RecordingScriptEngine.h"
+#include "support/UpdatePackageFixture.h"
+#include "support/network/TestCertificates.h"
+#include "support/network/TestHttpServer.h"
+#include "support/user_default/CCUserDefault.h"
+
+using fennec::CCUserDefault;
+using fennec::extension::AssetsManager;
+
+namespace fennec_test {
+namespace {
+
+const int kHandler = 7;
+
+// What the test server answers, by path; changed by the test while the server runs.
+class Routes
+{
+public:
+    void set(const std::string& path, const TestResponse& response)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_routes[path] = response;
+    }
+    TestResponse answer(const RecordedRequest& request)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_routes.find(request.target);
+        if (found != m_routes.end())
+            return found->second;
+        TestResponse missing;
+        missing.status = 404;
+        return missing;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, TestResponse> m_routes;
+};
+
+TestResponse ok(const std::string& body)
+{
+    TestResponse response;
+    response.body = body;
+    return response;
+}
+
+class AssetsManagerTest : public FileServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        fennec::CCDirector::sharedDirector();
+        FileServiceFixture::SetUp();
+        fennec::CCUserDefault::purgeSharedUserDefault();
+        fennec::platform::UserDefaultsStore::resetStandard();
+        script = new RecordingScriptEngine();
+        fennec::CCScriptEngineManager::sharedManager()->setScriptEngine(script);
+        mkdir((home.path() + "Documents").c_str(), 0755);
+        storage = home.path() + "Documents/updates/";
+        work = home.path() + "Documents/.updates.fennec-update/";
+        canary = home.path() + "Documents/canary.txt";
+        std::ofstream(canary) << "canary";
+        // The install in use: version "1" with two files.
+        mkdir(storage.c_str(), 0755);
+        std::ofstream(storage + "marker.txt") << "v1";
+        std::ofstream(storage + "kept.txt") << "kept";
+        defaults()->setStringForKey("current-version-code", "1");
+    }
+
+    void TearDown() override
+    {
+        fennec::CCScriptEngineManager::sharedManager()->removeScriptEngine();
+        fennec::CCUserDefault::purgeSharedUserDefault();
+        fennec::platform::UserDefaultsStore::resetStandard();
+        FileServiceFixture::TearDown();
+    }
+
+    CCUserDefault* defaults() { return CCUserDefault::sharedUserDefault(); }
+
+    void startServer(bool tls = true)
+    {
+        if (tls)
+            identity = TestCertificateAuthority::shared().issueForLocalHost();
+        server.reset(new TestHttpServer([this](const RecordedRequest& r) { return routes.answer(r); }, identity.get()));
+    }
+
+    std::unique_ptr<AssetsManager> makeManager(const std::string& packagePath = "/package.zip")
+    {
+        std::unique_ptr<AssetsManager> manager(
+            new AssetsManager(server->url(packagePath).c_str(), server->url("/version").c_str(), storage.c_str()));
+        manager->registerScriptHandler(kHandler);
+        return manager;
+    }
+
+    // Serves version "2" and a package of the entries.
+    void publish(const std::vector<ZipEntry>& entries)
+    {
+        routes.set("/version", ok("2"));
+        routes.set("/package.zip", ok(writeZipArchive(home.path() + "built.zip", entries)));
+    }
+
+    std::vector<std::string> events() const
+    {
+        std::vector<std::string> texts;
+        for (const ScriptCall& call : script->calls)
+            if (call.name == "executeEvent") {
+                EXPECT_EQ(call.handler, kHandler);
+                texts.push_back(call.text);
+            }
+        return texts;
+    }
+
+    void frame() { fennec::CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60.0f); }
+
+    // Runs frames until the update ends with "success" or an error event (20 s at most).
+    std::string runUntilDone()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            frame();
+            const std::vector<std::string> texts = events();
+            if (!texts.empty() && (texts.back() == "success" || texts.back().compare(0, 5, "error") == 0))
+                return texts.back();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return "<no end>";
+    }
+
+    int hits(const std::string& path) const
+    {
+        int count = 0;
+        for (const RecordedRequest& request : server->requests())
+            count += request.target == path;
+        return count;
+    }
+
+    std::string installed(const std::string& name) { return readWholeFile(storage + name); }
+
+    bool exists(const std::string& path)
+    {
+        struct stat info;
+        return lstat(path.c_str(), &info) == 0;
+    }
+
+    RecordingScriptEngine* script = nullptr;
+    std::string storage;
+    std::string work;
+    std::string canary;
+    Routes routes;
+    std::unique_ptr<TlsIdentity> identity;
+    std::unique_ptr<TestHttpServer> server;
+};
+
+TEST_F(AssetsManagerTest, NewVersionIsDownloadedUnpackedAndPutFirst)
+{
+    startServer();
+    // No directory entries: the folders are made on the way.
+    publish({ { "marker.txt", "v2" }, { "scripts/game/module.lua", "return 2" } });
+    std::ifstream oldMarker(storage + "marker.txt");
+    auto manager = makeManager();
+
+    manager->update();
+    ASSERT_EQ(runUntilDone(), "success");
+
+    const std::vector<std::string> texts = events();
+    ASSERT_GE(texts.size(), 2u);
+    for (size_t i = 0; i + 1 < texts.size(); ++i)
+        EXPECT_EQ(texts[i], std::to_string(atoi(texts[i].c_str()))) << "progress event " << i;
+    EXPECT_EQ(texts[texts.size() - 2], "100");
+    EXPECT_EQ(files()->getSearchPaths().front(), storage);
+    EXPECT_EQ(defaults()->getStringForKey("current-version-code"), "2");
+    EXPECT_EQ(defaults()->getStringForKey("downloaded-version-code"), "");
+    EXPECT_EQ(manager->getVersion(), "2");
+    EXPECT_FALSE(exists(work + "fennec-update-temp-package.zip"));
+    EXPECT_EQ(installed("marker.txt"), "v2");
+    EXPECT_EQ(installed("scripts/game/module.lua"), "return 2");
+    EXPECT_EQ(installed("kept.txt"), "kept");
+    EXPECT_EQ(files()->fullPathForFilename("scripts/game/module.lua"), storage + "scripts/game/module.lua");
+    // The file the old install held open was replaced, never written through.
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldMarker), std::istreambuf_iterator<char>()), "v1");
+    EXPECT_EQ(readWholeFile(canary), "canary");
+    EXPECT_EQ(hits("/package.zip"), 1);
+
+    // The next package changes one file over an install that is now a switched one: the
+    // others stay, and the install it replaces is gone.
+    routes.set("/version", ok("3"));
+    routes.set("/package.zip", ok(writeZipArchive(home.path() + "built.zip", { { "marker.txt", "v3" } })));
+    script->calls.clear();
+    manager->update();
+    ASSERT_EQ(runUntilDone(), "success");
+    EXPECT_EQ(installed("marker.txt"), "v3");
+    EXPECT_EQ(installed("scripts/game/module.lua"), "return 2");
+    EXPECT_EQ(installed("kept.txt"), "kept");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(work))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 2u) << testing::PrintToString(left);
+    EXPECT_EQ(left[0].compare(0, 8, "install-"), 0) << left[0];
+    EXPECT_EQ(left[1], "lock");
+}
+
+TEST_F(AssetsManagerTest, VersionCheckOutcomes)
+{
+    startServer();
+    struct Case
+    {
+        const char* name;
+        TestResponse response;
+        bool expected;
+        const char* event;
+    };
+    TestResponse failing = ok("2");
+    failing.status = 500;
+    const std::vector<Case> cases = {
+        { "same version", ok("1"), false, "errorNoNewVersion" },
+        { "trailing newline counts as new", ok("1\n"), true, nullptr },
+        { "server error", failing, false, "errorNetwork" },
+        { "longer than 4 KiB", ok(std::string(4097, '9')), false, "errorNetwork" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script->calls.clear();
+        files()->setSearchPaths({});
+        routes.set("/version", c.response);
+        auto manager = makeManager();
+        EXPECT_EQ(manager->checkUpdate(), c.expected);
+        // Events arrive in a later frame, the search path at once.
+        EXPECT_TRUE(events().empty());
+        const bool first = !files()->getSearchPaths().empty() && files()->getSearchPaths().front() == storage;
+        EXPECT_EQ(first, c.event != nullptr && std::string(c.event) == "errorNoNewVersion");
+        frame();
+        frame();
+        if (c.event)
+            EXPECT_EQ(events(), std::vector<std::string>{ c.event });
+        else
+            EXPECT_TRUE(events().empty());
+    }
+}
+
+TEST_F(AssetsManagerTest, PackageUrlWithoutZipIsRefusedWithoutEvent)
+{
+    startServer();
+    publish({ { "marker.txt", "v2" } });
+    auto manager = makeManager("/package.tar");
+    testing::internal::CaptureStdout();
+    manager->update();
+    frame();
+    frame();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("no version file url, or no package url, or the package is not a zip file"), std::string::npos);
+    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(AssetsManagerTest, UnannouncedSizeReportsZeroProgress)
+{
+    startServer();
+    publish({ { "marker.txt", "v2" } });
+    TestResponse package = ok(readWholeFile(home.path() + "built.zip"));
+    package.unannouncedLength = true;
+    routes.set("/package.zip", package);
+    auto manager = makeManager();
+    manager->update();
+    ASSERT_EQ(runUntilDone(), "success");
+    std::vector<std::string> texts = events();
+    texts.pop_back();
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts)
+        EXPECT_EQ(text, "0");
+}
+
+TEST_F(AssetsManagerTest, UnwritableStorageGivesErrorCreateFile)
+{
+    startServer();
+    publish({ { "marker.txt", "v2" } });
+    // A plain file where the storage folder's parent should be: nothing can be made there,
+    // not even by root.
+    std::ofstream(home.path() + "blocker") << "x";
+    storage = home.path() + "blocker/updates/";
+    auto manager = makeManager();
+    manager->update();
+    EXPECT_EQ(runUntilDone(), "errorCreateFile");
+    EXPECT_EQ(defaults()->getStringForKey("current-version-code"), "1");
+}
+
+TEST_F(AssetsManagerTest, FailedUnpackingKeepsTheDownloadForTheNextUpdate)
+{
+    startServer();
+    publish({ { "marker.txt", "v2" } });
+    const std::string good = readWholeFile(home.path() + "built.zip");
+    routes.set("/package.zip", ok(good.substr(0, good.size() / 2)));
+    auto manager = makeManager();
+    manager->update();
+    ASSERT_EQ(runUntilDone(), "errorUncompress");
+    frame();
+    EXPECT_EQ(defaults()->getStringForKey("downloaded-version-code"), "2");
+    EXPECT_EQ(installed("marker.txt"), "v1");
+    ASSERT_TRUE(exists(work + "fennec-update-temp-package.zip"));
+
+    // Whatever spoiled the unpacking is gone now: the kept download is used as it lies.
+    std::ofstream(work + "fennec-update-temp-package.zip", std::ios::binary | std::ios::trunc) << good;
+    script->calls.clear();
+    manager->update();
+    ASSERT_EQ(runUntilDone(), "success");
+    EXPECT_EQ(hits("/package.zip"), 1);
+    EXPECT_EQ(hits("/version"), 2);
+    EXPECT_EQ(installed("marker.txt"), "v2");
+}
+
+TEST_F(AssetsManagerTest, HostileArchivesAreRefusedAndTheInstallStaysInUse)
+{
+    startServer();
+    const std::string built = home.path() + "built.zip";
+    const std::string outside = home.path() + "abs-target.txt";
+    struct Case
+    {
+        const char* name;
+        std::function<std::string()> make;
+    };
+    const std::vector<Case> cases = {
+        { "parent folder", [&] { return writeZipArchive(built, { { "ok.txt", "x" }, { "../x", "escaped" } }); } },
+        { "absolute path", [&] { return writeZipArchive(built, { { outside, "escaped" } }); } },
+        { "climbing through a folder", [&] { return writeZipArchive(built, { { "a/../../b", "escaped" } }); } },
+        { "symbolic link", [&] { return writeZipWithSymlink(built, "marker.txt", "../canary.txt"); } },
+        { "600-byte name", [&] { return writeZipArchive(built, { { std::string(600, 'n'), "x" } }); } },
+        { "100,000 entries",
+          [&] {
+              std::vector<ZipEntry> many;
+              for (int i = 0; i < 100000; ++i)
+                  many.push_back({ "f" + std::to_string(i), "", true });
+              return writeZipArchive(built, many);
+          } },
+        { "1 GB entry compressed to 1 MB", [&] { return writeZipBomb(built, "bomb.bin", 1024); } },
+        { "64 MB entry compressed 1000:1", [&] { return writeZipBomb(built, "bomb.bin", 64); } },
+        { "declared size too large", [&] { return writeZipWithDeclaredSize(built, "marker.txt", "v2", 5); } },
+        { "declared size too small", [&] { return writeZipWithDeclaredSize(built, "marker.txt", "v2v2v2", 2); } },
+        { "truncated archive",
+          [&] {
+              const std::string whole = writeZipArchive(built, { { "marker.txt", std::string(5000, 'v') } });
+              return whole.substr(0, whole.size() - 30);
+          } },
+    };
+    auto manager = makeManager();
+    routes.set("/version", ok("2"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove(built.c_str());
+        routes.set("/package.zip", ok(c.make()));
+        script->calls.clear();
+        defaults()->setStringForKey("downloaded-version-code", "");
+        manager->update();
+        EXPECT_EQ(runUntilDone(), "errorUncompress");
+        EXPECT_EQ(installed("marker.txt"), "v1");
+        EXPECT_EQ(installed("kept.txt"), "kept");
+        EXPECT_EQ(readWholeFile(canary), "canary");
+        EXPECT_FALSE(exists(home.path() + "Documents/x"));
+        EXPECT_FALSE(exists(home.path() + "b"));
+        EXPECT_FALSE(exists(outside));
+        EXPECT_EQ(defaults()->getStringForKey("current-version-code"), "1");
+    }
+    // No staged install is left behind.
+    manager.reset();
+    for (const auto& entry : std::filesystem::directory_iterator(work))
+        EXPECT_NE(entry.path().filename().string().compare(0, 8, "install-"), 0) << entry.path();
+}
+
+TEST_F(AssetsManagerTest, PlainHttpPackagesNeedAValidSignature)
+{
+    startServer(false);
+    SigningKey key;
+    SigningKey otherKey;
+    publish({ { "marker.txt", "v2" } });
+    const std::string package = readWholeFile(home.path() + "built.zip");
+    fennec::CCConfiguration* configuration = fennec::CCConfiguration::sharedConfiguration();
+
+    // No key: refused before anything is downloaded.
+    auto manager = makeManager();
+    testing::internal::CaptureStdout();
+    manager->update();
+    EXPECT_EQ(runUntilDone(), "errorNetwork");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("needs the public key \"fennec.updater.public_key\""),
+              std::string::npos);
+    EXPECT_EQ(hits("/package.zip"), 0);
+
+    configuration->setObject(AssetsManager::kPublicKeyConfigurationKey,
+                             fennec::CCString::create(key.publicKeyBase64()));
+    struct Case
+    {
+        const char* name;
+        TestResponse signature;
+        const char* event;
+    };
+    TestResponse missing;
+    missing.status = 404;
+    const std::vector<Case> cases = {
+        { "signed by another key", ok(otherKey.sign(package)), "errorNetwork" },
+        { "signature of other bytes", ok(key.sign(package + " ")), "errorNetwork" },
+        { "no signature", missing, "errorNetwork" },
+        { "signed", ok(key.sign(package)), "success" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        routes.set("/package.zip.sig", c.signature);
+        script->calls.clear();
+        manager->update();
+        EXPECT_EQ(runUntilDone(), c.event);
+        frame();
+        if (std::string(c.event) != "success") {
+            EXPECT_EQ(installed("marker.txt"), "v1");
+            EXPECT_EQ(defaults()->getStringForKey("downloaded-version-code"), "");
+            EXPECT_FALSE(exists(work + "fennec-update-temp-package.zip"));
+        }
+    }
+    EXPECT_EQ(installed("marker.txt"), "v2");
+    configuration->setObject(AssetsManager::kPublicKeyConfigurationKey, fennec::CCString::create(""));
+}
+
+TEST_F(AssetsManagerTest, DestroyedDuringDownloadStopsItsWorker)
+{
+    startServer();
+    publish({ { "marker.txt", std::string(100000, 'v') } });
+    TestResponse slow = ok(readWholeFile(home.path() + "built.zip"));
+    slow.bodyDelayMilliseconds = 30000;
+    routes.set("/package.zip", slow);
+    auto manager = makeManager();
+    manager->update();
+    while (hits("/package.zip") == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto start = std::chrono::steady_clock::now();
+    manager.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(installed("marker.txt"), "v1");
+    server->stop();
+}
+
+TEST_F(AssetsManagerTest, HugeOrSilentVersionFilesAreNetworkErrors)
+{
+    startServer();
+    TestResponse silent;
+    silent.silent = true;
+    const struct
+    {
+        TestResponse response;
+        const char* logged;
+        unsigned int timeout;
+    } cases[] = {
+        // The test server takes its time to start sending so much.
+        { ok(std::string(100 * 1024 * 1024, '7')), "the version file is longer than 4096 bytes", 30 },
+        { silent, "can not get version file content, error code is 28", 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        script->calls.clear();
+        routes.set("/version", c.response);
+        auto manager = makeManager();
+        manager->setTransferTimeout(c.timeout);
+        const auto start = std::chrono::steady_clock::now();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(manager->checkUpdate());
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.logged), std::string::npos);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.timeout + 5));
+        frame();
+        EXPECT_EQ(events(), std::vector<std::string>{ "errorNetwork" });
+    }
+    server->stop();
+}
+
+} // namespace
+} // namespace fennec_test
