@@ -260,6 +260,16 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nExternalTilesetDepth = 0;
 }
 
+// A map info made with new and parsed straight away (scripts can do that) still needs the
+// arrays and dictionaries the events fill.
+void CCTMXMapInfo::ensureContainers()
+{
+    if (m_pLayers == nullptr || m_pTilesets == nullptr || m_pObjectGroups == nullptr || m_pProperties == nullptr ||
+        m_pTileProperties == nullptr) {
+        internalInit(nullptr, nullptr);
+    }
+}
+
 bool CCTMXMapInfo::initWithTMXFile(const char* tmxFile)
 {
     internalInit(tmxFile, nullptr);
@@ -277,6 +287,7 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString)
     if (xmlString == nullptr || xmlString[0] == '\0') {
         return false;
     }
+    ensureContainers();
     CCSAXParser parser;
     if (!parser.init("UTF-8")) {
         return false;
@@ -287,6 +298,7 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString)
 
 bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename)
 {
+    ensureContainers();
     CCSAXParser parser;
     if (!parser.init("UTF-8")) {
         return false;

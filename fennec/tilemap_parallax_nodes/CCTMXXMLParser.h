@@ -162,6 +162,7 @@ public:
 
 private:
     void internalInit(const char* tmxFileName, const char* resourcePath);
+    void ensureContainers();
     std::string pathNextToMap(const std::string& source, bool emptyResourcePathGivesSource) const;
 
     void startMap(const TMXAttributes& attributes);
