@@ -602,4 +602,13 @@ void CCTMXLayer::removeChild(CCNode* child, bool cleanup)
     CCSpriteBatchNode::removeChild(sprite, cleanup);
 }
 
+void CCTMXLayer::removeAllChildrenWithCleanup(bool cleanup)
+{
+    // The batch node's own version drops every quad, those of cells without a sprite too,
+    // and the atlas index array would then name quads that are gone.
+    while (m_pChildren != nullptr && m_pChildren->count() > 0) {
+        removeChild(static_cast<CCNode*>(m_pChildren->lastObject()), cleanup);
+    }
+}
+
 NS_FN_END

@@ -45,6 +45,8 @@ public:
     virtual void addChild(CCNode* child, int zOrder, int tag);
     // Removing a tile sprite empties its cell.
     virtual void removeChild(CCNode* child, bool cleanup);
+    // Every tile sprite goes the way removeChild takes it; cells without a sprite stay.
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
 
     virtual const CCSize& getLayerSize() { return m_tLayerSize; }
     virtual void setLayerSize(const CCSize& size) { m_tLayerSize = size; }

@@ -3,6 +3,7 @@
 // changed, inserted and removed with the atlas kept in cell order, and the released state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,29 @@ TEST_F(CCTMXLayerTest, RemovingCellsAndTheirSprites)
     EXPECT_EQ(atlasCells(layer), (std::vector<unsigned int>{0, 4}));
     EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 2u);
     layer->removeChild(nullptr, true);
+
+    // Removing every child takes the tile sprites' cells and leaves the other cells drawn.
+    ASSERT_NE(layer->tileAt(ccp(1, 1)), nullptr);
+    layer->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(layer->getChildrenCount(), 0u);
+    EXPECT_EQ(atlasCells(layer), (std::vector<unsigned int>{0}));
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 1u);
+    layer->setTileGID(2, ccp(2, 1));
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 2u);
+}
+
+TEST_F(CCTMXLayerTest, IdsPastTheTilesetImageAreDrawnFromOutsideItWithoutReadingPastAnyArray)
+{
+    CCTMXLayer* layer = onlyLayer(mapOf("orthogonal", 2, 1, 32, 32, {kCCFlippedMask, 5 | kCCFlipedAll}));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 2u);
+    // Tile 5 of a one-row image of four tiles lies in a second row, below the image.
+    const ccV3F_C4B_T2F_Quad& past = quadAt(layer, 1);
+    EXPECT_FLOAT_EQ(std::min({past.bl.texCoords.v, past.br.texCoords.v, past.tl.texCoords.v, past.tr.texCoords.v}), 1.0f);
+    EXPECT_EQ(layer->tileGIDAt(ccp(0, 0)), kCCFlippedMask);
+    ASSERT_NE(layer->tileAt(ccp(0, 0)), nullptr);
+    layer->setTileGID(kCCFlippedMask - 1, ccp(1, 0));
+    EXPECT_EQ(layer->tileGIDAt(ccp(1, 0)), kCCFlippedMask - 1);
 }
 
 TEST_F(CCTMXLayerTest, MisusedCellsAndChildrenAreRefused)
