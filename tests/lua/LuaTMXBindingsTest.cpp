@@ -135,6 +135,10 @@ TEST_F(LuaTMXBindingsTest, ConstantsAndMapInfosMadeByScripts)
                      "assert(fresh.m_sName == 'named' and fresh:getProperties():count() == 0)\n"
                      "local own = CCTMXTilesetInfo:new()\n"
                      "assert(own:rectForGID(1).size.width == 0)\n"
+                     "-- What a script makes with new is its own to release.\n"
+                     "blank:release()\n"
+                     "fresh:release()\n"
+                     "own:release()\n"
 
                      "local group = CCTMXTiledMap:create('maps/level.tmx'):objectGroupNamed('spawns')\n"
                      "assert(group:getGroupName() == 'spawns' and group:getObjects():count() == 1)\n"
