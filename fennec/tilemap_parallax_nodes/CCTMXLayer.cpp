@@ -108,6 +108,10 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     if (tilesetInfo != nullptr) {
         texture = CCTextureCache::sharedTextureCache()->addImage(tilesetInfo->m_sSourceImage.c_str());
     }
+    // A layer initialised again (scripts can) starts without the tile sprites of its old atlas.
+    if (m_pChildren != nullptr && m_pChildren->count() > 0) {
+        CCSpriteBatchNode::removeAllChildrenWithCleanup(true);
+    }
     if (!initWithTexture(texture, capacity)) {
         return false;
     }

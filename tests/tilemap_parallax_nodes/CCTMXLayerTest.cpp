@@ -339,6 +339,33 @@ TEST_F(CCTMXLayerTest, MisusedCellsAndChildrenAreRefused)
             "TMXLayer: the tiles map has been released");
     }
     EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 3u);
+
+    const std::string hexagonal = tmxMap("hexagonal", 2, 2, 32, 32,
+                                         tmxTileset(1, "tiles.png", 32, 32) +
+                                             tmxLayer({"layer", 2, 2, {1, 1, 1, 1}, TmxCompression::None, "x=\"1\""}));
+    EXPECT_MISUSE(CCTMXTiledMap::createWithXML(hexagonal.c_str(), resources().c_str()),
+                  "offset for hexagonal map not implemented yet");
+}
+
+TEST_F(CCTMXLayerTest, InitialisingALayerAgainDropsItsOldTileSprites)
+{
+    const std::string text = tmxMap("orthogonal", 2, 1, 32, 32, tmxTileset(1, "tiles.png", 32, 32) +
+                                                                   tmxLayer({"layer", 2, 1, {1, 2}}));
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(text.c_str(), resources().c_str());
+    ASSERT_NE(info, nullptr);
+    CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0));
+    CCTMXLayerInfo* layerInfo = static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(0));
+    CCTMXLayer* layer = CCTMXLayer::create(tileset, layerInfo, info);
+    ASSERT_NE(layer, nullptr);
+    layer->setupTiles();
+    EXPECT_EQ(layerInfo->m_pTiles, nullptr);  // the layer took them
+    ASSERT_NE(layer->tileAt(ccp(1, 0)), nullptr);
+
+    ASSERT_TRUE(layer->initWithTilesetInfo(tileset, layerInfo, info));
+    EXPECT_EQ(layer->getChildrenCount(), 0u);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 0u);
+    layer->visit();
+    EXPECT_MISUSE(layer->tileAt(ccp(0, 0)), "TMXLayer: the tiles map has been released");
 }
 
 }  // namespace
