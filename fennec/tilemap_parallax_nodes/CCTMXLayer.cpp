@@ -160,24 +160,17 @@ void CCTMXLayer::releaseMap()
 
 void CCTMXLayer::setTileSet(CCTMXTilesetInfo* tileSet)
 {
-    CC_SAFE_RETAIN(tileSet);
-    CC_SAFE_RELEASE(m_pTileSet);
-    m_pTileSet = tileSet;
+    ccTMXAssignRetained(m_pTileSet, tileSet);
 }
 
 void CCTMXLayer::setProperties(CCDictionary* properties)
 {
-    CC_SAFE_RETAIN(properties);
-    CC_SAFE_RELEASE(m_pProperties);
-    m_pProperties = properties;
+    ccTMXAssignRetained(m_pProperties, properties);
 }
 
 CCString* CCTMXLayer::propertyNamed(const char* propertyName)
 {
-    if (m_pProperties == nullptr || propertyName == nullptr) {
-        return nullptr;
-    }
-    return dynamic_cast<CCString*>(m_pProperties->objectForKey(propertyName));
+    return ccTMXPropertyNamed(m_pProperties, propertyName);
 }
 
 // ---------------------------------------------------------------- setup

@@ -3,6 +3,7 @@
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
+#include "tilemap_parallax_nodes/CCTMXXMLParser.h"
 
 NS_FN_BEGIN
 
@@ -20,24 +21,17 @@ CCTMXObjectGroup::~CCTMXObjectGroup()
 
 void CCTMXObjectGroup::setProperties(CCDictionary* properties)
 {
-    CC_SAFE_RETAIN(properties);
-    CC_SAFE_RELEASE(m_pProperties);
-    m_pProperties = properties;
+    ccTMXAssignRetained(m_pProperties, properties);
 }
 
 void CCTMXObjectGroup::setObjects(CCArray* objects)
 {
-    CC_SAFE_RETAIN(objects);
-    CC_SAFE_RELEASE(m_pObjects);
-    m_pObjects = objects;
+    ccTMXAssignRetained(m_pObjects, objects);
 }
 
 CCString* CCTMXObjectGroup::propertyNamed(const char* propertyName)
 {
-    if (m_pProperties == nullptr || propertyName == nullptr) {
-        return nullptr;
-    }
-    return dynamic_cast<CCString*>(m_pProperties->objectForKey(propertyName));
+    return ccTMXPropertyNamed(m_pProperties, propertyName);
 }
 
 CCDictionary* CCTMXObjectGroup::objectNamed(const char* objectName)

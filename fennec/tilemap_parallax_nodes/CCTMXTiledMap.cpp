@@ -1,6 +1,7 @@
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
@@ -48,23 +49,22 @@ bool CCTMXTiledMap::initWithTMXFile(const char* tmxFile)
 {
     CCAssert(tmxFile != nullptr && tmxFile[0] != '\0', "TMXTiledMap: tmx file should not bi NULL");
     setContentSize(CCSizeZero);
-    CCTMXMapInfo* mapInfo = CCTMXMapInfo::formatWithTMXFile(tmxFile);
-    if (mapInfo == nullptr) {
-        return false;
-    }
-    CCAssert(mapInfo->getTilesets() != nullptr && mapInfo->getTilesets()->count() > 0,
-             "TMXTiledMap: Map not found. Please check the filename.");
-    buildWithMapInfo(mapInfo);
-    return true;
+    return buildFromParsedMap(CCTMXMapInfo::formatWithTMXFile(tmxFile));
 }
 
 bool CCTMXTiledMap::initWithXML(const char* tmxString, const char* resourcePath)
 {
     setContentSize(CCSizeZero);
-    CCTMXMapInfo* mapInfo = CCTMXMapInfo::formatWithXML(tmxString, resourcePath);
+    return buildFromParsedMap(CCTMXMapInfo::formatWithXML(tmxString, resourcePath));
+}
+
+bool CCTMXTiledMap::buildFromParsedMap(CCTMXMapInfo* mapInfo)
+{
     if (mapInfo == nullptr) {
         return false;
     }
+    // A document that parsed but names no tileset (a missing tileset file, or not a map at
+    // all) has nothing to draw with.
     CCAssert(mapInfo->getTilesets() != nullptr && mapInfo->getTilesets()->count() > 0,
              "TMXTiledMap: Map not found. Please check the filename.");
     buildWithMapInfo(mapInfo);
@@ -73,23 +73,17 @@ bool CCTMXTiledMap::initWithXML(const char* tmxString, const char* resourcePath)
 
 void CCTMXTiledMap::setObjectGroups(CCArray* groups)
 {
-    CC_SAFE_RETAIN(groups);
-    CC_SAFE_RELEASE(m_pObjectGroups);
-    m_pObjectGroups = groups;
+    ccTMXAssignRetained(m_pObjectGroups, groups);
 }
 
 void CCTMXTiledMap::setProperties(CCDictionary* properties)
 {
-    CC_SAFE_RETAIN(properties);
-    CC_SAFE_RELEASE(m_pProperties);
-    m_pProperties = properties;
+    ccTMXAssignRetained(m_pProperties, properties);
 }
 
 void CCTMXTiledMap::setTileProperties(CCDictionary* tileProperties)
 {
-    CC_SAFE_RETAIN(tileProperties);
-    CC_SAFE_RELEASE(m_pTileProperties);
-    m_pTileProperties = tileProperties;
+    ccTMXAssignRetained(m_pTileProperties, tileProperties);
 }
 
 void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo)
@@ -160,36 +154,48 @@ CCTMXTilesetInfo* CCTMXTiledMap::tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTM
     return nullptr;
 }
 
-CCTMXLayer* CCTMXTiledMap::layerNamed(const char* layerName)
+namespace {
+
+const char* nameOf(CCTMXLayer* layer)
 {
-    CCAssert(layerName != nullptr && layerName[0] != '\0', "Invalid layer name!");
-    for (unsigned int i = 0; m_pChildren != nullptr && i < m_pChildren->count(); ++i) {
-        CCTMXLayer* layer = dynamic_cast<CCTMXLayer*>(m_pChildren->objectAtIndex(i));
-        if (layer != nullptr && strcmp(layer->getLayerName(), layerName) == 0) {
-            return layer;
+    return layer->getLayerName();
+}
+
+const char* nameOf(CCTMXObjectGroup* group)
+{
+    return group->getGroupName();
+}
+
+// The first item of that kind and exact name, in array order.
+template <typename T>
+T* firstNamed(CCArray* items, const char* name)
+{
+    for (unsigned int i = 0; items != nullptr && i < items->count(); ++i) {
+        T* item = dynamic_cast<T*>(items->objectAtIndex(i));
+        if (item != nullptr && strcmp(nameOf(item), name) == 0) {
+            return item;
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+CCTMXLayer* CCTMXTiledMap::layerNamed(const char* layerName)
+{
+    CCAssert(layerName != nullptr && layerName[0] != '\0', "Invalid layer name!");
+    return firstNamed<CCTMXLayer>(m_pChildren, layerName);
 }
 
 CCTMXObjectGroup* CCTMXTiledMap::objectGroupNamed(const char* groupName)
 {
     CCAssert(groupName != nullptr && groupName[0] != '\0', "Invalid group name!");
-    for (unsigned int i = 0; m_pObjectGroups != nullptr && i < m_pObjectGroups->count(); ++i) {
-        CCTMXObjectGroup* group = dynamic_cast<CCTMXObjectGroup*>(m_pObjectGroups->objectAtIndex(i));
-        if (group != nullptr && strcmp(group->getGroupName(), groupName) == 0) {
-            return group;
-        }
-    }
-    return nullptr;
+    return firstNamed<CCTMXObjectGroup>(m_pObjectGroups, groupName);
 }
 
 CCString* CCTMXTiledMap::propertyNamed(const char* propertyName)
 {
-    if (m_pProperties == nullptr || propertyName == nullptr) {
-        return nullptr;
-    }
-    return dynamic_cast<CCString*>(m_pProperties->objectForKey(propertyName));
+    return ccTMXPropertyNamed(m_pProperties, propertyName);
 }
 
 CCDictionary* CCTMXTiledMap::propertiesForGID(unsigned int gid)

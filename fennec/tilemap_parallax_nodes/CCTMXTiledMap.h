@@ -45,6 +45,7 @@ public:
     virtual void setProperties(CCDictionary* properties);
 
 private:
+    bool buildFromParsedMap(CCTMXMapInfo* mapInfo);
     void buildWithMapInfo(CCTMXMapInfo* mapInfo);
     CCTMXLayer* parseLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo);
     CCTMXTilesetInfo* tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo);

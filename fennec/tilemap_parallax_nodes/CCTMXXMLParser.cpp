@@ -103,6 +103,14 @@ private:
     std::map<std::string, std::string> m_values;
 };
 
+CCString* ccTMXPropertyNamed(CCDictionary* properties, const char* name)
+{
+    if (properties == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    return dynamic_cast<CCString*>(properties->objectForKey(name));
+}
+
 unsigned int ccTMXLayerCellCount(const CCSize& layerSize)
 {
     const long long width = truncateToInt(layerSize.width);
@@ -139,9 +147,7 @@ CCTMXLayerInfo::~CCTMXLayerInfo()
 
 void CCTMXLayerInfo::setProperties(CCDictionary* properties)
 {
-    CC_SAFE_RETAIN(properties);
-    CC_SAFE_RELEASE(m_pProperties);
-    m_pProperties = properties;
+    ccTMXAssignRetained(m_pProperties, properties);
 }
 
 void CCTMXLayerInfo::setTileArray(unsigned int* tiles, unsigned int count)
@@ -310,37 +316,27 @@ bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename)
 
 void CCTMXMapInfo::setLayers(CCArray* layers)
 {
-    CC_SAFE_RETAIN(layers);
-    CC_SAFE_RELEASE(m_pLayers);
-    m_pLayers = layers;
+    ccTMXAssignRetained(m_pLayers, layers);
 }
 
 void CCTMXMapInfo::setTilesets(CCArray* tilesets)
 {
-    CC_SAFE_RETAIN(tilesets);
-    CC_SAFE_RELEASE(m_pTilesets);
-    m_pTilesets = tilesets;
+    ccTMXAssignRetained(m_pTilesets, tilesets);
 }
 
 void CCTMXMapInfo::setObjectGroups(CCArray* groups)
 {
-    CC_SAFE_RETAIN(groups);
-    CC_SAFE_RELEASE(m_pObjectGroups);
-    m_pObjectGroups = groups;
+    ccTMXAssignRetained(m_pObjectGroups, groups);
 }
 
 void CCTMXMapInfo::setProperties(CCDictionary* properties)
 {
-    CC_SAFE_RETAIN(properties);
-    CC_SAFE_RELEASE(m_pProperties);
-    m_pProperties = properties;
+    ccTMXAssignRetained(m_pProperties, properties);
 }
 
 void CCTMXMapInfo::setTileProperties(CCDictionary* tileProperties)
 {
-    CC_SAFE_RETAIN(tileProperties);
-    CC_SAFE_RELEASE(m_pTileProperties);
-    m_pTileProperties = tileProperties;
+    ccTMXAssignRetained(m_pTileProperties, tileProperties);
 }
 
 // Images and tileset documents sit next to the map document; a map given as text names its

@@ -53,6 +53,24 @@ typedef enum ccTMXTileFlags_ : unsigned int {
 // the cell count, so a hostile size must be refused before anything is allocated for it.
 const unsigned int kCCTMXMaxLayerCells = 1u << 22;
 
+// The tile map records hold their arrays and dictionaries retained: a setter retains the new
+// value before it releases the old one, so setting the same object again keeps it alive.
+template <typename T>
+inline void ccTMXAssignRetained(T*& slot, T* value)
+{
+    if (value != nullptr) {
+        value->retain();
+    }
+    if (slot != nullptr) {
+        slot->release();
+    }
+    slot = value;
+}
+
+class CCString;
+// The CCString stored under name in a property dictionary, or NULL.
+CCString* ccTMXPropertyNamed(CCDictionary* properties, const char* name);
+
 // Width x height of a layer in whole cells, or 0 when either is not positive or the product
 // is over kCCTMXMaxLayerCells.
 unsigned int ccTMXLayerCellCount(const CCSize& layerSize);

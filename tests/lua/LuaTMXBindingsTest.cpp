@@ -19,8 +19,7 @@ protected:
     {
         LuaEngineFixture::SetUp();
         ASSERT_NE(sharedHeadlessSurface(), nullptr);
-        game.write("maps/tiles.png", tileStripPng(32, 32, {{0xFF0000FF, 0xFF0000FF}, {0x00FF00FF, 0x00FF00FF},
-                                                           {0x0000FFFF, 0x0000FFFF}}));
+        game.write("maps/tiles.png", tileStripPng(32, 32, {{kTileRed, kTileRed}, {kTileGreen, kTileGreen}, {kTileBlue, kTileBlue}}));
         game.write("maps/tiles.tsx", "<?xml version=\"1.0\"?>\n" +
                                          tmxTileset(1, "tiles.png", 32, 32, 0, 0,
                                                     "  <tile id=\"2\"><properties>" + tmxProperty("solid", "yes") +

@@ -27,11 +27,6 @@ using namespace fennec_test;
 
 namespace {
 
-const uint32_t kRed = 0xFF0000FF;
-const uint32_t kGreen = 0x00FF00FF;
-const uint32_t kBlue = 0x0000FFFF;
-const uint32_t kWhite = 0xFFFFFFFF;
-
 class CCTMXLayerTest : public GLTextureTest
 {
 protected:
@@ -40,7 +35,7 @@ protected:
         GLTextureTest::SetUp();
         CCPoolManager::sharedPoolManager()->push();
         // Tiles 1 to 4 of 32x32: red, green, blue, and red on the left with white on the right.
-        folder.write("tiles.png", tileStripPng(32, 32, {{kRed, kRed}, {kGreen, kGreen}, {kBlue, kBlue}, {kRed, kWhite}}));
+        folder.write("tiles.png", tileStripPng(32, 32, {{kTileRed, kTileRed}, {kTileGreen, kTileGreen}, {kTileBlue, kTileBlue}, {kTileRed, kTileWhite}}));
     }
     void TearDown() override
     {
@@ -50,8 +45,7 @@ protected:
         GLTextureTest::TearDown();
     }
 
-    // The resource path of the map text: the folder without its last "/".
-    std::string resources() const { return folder.path().substr(0, folder.path().size() - 1); }
+    std::string resources() const { return resourcePathOf(folder.path()); }
 
     CCTMXTiledMap* mapOf(const std::string& orientation, int width, int height, int tileWidth, int tileHeight,
                          const std::vector<uint32_t>& gids, const std::string& properties = "")

@@ -28,16 +28,6 @@ using namespace fennec_test;
 
 namespace {
 
-const uint32_t kRed = 0xFF0000FF;
-const uint32_t kGreen = 0x00FF00FF;
-const uint32_t kBlue = 0x0000FFFF;
-const uint32_t kWhite = 0xFFFFFFFF;
-
-std::string withoutLastSlash(const std::string& path)
-{
-    return path.substr(0, path.size() - 1);
-}
-
 class CCTMXTiledMapTest : public GLTextureTest
 {
 protected:
@@ -45,8 +35,8 @@ protected:
     {
         GLTextureTest::SetUp();
         CCPoolManager::sharedPoolManager()->push();
-        folder.write("tiles.png", tileStripPng(32, 32, {{kRed, kRed}, {kGreen, kGreen}}));
-        folder.write("more.png", tileStripPng(16, 16, {{kBlue, kBlue}, {kWhite, kWhite}}));
+        folder.write("tiles.png", tileStripPng(32, 32, {{kTileRed, kTileRed}, {kTileGreen, kTileGreen}}));
+        folder.write("more.png", tileStripPng(16, 16, {{kTileBlue, kTileBlue}, {kTileWhite, kTileWhite}}));
     }
     void TearDown() override
     {
@@ -57,7 +47,7 @@ protected:
     CCTMXTiledMap* fromText(const std::string& body, int width = 4, int height = 4)
     {
         const std::string text = tmxMap("orthogonal", width, height, 32, 32, body);
-        return CCTMXTiledMap::createWithXML(text.c_str(), withoutLastSlash(folder.path()).c_str());
+        return CCTMXTiledMap::createWithXML(text.c_str(), resourcePathOf(folder.path()).c_str());
     }
     TemporaryDirectory folder;
 };
@@ -179,7 +169,7 @@ TEST_F(CCTMXTiledMapSceneTest, TwoLayersShowEachTileInItsCellAndFlippedTilesMirr
 {
     // Tile 4: red on its left half, white on its right.
     const std::string tiles =
-        folder.write("tiles.png", tileStripPng(32, 32, {{kRed, kRed}, {kGreen, kGreen}, {kBlue, kBlue}, {kRed, kWhite}}));
+        folder.write("tiles.png", tileStripPng(32, 32, {{kTileRed, kTileRed}, {kTileGreen, kTileGreen}, {kTileBlue, kTileBlue}, {kTileRed, kTileWhite}}));
     // A 64x64 view holds the 2x2 map of 32-pixel tiles exactly.
     const std::string map = folder.write(
         "level.tmx", tmxMap("orthogonal", 2, 2, 32, 32,

@@ -13,6 +13,18 @@
 
 namespace fennec_test {
 
+// Tile colours as 0xRRGGBBAA.
+constexpr uint32_t kTileRed = 0xFF0000FF;
+constexpr uint32_t kTileGreen = 0x00FF00FF;
+constexpr uint32_t kTileBlue = 0x0000FFFF;
+constexpr uint32_t kTileWhite = 0xFFFFFFFF;
+
+// The resource path that map text gives for images in a folder path ending in "/".
+inline std::string resourcePathOf(const std::string& folder)
+{
+    return folder.substr(0, folder.size() - 1);
+}
+
 inline std::string base64Text(const std::string& bytes)
 {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
