@@ -89,7 +89,7 @@ inline std::string tmxData(const std::vector<uint32_t>& gids, TmxCompression com
     return tmxDataOfBytes(gidBytes(gids), compression);
 }
 
-struct TmxLayerSpec
+struct TmxLayerDescription
 {
     std::string name;
     int width = 0;
@@ -100,7 +100,7 @@ struct TmxLayerSpec
     std::string properties;       // "property" elements
 };
 
-inline std::string tmxLayer(const TmxLayerSpec& layer)
+inline std::string tmxLayer(const TmxLayerDescription& layer)
 {
     std::string out = " <layer name=\"" + layer.name + "\" width=\"" + std::to_string(layer.width) + "\" height=\"" +
                       std::to_string(layer.height) + "\"" + (layer.attributes.empty() ? "" : " " + layer.attributes) +
