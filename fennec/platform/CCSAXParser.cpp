@@ -9,6 +9,7 @@
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 NS_FN_BEGIN
@@ -96,13 +97,12 @@ bool CCSAXParser::parse(const char* pXMLData, unsigned int uDataLength)
 bool CCSAXParser::parse(const char* pszFile)
 {
     unsigned long size = 0;
-    unsigned char* buffer = CCFileUtils::sharedFileUtils()->getFileData(pszFile, "rt", &size);
-    bool result = false;
-    if (buffer != nullptr && size > 0) {
-        result = parse(reinterpret_cast<const char*>(buffer), static_cast<unsigned int>(size));
+    // Owned here even when a delegate's misuse check unwinds the parse as a script error.
+    std::unique_ptr<unsigned char[]> buffer(CCFileUtils::sharedFileUtils()->getFileData(pszFile, "rt", &size));
+    if (buffer == nullptr || size == 0) {
+        return false;
     }
-    delete[] buffer;
-    return result;
+    return parse(reinterpret_cast<const char*>(buffer.get()), static_cast<unsigned int>(size));
 }
 
 void CCSAXParser::setDelegator(CCSAXDelegator* pDelegator)
