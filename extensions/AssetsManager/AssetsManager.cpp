@@ -288,6 +288,10 @@ bool AssetsManager::checkUpdate()
     if (m_version == getVersion()) {
         sendErrorMessage(kNoNewVersion);
         CCLog("there is not new version");
+        // A run killed between the switch and the clean-up leaves the installed package
+        // behind; nothing will ever unpack it again.
+        if (!m_workerRunning.load())
+            remove(platform::InstallFolder(m_storagePath).packagePath().c_str());
         putStoragePathFirst(m_storagePath);
         return false;
     }
