@@ -169,8 +169,7 @@ void CCGrid3DAction::setVertex(const CCPoint& pos, const ccVertex3F& vertex)
 
 CCTiledGrid3DAction* CCTiledGrid3DAction::create(float duration, const CCSize& gridSize)
 {
-    return createInitialised<CCTiledGrid3DAction>(
-        [&](CCTiledGrid3DAction* p) { return p->initWithDuration(duration, gridSize); });
+    return ccCreateGridAction<CCTiledGrid3DAction>(duration, gridSize);
 }
 
 CCObject* CCTiledGrid3DAction::copyWithZone(CCZone* pZone)

@@ -4,6 +4,7 @@
 #ifndef FENNEC_ACTIONS_CCACTIONGRID_H
 #define FENNEC_ACTIONS_CCACTIONGRID_H
 
+#include "actions/ActionCopy.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "ccTypes.h"
@@ -39,6 +40,17 @@ public:
     const CCSize& getGridSize() { return m_sGridSize; }
 
 protected:
+    // The copy of an effect whose initialisation takes the duration, the grid size and then
+    // its own creation arguments.
+    template <class Action, class... Args>
+    CCObject* copyAs(CCZone* pZone, Args... args)
+    {
+        ActionCopy<Action> copy(pZone);
+        CCGridAction::copyWithZone(copy.zone());
+        copy->initWithDuration(m_fDuration, m_sGridSize, args...);
+        return copy.get();
+    }
+
     // Whether the grid is of the kind this action's updates write.
     virtual bool isGridOfOwnKind(CCGridBase* pGrid);
     // The target's grid when this action installed or reused it and it is still the
@@ -47,6 +59,39 @@ protected:
 
     CCSize m_sGridSize;
     bool m_bGridInstalled;
+};
+
+// A grid action made, autoreleased before its initialisation (so that a misuse check that
+// unwinds into a script leaks nothing), or NULL when the initialisation fails.
+template <class Action, class... Args>
+Action* ccCreateGridAction(Args... args)
+{
+    Action* pRet = new Action();
+    pRet->autorelease();
+    return pRet->initWithDuration(args...) ? pRet : NULL;
+}
+
+// What the effects with an amplitude share: the amplitude and the rate the amplitude
+// modifiers drive (1 after initialisation), which scales every displacement.
+template <class Base>
+class AmplitudeEffect : public Base
+{
+public:
+    float getAmplitude() { return m_fAmplitude; }
+    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
+    float getAmplitudeRate() { return m_fAmplitudeRate; }
+    virtual void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
+    virtual bool hasAmplitudeRate() override { return true; }
+
+protected:
+    void initAmplitude(float fAmplitude)
+    {
+        m_fAmplitude = fAmplitude;
+        m_fAmplitudeRate = 1.0f;
+    }
+
+    float m_fAmplitude = 0.0f;
+    float m_fAmplitudeRate = 1.0f;
 };
 
 // The vertex effects' base: a continuous mesh.

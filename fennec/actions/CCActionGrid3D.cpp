@@ -16,14 +16,6 @@ namespace {
 const float kPi = 3.1415927f;
 const float kHalfPi = 1.5707964f;
 
-template <class Action, class... Args>
-Action* createEffect(Args... args)
-{
-    Action* pRet = new Action();
-    pRet->autorelease();
-    return pRet->initWithDuration(args...) ? pRet : NULL;
-}
-
 // Calls fn(i, j, vertex) for every vertex, columns outer, with the undistorted vertex, and
 // stores what fn leaves in it.
 template <class Fn>
@@ -48,7 +40,7 @@ void rebuildVertices(CCGrid3D* grid, const CCSize& gridSize, Fn fn)
 
 CCWaves3D* CCWaves3D::create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude)
 {
-    return createEffect<CCWaves3D>(duration, gridSize, waves, amplitude);
+    return ccCreateGridAction<CCWaves3D>(duration, gridSize, waves, amplitude);
 }
 
 bool CCWaves3D::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude)
@@ -57,17 +49,13 @@ bool CCWaves3D::initWithDuration(float duration, const CCSize& gridSize, unsigne
         return false;
     }
     m_nWaves = waves;
-    m_fAmplitude = amplitude;
-    m_fAmplitudeRate = 1.0f;
+    initAmplitude(amplitude);
     return true;
 }
 
 CCObject* CCWaves3D::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCWaves3D> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nWaves, m_fAmplitude);
-    return copy.get();
+    return copyAs<CCWaves3D>(pZone, m_nWaves, m_fAmplitude);
 }
 
 void CCWaves3D::update(float time)
@@ -88,7 +76,7 @@ void CCWaves3D::update(float time)
 
 CCFlipX3D* CCFlipX3D::create(float duration)
 {
-    return createEffect<CCFlipX3D>(duration);
+    return ccCreateGridAction<CCFlipX3D>(duration);
 }
 
 bool CCFlipX3D::initWithDuration(float duration)
@@ -168,7 +156,7 @@ void CCFlipX3D::update(float time)
 
 CCFlipY3D* CCFlipY3D::create(float duration)
 {
-    return createEffect<CCFlipY3D>(duration);
+    return ccCreateGridAction<CCFlipY3D>(duration);
 }
 
 CCObject* CCFlipY3D::copyWithZone(CCZone* pZone)
@@ -207,7 +195,7 @@ CCLens3D::CCLens3D()
 
 CCLens3D* CCLens3D::create(float duration, const CCSize& gridSize, const CCPoint& position, float radius)
 {
-    return createEffect<CCLens3D>(duration, gridSize, position, radius);
+    return ccCreateGridAction<CCLens3D>(duration, gridSize, position, radius);
 }
 
 bool CCLens3D::initWithDuration(float duration, const CCSize& gridSize, const CCPoint& position, float radius)
@@ -234,10 +222,7 @@ void CCLens3D::setPosition(const CCPoint& position)
 
 CCObject* CCLens3D::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCLens3D> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_position, m_fRadius);
-    return copy.get();
+    return copyAs<CCLens3D>(pZone, m_position, m_fRadius);
 }
 
 void CCLens3D::update(float time)
@@ -274,7 +259,7 @@ void CCLens3D::update(float time)
 CCRipple3D* CCRipple3D::create(float duration, const CCSize& gridSize, const CCPoint& position, float radius,
                                unsigned int waves, float amplitude)
 {
-    return createEffect<CCRipple3D>(duration, gridSize, position, radius, waves, amplitude);
+    return ccCreateGridAction<CCRipple3D>(duration, gridSize, position, radius, waves, amplitude);
 }
 
 bool CCRipple3D::initWithDuration(float duration, const CCSize& gridSize, const CCPoint& position, float radius,
@@ -286,17 +271,13 @@ bool CCRipple3D::initWithDuration(float duration, const CCSize& gridSize, const 
     setPosition(position);
     m_fRadius = radius;
     m_nWaves = waves;
-    m_fAmplitude = amplitude;
-    m_fAmplitudeRate = 1.0f;
+    initAmplitude(amplitude);
     return true;
 }
 
 CCObject* CCRipple3D::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCRipple3D> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_position, m_fRadius, m_nWaves, m_fAmplitude);
-    return copy.get();
+    return copyAs<CCRipple3D>(pZone, m_position, m_fRadius, m_nWaves, m_fAmplitude);
 }
 
 void CCRipple3D::update(float time)
@@ -322,7 +303,7 @@ void CCRipple3D::update(float time)
 
 CCShaky3D* CCShaky3D::create(float duration, const CCSize& gridSize, int range, bool shakeZ)
 {
-    return createEffect<CCShaky3D>(duration, gridSize, range, shakeZ);
+    return ccCreateGridAction<CCShaky3D>(duration, gridSize, range, shakeZ);
 }
 
 bool CCShaky3D::initWithDuration(float duration, const CCSize& gridSize, int range, bool shakeZ)
@@ -337,10 +318,7 @@ bool CCShaky3D::initWithDuration(float duration, const CCSize& gridSize, int ran
 
 CCObject* CCShaky3D::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCShaky3D> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nRandrange, m_bShakeZ);
-    return copy.get();
+    return copyAs<CCShaky3D>(pZone, m_nRandrange, m_bShakeZ);
 }
 
 void CCShaky3D::update(float time)
@@ -368,7 +346,7 @@ void CCShaky3D::update(float time)
 
 CCLiquid* CCLiquid::create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude)
 {
-    return createEffect<CCLiquid>(duration, gridSize, waves, amplitude);
+    return ccCreateGridAction<CCLiquid>(duration, gridSize, waves, amplitude);
 }
 
 bool CCLiquid::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude)
@@ -377,17 +355,13 @@ bool CCLiquid::initWithDuration(float duration, const CCSize& gridSize, unsigned
         return false;
     }
     m_nWaves = waves;
-    m_fAmplitude = amplitude;
-    m_fAmplitudeRate = 1.0f;
+    initAmplitude(amplitude);
     return true;
 }
 
 CCObject* CCLiquid::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCLiquid> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nWaves, m_fAmplitude);
-    return copy.get();
+    return copyAs<CCLiquid>(pZone, m_nWaves, m_fAmplitude);
 }
 
 void CCLiquid::update(float time)
@@ -418,7 +392,7 @@ void CCLiquid::update(float time)
 CCWaves* CCWaves::create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude,
                          bool horizontal, bool vertical)
 {
-    return createEffect<CCWaves>(duration, gridSize, waves, amplitude, horizontal, vertical);
+    return ccCreateGridAction<CCWaves>(duration, gridSize, waves, amplitude, horizontal, vertical);
 }
 
 bool CCWaves::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude,
@@ -428,8 +402,7 @@ bool CCWaves::initWithDuration(float duration, const CCSize& gridSize, unsigned 
         return false;
     }
     m_nWaves = waves;
-    m_fAmplitude = amplitude;
-    m_fAmplitudeRate = 1.0f;
+    initAmplitude(amplitude);
     m_bHorizontal = horizontal;
     m_bVertical = vertical;
     return true;
@@ -437,10 +410,7 @@ bool CCWaves::initWithDuration(float duration, const CCSize& gridSize, unsigned 
 
 CCObject* CCWaves::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCWaves> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nWaves, m_fAmplitude, m_bHorizontal, m_bVertical);
-    return copy.get();
+    return copyAs<CCWaves>(pZone, m_nWaves, m_fAmplitude, m_bHorizontal, m_bVertical);
 }
 
 void CCWaves::update(float time)
@@ -468,7 +438,7 @@ void CCWaves::update(float time)
 CCTwirl* CCTwirl::create(float duration, const CCSize& gridSize, const CCPoint& position, unsigned int twirls,
                          float amplitude)
 {
-    return createEffect<CCTwirl>(duration, gridSize, position, twirls, amplitude);
+    return ccCreateGridAction<CCTwirl>(duration, gridSize, position, twirls, amplitude);
 }
 
 bool CCTwirl::initWithDuration(float duration, const CCSize& gridSize, const CCPoint& position,
@@ -479,17 +449,13 @@ bool CCTwirl::initWithDuration(float duration, const CCSize& gridSize, const CCP
     }
     setPosition(position);
     m_nTwirls = twirls;
-    m_fAmplitude = amplitude;
-    m_fAmplitudeRate = 1.0f;
+    initAmplitude(amplitude);
     return true;
 }
 
 CCObject* CCTwirl::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCTwirl> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_position, m_nTwirls, m_fAmplitude);
-    return copy.get();
+    return copyAs<CCTwirl>(pZone, m_position, m_nTwirls, m_fAmplitude);
 }
 
 void CCTwirl::update(float time)
@@ -519,13 +485,12 @@ void CCTwirl::update(float time)
 
 CCPageTurn3D* CCPageTurn3D::create(float duration, const CCSize& gridSize)
 {
-    return createEffect<CCPageTurn3D>(duration, gridSize);
+    return ccCreateGridAction<CCPageTurn3D>(duration, gridSize);
 }
 
 CCObject* CCPageTurn3D::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCPageTurn3D> copy(pZone);
-    return CCGridAction::copyWithZone(copy.zone());
+    return copyAs<CCPageTurn3D>(pZone);
 }
 
 void CCPageTurn3D::update(float time)

@@ -8,26 +8,18 @@
 NS_FN_BEGIN
 
 // Waves along the diagonal, in z.
-class CCWaves3D : public CCGrid3DAction
+class CCWaves3D : public AmplitudeEffect<CCGrid3DAction>
 {
 public:
     static CCWaves3D* create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
     bool initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
     using CCGridAction::initWithDuration;
 
-    float getAmplitude() { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
-    float getAmplitudeRate() { return m_fAmplitudeRate; }
-    virtual void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
-    virtual bool hasAmplitudeRate() override { return true; }
-
     virtual CCObject* copyWithZone(CCZone* pZone) override;
     virtual void update(float time) override;
 
 protected:
     unsigned int m_nWaves;
-    float m_fAmplitude;
-    float m_fAmplitudeRate;
 };
 
 // Turns the image about its vertical axis; the grid is always one cell.
@@ -83,7 +75,7 @@ protected:
 };
 
 // Rings spreading in z from a position, fading towards the radius.
-class CCRipple3D : public CCGrid3DAction
+class CCRipple3D : public AmplitudeEffect<CCGrid3DAction>
 {
 public:
     static CCRipple3D* create(float duration, const CCSize& gridSize, const CCPoint& position, float radius,
@@ -94,12 +86,6 @@ public:
 
     const CCPoint& getPosition() { return m_position; }
     void setPosition(const CCPoint& position) { m_position = position; }
-    float getAmplitude() { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
-    float getAmplitudeRate() { return m_fAmplitudeRate; }
-    virtual void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
-    virtual bool hasAmplitudeRate() override { return true; }
-
     virtual CCObject* copyWithZone(CCZone* pZone) override;
     virtual void update(float time) override;
 
@@ -107,8 +93,6 @@ protected:
     CCPoint m_position;
     float m_fRadius;
     unsigned int m_nWaves;
-    float m_fAmplitude;
-    float m_fAmplitudeRate;
 };
 
 // Every vertex jumps by a random whole offset in [-range, range - 1] each frame; a range
@@ -129,30 +113,22 @@ protected:
 };
 
 // The inner vertices sway in x and y; the border stays.
-class CCLiquid : public CCGrid3DAction
+class CCLiquid : public AmplitudeEffect<CCGrid3DAction>
 {
 public:
     static CCLiquid* create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
     bool initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
     using CCGridAction::initWithDuration;
 
-    float getAmplitude() { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
-    float getAmplitudeRate() { return m_fAmplitudeRate; }
-    virtual void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
-    virtual bool hasAmplitudeRate() override { return true; }
-
     virtual CCObject* copyWithZone(CCZone* pZone) override;
     virtual void update(float time) override;
 
 protected:
     unsigned int m_nWaves;
-    float m_fAmplitude;
-    float m_fAmplitudeRate;
 };
 
 // Waves in the image plane: vertical waves move x, horizontal ones move y.
-class CCWaves : public CCGrid3DAction
+class CCWaves : public AmplitudeEffect<CCGrid3DAction>
 {
 public:
     static CCWaves* create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude,
@@ -161,25 +137,17 @@ public:
                           bool horizontal, bool vertical);
     using CCGridAction::initWithDuration;
 
-    float getAmplitude() { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
-    float getAmplitudeRate() { return m_fAmplitudeRate; }
-    virtual void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
-    virtual bool hasAmplitudeRate() override { return true; }
-
     virtual CCObject* copyWithZone(CCZone* pZone) override;
     virtual void update(float time) override;
 
 protected:
     unsigned int m_nWaves;
-    float m_fAmplitude;
-    float m_fAmplitudeRate;
     bool m_bVertical;
     bool m_bHorizontal;
 };
 
 // Turns the image around a position, more the farther a vertex is from the grid's middle.
-class CCTwirl : public CCGrid3DAction
+class CCTwirl : public AmplitudeEffect<CCGrid3DAction>
 {
 public:
     static CCTwirl* create(float duration, const CCSize& gridSize, const CCPoint& position, unsigned int twirls,
@@ -190,20 +158,12 @@ public:
 
     const CCPoint& getPosition() { return m_position; }
     void setPosition(const CCPoint& position) { m_position = position; }
-    float getAmplitude() { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
-    float getAmplitudeRate() { return m_fAmplitudeRate; }
-    virtual void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
-    virtual bool hasAmplitudeRate() override { return true; }
-
     virtual CCObject* copyWithZone(CCZone* pZone) override;
     virtual void update(float time) override;
 
 protected:
     CCPoint m_position;
     unsigned int m_nTwirls;
-    float m_fAmplitude;
-    float m_fAmplitudeRate;
 };
 
 // A page turning from the bottom-right corner.

@@ -18,14 +18,6 @@ const float kPi = 3.1415927f;
 // The unsigned value of -1: keep the generator as it is.
 const unsigned int kNoReseed = static_cast<unsigned int>(-1);
 
-template <class Action, class... Args>
-Action* createEffect(Args... args)
-{
-    Action* pRet = new Action();
-    pRet->autorelease();
-    return pRet->initWithDuration(args...) ? pRet : NULL;
-}
-
 // Calls fn(x, y, coords) for every tile, columns outer, with the undistorted corners, and
 // stores what fn leaves in them.
 template <class Fn>
@@ -112,7 +104,7 @@ ccQuad3 collapsedQuad()
 
 CCShakyTiles3D* CCShakyTiles3D::create(float duration, const CCSize& gridSize, int nRange, bool bShakeZ)
 {
-    return createEffect<CCShakyTiles3D>(duration, gridSize, nRange, bShakeZ);
+    return ccCreateGridAction<CCShakyTiles3D>(duration, gridSize, nRange, bShakeZ);
 }
 
 bool CCShakyTiles3D::initWithDuration(float duration, const CCSize& gridSize, int nRange, bool bShakeZ)
@@ -127,10 +119,7 @@ bool CCShakyTiles3D::initWithDuration(float duration, const CCSize& gridSize, in
 
 CCObject* CCShakyTiles3D::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCShakyTiles3D> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nRandrange, m_bShakeZ);
-    return copy.get();
+    return copyAs<CCShakyTiles3D>(pZone, m_nRandrange, m_bShakeZ);
 }
 
 void CCShakyTiles3D::update(float time)
@@ -146,7 +135,7 @@ void CCShakyTiles3D::update(float time)
 
 CCShatteredTiles3D* CCShatteredTiles3D::create(float duration, const CCSize& gridSize, int nRange, bool bShatterZ)
 {
-    return createEffect<CCShatteredTiles3D>(duration, gridSize, nRange, bShatterZ);
+    return ccCreateGridAction<CCShatteredTiles3D>(duration, gridSize, nRange, bShatterZ);
 }
 
 bool CCShatteredTiles3D::initWithDuration(float duration, const CCSize& gridSize, int nRange, bool bShatterZ)
@@ -162,10 +151,7 @@ bool CCShatteredTiles3D::initWithDuration(float duration, const CCSize& gridSize
 
 CCObject* CCShatteredTiles3D::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCShatteredTiles3D> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nRandrange, m_bShatterZ);
-    return copy.get();
+    return copyAs<CCShatteredTiles3D>(pZone, m_nRandrange, m_bShatterZ);
 }
 
 void CCShatteredTiles3D::update(float time)
@@ -190,7 +176,7 @@ CCShuffleTiles::CCShuffleTiles()
 
 CCShuffleTiles* CCShuffleTiles::create(float duration, const CCSize& gridSize, unsigned int seed)
 {
-    return createEffect<CCShuffleTiles>(duration, gridSize, seed);
+    return ccCreateGridAction<CCShuffleTiles>(duration, gridSize, seed);
 }
 
 bool CCShuffleTiles::initWithDuration(float duration, const CCSize& gridSize, unsigned int seed)
@@ -204,10 +190,7 @@ bool CCShuffleTiles::initWithDuration(float duration, const CCSize& gridSize, un
 
 CCObject* CCShuffleTiles::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCShuffleTiles> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nSeed);
-    return copy.get();
+    return copyAs<CCShuffleTiles>(pZone, m_nSeed);
 }
 
 void CCShuffleTiles::shuffle(unsigned int* pArray, unsigned int nLen)
@@ -285,13 +268,12 @@ void CCShuffleTiles::update(float time)
 
 CCFadeOutTRTiles* CCFadeOutTRTiles::create(float duration, const CCSize& gridSize)
 {
-    return createEffect<CCFadeOutTRTiles>(duration, gridSize);
+    return ccCreateGridAction<CCFadeOutTRTiles>(duration, gridSize);
 }
 
 CCObject* CCFadeOutTRTiles::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCFadeOutTRTiles> copy(pZone);
-    return CCGridAction::copyWithZone(copy.zone());
+    return copyAs<CCFadeOutTRTiles>(pZone);
 }
 
 float CCFadeOutTRTiles::testFunc(const CCSize& pos, float time)
@@ -354,7 +336,7 @@ void CCFadeOutTRTiles::update(float time)
 
 CCFadeOutBLTiles* CCFadeOutBLTiles::create(float duration, const CCSize& gridSize)
 {
-    return createEffect<CCFadeOutBLTiles>(duration, gridSize);
+    return ccCreateGridAction<CCFadeOutBLTiles>(duration, gridSize);
 }
 
 CCObject* CCFadeOutBLTiles::copyWithZone(CCZone* pZone)
@@ -374,7 +356,7 @@ float CCFadeOutBLTiles::testFunc(const CCSize& pos, float time)
 
 CCFadeOutUpTiles* CCFadeOutUpTiles::create(float duration, const CCSize& gridSize)
 {
-    return createEffect<CCFadeOutUpTiles>(duration, gridSize);
+    return ccCreateGridAction<CCFadeOutUpTiles>(duration, gridSize);
 }
 
 CCObject* CCFadeOutUpTiles::copyWithZone(CCZone* pZone)
@@ -407,7 +389,7 @@ void CCFadeOutUpTiles::transformTile(const CCPoint& pos, float distance)
 
 CCFadeOutDownTiles* CCFadeOutDownTiles::create(float duration, const CCSize& gridSize)
 {
-    return createEffect<CCFadeOutDownTiles>(duration, gridSize);
+    return ccCreateGridAction<CCFadeOutDownTiles>(duration, gridSize);
 }
 
 CCObject* CCFadeOutDownTiles::copyWithZone(CCZone* pZone)
@@ -436,12 +418,12 @@ CCTurnOffTiles::CCTurnOffTiles()
 
 CCTurnOffTiles* CCTurnOffTiles::create(float duration, const CCSize& gridSize)
 {
-    return createEffect<CCTurnOffTiles>(duration, gridSize, 0u);
+    return ccCreateGridAction<CCTurnOffTiles>(duration, gridSize, 0u);
 }
 
 CCTurnOffTiles* CCTurnOffTiles::create(float duration, const CCSize& gridSize, unsigned int seed)
 {
-    return createEffect<CCTurnOffTiles>(duration, gridSize, seed);
+    return ccCreateGridAction<CCTurnOffTiles>(duration, gridSize, seed);
 }
 
 bool CCTurnOffTiles::initWithDuration(float duration, const CCSize& gridSize, unsigned int seed)
@@ -455,10 +437,7 @@ bool CCTurnOffTiles::initWithDuration(float duration, const CCSize& gridSize, un
 
 CCObject* CCTurnOffTiles::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCTurnOffTiles> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nSeed);
-    return copy.get();
+    return copyAs<CCTurnOffTiles>(pZone, m_nSeed);
 }
 
 void CCTurnOffTiles::shuffle(unsigned int* pArray, unsigned int nLen)
@@ -512,7 +491,7 @@ void CCTurnOffTiles::update(float time)
 
 CCWavesTiles3D* CCWavesTiles3D::create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude)
 {
-    return createEffect<CCWavesTiles3D>(duration, gridSize, waves, amplitude);
+    return ccCreateGridAction<CCWavesTiles3D>(duration, gridSize, waves, amplitude);
 }
 
 bool CCWavesTiles3D::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude)
@@ -521,17 +500,13 @@ bool CCWavesTiles3D::initWithDuration(float duration, const CCSize& gridSize, un
         return false;
     }
     m_nWaves = waves;
-    m_fAmplitude = amplitude;
-    m_fAmplitudeRate = 1.0f;
+    initAmplitude(amplitude);
     return true;
 }
 
 CCObject* CCWavesTiles3D::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCWavesTiles3D> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nWaves, m_fAmplitude);
-    return copy.get();
+    return copyAs<CCWavesTiles3D>(pZone, m_nWaves, m_fAmplitude);
 }
 
 void CCWavesTiles3D::update(float time)
@@ -554,7 +529,7 @@ void CCWavesTiles3D::update(float time)
 CCJumpTiles3D* CCJumpTiles3D::create(float duration, const CCSize& gridSize, unsigned int numberOfJumps,
                                      float amplitude)
 {
-    return createEffect<CCJumpTiles3D>(duration, gridSize, numberOfJumps, amplitude);
+    return ccCreateGridAction<CCJumpTiles3D>(duration, gridSize, numberOfJumps, amplitude);
 }
 
 bool CCJumpTiles3D::initWithDuration(float duration, const CCSize& gridSize, unsigned int numberOfJumps,
@@ -564,17 +539,13 @@ bool CCJumpTiles3D::initWithDuration(float duration, const CCSize& gridSize, uns
         return false;
     }
     m_nJumps = numberOfJumps;
-    m_fAmplitude = amplitude;
-    m_fAmplitudeRate = 1.0f;
+    initAmplitude(amplitude);
     return true;
 }
 
 CCObject* CCJumpTiles3D::copyWithZone(CCZone* pZone)
 {
-    ActionCopy<CCJumpTiles3D> copy(pZone);
-    CCGridAction::copyWithZone(copy.zone());
-    copy->initWithDuration(m_fDuration, m_sGridSize, m_nJumps, m_fAmplitude);
-    return copy.get();
+    return copyAs<CCJumpTiles3D>(pZone, m_nJumps, m_fAmplitude);
 }
 
 void CCJumpTiles3D::update(float time)
@@ -595,7 +566,7 @@ void CCJumpTiles3D::update(float time)
 
 CCSplitRows* CCSplitRows::create(float duration, unsigned int nRows)
 {
-    return createEffect<CCSplitRows>(duration, nRows);
+    return ccCreateGridAction<CCSplitRows>(duration, nRows);
 }
 
 bool CCSplitRows::initWithDuration(float duration, unsigned int nRows)
@@ -632,7 +603,7 @@ void CCSplitRows::update(float time)
 
 CCSplitCols* CCSplitCols::create(float duration, unsigned int nCols)
 {
-    return createEffect<CCSplitCols>(duration, nCols);
+    return ccCreateGridAction<CCSplitCols>(duration, nCols);
 }
 
 bool CCSplitCols::initWithDuration(float duration, unsigned int nCols)

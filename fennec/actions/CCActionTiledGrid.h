@@ -151,30 +151,22 @@ protected:
 };
 
 // Each tile rises and sinks flat, its phase following its bottom-left corner.
-class CCWavesTiles3D : public CCTiledGrid3DAction
+class CCWavesTiles3D : public AmplitudeEffect<CCTiledGrid3DAction>
 {
 public:
     static CCWavesTiles3D* create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
     virtual bool initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
     using CCGridAction::initWithDuration;
 
-    float getAmplitude() { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
-    float getAmplitudeRate() { return m_fAmplitudeRate; }
-    virtual void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
-    virtual bool hasAmplitudeRate() override { return true; }
-
     virtual CCObject* copyWithZone(CCZone* pZone) override;
     virtual void update(float time) override;
 
 protected:
     unsigned int m_nWaves;
-    float m_fAmplitude;
-    float m_fAmplitudeRate;
 };
 
 // A checkerboard of tiles jumping in z, the two colours half a period apart.
-class CCJumpTiles3D : public CCTiledGrid3DAction
+class CCJumpTiles3D : public AmplitudeEffect<CCTiledGrid3DAction>
 {
 public:
     static CCJumpTiles3D* create(float duration, const CCSize& gridSize, unsigned int numberOfJumps,
@@ -182,19 +174,11 @@ public:
     bool initWithDuration(float duration, const CCSize& gridSize, unsigned int numberOfJumps, float amplitude);
     using CCGridAction::initWithDuration;
 
-    float getAmplitude() { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
-    float getAmplitudeRate() { return m_fAmplitudeRate; }
-    virtual void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
-    virtual bool hasAmplitudeRate() override { return true; }
-
     virtual CCObject* copyWithZone(CCZone* pZone) override;
     virtual void update(float time) override;
 
 protected:
     unsigned int m_nJumps;
-    float m_fAmplitude;
-    float m_fAmplitudeRate;
 };
 
 // Rows slide out sideways, alternately left (even rows) and right, by the window's width in

@@ -32,6 +32,49 @@ T* allocateArray(size_t count)
     return static_cast<T*>(malloc(count * sizeof(T)));
 }
 
+template <class Vertex>
+void freeMesh(GLfloat*& texCoordinates, Vertex*& vertices, Vertex*& originalVertices, GLushort*& indices)
+{
+    free(texCoordinates);
+    free(vertices);
+    free(originalVertices);
+    free(indices);
+    texCoordinates = NULL;
+    vertices = NULL;
+    originalVertices = NULL;
+    indices = NULL;
+}
+
+// The four arrays of a mesh, replacing any earlier ones; all or none.
+template <class Vertex>
+bool allocateMesh(size_t vertexCount, size_t texCoordinateCount, size_t indexCount, GLfloat*& texCoordinates,
+                  Vertex*& vertices, Vertex*& originalVertices, GLushort*& indices)
+{
+    freeMesh(texCoordinates, vertices, originalVertices, indices);
+    vertices = allocateArray<Vertex>(vertexCount);
+    originalVertices = allocateArray<Vertex>(vertexCount);
+    texCoordinates = allocateArray<GLfloat>(texCoordinateCount);
+    indices = allocateArray<GLushort>(indexCount);
+    if (!vertices || !originalVertices || !texCoordinates || !indices) {
+        CCLog("fennec: CCGrid: not enough memory.");
+        freeMesh(texCoordinates, vertices, originalVertices, indices);
+        return false;
+    }
+    return true;
+}
+
+template <class Grid, class... Args>
+Grid* createGrid(Args... args)
+{
+    Grid* pRet = new Grid();
+    if (pRet->initWithSize(args...)) {
+        pRet->autorelease();
+        return pRet;
+    }
+    pRet->release();
+    return NULL;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -224,24 +267,12 @@ CCGrid3D::~CCGrid3D()
 
 CCGrid3D* CCGrid3D::create(const CCSize& gridSize)
 {
-    CCGrid3D* pRet = new CCGrid3D();
-    if (pRet->initWithSize(gridSize)) {
-        pRet->autorelease();
-        return pRet;
-    }
-    pRet->release();
-    return NULL;
+    return createGrid<CCGrid3D>(gridSize);
 }
 
 CCGrid3D* CCGrid3D::create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped)
 {
-    CCGrid3D* pRet = new CCGrid3D();
-    if (pRet->initWithSize(gridSize, pTexture, bFlipped)) {
-        pRet->autorelease();
-        return pRet;
-    }
-    pRet->release();
-    return NULL;
+    return createGrid<CCGrid3D>(gridSize, pTexture, bFlipped);
 }
 
 double CCGrid3D::vertexCountFor(const CCSize& gridSize) const
@@ -251,14 +282,7 @@ double CCGrid3D::vertexCountFor(const CCSize& gridSize) const
 
 void CCGrid3D::freeArrays()
 {
-    free(m_pTexCoordinates);
-    free(m_pVertices);
-    free(m_pOriginalVertices);
-    free(m_pIndices);
-    m_pTexCoordinates = NULL;
-    m_pVertices = NULL;
-    m_pOriginalVertices = NULL;
-    m_pIndices = NULL;
+    freeMesh(m_pTexCoordinates, m_pVertices, m_pOriginalVertices, m_pIndices);
 }
 
 void CCGrid3D::calculateVertexPoints()
@@ -270,15 +294,9 @@ void CCGrid3D::calculateVertexPoints()
     const unsigned int H = static_cast<unsigned int>(m_sGridSize.height);
     const size_t vertexCount = size_t(W + 1) * (H + 1);
 
-    freeArrays();
-    m_bMeshBuilt = false;
-    m_pVertices = allocateArray<ccVertex3F>(vertexCount);
-    m_pOriginalVertices = allocateArray<ccVertex3F>(vertexCount);
-    m_pTexCoordinates = allocateArray<GLfloat>(vertexCount * 2);
-    m_pIndices = allocateArray<GLushort>(size_t(W) * H * 6);
-    if (!m_pVertices || !m_pOriginalVertices || !m_pTexCoordinates || !m_pIndices) {
-        CCLog("fennec: CCGrid: not enough memory.");
-        freeArrays();
+    m_bMeshBuilt = allocateMesh(vertexCount, vertexCount * 2, size_t(W) * H * 6, m_pTexCoordinates, m_pVertices,
+                                m_pOriginalVertices, m_pIndices);
+    if (!m_bMeshBuilt) {
         return;
     }
 
@@ -311,7 +329,6 @@ void CCGrid3D::calculateVertexPoints()
         }
     }
     memcpy(m_pOriginalVertices, m_pVertices, vertexCount * sizeof(ccVertex3F));
-    m_bMeshBuilt = true;
 }
 
 unsigned int CCGrid3D::vertexIndex(const CCPoint& pos) const
@@ -367,24 +384,12 @@ CCTiledGrid3D::~CCTiledGrid3D()
 
 CCTiledGrid3D* CCTiledGrid3D::create(const CCSize& gridSize)
 {
-    CCTiledGrid3D* pRet = new CCTiledGrid3D();
-    if (pRet->initWithSize(gridSize)) {
-        pRet->autorelease();
-        return pRet;
-    }
-    pRet->release();
-    return NULL;
+    return createGrid<CCTiledGrid3D>(gridSize);
 }
 
 CCTiledGrid3D* CCTiledGrid3D::create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped)
 {
-    CCTiledGrid3D* pRet = new CCTiledGrid3D();
-    if (pRet->initWithSize(gridSize, pTexture, bFlipped)) {
-        pRet->autorelease();
-        return pRet;
-    }
-    pRet->release();
-    return NULL;
+    return createGrid<CCTiledGrid3D>(gridSize, pTexture, bFlipped);
 }
 
 double CCTiledGrid3D::vertexCountFor(const CCSize& gridSize) const
@@ -394,14 +399,7 @@ double CCTiledGrid3D::vertexCountFor(const CCSize& gridSize) const
 
 void CCTiledGrid3D::freeArrays()
 {
-    free(m_pTexCoordinates);
-    free(m_pVertices);
-    free(m_pOriginalVertices);
-    free(m_pIndices);
-    m_pTexCoordinates = NULL;
-    m_pVertices = NULL;
-    m_pOriginalVertices = NULL;
-    m_pIndices = NULL;
+    freeMesh(m_pTexCoordinates, m_pVertices, m_pOriginalVertices, m_pIndices);
 }
 
 void CCTiledGrid3D::calculateVertexPoints()
@@ -413,15 +411,9 @@ void CCTiledGrid3D::calculateVertexPoints()
     const unsigned int H = static_cast<unsigned int>(m_sGridSize.height);
     const size_t numQuads = size_t(W) * H;
 
-    freeArrays();
-    m_bMeshBuilt = false;
-    m_pVertices = allocateArray<ccQuad3>(numQuads);
-    m_pOriginalVertices = allocateArray<ccQuad3>(numQuads);
-    m_pTexCoordinates = allocateArray<GLfloat>(numQuads * 8);
-    m_pIndices = allocateArray<GLushort>(numQuads * 6);
-    if (!m_pVertices || !m_pOriginalVertices || !m_pTexCoordinates || !m_pIndices) {
-        CCLog("fennec: CCGrid: not enough memory.");
-        freeArrays();
+    m_bMeshBuilt = allocateMesh(numQuads, numQuads * 8, numQuads * 6, m_pTexCoordinates, m_pVertices,
+                                m_pOriginalVertices, m_pIndices);
+    if (!m_bMeshBuilt) {
         return;
     }
 
@@ -451,7 +443,6 @@ void CCTiledGrid3D::calculateVertexPoints()
         memcpy(&m_pIndices[i * 6], quadIndices, sizeof quadIndices);
     }
     memcpy(m_pOriginalVertices, m_pVertices, numQuads * sizeof(ccQuad3));
-    m_bMeshBuilt = true;
 }
 
 unsigned int CCTiledGrid3D::tileIndex(const CCPoint& pos) const
