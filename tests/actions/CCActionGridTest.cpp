@@ -12,6 +12,7 @@
 #include "actions/CCActionTransform.h"
 #include "draw_nodes/DrawTestSupport.h"
 #include "effects/CCGrid.h"
+#include "effects/GridTestSupport.h"
 #include "support/MisuseCheck.h"
 
 USING_NS_FN;
@@ -19,8 +20,8 @@ USING_NS_FN;
 namespace fennec_test {
 namespace {
 
-const uint8_t kRed[4] = {255, 0, 0, 255};
-const uint8_t kBlue[4] = {0, 0, 255, 255};
+const uint8_t* kRed = kGridRed;
+const uint8_t* kBlue = kGridBlue;
 
 class CCActionGridTest : public DrawFrameTest
 {
@@ -268,12 +269,7 @@ TEST_F(CCActionGridTest, AnEffectWhoseGridCannotBeMadeChangesNothing)
 
 TEST_F(CCActionGridTest, TheNodeDrawsThroughItsGridAfterTheEffectUntilStopped)
 {
-    CCNode* node = CCNode::create();
-    FillNode* left = FillNode::create(CCSizeMake(kPixels / 2, kPixels), kRed);
-    FillNode* right = FillNode::create(CCSizeMake(kPixels / 2, kPixels), kBlue);
-    right->setPosition(ccp(kPixels / 2, 0));
-    node->addChild(left);
-    node->addChild(right);
+    CCNode* node = redLeftBlueRight(kPixels);
     drawFrame(node);
 
     node->runAction(CCFlipX3D::create(0.1f));

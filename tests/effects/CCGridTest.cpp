@@ -9,6 +9,7 @@
 
 #include "draw_nodes/DrawTestSupport.h"
 #include "effects/CCGrid.h"
+#include "effects/GridTestSupport.h"
 #include "misc_nodes/CCRenderTexture.h"
 #include "support/GLCallCounter.h"
 #include "support/MisuseCheck.h"
@@ -19,8 +20,8 @@ USING_NS_FN;
 namespace fennec_test {
 namespace {
 
-const uint8_t kRed[4] = {255, 0, 0, 255};
-const uint8_t kBlue[4] = {0, 0, 255, 255};
+const uint8_t* kRed = kGridRed;
+const uint8_t* kBlue = kGridBlue;
 
 std::string text(const ccVertex3F& v)
 {
@@ -32,18 +33,6 @@ std::string text(const ccVertex3F& v)
 class CCGridTest : public DrawFrameTest
 {
 protected:
-    // Red on the left half of the window, blue on the right, under one plain node.
-    CCNode* redLeftBlueRight()
-    {
-        CCNode* node = CCNode::create();
-        FillNode* left = FillNode::create(CCSizeMake(kPixels / 2, kPixels), kRed);
-        FillNode* right = FillNode::create(CCSizeMake(kPixels / 2, kPixels), kBlue);
-        right->setPosition(ccp(kPixels / 2, 0));
-        node->addChild(left);
-        node->addChild(right);
-        return node;
-    }
-
     CCGridBase* activeGrid(CCNode* node, CCGridBase* grid)
     {
         node->setGrid(grid);
@@ -186,7 +175,7 @@ TEST_F(CCGridTest, AccessorsRefuseFractionalNegativeAndOutsidePositions)
 
 TEST_F(CCGridTest, AnUntouchedActiveGridShowsTheNodeAsItIs)
 {
-    CCNode* node = redLeftBlueRight();
+    CCNode* node = redLeftBlueRight(kPixels);
     activeGrid(node, CCGrid3D::create(CCSizeMake(4, 4)));
     std::vector<uint8_t> pixels = drawFrame(node);
     EXPECT_EQ(probe(pixels, 4, 32, kRed), "");
@@ -200,7 +189,7 @@ TEST_F(CCGridTest, AnUntouchedActiveGridShowsTheNodeAsItIs)
 
 TEST_F(CCGridTest, TheGridTextureStartsTransparentAndTheFrameKeepsItsClearColour)
 {
-    CCNode* node = redLeftBlueRight();
+    CCNode* node = redLeftBlueRight(kPixels);
     activeGrid(node, CCGrid3D::create(CCSizeMake(2, 2)));
     drawFrame(node);
     static_cast<CCNode*>(node->getChildren()->objectAtIndex(0))->setVisible(false);
@@ -237,7 +226,7 @@ TEST_F(CCGridTest, TheFramebufferBoundBeforeDrawingIsBoundAgainAfter)
 
 TEST_F(CCGridTest, EachGridCostsOneFramebufferSwitchOneClearAndOneDrawPerFrame)
 {
-    CCNode* node = redLeftBlueRight();
+    CCNode* node = redLeftBlueRight(kPixels);
     CCGridBase* grid = activeGrid(node, CCGrid3D::create(CCSizeMake(8, 8)));
     drawFrame(node);
 
@@ -266,7 +255,7 @@ TEST_F(CCGridTest, SwitchingOffSetsTheDirectorsProjectionAgainEvenWhenAlreadyOff
     grid->setActive(false);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_THAT(std::vector<int>(viewport, viewport + 4), testing::ElementsAre(0, 0, kPixels, kPixels));
+    EXPECT_THAT(std::vector<int>(viewport, viewport + 4), testing::ElementsAre(0, 0, int(kPixels), int(kPixels)));
 }
 
 TEST_F(CCGridTest, ANodeUnderAMovedParentLandsWhereItsParentPutsIt)
