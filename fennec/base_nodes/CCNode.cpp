@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "CCCamera.h"
-#include "effects/CCGrid.h"
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "actions/CCAction.h"
 #include "actions/CCActionManager.h"
+#include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "kazmath/kazmath.h"
