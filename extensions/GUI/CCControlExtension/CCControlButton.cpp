@@ -4,26 +4,11 @@
 #include "ccMacros.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "extensions/GUI/CCControlExtension/RetainedField.h"
 
 NS_FN_EXT_BEGIN
 
 using namespace fennec;
-
-namespace {
-
-// Retaining setter: the new value retained, the old one released, nothing when both are the same.
-template <class T>
-void replaceRetained(T*& field, T* value)
-{
-    if (field == value) {
-        return;
-    }
-    CC_SAFE_RETAIN(value);
-    CC_SAFE_RELEASE(field);
-    field = value;
-}
-
-} // namespace
 
 CCControlButton::CCControlButton()
     : m_currentTitle(NULL), m_currentTitleColor(ccWHITE), m_doesAdjustBackgroundImage(false), m_titleLabel(NULL),

@@ -6,6 +6,7 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/CCPointExtension.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "extensions/GUI/CCControlExtension/RetainedField.h"
 
 NS_FN_EXT_BEGIN
 
@@ -15,17 +16,6 @@ const char* const CCControlColourPicker::kSpriteSheetPlist = "extensions/CCContr
 const char* const CCControlColourPicker::kSpriteSheetImage = "extensions/CCControlColourPickerSpriteSheet.png";
 
 namespace {
-
-template <class T>
-void replaceRetained(T*& field, T* value)
-{
-    if (field == value) {
-        return;
-    }
-    CC_SAFE_RETAIN(value);
-    CC_SAFE_RELEASE(field);
-    field = value;
-}
 
 // The game's copy of a sheet file when its search paths find one, else the engine's own.
 std::string sheetFile(const char* name)

@@ -3,23 +3,13 @@
 #include <cmath>
 
 #include "ccMacros.h"
+#include "extensions/GUI/CCControlExtension/RetainedField.h"
 
 NS_FN_EXT_BEGIN
 
 using namespace fennec;
 
 namespace {
-
-template <class T>
-void replaceRetained(T*& field, T* value)
-{
-    if (field == value) {
-        return;
-    }
-    CC_SAFE_RETAIN(value);
-    CC_SAFE_RELEASE(field);
-    field = value;
-}
 
 // The ring around (-10, 0) of the picker's space that takes touches, between these radii.
 const float kRingInnerRadius = 59.0f;

@@ -4,25 +4,11 @@
 #include <cmath>
 
 #include "ccMacros.h"
+#include "extensions/GUI/CCControlExtension/RetainedField.h"
 
 NS_FN_EXT_BEGIN
 
 using namespace fennec;
-
-namespace {
-
-template <class T>
-void replaceRetained(T*& field, T* value)
-{
-    if (field == value) {
-        return;
-    }
-    CC_SAFE_RETAIN(value);
-    CC_SAFE_RELEASE(field);
-    field = value;
-}
-
-} // namespace
 
 CCControlPotentiometer::CCControlPotentiometer()
     : m_pThumbSprite(NULL), m_pProgressTimer(NULL), m_fValue(0.0f), m_fMinimumValue(0.0f), m_fMaximumValue(0.0f)

@@ -5,24 +5,11 @@
 
 #include "ccMacros.h"
 #include "touch_dispatcher/CCTouch.h"
+#include "extensions/GUI/CCControlExtension/RetainedField.h"
 
 NS_FN_EXT_BEGIN
 
 using namespace fennec;
-
-namespace {
-
-void replaceSprite(CCSprite*& field, CCSprite* value)
-{
-    if (field == value) {
-        return;
-    }
-    CC_SAFE_RETAIN(value);
-    CC_SAFE_RELEASE(field);
-    field = value;
-}
-
-} // namespace
 
 CCControlSlider::CCControlSlider()
     : m_value(0), m_minimumValue(0), m_maximumValue(0), m_minimumAllowedValue(0), m_maximumAllowedValue(0),
@@ -87,17 +74,17 @@ bool CCControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* prog
 
 void CCControlSlider::setThumbSprite(CCSprite* sprite)
 {
-    replaceSprite(m_thumbSprite, sprite);
+    replaceRetained(m_thumbSprite, sprite);
 }
 
 void CCControlSlider::setProgressSprite(CCSprite* sprite)
 {
-    replaceSprite(m_progressSprite, sprite);
+    replaceRetained(m_progressSprite, sprite);
 }
 
 void CCControlSlider::setBackgroundSprite(CCSprite* sprite)
 {
-    replaceSprite(m_backgroundSprite, sprite);
+    replaceRetained(m_backgroundSprite, sprite);
 }
 
 void CCControlSlider::setEnabled(bool enabled)

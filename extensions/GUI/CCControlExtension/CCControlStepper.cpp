@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ccMacros.h"
+#include "extensions/GUI/CCControlExtension/RetainedField.h"
 
 NS_FN_EXT_BEGIN
 
@@ -16,17 +17,6 @@ const float kAutorepeatDeltaTime = 0.15f;
 const float kAutorepeatDelay = 0.45f;
 // Ticks of the repeat timer that step only every third time: the first 1.8 s of a hold.
 const int kAutorepeatIncreaseTimeIncrement = 12;
-
-template <class T>
-void replaceRetained(T*& field, T* value)
-{
-    if (field == value) {
-        return;
-    }
-    CC_SAFE_RETAIN(value);
-    CC_SAFE_RELEASE(field);
-    field = value;
-}
 
 } // namespace
 

@@ -12,25 +12,11 @@
 #include "shaders/ccShaders.h"
 #include "textures/CCTexture2D.h"
 #include "touch_dispatcher/CCTouch.h"
+#include "extensions/GUI/CCControlExtension/RetainedField.h"
 
 NS_FN_EXT_BEGIN
 
 using namespace fennec;
-
-namespace {
-
-template <class T>
-void replaceRetained(T*& field, T* value)
-{
-    if (field == value) {
-        return;
-    }
-    CC_SAFE_RETAIN(value);
-    CC_SAFE_RELEASE(field);
-    field = value;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- the switch sprite
 
