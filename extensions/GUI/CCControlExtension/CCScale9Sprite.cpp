@@ -29,9 +29,6 @@ enum
 // A centre of zero width or height stretches to nothing rather than to infinity.
 float stretch(float sizable, float centre)
 {
-    if (!(centre != 0.0f)) {
-        return 0.0f;
-    }
     const float scale = sizable / centre;
     return std::isfinite(scale) ? scale : 0.0f;
 }
