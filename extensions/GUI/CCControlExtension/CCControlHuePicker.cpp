@@ -64,8 +64,9 @@ void CCControlHuePicker::setHue(float hueValue)
 
 void CCControlHuePicker::setHuePercentage(float hueValueInPercent)
 {
-    // A grey has no hue: its dragger rests at hue 0 rather than at a position that is not a number.
-    if (std::isnan(hueValueInPercent)) {
+    // A grey has no hue (nor has an infinite one): its dragger rests at hue 0 rather than at a
+    // position that is not a number.
+    if (!std::isfinite(hueValueInPercent)) {
         hueValueInPercent = 0.0f;
     }
     m_huePercentage = hueValueInPercent;

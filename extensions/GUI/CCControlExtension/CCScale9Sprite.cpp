@@ -186,7 +186,9 @@ bool CCScale9Sprite::updateWithBatchNode(CCSpriteBatchNode* batchnode, CCRect re
 
 void CCScale9Sprite::setContentSize(const CCSize& size)
 {
-    CCNode::setContentSize(size);
+    // A size that is not a number would reach the slices' scales and the vertices: it counts as 0.
+    CCNode::setContentSize(CCSizeMake(std::isnan(size.width) ? 0.0f : size.width,
+                                      std::isnan(size.height) ? 0.0f : size.height));
     m_positionsAreDirty = true;
 }
 

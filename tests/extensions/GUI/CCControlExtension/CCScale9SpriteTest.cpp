@@ -112,6 +112,11 @@ TEST_F(Scale9SpriteTest, ACentreOfNoWidthStretchesToNothing)
     EXPECT_EQ(slice(sprite, kCentre)->getScaleX(), 0.0f);
     EXPECT_EQ(slice(sprite, kCentre)->getScaleY(), 0.0f);
     EXPECT_TRUE(std::isfinite(slice(sprite, kTopRight)->getPosition().x));
+
+    sprite->setPreferredSize(CCSizeMake(NAN, 40));
+    place(sprite);
+    EXPECT_EQ(sprite->getContentSize().width, 0.0f);
+    EXPECT_TRUE(std::isfinite(slice(sprite, kCentre)->getScaleX()));
 }
 
 TEST_F(Scale9SpriteTest, ColourAndOpacitySurviveARe_slicingButAUsersChildDoesNot)
