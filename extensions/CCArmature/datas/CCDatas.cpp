@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ccMacros.h"
+
 NS_FN_EXT_BEGIN
 
 namespace {
@@ -79,6 +81,7 @@ CCBaseData::~CCBaseData()
 
 void CCBaseData::copy(const CCBaseData* node)
 {
+    CCAssert(node != nullptr, "CCBaseData::copy() - no record to copy");
     x = node->x;
     y = node->y;
     zOrder = node->zOrder;
@@ -96,6 +99,7 @@ void CCBaseData::copy(const CCBaseData* node)
 
 void CCBaseData::subtract(CCBaseData* from, CCBaseData* to)
 {
+    CCAssert(from != nullptr && to != nullptr, "CCBaseData::subtract() - needs two records");
     x = to->x - from->x;
     y = to->y - from->y;
     scaleX = to->scaleX - from->scaleX;
@@ -162,6 +166,7 @@ CCSpriteDisplayData::~CCSpriteDisplayData()
 
 void CCSpriteDisplayData::copy(CCSpriteDisplayData* displayData)
 {
+    CCAssert(displayData != nullptr, "CCSpriteDisplayData::copy() - no record to copy");
     displayName = displayData->displayName;
     displayType = displayData->displayType;
 }
@@ -182,6 +187,7 @@ CCArmatureDisplayData::~CCArmatureDisplayData()
 
 void CCArmatureDisplayData::copy(CCArmatureDisplayData* displayData)
 {
+    CCAssert(displayData != nullptr, "CCArmatureDisplayData::copy() - no record to copy");
     displayName = displayData->displayName;
     displayType = displayData->displayType;
 }
@@ -202,6 +208,7 @@ CCParticleDisplayData::~CCParticleDisplayData()
 
 void CCParticleDisplayData::copy(CCParticleDisplayData* displayData)
 {
+    CCAssert(displayData != nullptr, "CCParticleDisplayData::copy() - no record to copy");
     plist = displayData->plist;
     displayType = displayData->displayType;
 }
@@ -228,6 +235,7 @@ void CCShaderDisplayData::setParam(const char* vertexShader, const char* fragmen
 
 void CCShaderDisplayData::copy(CCShaderDisplayData* displayData)
 {
+    CCAssert(displayData != nullptr, "CCShaderDisplayData::copy() - no record to copy");
     vert = displayData->vert;
     frag = displayData->frag;
     displayType = displayData->displayType;
@@ -284,6 +292,7 @@ bool CCArmatureData::init()
 
 void CCArmatureData::addBoneData(CCBoneData* boneData)
 {
+    CCAssert(boneData != nullptr, "Invalid Argument!");
     boneDataDic.setObject(boneData, boneData->name);
     boneList.addObject(boneData);
 }
@@ -315,6 +324,7 @@ CCFrameData::~CCFrameData()
 
 void CCFrameData::copy(CCFrameData* frameData)
 {
+    CCAssert(frameData != nullptr, "CCFrameData::copy() - no record to copy");
     CCBaseData::copy(frameData);
     duration = frameData->duration;
     displayIndex = frameData->displayIndex;
@@ -344,6 +354,7 @@ bool CCMovementBoneData::init()
 
 void CCMovementBoneData::addFrameData(CCFrameData* frameData)
 {
+    CCAssert(frameData != nullptr, "Invalid parameter!");
     frameList.addObject(frameData);
     duration += static_cast<float>(frameData->duration);
 }
@@ -373,6 +384,7 @@ CCMovementData::~CCMovementData()
 
 void CCMovementData::addMovementBoneData(CCMovementBoneData* movBoneData)
 {
+    CCAssert(movBoneData != nullptr, "Invalid Argument!");
     movBoneDataDic.setObject(movBoneData, movBoneData->name);
 }
 
@@ -398,6 +410,7 @@ CCAnimationData::~CCAnimationData()
 
 void CCAnimationData::addMovement(CCMovementData* movData)
 {
+    CCAssert(movData != nullptr, "Invalid Argument!");
     movementDataDic.setObject(movData, movData->name);
     movementNames.push_back(movData->name);
 }

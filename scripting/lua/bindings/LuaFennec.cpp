@@ -5,12 +5,14 @@
 int tolua_fennec_foundation_open(lua_State* L);
 int tolua_fennec_platform_open(lua_State* L);
 int tolua_fennec_nodes_open(lua_State* L);
+int tolua_fennec_armature_open(lua_State* L);
 
 int tolua_Fennec_open(lua_State* L)
 {
     tolua_fennec_foundation_open(L);
     tolua_fennec_platform_open(L);
     tolua_fennec_nodes_open(L);
+    tolua_fennec_armature_open(L);
     register_all_fennec_manual(L);
     return 1;
 }
