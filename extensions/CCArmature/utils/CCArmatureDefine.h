@@ -2,6 +2,9 @@
 #ifndef FENNEC_EXTENSIONS_CCARMATURE_UTILS_CCARMATUREDEFINE_H
 #define FENNEC_EXTENSIONS_CCARMATURE_UTILS_CCARMATUREDEFINE_H
 
+#include <climits>
+#include <cmath>
+
 #include "platform/CCPlatformMacros.h"
 
 NS_FN_EXT_BEGIN
@@ -14,6 +17,19 @@ enum CCTweenType : int
     TWEEN_EASING_LINEAR = 0,
     NO_TWEEN_EASING = 10000,
 };
+
+// Data files may hold numbers no int field can: they saturate (NaN reads as 0) instead of
+// overflowing, and fractions are truncated toward zero.
+inline int ccArmatureSaturatedInt(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    if (number >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (number <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(number);
+}
 
 NS_FN_EXT_END
 

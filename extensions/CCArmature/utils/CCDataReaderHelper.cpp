@@ -76,18 +76,7 @@ std::unique_ptr<unsigned char[]> readWholeFile(const char* path, unsigned long* 
     return std::unique_ptr<unsigned char[]>(CCFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "r", size));
 }
 
-// Data files may hold numbers no record field can; they saturate instead of overflowing.
-int saturatedInt(double number)
-{
-    if (std::isnan(number))
-        return 0;
-    if (number >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (number <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(number);
-}
-
+// Data files may hold numbers no float field can; they become infinities instead of overflowing.
 float saturatedFloat(double number)
 {
     if (number > FLT_MAX)
@@ -142,7 +131,7 @@ int colourChannel(const XMLElement* transform, const char* offsetKey, const char
     int multiplier = 100;
     readInt(transform, offsetKey, offset);
     readInt(transform, multiplierKey, multiplier);
-    return saturatedInt(2.55 * multiplier + offset);
+    return ccArmatureSaturatedInt(2.55 * multiplier + offset);
 }
 
 // The first "b" child of the movement whose name is the given one.

@@ -1,10 +1,11 @@
 // JSON lookups that answer defaults instead of failing.
 #include "extensions/CCArmature/external_tool/Json/CSJsonDictionary.h"
 
+#include "extensions/CCArmature/utils/CCArmatureDefine.h"
+
 #include <json/reader.h>
 #include <json/value.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,18 +19,6 @@ bool isNumber(const Json::Value& value)
 {
     const Json::ValueType type = value.type();
     return type == Json::intValue || type == Json::uintValue || type == Json::realValue;
-}
-
-// Json::Value::asInt refuses (by throwing) numbers outside the int range; a data file may hold any.
-int truncatedInt(double number)
-{
-    if (std::isnan(number))
-        return 0;
-    if (number >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (number <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(number);
 }
 
 } // namespace
@@ -85,7 +74,8 @@ int CSJsonDictionary::getItemIntValue(const char* pszKey, int nDefaultValue)
     if (value->isBool())
         return value->asBool() ? 1 : 0;
     if (isNumber(*value))
-        return truncatedInt(value->asDouble());
+        // Json::Value::asInt would refuse, by throwing, numbers outside the int range.
+        return fennec::extension::ccArmatureSaturatedInt(value->asDouble());
     return nDefaultValue;
 }
 
