@@ -27,6 +27,16 @@ std::string loggedBy(F code)
     return ::testing::internal::GetCapturedStdout();
 }
 
+// The colour fields of a pose record.
+inline void expectColour(const fennec::extension::CCBaseData* pose, bool used, int a, int r, int g, int b)
+{
+    EXPECT_EQ(pose->isUseColorInfo, used);
+    EXPECT_EQ(pose->a, a);
+    EXPECT_EQ(pose->r, r);
+    EXPECT_EQ(pose->g, g);
+    EXPECT_EQ(pose->b, b);
+}
+
 class ArmatureDataFixture : public FileServiceFixture
 {
 protected:

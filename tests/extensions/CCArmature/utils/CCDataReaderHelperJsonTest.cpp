@@ -141,11 +141,7 @@ TEST_F(CCDataReaderHelperJsonTest, ColourComesFromTheFirstObjectOfTheArray)
         CCBoneData* bone = readBone(std::string(", \"x\": 3, \"z\": 2") + c.members);
         EXPECT_FLOAT_EQ(bone->x, 3.0f);
         EXPECT_EQ(bone->zOrder, 2);
-        EXPECT_EQ(bone->isUseColorInfo, c.used);
-        EXPECT_EQ(bone->a, c.a);
-        EXPECT_EQ(bone->r, c.r);
-        EXPECT_EQ(bone->g, c.g);
-        EXPECT_EQ(bone->b, c.b);
+        expectColour(bone, c.used, c.a, c.r, c.g, c.b);
     }
 }
 

@@ -183,12 +183,7 @@ TEST_F(CCDataReaderHelperTest, ColourTransformsAreMultipliersInPercentPlusOffset
         CCDataReaderHelper::clear();
         readFile("colour.xml",
                  movementWithFrames(std::string("<f><colorTransform ") + c.attributes + "/></f>"));
-        CCFrameData* frame = trackOf("m", "root")->getFrameData(0);
-        EXPECT_TRUE(frame->isUseColorInfo);
-        EXPECT_EQ(frame->a, c.a);
-        EXPECT_EQ(frame->r, c.r);
-        EXPECT_EQ(frame->g, c.g);
-        EXPECT_EQ(frame->b, c.b);
+        expectColour(trackOf("m", "root")->getFrameData(0), true, c.a, c.r, c.g, c.b);
     }
 }
 
