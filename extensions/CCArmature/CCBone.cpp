@@ -51,6 +51,13 @@ CCBone::CCBone()
 
 CCBone::~CCBone()
 {
+    // Child bones held elsewhere (by their armature) must not keep pointing here.
+    if (m_pChildBones != nullptr) {
+        CCObject** slot = ccArrayWalkFirst(m_pChildBones);
+        CCObject** last = ccArrayWalkLast(m_pChildBones);
+        for (; slot && slot <= last; ++slot)
+            static_cast<CCBone*>(*slot)->setParentBone(nullptr);
+    }
     CC_SAFE_RELEASE(m_pTweenData);
     CC_SAFE_RELEASE(m_pChildBones);
     CC_SAFE_RELEASE(m_pBoneData);

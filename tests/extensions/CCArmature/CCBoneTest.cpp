@@ -166,6 +166,19 @@ TEST_F(CCBoneTest, RemovingOrReaddingBonesChangesOnlyWhatItShould)
     EXPECT_EQ(child->getChildren()->count(), 1u);
 }
 
+TEST_F(CCBoneTest, ChildBonesThatOutliveTheirParentForgetIt)
+{
+    CCBone* child = CCBone::create("child");
+    child->retain();
+    CCBone* parent = new CCBone();
+    parent->init("parent");
+    parent->addChildBone(child);
+    parent->release();
+    EXPECT_EQ(child->getParentBone(), nullptr);
+    child->update(0);
+    child->release();
+}
+
 TEST_F(CCBoneTest, BoneRecordGivesNameAndOrder)
 {
     CCBone* bone = CCBone::create();
