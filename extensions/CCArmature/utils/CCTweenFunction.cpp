@@ -21,15 +21,27 @@ float power(double base, double exponent)
     return static_cast<float>(std::pow(base, exponent));
 }
 
-// The amplitude and phase shared by the elastic curves; a too small amplitude becomes the change.
-void elasticShape(float c, float& a, float p, double& s)
+// The period, amplitude and phase of an elastic curve: 0 picks the default period (a fraction of
+// the duration), and a too small amplitude becomes the change.
+struct ElasticShape
 {
-    if (a == 0 || a < std::fabs(c)) {
-        a = c;
-        s = p / 4.0;
+    float a;
+    float p;
+    double s;
+};
+
+ElasticShape elasticShape(float c, float d, float a, float p, double periodFactor)
+{
+    ElasticShape shape{ a, p, 0.0 };
+    if (shape.p == 0)
+        shape.p = static_cast<float>(d * periodFactor);
+    if (shape.a == 0 || shape.a < std::fabs(c)) {
+        shape.a = c;
+        shape.s = shape.p / 4.0;
     } else {
-        s = p / kTwoPi * std::asin(c / a);
+        shape.s = shape.p / kTwoPi * std::asin(c / shape.a);
     }
+    return shape;
 }
 
 } // namespace
@@ -232,12 +244,9 @@ float CCTweenFunction::elasticEaseIn(float t, float b, float c, float d, float a
     const float u = t / d;
     if (u == 1)
         return b + c;
-    if (p == 0)
-        p = static_cast<float>(d * kElasticPeriod);
-    double s = 0;
-    elasticShape(c, a, p, s);
+    const ElasticShape e = elasticShape(c, d, a, p, kElasticPeriod);
     const float v = u - 1;
-    return static_cast<float>(-(a * std::pow(2.0, 10.0 * v) * std::sin((v * d - s) * kTwoPi / p)) + b);
+    return static_cast<float>(-(e.a * std::pow(2.0, 10.0 * v) * std::sin((v * d - e.s) * kTwoPi / e.p)) + b);
 }
 
 float CCTweenFunction::elasticEaseOut(float t, float b, float c, float d, float a, float p)
@@ -247,11 +256,8 @@ float CCTweenFunction::elasticEaseOut(float t, float b, float c, float d, float 
     const float u = t / d;
     if (u == 1)
         return b + c;
-    if (p == 0)
-        p = static_cast<float>(d * kElasticPeriod);
-    double s = 0;
-    elasticShape(c, a, p, s);
-    return static_cast<float>(a * std::pow(2.0, -10.0 * u) * std::sin((u * d - s) * kTwoPi / p) + c + b);
+    const ElasticShape e = elasticShape(c, d, a, p, kElasticPeriod);
+    return static_cast<float>(e.a * std::pow(2.0, -10.0 * u) * std::sin((u * d - e.s) * kTwoPi / e.p) + c + b);
 }
 
 float CCTweenFunction::elasticEaseInOut(float t, float b, float c, float d, float a, float p)
@@ -261,15 +267,12 @@ float CCTweenFunction::elasticEaseInOut(float t, float b, float c, float d, floa
     const float u = t / (d / 2);
     if (u == 2)
         return b + c;
-    if (p == 0)
-        p = static_cast<float>(d * kElasticInOutPeriod);
-    double s = 0;
-    elasticShape(c, a, p, s);
+    const ElasticShape e = elasticShape(c, d, a, p, kElasticInOutPeriod);
     const float v = u - 1;
-    const double wave = std::sin((v * d - s) * kTwoPi / p);
+    const double wave = std::sin((v * d - e.s) * kTwoPi / e.p);
     if (u < 1)
-        return static_cast<float>(-0.5 * a * std::pow(2.0, 10.0 * v) * wave + b);
-    return static_cast<float>(0.5 * a * std::pow(2.0, -10.0 * v) * wave + c + b);
+        return static_cast<float>(-0.5 * e.a * std::pow(2.0, 10.0 * v) * wave + b);
+    return static_cast<float>(0.5 * e.a * std::pow(2.0, -10.0 * v) * wave + c + b);
 }
 
 float CCTweenFunction::backEaseIn(float t, float b, float c, float d, float s)
