@@ -6,6 +6,7 @@ int tolua_fennec_foundation_open(lua_State* L);
 int tolua_fennec_platform_open(lua_State* L);
 int tolua_fennec_nodes_open(lua_State* L);
 int register_fennec_gui(lua_State* L);
+int tolua_fennec_armature_open(lua_State* L);
 
 int tolua_Fennec_open(lua_State* L)
 {
@@ -13,6 +14,7 @@ int tolua_Fennec_open(lua_State* L)
     tolua_fennec_platform_open(L);
     tolua_fennec_nodes_open(L);
     register_fennec_gui(L);
+    tolua_fennec_armature_open(L);
     register_all_fennec_manual(L);
     return 1;
 }
