@@ -208,9 +208,9 @@ TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTit
     const std::string writable = scratch.path() + "writable/";
     std::filesystem::create_directories(writable);
     std::ofstream(writable + "config.json")
-        << "{\"levelSeconds\": 4, \"highScoreSeconds\": 1, \"bonusSeconds\": 4, \"attractSeconds\": 1,"
+        << "{\"levelSeconds\": 3, \"highScoreSeconds\": 0.5, \"bonusSeconds\": 2.5, \"attractSeconds\": 0.5,"
            " \"newsUrl\": \"" + server.url("/news.txt") + "\", \"scoreServer\": \"ws://127.0.0.1:1/scores\"}";
-    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "720", "--writable", writable,
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "540", "--writable", writable,
                                       FENNEC_SAMPLE_GAME },
                                     kSilent, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;

@@ -49,16 +49,14 @@ function showTitle()
     end))
 end
 
--- Going to the background and back pauses the game; the notifications go to a node that lives
--- as long as the game.
-local lifecycle = CCNode:create()
-lifecycle:retain()
+-- Going to the background and back pauses the game. The observers are filed under the
+-- director, which lives as long as the game does.
 local center = CCNotificationCenter:sharedNotificationCenter()
-center:registerScriptObserver(lifecycle, function()
+center:registerScriptObserver(director, function()
     util.paused = true
     util.log("in the background: paused")
 end, "APP_ENTER_BACKGROUND")
-center:registerScriptObserver(lifecycle, function()
+center:registerScriptObserver(director, function()
     util.paused = false
     util.log("in the foreground again")
 end, "APP_ENTER_FOREGROUND")

@@ -126,6 +126,7 @@ function level.new(onOver)
                 star.node:removeFromParentAndCleanup(true)
             elseif y < -20 then
                 game.missed = game.missed + 1
+                audio.effect("boom.wav")
                 star.node:removeFromParentAndCleanup(true)
             end
             if caught or y < -20 then
