@@ -169,6 +169,10 @@ TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
 TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
 {
     fennec_test::TemporaryDirectory scratch;
+    // Offline: the news address and the score server answer nothing, and the game plays on.
+    std::filesystem::create_directories(scratch.path() + "writable");
+    std::ofstream(scratch.path() + "writable/config.json")
+        << "{\"newsUrl\": \"http://127.0.0.1:1/news.txt\", \"scoreServer\": \"ws://127.0.0.1:1/scores\"}";
     const std::string events = scratch.path() + "events.txt";
     // Play on the title, then a finger in the round; back asks, and the second button quits.
     std::ofstream(events) << "10 touch down 1 480 365\n"
@@ -187,6 +191,7 @@ TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
                                     kSilent, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
+    EXPECT_TRUE(run.has("sample: news unavailable (failed)\n")) << run.output;
     EXPECT_TRUE(run.has("sample: touch began at 100,40\n")) << run.output;
     EXPECT_LT(run.find("sample: in the background: paused"), run.find("sample: in the foreground again"));
     EXPECT_LT(run.find("sample: back: staying\n"), run.find("sample: back: the game ends\n")) << run.output;

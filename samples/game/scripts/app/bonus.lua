@@ -11,10 +11,7 @@ local kBall, kCrate = 1, 2
 
 function bonus.new(onDone)
     local W, H = util.winSize()
-    local scene = CCScene:create()
-    local layer = CCLayer:create()
-    scene:addChild(layer)
-    layer:addChild(CCLayerGradient:create(ccc4(20, 40, 90, 255), ccc4(140, 180, 220, 255)), -1)
+    local scene, layer = util.screen(ccc4(20, 40, 90, 255), ccc4(140, 180, 220, 255))
     layer:addChild(util.label("Bonus: knock the crates down!", 32, W / 2, H - 50))
 
     local world = CCPhysicsWorld:create(0, -600)

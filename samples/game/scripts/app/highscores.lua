@@ -11,10 +11,7 @@ local highscores = {}
 
 function highscores.new(score, onDone)
     local W, H = util.winSize()
-    local scene = CCScene:create()
-    local layer = CCLayer:create()
-    scene:addChild(layer)
-    layer:addChild(CCLayerGradient:create(ccc4(40, 20, 60, 255), ccc4(10, 10, 30, 255)), -1)
+    local scene, layer = util.screen(ccc4(40, 20, 60, 255), ccc4(10, 10, 30, 255))
     layer:addChild(util.label(string.format("You caught %d stars", score), 40, W / 2, H - 80))
     layer:addChild(util.label("Your name:", 26, W / 2 - 140, H - 160, 1))
 

@@ -35,9 +35,7 @@ function level.new(onOver)
         lastTouchTime = -10, time = 0, nextStar = 0, over = false,
     }
 
-    local scene = CCScene:create()
-    local layer = CCLayer:create()
-    scene:addChild(layer)
+    local scene, layer = util.screen()
 
     local back = backdrop.new(W, H)
     layer:addChild(back, -2)

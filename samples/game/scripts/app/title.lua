@@ -14,10 +14,7 @@ local title = {}
 -- `start(what)` is called with "level" or "bonus".
 function title.new(start)
     local W, H = util.winSize()
-    local scene = CCScene:create()
-    local layer = CCLayer:create()
-    scene:addChild(layer)
-    layer:addChild(CCLayerGradient:create(ccc4(10, 12, 50, 255), ccc4(90, 60, 150, 255)), -1)
+    local scene, layer = util.screen(ccc4(10, 12, 50, 255), ccc4(90, 60, 150, 255))
 
     local name = util.label("Star Catcher", 64, W / 2, H - 110)
     name:enableShadow(CCSizeMake(3, -3), 0.6, 2)

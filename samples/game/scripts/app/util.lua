@@ -35,6 +35,18 @@ function util.after(seconds, callback)
     return function() scheduler:unscheduleScriptEntry(id) end
 end
 
+-- A new screen: a scene with one layer, over a sky that runs from `top` to `bottom` colour when
+-- they are given. The layer takes the screen's touches, keys and updates.
+function util.screen(top, bottom)
+    local scene = CCScene:create()
+    local layer = CCLayer:create()
+    scene:addChild(layer)
+    if top then
+        layer:addChild(CCLayerGradient:create(top, bottom), -1)
+    end
+    return scene, layer
+end
+
 -- Shows a scene: the first one starts the director, later ones replace the running one.
 function util.show(scene)
     if director:getRunningScene() then
