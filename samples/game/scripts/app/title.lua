@@ -1,6 +1,6 @@
 -- The title screen: a gradient sky, the menu (play, sound on or off, the bonus level), the
--- levels with the locked ones in grey, the best score and the news line. Left alone it starts a
--- round by itself after a moment.
+-- levels with the locked ones in grey, the best score and the news line. Left untouched it
+-- starts a round by itself after a moment.
 local audio = require("app.audio")
 local config = require("app.config")
 local news = require("app.news")
@@ -22,14 +22,19 @@ function title.new(start)
 
     local started = false
     local cancelAttract = nil
+    -- Someone is there: the title waits for them instead of starting a round by itself.
+    local function stopAttract()
+        if cancelAttract then
+            cancelAttract()
+            cancelAttract = nil
+        end
+    end
     local function go(what)
         if started then
             return
         end
         started = true
-        if cancelAttract then
-            cancelAttract()
-        end
+        stopAttract()
         start(what)
     end
 
@@ -42,6 +47,7 @@ function title.new(start)
     sound:addSubItem(soundOff)
     sound:setSelectedIndex(settings.sound and 0 or 1)
     sound:registerScriptTapHandler(function()
+        stopAttract()
         audio.setSound(sound:getSelectedIndex() == 0)
         util.log("sound " .. (settings.sound and "on" or "off"))
     end)
@@ -80,6 +86,15 @@ function title.new(start)
     end
     news.watch(showNews)
 
+    -- Touches the menu does not take.
+    layer:registerScriptTouchHandler(function(phase)
+        if phase == "began" then
+            stopAttract()
+        end
+        return true
+    end, false, 0, true)
+    layer:setTouchEnabled(true)
+
     quit.watch(layer)
     scene:registerScriptHandler(function(event)
         if event == "enter" then
@@ -90,10 +105,7 @@ function title.new(start)
             end)
         elseif event == "exit" then
             news.unwatch(showNews)
-            if cancelAttract then
-                cancelAttract()
-                cancelAttract = nil
-            end
+            stopAttract()
         end
     end)
     return scene
