@@ -200,8 +200,9 @@ TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
 }
 
 // Short rounds set by a configuration in the writable directory take the game through every
-// screen: a round, its picture, the high scores in SQLite, the physics bonus level and back to
-// the title, with the news fetched over HTTP and a score server that is not there.
+// screen: a round, its picture, the high scores in SQLite under a typed name, the physics bonus
+// level and back to the title, with the news fetched over HTTP and a score server that is not
+// there.
 TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTitle)
 {
     fennec_test::TestHttpServer server([](const fennec_test::RecordedRequest&) {
@@ -213,10 +214,13 @@ TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTit
     const std::string writable = scratch.path() + "writable/";
     std::filesystem::create_directories(writable);
     std::ofstream(writable + "config.json")
-        << "{\"levelSeconds\": 3, \"highScoreSeconds\": 0.5, \"bonusSeconds\": 2.5, \"attractSeconds\": 0.5,"
+        << "{\"levelSeconds\": 3, \"highScoreSeconds\": 1.5, \"bonusSeconds\": 2.5, \"attractSeconds\": 0.5,"
            " \"newsUrl\": \"" + server.url("/news.txt") + "\", \"scoreServer\": \"ws://127.0.0.1:1/scores\"}";
-    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "540", "--writable", writable,
-                                      FENNEC_SAMPLE_GAME },
+    // The round ends near frame 215; the name is typed while the high scores wait for it.
+    const std::string events = scratch.path() + "events.txt";
+    std::ofstream(events) << "250 text Ada\n";
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable", writable,
+                                      "--events", events, FENNEC_SAMPLE_GAME },
                                     kSilent, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
@@ -234,7 +238,7 @@ TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTit
         at = next + 1;
     }
     const size_t saved = run.find("sample: high score ");
-    EXPECT_NE(run.output.find(" by Player saved, rank 1\n", saved), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" by Ada saved, rank 1\n", saved), std::string::npos) << run.output;
     const size_t impacts = run.find("sample: bonus level over: ");
     EXPECT_GT(std::atoi(run.output.c_str() + impacts + 26), 0) << "the ball never hit a crate\n" << run.output;
 
@@ -243,7 +247,7 @@ TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTit
     EXPECT_EQ(picture.width, 960u);
     EXPECT_GT(coloursIn(picture, 0, 0, 960, 640), 8u) << "the picture of the level is blank";
     const std::string settings = fileBytes(writable + "settings.json");
-    EXPECT_NE(settings.find("\"name\":\"Player\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"name\":\"Ada\""), std::string::npos) << settings;
     EXPECT_TRUE(fileBytes(writable + "scores.sqlite").rfind("SQLite format 3", 0) == 0);
 }
 
