@@ -7,8 +7,11 @@ local effects = {}
 
 -- A node for the explosions; `effects.explode` adds them to the last one made.
 function effects.newBatch()
-    -- The presets share their built-in texture: the batch is made on it.
-    local texture = CCParticleExplosion:createWithTotalParticles(1):getTexture()
+    -- The presets share their built-in texture: the batch is made on it. The emitter made to
+    -- find it is taken off the scheduler again, or the scheduler would keep it.
+    local probe = CCParticleExplosion:createWithTotalParticles(1)
+    local texture = probe:getTexture()
+    probe:cleanup()
     effects.batch = CCParticleBatchNode:createWithTexture(texture, 400)
     effects.explosions = 0
     return effects.batch
