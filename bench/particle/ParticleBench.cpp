@@ -3,6 +3,7 @@
 // the draws, beside the draw calls per frame and the heap allocations the frames made (there
 // must be none: the step reuses its records, quads and buffers).
 #include "CCDirector.h"
+#include "particle/Fountain.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/GLTestContext.h"
@@ -23,37 +24,15 @@ constexpr int kEmitters = 100;
 constexpr unsigned int kParticles = 500;
 constexpr float kStep = 1.0f / 60;
 
-// A fountain of small particles that die and are reborn all the time, so every step emits,
-// moves and replaces particles as an effect in a game does.
 class Fountains
 {
 public:
     Fountains()
     {
-        const unsigned char pixels[16] = {255, 255, 255, 255, 255, 255, 255, 255,
-                                          255, 255, 255, 255, 255, 255, 255, 255};
-        m_pTexture = new CCTexture2D();
-        m_pTexture->initWithData(pixels, kCCTexture2DPixelFormat_RGBA8888, 2, 2, CCSizeMake(2, 2));
+        m_pTexture = fennec_bench::whiteParticleTexture();
         for (int i = 0; i < kEmitters; ++i) {
-            CCParticleSystemQuad* emitter = new CCParticleSystemQuad();
-            emitter->initWithTotalParticles(kParticles);
-            emitter->setTexture(m_pTexture);
-            emitter->setPosition(ccp(float(i % 10) * 25 + 12, float(i / 10) * 25 + 12));
-            emitter->setDuration(kCCParticleDurationInfinity);
-            emitter->setLife(1);
-            emitter->setLifeVar(0.25f);
-            emitter->setEmissionRate(kParticles / 1.0f);
-            emitter->setAngle(90);
-            emitter->setAngleVar(40);
-            emitter->setSpeed(30);
-            emitter->setSpeedVar(10);
-            emitter->setGravity(ccp(0, -40));
-            emitter->setTangentialAccel(5);
-            emitter->setStartSize(3);
-            emitter->setEndSize(1);
-            emitter->setStartSpinVar(90);
-            emitter->setStartColor(ccc4f(1, 0.6f, 0.2f, 1));
-            emitter->setEndColor(ccc4f(1, 0.1f, 0, 0));
+            CCParticleSystemQuad* emitter = fennec_bench::newFountain(
+                m_pTexture, kParticles, ccp(float(i % 10) * 25 + 12, float(i / 10) * 25 + 12));
             m_emitters.push_back(emitter);
         }
         // Two seconds: every emitter is in its steady state of births and deaths.

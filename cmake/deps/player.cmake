@@ -15,15 +15,15 @@ add_executable(fennec-player ${CMAKE_SOURCE_DIR}/player/main.cpp)
 target_link_libraries(fennec-player PRIVATE fennec)
 set_target_properties(fennec-player PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/player)
 
-# The sample game runs from where it stands, samples/game. Its small images are kept in
-# samples/game/res/ as drawn by tools/sample_resources; after changing that program, draw them
+# The sample game runs from where it stands, samples/game. Its resources are kept in
+# samples/game/res/ as made by tools/sample_resources; after changing that program, make them
 # again with `cmake --build build --target fennec-sample-resources` (a test checks they match).
 set(FENNEC_SAMPLE_GAME ${CMAKE_SOURCE_DIR}/samples/game)
 if(NOT TARGET PkgConfig::PNG)
   pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 endif()
 add_executable(fennec_make_sample_resources ${CMAKE_SOURCE_DIR}/tools/sample_resources/make_sample_resources.cpp)
-target_link_libraries(fennec_make_sample_resources PRIVATE PkgConfig::PNG)
+target_link_libraries(fennec_make_sample_resources PRIVATE PkgConfig::PNG ZLIB::ZLIB)
 add_custom_target(fennec-sample-resources
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fennec_make_sample_resources>
           ${FENNEC_SAMPLE_GAME}/res

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ccMacros.h"
+#include "particle_nodes/CCParticleBatchNode.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "support/CCPointExtension.h"
@@ -340,6 +341,7 @@ void CCParticleSystem::update(float dt)
                     *p = m_pParticles[last];
                 }
                 if (m_pBatchNode != nullptr) {
+                    m_pBatchNode->disableParticle(m_uAtlasIndex + freedAtlasIndex);
                     m_pParticles[last].atlasIndex = freedAtlasIndex;
                 }
                 --m_uParticleCount;

@@ -11,6 +11,7 @@
 
 #include "CCDirector.h"
 #include "ccMacros.h"
+#include "particle_nodes/CCParticleBatchNode.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -254,7 +255,8 @@ void CCParticleSystemQuad::initTexCoordsWithRect(const CCRect& pointRect)
 {
     m_tTextureRect = pointRect;
     m_bHasTextureRect = true;
-    if (m_pQuads == nullptr) {
+    ccV3F_C4B_T2F_Quad* quads = writableQuads();
+    if (quads == nullptr) {
         return;
     }
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
@@ -273,7 +275,7 @@ void CCParticleSystemQuad::initTexCoordsWithRect(const CCRect& pointRect)
     const float top = rect.origin.y / high;
 
     for (unsigned int i = 0; i < m_uTotalParticles; ++i) {
-        ccV3F_C4B_T2F_Quad& quad = m_pQuads[i];
+        ccV3F_C4B_T2F_Quad& quad = quads[i];
         quad.tl.texCoords = tex2(left, top);
         quad.tr.texCoords = tex2(right, top);
         quad.bl.texCoords = tex2(left, bottom);
@@ -314,7 +316,9 @@ void CCParticleSystemQuad::setDisplayFrame(CCSpriteFrame* spriteFrame)
 
 void CCParticleSystemQuad::updateQuadWithParticle(tCCParticle* particle, const CCPoint& newPosition)
 {
-    ccV3F_C4B_T2F_Quad& quad = m_pQuads[m_uParticleIdx];
+    // Batched, a particle keeps its own slot of the slice; alone, the live particles fill the
+    // first quads in step order.
+    ccV3F_C4B_T2F_Quad& quad = m_pBatchNode != nullptr ? writableQuads()[particle->atlasIndex] : m_pQuads[m_uParticleIdx];
 
     const ccColor4F& c = particle->color;
     ccColor4B colour;
@@ -402,8 +406,87 @@ void CCParticleSystemQuad::draw()
 
 // ---------------------------------------------------------------- capacity
 
+ccV3F_C4B_T2F_Quad* CCParticleSystemQuad::writableQuads()
+{
+    if (m_pBatchNode == nullptr) {
+        return m_pQuads;
+    }
+    ccV3F_C4B_T2F_Quad* atlasQuads = m_pBatchNode->getTextureAtlas()->getQuads();
+    return atlasQuads != nullptr ? atlasQuads + m_uAtlasIndex : nullptr;
+}
+
+void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode)
+{
+    if (m_pBatchNode == batchNode) {
+        return;
+    }
+    CCParticleBatchNode* oldBatch = m_pBatchNode;
+    CCParticleSystem::setBatchNode(batchNode);
+    if (batchNode == nullptr) {
+        if (!allocMemory()) {
+            return;
+        }
+        initIndices();
+        if (oldBatch->getTexture() != nullptr) {
+            setTexture(oldBatch->getTexture());
+        }
+        setupVBOandVAO();
+    } else if (oldBatch == nullptr) {
+        // What the emitter showed alone shows in the batch at once.
+        if (m_pQuads != nullptr) {
+            memcpy(writableQuads(), m_pQuads, sizeof(ccV3F_C4B_T2F_Quad) * size_t(m_uTotalParticles));
+        }
+        freeMemory();
+        deleteBuffers();
+    }
+}
+
+void CCParticleSystemQuad::setTotalParticlesInBatch(unsigned int totalParticles)
+{
+    // The emitter draws alone again when it leaves the batch.
+    if (!fitsIndices(totalParticles)) {
+        return;
+    }
+    if (totalParticles > m_uAllocatedParticles) {
+        void* particles = realloc(static_cast<void*>(m_pParticles), sizeof(tCCParticle) * size_t(totalParticles));
+        if (particles == nullptr) {
+            CCLog("Particle system: out of memory");
+            return;
+        }
+        m_pParticles = static_cast<tCCParticle*>(particles);
+        memset(static_cast<void*>(m_pParticles), 0, sizeof(tCCParticle) * size_t(totalParticles));
+        m_uAllocatedParticles = totalParticles;
+    }
+    // The slice follows the total before any particle can use it: the later emitters' quads
+    // move out of the way first, and a batch that cannot grow keeps the old total.
+    if (!m_pBatchNode->resizeChildSlice(this, totalParticles)) {
+        CCLog("fennec: CCParticleSystemQuad: the batch node has no room for %u particles; the total stays %u",
+              totalParticles, m_uTotalParticles);
+        return;
+    }
+    // The slots are numbered afresh, so the live particles go now (a reset would end them at
+    // the next step anyway) rather than die later into slots that are no longer theirs.
+    const unsigned int kept = m_uTotalParticles < totalParticles ? m_uTotalParticles : totalParticles;
+    for (unsigned int i = 0; i < kept; ++i) {
+        m_pBatchNode->disableParticle(m_uAtlasIndex + i);
+    }
+    m_uParticleCount = 0;
+    m_uTotalParticles = totalParticles;
+    for (unsigned int i = 0; i < m_uTotalParticles; ++i) {
+        m_pParticles[i].atlasIndex = i;
+    }
+    if (m_bHasTextureRect) {
+        initTexCoordsWithRect(m_tTextureRect);
+    }
+    resetSystem();
+}
+
 void CCParticleSystemQuad::setTotalParticles(unsigned int totalParticles)
 {
+    if (m_pBatchNode != nullptr) {
+        setTotalParticlesInBatch(totalParticles);
+        return;
+    }
     if (totalParticles > m_uAllocatedParticles) {
         if (!fitsIndices(totalParticles)) {
             return;

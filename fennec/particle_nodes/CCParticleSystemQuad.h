@@ -37,6 +37,9 @@ public:
     virtual void postStep();
     virtual void draw();
     virtual void setTotalParticles(unsigned int totalParticles);
+    // Joining a batch hands the quads to its atlas and gives up the own buffers; leaving it
+    // builds them again, with the batch's texture.
+    virtual void setBatchNode(CCParticleBatchNode* batchNode);
 
     // The most particles one emitter can draw: what its index type addresses.
     static unsigned int maxQuadParticles();
@@ -55,6 +58,9 @@ private:
     void bindVertexLayout();
     size_t indexSize() const { return m_eIndexType == GL_UNSIGNED_INT ? 4 : 2; }
     bool fitsIndices(unsigned int numberOfParticles) const;
+    void setTotalParticlesInBatch(unsigned int totalParticles);
+    // This emitter's quads: its own, or its slice of the batch atlas.
+    ccV3F_C4B_T2F_Quad* writableQuads();
 
     ccV3F_C4B_T2F_Quad* m_pQuads;
     // Six indices of m_eIndexType per slot.

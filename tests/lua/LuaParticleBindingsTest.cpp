@@ -115,4 +115,43 @@ TEST_F(LuaParticleBindingsTest, EveryPresetIsMadeFromScripts)
               "");
 }
 
+// One batch node for several presets; children it cannot take and quads outside its atlas
+// are Lua errors that pcall catches, and the batch keeps working after them.
+TEST_F(LuaParticleBindingsTest, BatchNodeTakesPresetsAndRefusesMisfitsAsLuaErrors)
+{
+    EXPECT_EQ(runLua("emitters = {}\n"
+                     "local function keep(e) e:retain() emitters[#emitters + 1] = e return e end\n"
+                     "local fire = keep(CCParticleFire:createWithTotalParticles(100))\n"
+                     "local sun = keep(CCParticleSun:createWithTotalParticles(50))\n"
+                     "local batch = keep(CCParticleBatchNode:createWithTexture(fire:getTexture()))\n"
+                     "batch:addChild(fire)\n"
+                     "batch:addChild(sun, -1)\n"
+                     "assert(sun:getAtlasIndex() == 0 and fire:getAtlasIndex() == 50)\n"
+                     "assert(fire:getBatchNode() == batch)\n"
+                     "local function fails(f, message)\n"
+                     "  local ok, err = pcall(f)\n"
+                     "  assert(not ok, message)\n"
+                     "  assert(string.find(err, message, 1, true), err)\n"
+                     "end\n"
+                     "fails(function() batch:addChild(CCNode:create()) end,\n"
+                     "  'CCParticleBatchNode only supports CCQuadParticleSystems as children')\n"
+                     "local smoke = keep(CCParticleSmoke:createWithTotalParticles(10))\n"
+                     "fails(function() batch:addChild(smoke) end,\n"
+                     "  \"Can't add a PaticleSystem that uses a different blending function\")\n"
+                     "local plain = keep(CCParticleSystemQuad:createWithTotalParticles(10))\n"
+                     "fails(function() batch:addChild(plain) end, 'CCParticleSystem is not using the same texture id')\n"
+                     "fails(function() batch:disableParticle(150) end,\n"
+                     "  'CCParticleBatchNode::disableParticle() - index out of range')\n"
+                     "fails(function() batch:insertChild(smoke, 151) end,\n"
+                     "  'CCParticleBatchNode::insertChild() - atlas index out of range')\n"
+                     "assert(batch:getChildrenCount() == 2 and smoke:getParent() == nil)\n"
+                     "sun:setTotalParticles(80)\n"
+                     "assert(fire:getAtlasIndex() == 80, fire:getAtlasIndex())\n"
+                     "batch:removeChild(sun, true)\n"
+                     "assert(fire:getAtlasIndex() == 0 and sun:getBatchNode() == nil)\n"
+                     "local byFile = CCParticleBatchNode:create('no-such-image.png')\n"
+                     "assert(byFile and byFile:getTexture() == nil)"),
+              "");
+}
+
 }  // namespace fennec_test

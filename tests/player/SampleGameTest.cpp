@@ -1,6 +1,8 @@
-// The sample game and the picture a game draws, through the player, headless.
+// The sample game and the picture a game draws, through the player, headless. The game's sound
+// goes to OpenAL's null device, so a machine without a sound card runs it the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include "platform_linux/image/ImageCodec.h"
 #include "player/PlayerProcess.h"
+#include "support/network/TestHttpServer.h"
 
 using fennec_test::GameFolder;
 using fennec_test::PlayerRun;
@@ -37,6 +40,29 @@ const unsigned char* pixelAt(const fennec::platform_image::DecodedImage& image, 
 // runner's own limit (two minutes) stays the outer bound.
 const int kLongRunSeconds = 110;
 
+const std::vector<std::string> kSilent = { "ALSOFT_DRIVERS=null" };
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The number of different colours on a grid of every 4th pixel inside a rectangle.
+size_t coloursIn(const fennec::platform_image::DecodedImage& image, int left, int top, int width, int height)
+{
+    std::set<uint32_t> colours;
+    for (int y = top; y < top + height; y += 4) {
+        for (int x = left; x < left + width; x += 4) {
+            const unsigned char* p = pixelAt(image, x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    }
+    return colours.size();
+}
+
 // Lines that say a file the game asked for is not there, or that a script failed.
 std::vector<std::string> complaints(const std::string& output)
 {
@@ -58,7 +84,8 @@ TEST(SampleGameTest, RunsFromTheRepositoryWithNoMissingFileOrLuaError)
         << "the tests run the sample where it stands in the repository";
     fennec_test::TemporaryDirectory scratch;
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "30", "--writable",
-                                      scratch.path() + "writable", source });
+                                      scratch.path() + "writable", source },
+                                    kSilent);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
     EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
@@ -78,6 +105,11 @@ TEST(SampleGameTest, ItsImagesAreWhatTheResourceProgramDraws)
         const std::string name = entry.path().filename().string();
         fresh.insert(name);
         SCOPED_TRACE(name);
+        if (entry.path().extension() != ".png") {
+            EXPECT_TRUE(fileBytes(std::string(FENNEC_SAMPLE_GAME) + "res/" + name) == fileBytes(entry.path().string()))
+                << "make them again: cmake --build build --target fennec-sample-resources";
+            continue;
+        }
         fennec::platform_image::DecodedImage kept;
         fennec::platform_image::DecodedImage made;
         ASSERT_TRUE(readPng(std::string(FENNEC_SAMPLE_GAME) + "res/" + name, kept));
@@ -96,7 +128,7 @@ TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
     const std::string shot = scratch.path() + "sample.png";
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
                                       scratch.path() + "writable", "--screenshot", shot, FENNEC_SAMPLE_GAME },
-                                    {}, nullptr, kLongRunSeconds);
+                                    kSilent, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
     EXPECT_TRUE(run.has("screenshot of frame 600 written to " + shot)) << run.output;
@@ -117,27 +149,106 @@ TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
         }
     }
     EXPECT_GT(colours.size(), 8u) << "the last frame is nearly blank";
+
+    // Frame 600 is inside the first round: the round minimap (tile map through a clipping
+    // node) in the top right, the round's progress bar filling from the left at the top, and
+    // explosions of the caught stars drawn through the batch node.
+    EXPECT_TRUE(run.has("sample: explosions drawn through one batch node")) << run.output;
+    EXPECT_GT(coloursIn(image, 836, 104, 88, 88), 4u) << "the minimap is blank";
+    const unsigned char* bar = pixelAt(image, 370, 34);
+    EXPECT_GT(bar[1], 150) << "the progress bar has not started to fill";
+    EXPECT_GT(bar[1], bar[2] + 60) << "the progress bar has not started to fill";
+    // The map's ground row runs across the circle (centre 880,150, radius 52) and beyond it:
+    // shown inside, cut off outside.
+    const unsigned char* inside = pixelAt(image, 880, 172);
+    const unsigned char* outside = pixelAt(image, 830, 172);
+    EXPECT_GT(std::max(inside[0], inside[1]), 80) << "no ground on the minimap";
+    EXPECT_LT(std::max(outside[0], outside[1]), 60) << "the minimap is not clipped to its circle";
 }
 
 TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
 {
     fennec_test::TemporaryDirectory scratch;
+    // Offline: the news address and the score server answer nothing, and the game plays on.
+    std::filesystem::create_directories(scratch.path() + "writable");
+    std::ofstream(scratch.path() + "writable/config.json")
+        << "{\"newsUrl\": \"http://127.0.0.1:1/news.txt\", \"scoreServer\": \"ws://127.0.0.1:1/scores\"}";
     const std::string events = scratch.path() + "events.txt";
-    std::ofstream(events) << "30 touch down 1 100 40\n"
+    // Play on the title, then a finger in the round; back asks, and the second button quits.
+    std::ofstream(events) << "10 touch down 1 480 365\n"
+                             "11 touch up 1 480 365\n"
+                             "30 touch down 1 100 40\n"
                              "31 touch move 1 120 40\n"
                              "40 touch up 1 120 40\n"
                              "50 background\n"
                              "60 foreground\n"
-                             "90 key back\n";
+                             "80 key back\n"
+                             "81 alert 1\n"
+                             "90 key back\n"
+                             "91 alert 2\n";
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
                                       scratch.path() + "writable", "--events", events, FENNEC_SAMPLE_GAME },
-                                    {}, nullptr, kLongRunSeconds);
+                                    kSilent, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
+    EXPECT_TRUE(run.has("sample: news unavailable (failed)\n")) << run.output;
     EXPECT_TRUE(run.has("sample: touch began at 100,40\n")) << run.output;
     EXPECT_LT(run.find("sample: in the background: paused"), run.find("sample: in the foreground again"));
+    EXPECT_LT(run.find("sample: back: staying\n"), run.find("sample: back: the game ends\n")) << run.output;
     EXPECT_TRUE(run.has("sample: back: the game ends\n")) << run.output;
     EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
+}
+
+// Short rounds set by a configuration in the writable directory take the game through every
+// screen: a round, its picture, the high scores in SQLite under a typed name, the physics bonus
+// level and back to the title, with the news fetched over HTTP and a score server that is not
+// there.
+TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTitle)
+{
+    fennec_test::TestHttpServer server([](const fennec_test::RecordedRequest&) {
+        fennec_test::TestResponse response;
+        response.body = "Meteor shower tonight\n";
+        return response;
+    });
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable = scratch.path() + "writable/";
+    std::filesystem::create_directories(writable);
+    std::ofstream(writable + "config.json")
+        << "{\"levelSeconds\": 3, \"highScoreSeconds\": 1.5, \"bonusSeconds\": 2.5, \"attractSeconds\": 0.5,"
+           " \"newsUrl\": \"" + server.url("/news.txt") + "\", \"scoreServer\": \"ws://127.0.0.1:1/scores\"}";
+    // The round ends near frame 215; the name is typed while the high scores wait for it.
+    const std::string events = scratch.path() + "events.txt";
+    std::ofstream(events) << "250 text Ada\n";
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable", writable,
+                                      "--events", events, FENNEC_SAMPLE_GAME },
+                                    kSilent, nullptr, kLongRunSeconds);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+    EXPECT_TRUE(run.has("sample: news: Meteor shower tonight\n")) << run.output;
+    EXPECT_TRUE(run.has("sample: live feed unavailable")) << run.output;
+
+    const char* const screens[] = { "sample: title", "sample: round over: caught ",
+                                    "sample: picture of the level saved to level-1.png",
+                                    "sample: high score ", "sample: bonus level\n",
+                                    "sample: bonus level over: ", "sample: title" };
+    size_t at = 0;
+    for (const char* screen : screens) {
+        const size_t next = run.find(screen, at);
+        ASSERT_NE(next, std::string::npos) << "no \"" << screen << "\" after the previous screen\n" << run.output;
+        at = next + 1;
+    }
+    const size_t saved = run.find("sample: high score ");
+    EXPECT_NE(run.output.find(" by Ada saved, rank 1\n", saved), std::string::npos) << run.output;
+    const size_t impacts = run.find("sample: bonus level over: ");
+    EXPECT_GT(std::atoi(run.output.c_str() + impacts + 26), 0) << "the ball never hit a crate\n" << run.output;
+
+    fennec::platform_image::DecodedImage picture;
+    ASSERT_TRUE(readPng(writable + "level-1.png", picture));
+    EXPECT_EQ(picture.width, 960u);
+    EXPECT_GT(coloursIn(picture, 0, 0, 960, 640), 8u) << "the picture of the level is blank";
+    const std::string settings = fileBytes(writable + "settings.json");
+    EXPECT_NE(settings.find("\"name\":\"Ada\""), std::string::npos) << settings;
+    EXPECT_TRUE(fileBytes(writable + "scores.sqlite").rfind("SQLite format 3", 0) == 0);
 }
 
 TEST(SampleGameTest, AFourColourSpriteShowsItsColoursWhereItIs)

@@ -1,0 +1,114 @@
+-- The title screen: a gradient sky, the menu (play, sound on or off, the bonus level), the
+-- levels with the locked ones in grey, the best score and the news line. Left untouched it
+-- starts a round by itself after a moment.
+local audio = require("app.audio")
+local config = require("app.config")
+local news = require("app.news")
+local quit = require("app.quit")
+local scores = require("app.scores")
+local settings = require("app.settings")
+local util = require("app.util")
+
+local title = {}
+
+-- `start(what)` is called with "level" or "bonus".
+function title.new(start)
+    local W, H = util.winSize()
+    local scene, layer = util.screen(ccc4(10, 12, 50, 255), ccc4(90, 60, 150, 255))
+
+    local name = util.label("Star Catcher", 64, W / 2, H - 110)
+    name:enableShadow(CCSizeMake(3, -3), 0.6, 2)
+    layer:addChild(name)
+
+    local started = false
+    local cancelAttract = nil
+    -- Someone is there: the title waits for them instead of starting a round by itself.
+    local function stopAttract()
+        if cancelAttract then
+            cancelAttract()
+            cancelAttract = nil
+        end
+    end
+    local function go(what)
+        if started then
+            return
+        end
+        started = true
+        stopAttract()
+        start(what)
+    end
+
+    local play = CCMenuItemLabel:create(util.label("Play", 44, 0, 0))
+    play:registerScriptTapHandler(function() go("level") end)
+
+    local soundOn = CCMenuItemFont:create("Sound: on")
+    local soundOff = CCMenuItemFont:create("Sound: off")
+    local sound = CCMenuItemToggle:create(soundOn)
+    sound:addSubItem(soundOff)
+    sound:setSelectedIndex(settings.sound and 0 or 1)
+    sound:registerScriptTapHandler(function()
+        stopAttract()
+        audio.setSound(sound:getSelectedIndex() == 0)
+        util.log("sound " .. (settings.sound and "on" or "off"))
+    end)
+
+    local bonus = CCMenuItemImage:create("button.png", "button-pressed.png")
+    bonus:addChild(util.label("Bonus level", 26, 110, 28))
+    bonus:registerScriptTapHandler(function() go("bonus") end)
+
+    local items = CCArray:create()
+    items:addObject(play)
+    items:addObject(sound)
+    items:addObject(bonus)
+    local menu = CCMenu:createWithArray(items)
+    menu:alignItemsVerticallyWithPadding(18)
+    menu:setPosition(ccp(W / 2, H / 2 - 20))
+    layer:addChild(menu)
+
+    -- Level 1 is open; the others stay grey until there are more levels.
+    for i = 1, 3 do
+        local icon = i == 1 and util.frameSprite("level") or CCGraySprite:createWithSpriteFrameName("level")
+        icon:setScale(1.5)
+        icon:setPosition(ccp(W / 2 + (i - 2) * 80, 120))
+        layer:addChild(icon)
+        layer:addChild(util.label(tostring(i), 22, W / 2 + (i - 2) * 80, 120))
+    end
+
+    local best = scores.best(1)[1]
+    if best then
+        layer:addChild(util.label(string.format("Best: %s %d", best.name, best.score), 24, W / 2, 60))
+    end
+
+    local newsLabel = util.label("", 20, 20, 24, 0)
+    layer:addChild(newsLabel)
+    local function showNews(text)
+        newsLabel:setString(text)
+    end
+    news.watch(showNews)
+
+    -- Touches the menu does not take.
+    layer:registerScriptTouchHandler(function(phase)
+        if phase == "began" then
+            stopAttract()
+        end
+        return true
+    end, false, 0, true)
+    layer:setTouchEnabled(true)
+
+    quit.watch(layer)
+    scene:registerScriptHandler(function(event)
+        if event == "enter" then
+            util.log("title")
+            cancelAttract = util.after(config.attractSeconds, function()
+                cancelAttract = nil
+                go("level")
+            end)
+        elseif event == "exit" then
+            news.unwatch(showNews)
+            stopAttract()
+        end
+    end)
+    return scene
+end
+
+return title
