@@ -1,7 +1,9 @@
 // Prints, after the usual console table, each benchmark's figure as a ratio to its baseline
 // measured in the same run: `ratioTo(name, baseline)` pairs them (names without arguments,
 // "BM_Batched/100000" pairs with "BM_Raw/100000" by its argument). The figure is the counter
-// named `figure` times `scale` when the run has it, its real time otherwise.
+// named `figure` times `scale` when the run has it, its real time otherwise. The ratio is
+// figure / baseline (a cost: 2x is twice the baseline's cost), or with `asSpeed` baseline /
+// figure (a frame rate ratio: 0.5x is half the baseline's frames per second).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -17,7 +19,10 @@ namespace fennec_bench {
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    explicit RatioReporter(const char* figure, double scale = 1.0) : m_figure(figure), m_scale(scale) {}
+    explicit RatioReporter(const char* figure, double scale = 1.0, bool asSpeed = false)
+        : m_figure(figure), m_scale(scale), m_asSpeed(asSpeed)
+    {
+    }
 
     // The benchmark `name` is compared with `baseline`; both are family names.
     void ratioTo(const std::string& name, const std::string& baseline) { m_pairs.emplace_back(name, baseline); }
@@ -45,10 +50,11 @@ public:
                 if (!matches(value.first, pair.first, suffix))
                     continue;
                 auto base = m_values.find(pair.second + suffix);
-                if (base == m_values.end() || base->second <= 0)
+                if (base == m_values.end() || base->second <= 0 || value.second <= 0)
                     continue;
+                const double ratio = m_asSpeed ? base->second / value.second : value.second / base->second;
                 std::printf("%-40s %12.2f %-32s %12.2f %7.2fx\n", value.first.c_str(), value.second,
-                            base->first.c_str(), base->second, value.second / base->second);
+                            base->first.c_str(), base->second, ratio);
             }
         }
         std::fflush(stdout);
@@ -66,6 +72,7 @@ private:
 
     std::string m_figure;
     double m_scale;
+    bool m_asSpeed;
     std::vector<std::pair<std::string, std::string>> m_pairs;
     std::map<std::string, double> m_values;
 };
