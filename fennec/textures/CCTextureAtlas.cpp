@@ -368,8 +368,14 @@ void CCTextureAtlas::uploadQuads(unsigned int count)
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     // The buffer keeps the storage of the whole capacity (set up with it) and is rewritten in
     // place: fresh storage every frame (orphaning) made the software renderer allocate and
-    // clear the whole buffer each frame, ten times the cost of drawing 100,000 quads.
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_pQuads);
+    // clear the whole buffer each frame, several times the cost of drawing 100,000 quads.
+    void* mapped = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+    if (mapped != nullptr) {
+        memcpy(mapped, m_pQuads, size_t(bytes));
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_pQuads);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_uUploadedQuads = count;
     m_bDirty = false;

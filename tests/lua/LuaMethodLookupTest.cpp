@@ -29,7 +29,7 @@ TEST_F(LuaMethodLookupTest, InheritedMethodsFollowChangesToTheClassTables)
                      "CCScene.lookupProbe = nil\n"
                      "assert(scene:lookupProbe() == 'base')\n"
                      "CCNode.lookupProbe = nil\n"
-                     "assert(scene.lookupProbe == nil)\n"
+                     "assert(scene.lookupProbe == nil and CCNode.lookupProbe == nil)\n"
                      "assert(scene.neverDefinedAnywhere == nil)"),
               "");
 }
@@ -57,8 +57,8 @@ TEST_F(LuaMethodLookupTest, ClassChecksThatPassedStillRefuseTheWrongObject)
     } cases[] = {
         {"CCNode.getTag(CCScene:create())", "CCNode.getTag(CCArray:create())",
          "error in function 'getTag'.\n     argument #1 is 'CCArray'; 'CCNode' expected."},
-        {"CCLayer:create():addChild(CCScene:create())", "CCLayer.addChild(CCNode:create(), CCArray:create())",
-         "error in function 'addChild'.\n     argument #1 is 'CCNode'; 'CCLayer' expected."},
+        {"CCLayer.isKeypadEnabled(CCLayer:create())", "CCLayer.isKeypadEnabled(CCNode:create())",
+         "error in function 'isKeypadEnabled'.\n     argument #1 is 'CCNode'; 'CCLayer' expected."},
         {"CCNode.getTag(CCNode:create())", "CCNode.getTag(nil)", "invalid 'self' in function 'getTag'"},
     };
     for (const auto& c : cases) {

@@ -388,17 +388,36 @@ int fastIndex(lua_State* L)
     return 1;
 }
 
-// Assignments go to tolua++; one to a class table may give it a name its derived classes
-// found in a base, so every remembered class is forgotten.
+// Assignments to objects go to tolua++. One to a class table sets a static variable through
+// its setter or stores the name in that table; it may give the class a name its derived
+// classes found in a base, so every remembered class is forgotten. (tolua++'s own event hands
+// a class table's assignment up the chain of metatables, which ends back at the same event
+// and overflows the stack: a script could not add a method to an engine class.)
 int fastNewIndex(lua_State* L)
 {
-    if (lua_type(L, 1) == LUA_TTABLE) {
-        lua_newtable(L);
-        lua_rawseti(L, lua_upvalueindex(kFoundIn), 1);
+    lua_settop(L, 3);
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        lua_pushvalue(L, lua_upvalueindex(kToluaEvent));
+        lua_insert(L, 1);
+        lua_call(L, 3, 0);
+        return 0;
     }
-    lua_pushvalue(L, lua_upvalueindex(kToluaEvent));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 0);
+    lua_newtable(L);
+    lua_rawseti(L, lua_upvalueindex(kFoundIn), 1);
+    lua_pushstring(L, ".set");
+    lua_rawget(L, 1);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
     return 0;
 }
 
