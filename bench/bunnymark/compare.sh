@@ -3,13 +3,15 @@
 # (headless, and in a window under Xvfb) and LÖVE's SpriteBatch scene (peer/, in a window under
 # Xvfb on the same Mesa) each report frames per second, and the table gives the ratio.
 #   bench/bunnymark/compare.sh [PLAYER]   (default: build/player/fennec-player)
-# CASES="N:SIZE ..." picks the cases (default: 10,000 and 100,000 sprites of 2 and 32 pixels,
-# and 50,000 of 32); the player's sprites are under one batch node. Needs `love` and
+# CASES="N:SIZE ..." picks the cases (default: 10,000 and 100,000 sprites of 2 pixels, 10,000
+# and 50,000 of 32); the player's sprites are under one batch node. FRAMES (default 300) is
+# the number of frames timed after the first 30. Needs `love` and
 # `xvfb-run`: it offers to install them with apt when they are missing (or set INSTALL=yes).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 player="${1:-$here/../../build/player/fennec-player}"
 cases="${CASES:-10000:2 100000:2 10000:32 50000:32}"
+frames="${FRAMES:-300}"
 
 missing=()
 command -v love > /dev/null || missing+=(love)
@@ -48,16 +50,16 @@ player_seconds() {
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
 }
 
-# Frames per second of the player: 300 frames, start-up and the first 30 frames cancelled out.
+# Frames per second of the player: FRAMES frames, start-up and the first 30 frames cancelled out.
 player_fps() {
-    local t30 t330
-    t30=$(player_seconds 30 "$1")
-    t330=$(player_seconds 330 "$1")
-    awk -v a="$t30" -v b="$t330" 'BEGIN { printf "%.1f", 300 / (b - a) }'
+    local short long
+    short=$(player_seconds 30 "$1")
+    long=$(player_seconds $((30 + frames)) "$1")
+    awk -v a="$short" -v b="$long" -v n="$frames" 'BEGIN { printf "%.1f", n / (b - a) }'
 }
 
 peer_fps() {
-    "${xvfb[@]}" love "$here/peer" "$1" "$2" 300 2> "$work/peer.log" | awk '/^fps/ { print $2 }'
+    "${xvfb[@]}" love "$here/peer" "$1" "$2" "$frames" 2> "$work/peer.log" | awk '/^fps/ { print $2 }'
 }
 
 printf "%-8s %-5s %14s %14s %10s %16s %16s\n" N size "fennec(headl.)" "fennec(window)" "LOVE" "headless/LOVE" "window/LOVE"

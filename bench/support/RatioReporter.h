@@ -3,7 +3,8 @@
 // "BM_Batched/100000" pairs with "BM_Raw/100000" by its argument). The figure is the counter
 // named `figure` times `scale` when the run has it, its real time otherwise. The ratio is
 // figure / baseline (a cost: 2x is twice the baseline's cost), or with `asSpeed` baseline /
-// figure (a frame rate ratio: 0.5x is half the baseline's frames per second).
+// figure (a frame rate ratio: 0.5x is half the baseline's frames per second). On a busy machine
+// run with --benchmark_repetitions=N: each benchmark's best repetition is compared.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -34,8 +35,12 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
             auto counter = run.counters.find(m_figure);
-            m_values[run.benchmark_name()] =
+            const double value =
                 counter != run.counters.end() ? double(counter->second) * m_scale : run.GetAdjustedRealTime();
+            // With --benchmark_repetitions the least disturbed repetition counts.
+            auto known = m_values.find(run.benchmark_name());
+            if (known == m_values.end() || value < known->second)
+                m_values[run.benchmark_name()] = value;
         }
     }
 
