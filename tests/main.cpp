@@ -1,6 +1,8 @@
 // Entry point of the engine's test binary.
 #include <gtest/gtest.h>
 
+#include "platform/CCGL.h"
+
 #include <cstdlib>
 
 #ifdef FENNEC_SANITIZE
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
     // Misuse checks stop the process; death tests re-run the binary so that the
     // parent's threads (GL, loader) never run inside the forked child.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Every draw call is checked for GL errors here, as in a debug build.
+    fennec::ccGLSetDrawChecks(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

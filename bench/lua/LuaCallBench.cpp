@@ -1,5 +1,11 @@
-// Cost of crossing the script border: a bound method called from Lua, and a native-to-Lua
-// handler call the way the scheduler makes one every frame. Both report ns per call.
+// Cost of crossing the script border, each beside the raw LuaJIT C API doing the same work in
+// the same run:
+// - bound method calls from a Lua loop against a plain lua_CFunction method on a full userdata
+//   (luaL_checkudata and luaL_checknumber, the method found through an __index table);
+// - native-to-Lua handler calls the way the scheduler, the touch dispatcher, node events and
+//   call-func actions make them, against lua_rawgeti + lua_pcall of the same Lua function.
+// Every benchmark reports ns per call; the table at the end gives each one's ratio to its
+// baseline.
 #include <benchmark/benchmark.h>
 
 #include "base_nodes/CCNode.h"
@@ -7,10 +13,16 @@
 #include "script_support/CCScriptSupport.h"
 #include "scripting/lua/fennec_support/CCLuaEngine.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
+#include "support/RatioReporter.h"
+
+#include <string>
 
 USING_NS_FN;
 
 namespace {
+
+const int kCallsPerLoop = 10000;
+const char kRawNodeType[] = "BenchRawNode";
 
 CCLuaEngine* installedEngine()
 {
@@ -20,51 +32,258 @@ CCLuaEngine* installedEngine()
     return CCLuaEngine::defaultEngine();
 }
 
-// Runs `node:setPosition(i, i)` in a Lua loop; each iteration is one wrapper call.
-void BoundMethodCall(benchmark::State& state)
+lua_State* luaState()
 {
+    return installedEngine()->getLuaStack()->getLuaState();
+}
+
+// The baseline methods: what a hand-written binding with the stock auxiliary library does.
+CCNode* rawSelf(lua_State* L)
+{
+    return *static_cast<CCNode**>(luaL_checkudata(L, 1, kRawNodeType));
+}
+
+int rawSetPosition(lua_State* L)
+{
+    CCNode* node = rawSelf(L);
+    node->setPosition(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
+    return 0;
+}
+
+int rawGetPosition(lua_State* L)
+{
+    float x = 0, y = 0;
+    rawSelf(L)->getPosition(&x, &y);
+    lua_pushnumber(L, x);
+    lua_pushnumber(L, y);
+    return 2;
+}
+
+int rawSetRotation(lua_State* L)
+{
+    CCNode* node = rawSelf(L);
+    node->setRotation(static_cast<float>(luaL_checknumber(L, 2)));
+    return 0;
+}
+
+int rawIsVisible(lua_State* L)
+{
+    lua_pushboolean(L, rawSelf(L)->isVisible());
+    return 1;
+}
+
+// Publishes `benchRaw`, a full userdata holding `node` whose metatable's __index is a table
+// of the raw methods.
+void installRawNode(lua_State* L, CCNode* node)
+{
+    if (luaL_newmetatable(L, kRawNodeType)) {
+        lua_newtable(L);
+        const luaL_Reg methods[] = {{"setPosition", rawSetPosition},
+                                    {"getPosition", rawGetPosition},
+                                    {"setRotation", rawSetRotation},
+                                    {"isVisible", rawIsVisible},
+                                    {nullptr, nullptr}};
+        for (const luaL_Reg* m = methods; m->name != nullptr; ++m) {
+            lua_pushcfunction(L, m->func);
+            lua_setfield(L, -2, m->name);
+        }
+        lua_setfield(L, -2, "__index");
+    }
+    lua_pop(L, 1);
+    *static_cast<CCNode**>(lua_newuserdata(L, sizeof(CCNode*))) = node;
+    luaL_getmetatable(L, kRawNodeType);
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "benchRaw");
+}
+
+// The objects the loops call: `benchNode` (a CCNode), `benchScene` (a CCScene, whose
+// methods come from its base class), `benchRaw` and `benchPoint`, kept for the whole run.
+void installObjects()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
     CCLuaEngine* engine = installedEngine();
     engine->executeString("benchNode = CCNode:create() benchNode:retain()\n"
-                          "function benchLoop(n) local node = benchNode\n"
-                          "  for i = 1, n do node:setPosition(i, i) end end");
-    const int calls = 10000;
+                          "benchScene = CCScene:create() benchScene:retain()\n"
+                          "benchPoint = ccp(3, 4)\n");
+    lua_State* L = luaState();
+    lua_getglobal(L, "benchNode");
+    CCNode* node = static_cast<CCNode*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    installRawNode(L, node);
+    CCPoolManager::sharedPoolManager()->pop();
+}
+
+// Runs `for i = 1, n do <body> end` with `o` bound to `object` (a global, or a global followed
+// by more local declarations); one call per turn.
+void runLoop(benchmark::State& state, const char* object, const char* body)
+{
+    installObjects();
+    CCLuaEngine* engine = installedEngine();
+    const std::string source = std::string("function benchLoop(n) local o = ") + object +
+                               " local p = benchPoint for i = 1, n do " + body + " end end";
+    engine->executeString(source.c_str());
     for (auto _ : state) {
-        engine->getLuaStack()->pushInt(calls);
+        engine->getLuaStack()->pushInt(kCallsPerLoop);
         engine->executeGlobalFunction("benchLoop", 1);
     }
-    state.SetItemsProcessed(state.iterations() * calls);
-    state.counters["ns_per_call"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    engine->executeString("benchNode:release() benchNode = nil");
-    CCPoolManager::sharedPoolManager()->pop();
+    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations() * kCallsPerLoop),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BoundMethodCall)->Unit(benchmark::kMicrosecond);
+
+#define METHOD_BENCH(name, object, body)                                                                     \
+    void name(benchmark::State& state) { runLoop(state, object, body); }                                     \
+    BENCHMARK(name)->Unit(benchmark::kMicrosecond)
+
+METHOD_BENCH(Raw_SetPosition, "benchRaw", "o:setPosition(i, i)");
+METHOD_BENCH(Bound_SetPosition, "benchNode", "o:setPosition(i, i)");
+// The method looked up once: what the wrapper alone costs.
+METHOD_BENCH(Bound_SetPositionNoLookup, "benchNode local f = benchNode.setPosition", "f(o, i, i)");
+METHOD_BENCH(Bound_DerivedSetPosition, "benchScene", "o:setPosition(i, i)");
+METHOD_BENCH(Bound_SetPositionPoint, "benchNode", "o:setPosition(p)");
+METHOD_BENCH(Raw_GetPosition, "benchRaw", "o:getPosition()");
+METHOD_BENCH(Bound_GetPosition, "benchNode", "o:getPosition()");
+METHOD_BENCH(Raw_SetRotation, "benchRaw", "o:setRotation(i)");
+METHOD_BENCH(Bound_SetRotation, "benchNode", "o:setRotation(i)");
+METHOD_BENCH(Raw_IsVisible, "benchRaw", "o:isVisible()");
+METHOD_BENCH(Bound_IsVisible, "benchNode", "o:isVisible()");
+
+// The handlers count their calls, so every call does the same small work.
+int referencedHandler(lua_State* L, const char* source)
+{
+    installObjects();
+    installedEngine()->executeString(source);
+    lua_getglobal(L, "benchHandlerFunction");
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void setNsPerCall(benchmark::State& state)
+{
+    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+const char kOneArgumentHandler[] = "benchTicks = 0 function benchHandlerFunction(v) benchTicks = benchTicks + 1 end";
+const char kTouchHandler[] = "benchTicks = 0 function benchHandlerFunction(e, x, y) benchTicks = benchTicks + 1 end";
+
+void Raw_HandlerCall(benchmark::State& state)
+{
+    lua_State* L = luaState();
+    const int ref = referencedHandler(L, kOneArgumentHandler);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, 1.0 / 60.0);
+        if (lua_pcall(L, 1, 0, 0) != 0)
+            lua_pop(L, 1);
+    }
+    setNsPerCall(state);
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+BENCHMARK(Raw_HandlerCall);
+
+void Raw_TouchHandlerCall(benchmark::State& state)
+{
+    lua_State* L = luaState();
+    const int ref = referencedHandler(L, kTouchHandler);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushstring(L, "began");
+        lua_pushnumber(L, 10);
+        lua_pushnumber(L, 20);
+        if (lua_pcall(L, 3, 0, 0) != 0)
+            lua_pop(L, 1);
+    }
+    setNsPerCall(state);
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+BENCHMARK(Raw_TouchHandlerCall);
+
+// A handler id as the engine keeps one, for the function the source defines.
+int engineHandler(const char* source)
+{
+    lua_State* L = luaState();
+    installObjects();
+    installedEngine()->executeString(source);
+    lua_getglobal(L, "benchHandlerFunction");
+    const int handler = toluafix_ref_function(L, -1, 0);
+    lua_pop(L, 1);
+    return handler;
+}
 
 // One schedule handler call with dt, as the scheduler's script timers make it.
-void ScheduleHandlerCall(benchmark::State& state)
+void Engine_ScheduleHandlerCall(benchmark::State& state)
 {
     CCLuaEngine* engine = installedEngine();
-    engine->executeString("benchTicks = 0\n"
-                          "benchHandler = CCNode:create()\n"
-                          "benchHandler:registerScriptHandler(function(dt) benchTicks = benchTicks + 1 end)\n"
-                          "benchHandler:retain()");
-    CCNode* node = nullptr;
-    {
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        lua_getglobal(L, "benchHandler");
-        node = static_cast<CCNode*>(tolua_tousertype(L, -1, nullptr));
-        lua_pop(L, 1);
-    }
-    const int handler = node->getScriptHandler();
+    const int handler = engineHandler(kOneArgumentHandler);
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->executeSchedule(handler, 1.0f / 60.0f, nullptr));
-    state.counters["ns_per_call"] = benchmark::Counter(
-        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    engine->executeString("benchHandler:release() benchHandler = nil");
-    CCPoolManager::sharedPoolManager()->pop();
+    setNsPerCall(state);
+    toluafix_remove_function_by_refid(luaState(), handler);
 }
-BENCHMARK(ScheduleHandlerCall);
+BENCHMARK(Engine_ScheduleHandlerCall);
+
+void Engine_TouchHandlerCall(benchmark::State& state)
+{
+    CCLuaEngine* engine = installedEngine();
+    const int handler = engineHandler(kTouchHandler);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine->executeTouchEvent(handler, kScriptTouchBegan, 10, 20));
+    setNsPerCall(state);
+    toluafix_remove_function_by_refid(luaState(), handler);
+}
+BENCHMARK(Engine_TouchHandlerCall);
+
+// A node's event handler told "enter": the event name is its one argument.
+void Engine_NodeEventCall(benchmark::State& state)
+{
+    CCLuaEngine* engine = installedEngine();
+    const int handler = engineHandler(kOneArgumentHandler);
+    CCNode* node = new CCNode();
+    node->init();
+    node->registerScriptHandler(handler);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine->executeNodeEvent(node, kCCNodeOnEnter));
+    setNsPerCall(state);
+    node->unregisterScriptHandler();
+    node->release();
+}
+BENCHMARK(Engine_NodeEventCall);
+
+// A call-func action's handler given its target node.
+void Engine_CallFuncCall(benchmark::State& state)
+{
+    CCLuaEngine* engine = installedEngine();
+    const int handler = engineHandler(kOneArgumentHandler);
+    installObjects();
+    lua_State* L = luaState();
+    lua_getglobal(L, "benchNode");
+    CCNode* node = static_cast<CCNode*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine->executeCallFuncActionEvent(handler, node));
+    setNsPerCall(state);
+    toluafix_remove_function_by_refid(L, handler);
+}
+BENCHMARK(Engine_CallFuncCall);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The rate counters hold seconds per call.
+    fennec_bench::RatioReporter reporter("ns_per_call", 1e9);
+    reporter.ratioTo("Bound_SetPosition", "Raw_SetPosition");
+    reporter.ratioTo("Bound_SetPositionNoLookup", "Raw_SetPosition");
+    reporter.ratioTo("Bound_DerivedSetPosition", "Raw_SetPosition");
+    reporter.ratioTo("Bound_SetPositionPoint", "Raw_SetPosition");
+    reporter.ratioTo("Bound_GetPosition", "Raw_GetPosition");
+    reporter.ratioTo("Bound_SetRotation", "Raw_SetRotation");
+    reporter.ratioTo("Bound_IsVisible", "Raw_IsVisible");
+    reporter.ratioTo("Engine_ScheduleHandlerCall", "Raw_HandlerCall");
+    reporter.ratioTo("Engine_TouchHandlerCall", "Raw_TouchHandlerCall");
+    reporter.ratioTo("Engine_NodeEventCall", "Raw_HandlerCall");
+    reporter.ratioTo("Engine_CallFuncCall", "Raw_HandlerCall");
+    return fennec_bench::runWithRatios(argc, argv, reporter);
+}

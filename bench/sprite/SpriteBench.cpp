@@ -1,8 +1,9 @@
 // 10,000 stand-alone sprites of one texture drawn headless, the same sprites moved every frame
-// under one batch node (also 100,000), against the same quads drawn with raw GL from one
-// client-side buffer in a single call (the floor on this renderer). Reports the frame time and
-// the draw calls per frame of each, and the heap allocations the sprites' frames made (there
-// must be none: visit and draw reuse what they have).
+// under one batch node (also 100,000, and 50,000 of 32 pixels, where filling pixels is the
+// work), against the same quads drawn with raw GL from one client-side buffer in a single call
+// (the floor on this renderer). Reports the frame time and the draw calls per frame of each,
+// the heap allocations the sprites' frames made (there must be none: visit and draw reuse what
+// they have), and at the end each batch's ratio to the floor.
 #include "CCDirector.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -12,6 +13,7 @@
 #include "support/GLTestContext.h"
 #include "support/HeapAllocationCounter.h"
 #include "support/Projection2D.h"
+#include "support/RatioReporter.h"
 #include "textures/CCTexture2D.h"
 
 #include <benchmark/benchmark.h>
@@ -24,14 +26,25 @@ namespace {
 
 constexpr int kFrame = 256;
 
-CCTexture2D* smallTexture()
+// A square texture of `side` pixels (2 unless the benchmark's second argument says otherwise).
+CCTexture2D* smallTexture(int side = 2)
 {
-    const unsigned char pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::vector<unsigned char> pixels(size_t(side) * size_t(side) * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<unsigned char>((i % 4 == 3) ? 255 : (i * 37) % 256);
+    }
     CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(pixels, kCCTexture2DPixelFormat_RGBA8888, 2, 2, CCSizeMake(2, 2));
+    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, unsigned(side), unsigned(side),
+                          CCSizeMake(float(side), float(side)));
     return texture;
 }
 
+int sideOf(const benchmark::State& state)
+{
+    return state.range(1) > 0 ? static_cast<int>(state.range(1)) : 2;
+}
+
+// Rows of 100 sprites 2.5 points apart, wrapped into the frame so that every sprite is drawn.
 float gridX(int i)
 {
     return float(i % 100) * 2.5f + 2;
@@ -39,7 +52,7 @@ float gridX(int i)
 
 float gridY(int i)
 {
-    return float(i / 100) * 2.5f + 2;
+    return float(int(float(i / 100) * 2.5f) % (kFrame - 4)) + 2;
 }
 
 // Draw calls and heap allocations per measured frame; any allocation fails the benchmark.
@@ -104,7 +117,7 @@ void BM_BatchedSprites(benchmark::State& state)
         return;
     }
     fennec_test::ScratchFramebuffer target(kFrame, kFrame);
-    CCTexture2D* texture = smallTexture();
+    CCTexture2D* texture = smallTexture(sideOf(state));
     const int count = static_cast<int>(state.range(0));
     CCSpriteBatchNode* batch = new CCSpriteBatchNode();
     batch->initWithTexture(texture, static_cast<unsigned int>(count));
@@ -148,18 +161,20 @@ void BM_RawQuadsInOneBuffer(benchmark::State& state)
         return;
     }
     fennec_test::ScratchFramebuffer target(kFrame, kFrame);
-    CCTexture2D* texture = smallTexture();
+    const int side = sideOf(state);
+    CCTexture2D* texture = smallTexture(side);
     const int count = static_cast<int>(state.range(0));
+    const float half = float(side) / 2;
     // Two triangles per quad, the sprite's own vertex layout.
     std::vector<ccV3F_C4B_T2F> vertices;
     vertices.reserve(size_t(count) * 6);
     const ccColor4B white = {255, 255, 255, 255};
     for (int i = 0; i < count; ++i) {
-        const float x = gridX(i) - 1, y = gridY(i) - 1;
+        const float x = gridX(i) - half, y = gridY(i) - half, w = float(side);
         const ccV3F_C4B_T2F bl = {vertex3(x, y, 0), white, tex2(0, 1)};
-        const ccV3F_C4B_T2F br = {vertex3(x + 2, y, 0), white, tex2(1, 1)};
-        const ccV3F_C4B_T2F tl = {vertex3(x, y + 2, 0), white, tex2(0, 0)};
-        const ccV3F_C4B_T2F tr = {vertex3(x + 2, y + 2, 0), white, tex2(1, 0)};
+        const ccV3F_C4B_T2F br = {vertex3(x + w, y, 0), white, tex2(1, 1)};
+        const ccV3F_C4B_T2F tl = {vertex3(x, y + w, 0), white, tex2(0, 0)};
+        const ccV3F_C4B_T2F tr = {vertex3(x + w, y + w, 0), white, tex2(1, 0)};
         vertices.insert(vertices.end(), {bl, br, tl, br, tr, tl});
     }
     fennec_bench::project2D(kFrame);
@@ -186,9 +201,20 @@ void BM_RawQuadsInOneBuffer(benchmark::State& state)
 }
 
 BENCHMARK(BM_StandAloneSprites)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchedSprites)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawQuadsInOneBuffer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Arguments: sprites, and their side in pixels.
+BENCHMARK(BM_BatchedSprites)->Args({10000, 2})->Args({100000, 2})->Args({50000, 32})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawQuadsInOneBuffer)
+    ->Args({10000, 2})
+    ->Args({100000, 2})
+    ->Args({50000, 32})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The ratio is of frame rates: below 1 the batch draws fewer frames a second than the floor.
+    fennec_bench::RatioReporter reporter("frame_ms", 1.0, true);
+    reporter.ratioTo("BM_BatchedSprites", "BM_RawQuadsInOneBuffer");
+    return fennec_bench::runWithRatios(argc, argv, reporter);
+}

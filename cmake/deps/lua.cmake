@@ -52,5 +52,6 @@ message(STATUS "Lua bindings: ${FENNEC_LUA_UNBOUND_COUNT} classes still unbound 
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(fennec_lua_bench ${CMAKE_SOURCE_DIR}/bench/lua/LuaCallBench.cpp)
+  target_include_directories(fennec_lua_bench PRIVATE ${CMAKE_SOURCE_DIR}/bench)
   target_link_libraries(fennec_lua_bench PRIVATE fennec benchmark::benchmark)
 endif()

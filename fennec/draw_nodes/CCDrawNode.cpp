@@ -145,7 +145,7 @@ void CCDrawNode::render()
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_nBufferCount));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     g_uNumberOfDraws++;
-    CHECK_GL_ERROR_DEBUG();
+    CHECK_GL_ERROR_DRAW();
 }
 
 void CCDrawNode::draw()

@@ -228,7 +228,7 @@ void CCClippingNode::visit()
     saved.save();
 
     glEnable(GL_STENCIL_TEST);
-    CHECK_GL_ERROR_DEBUG();
+    CHECK_GL_ERROR_DRAW();
 
     // Only this level's bit is written, so clearing leaves the enclosing levels' bits alone.
     glStencilMask(maskLayer);

@@ -370,7 +370,7 @@ void CCParticleSystemQuad::postStep()
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * m_uTotalParticles), m_pQuads);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    CHECK_GL_ERROR_DEBUG();
+    CHECK_GL_ERROR_DRAW();
 }
 
 void CCParticleSystemQuad::draw()
@@ -401,7 +401,7 @@ void CCParticleSystemQuad::draw()
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     ++g_uNumberOfDraws;
-    CHECK_GL_ERROR_DEBUG();
+    CHECK_GL_ERROR_DRAW();
 }
 
 // ---------------------------------------------------------------- capacity

@@ -73,6 +73,12 @@ void ccGLLoadExtensionEntryPoints(CCGLProcLoader loader)
         load<PFNGLDISCARDFRAMEBUFFEREXTPROC>(loader, discard, "glDiscardFramebufferEXT");
 }
 
+#ifdef NDEBUG
+bool g_ccGLDrawChecks = false;
+#else
+bool g_ccGLDrawChecks = true;
+#endif
+
 GLenum ccGLCheckError(CCSourceText source, const char* function, int line)
 {
     const GLenum error = glGetError();

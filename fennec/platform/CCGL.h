@@ -102,6 +102,15 @@ inline void glDiscardFramebuffer(GLenum target, GLsizei count, const GLenum* att
 // function, line). Returns the error, GL_NO_ERROR when there was none.
 GLenum ccGLCheckError(CCSourceText source, const char* function, int line);
 
+// Whether every draw call is followed by a GL error check. glGetError waits for the driver, so
+// a release build's frames leave it out; debug builds have it on, and the test program turns
+// it on with ccGLSetDrawChecks(true).
+extern bool g_ccGLDrawChecks;
+inline void ccGLSetDrawChecks(bool enabled)
+{
+    g_ccGLDrawChecks = enabled;
+}
+
 NS_FN_END
 
 // The engine's GL error check, naming the source file the way misuse checks do.
@@ -109,6 +118,13 @@ NS_FN_END
     do {                                                                                        \
         static constexpr ::fennec::CCSourceText fnGLSourceText_ = ::fennec::ccSourceTextOf(__FILE__); \
         ::fennec::ccGLCheckError(fnGLSourceText_, __FUNCTION__, __LINE__);                      \
+    } while (0)
+
+// The check after a draw call, made where draw checks are on (see ccGLSetDrawChecks).
+#define CHECK_GL_ERROR_DRAW()                                                                   \
+    do {                                                                                        \
+        if (::fennec::g_ccGLDrawChecks)                                                         \
+            CHECK_GL_ERROR_DEBUG();                                                             \
     } while (0)
 
 #endif

@@ -450,7 +450,7 @@ void CCSprite::draw()
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offset + offsetof(ccV3F_C4B_T2F, colors)));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    CHECK_GL_ERROR_DEBUG();
+    CHECK_GL_ERROR_DRAW();
     g_uNumberOfDraws++;
 }
 

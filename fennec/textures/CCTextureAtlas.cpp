@@ -366,8 +366,9 @@ void CCTextureAtlas::uploadQuads(unsigned int count)
 {
     const GLsizeiptr bytes = GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * count);
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    // Orphaning lets the driver hand out fresh storage instead of waiting for earlier draws.
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+    // The buffer keeps the storage of the whole capacity (set up with it) and is rewritten in
+    // place: fresh storage every frame (orphaning) made the software renderer allocate and
+    // clear the whole buffer each frame, several times the cost of drawing 100,000 quads.
     void* mapped = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
     if (mapped != nullptr) {
         memcpy(mapped, m_pQuads, size_t(bytes));
@@ -415,7 +416,7 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     ++g_uNumberOfDraws;
-    CHECK_GL_ERROR_DEBUG();
+    CHECK_GL_ERROR_DRAW();
 }
 
 NS_FN_END

@@ -37,6 +37,26 @@ TEST(CCGLTest, GLErrorsAreLoggedWithSourceFunctionAndLine)
     EXPECT_EQ(log, engineLine + "OpenGL error 0x0500 in -[EAGLView swapBuffers] 42\n");
 }
 
+// The check after each draw call runs only where draw checks are on (this program turns them
+// on; a release player has them off): off, the error stays pending for the next check.
+TEST(CCGLTest, DrawChecksLogOnlyWhenSwitchedOn)
+{
+    ASSERT_NE(fennec_test::sharedHeadlessSurface(), nullptr);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        ccGLSetDrawChecks(on);
+        ::testing::internal::CaptureStdout();
+        provokeInvalidEnum();
+        CHECK_GL_ERROR_DRAW();
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        ccGLSetDrawChecks(true);
+        EXPECT_EQ(log.find("OpenGL error 0x0500 in tests/platform/CCGLTest") != std::string::npos, on) << log;
+        EXPECT_EQ(glGetError(), on ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_ENUM));
+    }
+}
+
 TEST(CCGLTest, ExtensionNamesMatchWholeWordsOnly)
 {
     ASSERT_NE(fennec_test::sharedHeadlessSurface(), nullptr);

@@ -43,6 +43,9 @@ local function rewrite(text)
         text = replacePlain(text, ' tolua_usertype(tolua_S,"' .. p.kind .. '");\n', "")
     end
 
+    -- Class checks remember their answers (the type names are the wrappers' literals).
+    text = text:gsub("%f[%w_]tolua_isusertype%(tolua_S,", "toluafix_isusertype(tolua_S,")
+
     local strict = {
         tolua_isstring = "toluafix_isstring_strict",
         tolua_isnumber = "toluafix_isnumber_strict",

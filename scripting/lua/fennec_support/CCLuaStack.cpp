@@ -88,7 +88,18 @@ int toIntegerResult(lua_State* L)
 // define it; returns the handler's absolute index or 0.
 int installTraceback(lua_State* L, int functionIndex)
 {
-    lua_getglobal(L, "__G__TRACKBACK__");
+    // The name is kept in the registry: looking it up hashes no string on every call.
+    static char nameKey;
+    lua_pushlightuserdata(L, &nameKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "__G__TRACKBACK__");
+        lua_pushlightuserdata(L, &nameKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_gettable(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return 0;
@@ -216,6 +227,7 @@ bool CCLuaStack::init()
     tolua_web_socket_open(m_state);
     // Last: the preloaded modules may rely on everything registered before them.
     luaopen_lua_extensions(m_state);
+    toluafix_speed_up_lookups(m_state);
 
     lua_settop(m_state, 0);
     return true;

@@ -4,6 +4,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,30 +12,53 @@
 
 static int s_function_ref_id = 0;
 
-static void newRegistryTable(lua_State* L, const char* name)
+// Answers toluafix_isusertype gave: objects with the metatable `mt` pass the check for `type`.
+// An entry holds for the Lua states opened in its generation; a new state may reuse the
+// metatable addresses of a closed one.
+struct KnownClassCheck
 {
-    lua_pushstring(L, name);
+    const void* mt;
+    const char* type;
+    unsigned generation;
+};
+static KnownClassCheck s_knownClassChecks[1024];
+static unsigned s_classCheckGeneration = 1;
+
+// The three tables live in the registry under their names, and under the address of their
+// entry here, which a lookup finds without hashing a long name.
+enum RegistryTable { kPtrMapping, kTypeMapping, kFunctionMapping };
+static const char* const kRegistryTableNames[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING,
+                                                  TOLUA_REFID_FUNCTION_MAPPING};
+static char s_registryTableKeys[3];
+
+static void newRegistryTable(lua_State* L, RegistryTable table)
+{
+    lua_pushstring(L, kRegistryTableNames[table]);
     lua_newtable(L);
+    lua_pushlightuserdata(L, &s_registryTableKeys[table]);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// Pushes the registry table of that name.
-static void pushRegistryTable(lua_State* L, const char* name)
+// Pushes the registry table.
+static void pushRegistryTable(lua_State* L, RegistryTable table)
 {
-    lua_pushstring(L, name);
+    lua_pushlightuserdata(L, &s_registryTableKeys[table]);
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
 void toluafix_open(lua_State* L)
 {
-    newRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
-    newRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
-    newRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    ++s_classCheckGeneration;
+    newRegistryTable(L, kPtrMapping);
+    newRegistryTable(L, kTypeMapping);
+    newRegistryTable(L, kFunctionMapping);
 }
 
 static bool isRecorded(lua_State* L, int refid)
 {
-    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+    pushRegistryTable(L, kPtrMapping);
     lua_rawgeti(L, -1, refid);
     const bool recorded = !lua_isnil(L, -1);
     lua_pop(L, 2);
@@ -55,13 +79,13 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
             *p_refid = uid;
         uid = *p_refid;
 
-        pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+        pushRegistryTable(L, kPtrMapping);
         lua_pushinteger(L, uid);
         lua_pushlightuserdata(L, ptr);
         lua_rawset(L, -3);
         lua_pop(L, 1);
 
-        pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
+        pushRegistryTable(L, kTypeMapping);
         lua_pushinteger(L, uid);
         lua_pushstring(L, type);
         lua_rawset(L, -3);
@@ -101,7 +125,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
 
     const int top = lua_gettop(L);
 
-    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+    pushRegistryTable(L, kPtrMapping);
     lua_pushinteger(L, refid);
     lua_rawget(L, -2);
     void* ptr = lua_touserdata(L, -1);
@@ -115,7 +139,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_rawset(L, -3);
     lua_pop(L, 1);
 
-    pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
+    pushRegistryTable(L, kTypeMapping);
     lua_pushinteger(L, refid);
     lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
@@ -168,7 +192,7 @@ int toluafix_ref_function(lua_State* L, int lo, int def)
     if (lo < 0 && lo > LUA_REGISTRYINDEX)
         lo = lua_gettop(L) + lo + 1;
     ++s_function_ref_id;
-    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    pushRegistryTable(L, kFunctionMapping);
     lua_pushinteger(L, s_function_ref_id);
     lua_pushvalue(L, lo);
     lua_rawset(L, -3);
@@ -178,15 +202,14 @@ int toluafix_ref_function(lua_State* L, int lo, int def)
 
 void toluafix_get_function_by_refid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2);
+    pushRegistryTable(L, kFunctionMapping);
+    lua_rawgeti(L, -1, refid);
     lua_remove(L, -2);
 }
 
 void toluafix_remove_function_by_refid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    pushRegistryTable(L, kFunctionMapping);
     lua_pushinteger(L, refid);
     lua_pushnil(L);
     lua_rawset(L, -3);
@@ -253,6 +276,194 @@ int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err)
     if (leftOut(L, lo, def) || lua_type(L, lo) == LUA_TBOOLEAN || (def && lua_isnil(L, lo)))
         return 1;
     return failCheck(err, lo, "boolean");
+}
+
+int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+        return tolua_isusertype(L, lo, type, def, err);
+    const void* mt = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    const size_t slot = ((reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3)) %
+                        (sizeof(s_knownClassChecks) / sizeof(s_knownClassChecks[0]));
+    KnownClassCheck& known = s_knownClassChecks[slot];
+    if (known.mt == mt && known.type == type && known.generation == s_classCheckGeneration)
+        return 1;
+    if (!tolua_isusertype(L, lo, type, def, err))
+        return 0;
+    known = {mt, type, s_classCheckGeneration};
+    return 1;
+}
+
+namespace {
+
+// Upvalues of the lookup closures: tolua++'s own event function, the name of the class tables'
+// variable getters, and a table whose [1] maps a metatable to {name = class the name was found in}.
+enum { kToluaEvent = 1, kGetters = 2, kFoundIn = 3 };
+
+// tolua++'s event function does the whole job for the stack's first two values.
+int toluaIndex(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(kToluaEvent));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+// obj[key] for an engine object; tables (class tables) and numeric keys (operator[]) are left
+// to tolua++.
+int fastIndex(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_isnumber(L, 2))
+        return toluaIndex(L);
+    // The object's own fields (its peer table) come first.
+    lua_getfenv(L, 1);
+    if (!lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1))
+            return 1;
+    }
+    lua_settop(L, 2);
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    // stack: obj key mt
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 3);
+    if (!lua_isnil(L, 4))
+        return 1;
+    lua_settop(L, 3);
+
+    lua_rawgeti(L, lua_upvalueindex(kFoundIn), 1);
+    lua_pushvalue(L, 3);
+    lua_rawget(L, 4);
+    if (!lua_istable(L, 5)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, 3);
+        lua_pushvalue(L, 5);
+        lua_rawset(L, 4);
+    }
+    // stack: obj key mt foundIn foundIn[mt]
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 5);
+    if (lua_istable(L, 6)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 6);
+        if (!lua_isnil(L, 7))
+            return 1;
+    }
+    lua_settop(L, 5);
+
+    // tolua++'s order: at each class, its methods, then its variables; then its base.
+    lua_pushvalue(L, 3);
+    for (;;) {
+        // stack: obj key mt foundIn foundIn[mt] class
+        lua_pushvalue(L, lua_upvalueindex(kGetters));
+        lua_rawget(L, 6);
+        if (lua_istable(L, 7)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, 7);
+            if (lua_iscfunction(L, 8) || lua_istable(L, 8))
+                return toluaIndex(L);
+        }
+        lua_settop(L, 6);
+        if (!lua_getmetatable(L, 6))
+            break;
+        lua_replace(L, 6);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 6);
+        if (!lua_isnil(L, 7)) {
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 6);
+            lua_rawset(L, 5);
+            return 1;
+        }
+        lua_settop(L, 6);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// Assignments to objects go to tolua++. One to a class table sets a static variable through
+// its setter or stores the name in that table; it may give the class a name its derived
+// classes found in a base, so every remembered class is forgotten. (tolua++'s own event hands
+// a class table's assignment up the chain of metatables, which ends back at the same event
+// and overflows the stack: a script could not add a method to an engine class.)
+int fastNewIndex(lua_State* L)
+{
+    lua_settop(L, 3);
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        lua_pushvalue(L, lua_upvalueindex(kToluaEvent));
+        lua_insert(L, 1);
+        lua_call(L, 3, 0);
+        return 0;
+    }
+    lua_newtable(L);
+    lua_rawseti(L, lua_upvalueindex(kFoundIn), 1);
+    lua_pushstring(L, ".set");
+    lua_rawget(L, 1);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+// Replaces the metatable's event `name` (a C function of tolua++'s) with `fast`.
+void replaceEvent(lua_State* L, int mt, const char* name, lua_CFunction fast, int foundIn)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, mt);
+    if (!lua_iscfunction(L, -1) || lua_tocfunction(L, -1) == fast) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushstring(L, ".get");
+    lua_pushvalue(L, foundIn);
+    lua_pushcclosure(L, fast, 3);
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, mt);
+}
+
+} // namespace
+
+void toluafix_speed_up_lookups(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_rawseti(L, -2, 1);
+    const int foundIn = lua_gettop(L);
+    // A tolua++ class is registered both ways: registry[name] = metatable, registry[metatable] = name.
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
+            lua_pop(L, 1);
+            if (isClass) {
+                const int mt = lua_gettop(L);
+                replaceEvent(L, mt, "__index", fastIndex, foundIn);
+                replaceEvent(L, mt, "__newindex", fastNewIndex, foundIn);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
 }
 
 // tolua.isnull(value): true for nil and for a handle whose object has died.

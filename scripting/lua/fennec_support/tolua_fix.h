@@ -48,6 +48,17 @@ int toluafix_isstring_strict(lua_State* L, int lo, int def, tolua_Error* err);
 int toluafix_isnumber_strict(lua_State* L, int lo, int def, tolua_Error* err);
 int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err);
 
+// tolua_isusertype that remembers its answers: a user value whose class was once found to be
+// `type`, or to derive from it, passes without the walk through the registry. `type` must have
+// static storage (the generated wrappers' literals); every other case is tolua_isusertype's.
+int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+// Puts a faster method lookup on every class registered so far: the same search as tolua++'s
+// (the object's own fields first, then the class and its bases, variables through their
+// getters), with the class in which an inherited name was found remembered until a class
+// table gains a name. Call it once all classes are registered.
+void toluafix_speed_up_lookups(lua_State* L);
+
 // The generated wrappers push every pointer result through this: engine objects go through
 // the registry, value types straight to tolua++.
 template <class T>
