@@ -1,0 +1,85 @@
+#include "CCBSequence.h"
+
+#include <cstring>
+
+namespace fennec {
+
+CCData::CCData(const unsigned char* pBytes, unsigned long nSize) : m_nSize(nSize)
+{
+    // One byte more than asked so that an empty file still owns a buffer.
+    m_pBytes = new unsigned char[nSize + 1];
+    if (nSize > 0 && pBytes != NULL)
+        memcpy(m_pBytes, pBytes, nSize);
+}
+
+CCData::~CCData()
+{
+    delete[] m_pBytes;
+}
+
+namespace extension {
+
+// The new object is retained before the old one goes, so setting what is already held
+// keeps it alive.
+template <typename T>
+static void swapRetained(T*& slot, T* value)
+{
+    if (value != NULL)
+        value->retain();
+    if (slot != NULL)
+        slot->release();
+    slot = value;
+}
+
+CCBKeyframe::~CCBKeyframe()
+{
+    if (m_pValue != NULL)
+        m_pValue->release();
+}
+
+void CCBKeyframe::setValue(CCObject* pValue)
+{
+    swapRetained(m_pValue, pValue);
+}
+
+CCBSequenceProperty::CCBSequenceProperty()
+{
+    init();
+}
+
+CCBSequenceProperty::~CCBSequenceProperty()
+{
+    if (m_pKeyframes != NULL)
+        m_pKeyframes->release();
+}
+
+bool CCBSequenceProperty::init()
+{
+    if (m_pKeyframes == NULL)
+    {
+        m_pKeyframes = new CCArray();
+        m_pKeyframes->init();
+    }
+    return true;
+}
+
+CCBSequence::~CCBSequence()
+{
+    if (m_pCallbackChannel != NULL)
+        m_pCallbackChannel->release();
+    if (m_pSoundChannel != NULL)
+        m_pSoundChannel->release();
+}
+
+void CCBSequence::setCallbackChannel(CCBSequenceProperty* pChannel)
+{
+    swapRetained(m_pCallbackChannel, pChannel);
+}
+
+void CCBSequence::setSoundChannel(CCBSequenceProperty* pChannel)
+{
+    swapRetained(m_pSoundChannel, pChannel);
+}
+
+} // namespace extension
+} // namespace fennec
