@@ -21,6 +21,35 @@ static const unsigned int kCCBMagic = 0x63636269;
 // A gamma code of 64 zero bits cannot end in a value a 64-bit accumulator holds.
 static const int kMaxGammaZeros = 63;
 
+static float s_resolutionScale = 1.0f;
+
+float CCBReader::getResolutionScale()
+{
+    return s_resolutionScale;
+}
+
+void CCBReader::setResolutionScale(float scale)
+{
+    s_resolutionScale = scale;
+}
+
+bool CCBReader::endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+std::string CCBReader::lastPathComponent(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string CCBReader::deletePathExtension(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
 CCBReader::CCBReader()
 {
     m_pAnimationManager = new CCBAnimationManager();

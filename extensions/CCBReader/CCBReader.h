@@ -123,6 +123,17 @@ public:
     const std::vector<std::string>& getStringCache() const { return m_stringCache; }
     bool isJSControlled() const { return m_bJSControlled; }
 
+    // One scale for the whole process: positions, sizes and scales whose type asks for it
+    // are multiplied by it.
+    static float getResolutionScale();
+    static void setResolutionScale(float scale);
+
+    static bool endsWith(const std::string& text, const std::string& ending);
+    // The text after the last "/", or all of it.
+    static std::string lastPathComponent(const std::string& path);
+    // The text before the last ".", or all of it.
+    static std::string deletePathExtension(const std::string& path);
+
 private:
     // Marks the file malformed; always answers false so callers can return it.
     bool fail(const char* why);
