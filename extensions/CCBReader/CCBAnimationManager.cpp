@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CCBRetainedSlot.h"
 #include "CCBSequence.h"
 
 namespace fennec {
@@ -37,11 +38,7 @@ bool CCBAnimationManager::init()
 
 void CCBAnimationManager::setSequences(CCArray* pSequences)
 {
-    if (pSequences != NULL)
-        pSequences->retain();
-    if (m_pSequences != NULL)
-        m_pSequences->release();
-    m_pSequences = pSequences;
+    setRetained(m_pSequences, pSequences);
 }
 
 CCBSequence* CCBAnimationManager::getSequence(int nSequenceId) const

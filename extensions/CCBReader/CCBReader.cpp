@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CCBAnimationManager.h"
+#include "CCBRetainedSlot.h"
 #include "CCBSequence.h"
 #include "CCBValue.h"
 #include "ccMacros.h"
@@ -65,11 +66,7 @@ CCBReader::~CCBReader()
 
 void CCBReader::setData(CCData* pData)
 {
-    if (pData != NULL)
-        pData->retain();
-    if (m_pData != NULL)
-        m_pData->release();
-    m_pData = pData;
+    setRetained(m_pData, pData);
     m_pBytes = pData != NULL ? pData->getBytes() : NULL;
     m_nSize = pData != NULL ? pData->getSize() : 0;
     m_nCurrentByte = 0;
@@ -80,11 +77,7 @@ void CCBReader::setData(CCData* pData)
 
 void CCBReader::setAnimationManager(CCBAnimationManager* pManager)
 {
-    if (pManager != NULL)
-        pManager->retain();
-    if (m_pAnimationManager != NULL)
-        m_pAnimationManager->release();
-    m_pAnimationManager = pManager;
+    setRetained(m_pAnimationManager, pManager);
 }
 
 void CCBReader::setCCBRootPath(const char* pRootPath)
@@ -290,75 +283,69 @@ bool CCBReader::readStringCache()
     return !m_bFailed;
 }
 
-bool CCBReader::readCallbackKeyframesForSeq(CCBSequence* seq)
+CCBSequenceProperty* CCBReader::readChannel(const std::function<CCArray*()>& readValue)
 {
     int count = readCount();
     if (count == 0 || m_bFailed)
-        return !m_bFailed;
+        return NULL;
 
     CCBSequenceProperty* channel = new CCBSequenceProperty();
     channel->autorelease();
     for (int i = 0; i < count && !m_bFailed; ++i)
     {
         float time = readFloat();
-        std::string name = readCachedString();
-        int targetType = readInt(false);
+        CCArray* value = readValue();
         if (m_bFailed)
-            break;
-
-        CCArray* value = CCArray::create();
-        value->addObject(CCString::create(name));
-        value->addObject(CCString::createWithFormat("%d", targetType));
+            return NULL;
 
         CCBKeyframe* keyframe = new CCBKeyframe();
         keyframe->autorelease();
         keyframe->setTime(time);
         keyframe->setValue(value);
+        channel->getKeyframes()->addObject(keyframe);
+    }
+    return m_bFailed ? NULL : channel;
+}
+
+bool CCBReader::readCallbackKeyframesForSeq(CCBSequence* seq)
+{
+    CCBSequenceProperty* channel = readChannel([this]() -> CCArray* {
+        std::string name = readCachedString();
+        int targetType = readInt(false);
+        if (m_bFailed)
+            return NULL;
         if (m_bJSControlled && m_pAnimationManager != NULL)
             m_pAnimationManager->getKeyframeCallbacks()->addObject(
                 CCString::createWithFormat("%d:%s", targetType, name.c_str()));
-        channel->getKeyframes()->addObject(keyframe);
-    }
-    if (m_bFailed)
-        return false;
-    seq->setCallbackChannel(channel);
-    return true;
+        CCArray* value = CCArray::create();
+        value->addObject(CCString::create(name));
+        value->addObject(CCString::createWithFormat("%d", targetType));
+        return value;
+    });
+    if (channel != NULL)
+        seq->setCallbackChannel(channel);
+    return !m_bFailed;
 }
 
 bool CCBReader::readSoundKeyframesForSeq(CCBSequence* seq)
 {
-    int count = readCount();
-    if (count == 0 || m_bFailed)
-        return !m_bFailed;
-
-    CCBSequenceProperty* channel = new CCBSequenceProperty();
-    channel->autorelease();
-    for (int i = 0; i < count && !m_bFailed; ++i)
-    {
-        float time = readFloat();
+    CCBSequenceProperty* channel = readChannel([this]() -> CCArray* {
         std::string soundFile = readCachedString();
         float pitch = readFloat();
         float pan = readFloat();
         float gain = readFloat();
         if (m_bFailed)
-            break;
-
+            return NULL;
         CCArray* value = CCArray::create();
         value->addObject(CCString::create(soundFile));
         value->addObject(CCString::createWithFormat("%f", pitch));
         value->addObject(CCString::createWithFormat("%f", pan));
         value->addObject(CCString::createWithFormat("%f", gain));
-
-        CCBKeyframe* keyframe = new CCBKeyframe();
-        keyframe->autorelease();
-        keyframe->setTime(time);
-        keyframe->setValue(value);
-        channel->getKeyframes()->addObject(keyframe);
-    }
-    if (m_bFailed)
-        return false;
-    seq->setSoundChannel(channel);
-    return true;
+        return value;
+    });
+    if (channel != NULL)
+        seq->setSoundChannel(channel);
+    return !m_bFailed;
 }
 
 bool CCBReader::readSequences()

@@ -7,6 +7,7 @@
 #ifndef FENNEC_EXTENSIONS_CCBREADER_CCBREADER_H
 #define FENNEC_EXTENSIONS_CCBREADER_CCBREADER_H
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 
 namespace fennec {
 
+class CCArray;
 class CCData;
 
 namespace extension {
@@ -22,6 +24,7 @@ namespace extension {
 class CCBAnimationManager;
 class CCBKeyframe;
 class CCBSequence;
+class CCBSequenceProperty;
 
 enum
 {
@@ -140,6 +143,9 @@ private:
     bool hasBytes(unsigned long count);
     // A count field: negative values are malformed.
     int readCount();
+    // A callback or sound channel: the count, then per keyframe its time and the value
+    // the given reader makes. NULL when the count is 0 or the data is damaged.
+    CCBSequenceProperty* readChannel(const std::function<CCArray*()>& readValue);
 
     CCData* m_pData = NULL;
     const unsigned char* m_pBytes = NULL;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CCBRetainedSlot.h"
+
 namespace fennec {
 
 CCData::CCData(const unsigned char* pBytes, unsigned long nSize) : m_nSize(nSize)
@@ -19,18 +21,6 @@ CCData::~CCData()
 
 namespace extension {
 
-// The new object is retained before the old one goes, so setting what is already held
-// keeps it alive.
-template <typename T>
-static void swapRetained(T*& slot, T* value)
-{
-    if (value != NULL)
-        value->retain();
-    if (slot != NULL)
-        slot->release();
-    slot = value;
-}
-
 CCBKeyframe::~CCBKeyframe()
 {
     if (m_pValue != NULL)
@@ -39,7 +29,7 @@ CCBKeyframe::~CCBKeyframe()
 
 void CCBKeyframe::setValue(CCObject* pValue)
 {
-    swapRetained(m_pValue, pValue);
+    setRetained(m_pValue, pValue);
 }
 
 CCBSequenceProperty::CCBSequenceProperty()
@@ -73,12 +63,12 @@ CCBSequence::~CCBSequence()
 
 void CCBSequence::setCallbackChannel(CCBSequenceProperty* pChannel)
 {
-    swapRetained(m_pCallbackChannel, pChannel);
+    setRetained(m_pCallbackChannel, pChannel);
 }
 
 void CCBSequence::setSoundChannel(CCBSequenceProperty* pChannel)
 {
-    swapRetained(m_pSoundChannel, pChannel);
+    setRetained(m_pSoundChannel, pChannel);
 }
 
 } // namespace extension

@@ -17,66 +17,45 @@ ccColor3BWapper* ccColor3BWapper::create(const ccColor3B& color)
     return wrapper;
 }
 
-static CCBValue* newValue()
+CCBValue* CCBValue::make(int kind, int word)
 {
     CCBValue* value = new (std::nothrow) CCBValue();
-    if (value != NULL)
-        value->autorelease();
+    if (value == NULL)
+        return NULL;
+    value->m_nType = kind;
+    value->m_value.nValue = word;
+    value->autorelease();
     return value;
 }
 
 CCBValue* CCBValue::create(int value)
 {
-    CCBValue* ret = newValue();
-    if (ret != NULL)
-    {
-        ret->m_value.nValue = value;
-        ret->m_nType = kIntValue;
-    }
-    return ret;
+    return make(kIntValue, value);
 }
 
 CCBValue* CCBValue::create(float value)
 {
-    CCBValue* ret = newValue();
+    CCBValue* ret = make(kFloatValue, 0);
     if (ret != NULL)
-    {
         ret->m_value.fValue = value;
-        ret->m_nType = kFloatValue;
-    }
     return ret;
 }
 
 CCBValue* CCBValue::create(bool value)
 {
-    CCBValue* ret = newValue();
-    if (ret != NULL)
-    {
-        ret->m_value.nValue = value ? 1 : 0;
-        ret->m_nType = kBoolValue;
-    }
-    return ret;
+    return make(kBoolValue, value ? 1 : 0);
 }
 
 CCBValue* CCBValue::create(unsigned char value)
 {
-    CCBValue* ret = newValue();
-    if (ret != NULL)
-    {
-        ret->m_value.nValue = value;
-        ret->m_nType = kUnsignedCharValue;
-    }
-    return ret;
+    return make(kUnsignedCharValue, value);
 }
 
 CCBValue* CCBValue::create(const char* text)
 {
-    CCBValue* ret = newValue();
+    CCBValue* ret = make(kStringValue, 0);
     if (ret != NULL)
-    {
         ret->m_text = text != NULL ? text : "";
-        ret->m_nType = kStringValue;
-    }
     return ret;
 }
 

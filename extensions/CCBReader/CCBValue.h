@@ -50,6 +50,7 @@ public:
     int getType() const { return m_nType; }
 
 private:
+    static CCBValue* make(int kind, int word);
     bool hasKind(int kind, const char* check) const;
 
     union
