@@ -189,9 +189,12 @@ TEST_F(CCBReaderDecodeTest, SequencesWithTheirChannels)
     EXPECT_EQ(plain->getChainedSequenceId(), -1);
 }
 
-TEST_F(CCBReaderDecodeTest, KeyframesCarryTheValueOfTheirPropertyType)
+// Each keyframe with its bytes; the easing option is present only for eases 2 to 7.
+static const int kKeyframeTypes[] = {kCCBPropTypePosition, kCCBPropTypeDegrees, kCCBPropTypeCheck,
+                                     kCCBPropTypeByte, kCCBPropTypeColor3, kCCBPropTypeText};
+
+static std::vector<unsigned char> keyframeBytes()
 {
-    // Each keyframe with its bytes; the easing option is present only for eases 2 to 7.
     SceneBytes b;
     b.float32(0.5f); b.uint(0); b.float32(10.0f); b.float32(20.0f);           // position, instant
     b.float32(1.0f); b.uint(2); b.float32(3.0f); b.float32(90.0f);            // degrees, ease in rate 3
@@ -199,7 +202,12 @@ TEST_F(CCBReaderDecodeTest, KeyframesCarryTheValueOfTheirPropertyType)
     b.float32(1.0f); b.uint(7); b.float32(0.3f); b.byte(200);                 // byte, elastic in-out
     b.float32(1.0f); b.uint(1); b.byte(1); b.byte(2); b.byte(3);              // colour
     b.float32(2.0f); b.uint(13); b.byte(0x7E);                                // type without value
-    CCBReader* r = readerOver(b.bytes);
+    return b.bytes;
+}
+
+TEST_F(CCBReaderDecodeTest, KeyframesCarryTheValueOfTheirPropertyType)
+{
+    CCBReader* r = readerOver(keyframeBytes());
 
     CCBKeyframe* pos = r->readKeyframe(kCCBPropTypePosition);
     EXPECT_FLOAT_EQ(pos->getTime(), 0.5f);
@@ -259,6 +267,22 @@ TEST_F(CCBReaderDecodeTest, AFileCutAtAnyByteFailsInsideTheData)
     {
         CCBReader* r = readerOver(std::vector<unsigned char>(whole.begin(), whole.begin() + cut));
         EXPECT_FALSE(readFront(r)) << "cut at " << cut;
+    }
+    ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(CCBReaderDecodeTest, KeyframesCutAtAnyByteFail)
+{
+    std::vector<unsigned char> whole = keyframeBytes();
+    ::testing::internal::CaptureStdout();
+    for (size_t cut = 0; cut + 1 < whole.size(); ++cut) // the last byte is not part of a keyframe
+    {
+        CCBReader* r = readerOver(std::vector<unsigned char>(whole.begin(), whole.begin() + cut));
+        bool allRead = true;
+        for (int type : kKeyframeTypes)
+            allRead = r->readKeyframe(type) != NULL && allRead;
+        EXPECT_FALSE(allRead) << "cut at " << cut;
+        EXPECT_TRUE(r->isFailed()) << "cut at " << cut;
     }
     ::testing::internal::GetCapturedStdout();
 }
