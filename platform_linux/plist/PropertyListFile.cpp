@@ -298,7 +298,7 @@ plist_t parseBytes(const char* bytes, size_t size, const char* name)
         return nullptr;
     }
     if (!propertyListIsTractable(bytes, size)) {
-        CCLog("fennec: property list %s nests too deeply, expands too far or has a key libplist cannot read; not read", name);
+        CCLog("fennec: property list %s nests too deeply or expands too far; not read", name);
         return nullptr;
     }
     plist_t root = nullptr;
