@@ -9,6 +9,8 @@
 
 #include <plist/plist.h>
 
+#include <cstdint>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,13 +170,18 @@ private:
             return true;
         }
         *nodes = 1;
-        uint64_t offset = readNumber(m_bytes + m_offsetTable + index * m_offsetSize, m_offsetSize);
+        uint64_t offset = offsetOf(index);
         uint64_t refCount = 0;
         if (offset < m_offsetTable && containerRefs(offset, &refCount, &offset)) {
             m_state[index] = kOnPath;
+            const bool isDict = (m_bytes[offsetOf(index)] >> 4) == 0xD;
             for (uint64_t r = 0; r < refCount; ++r) {
                 const uint64_t child = readNumber(m_bytes + offset + r * m_refSize, m_refSize);
                 uint64_t childNodes = 0;
+                // libplist aborts on a dictionary key holding a zero character.
+                if (isDict && r < refCount / 2 && child < m_state.size() && keyHoldsZero(child)) {
+                    return false;
+                }
                 if (child < m_state.size()) {
                     if (!visit(child, depth + 1, &childNodes)) {
                         return false;
@@ -191,19 +198,47 @@ private:
         return true;
     }
 
-    // For an array, set or dictionary at offset: how many object references it holds and
-    // where they start, when they lie inside the object area.
-    bool containerRefs(uint64_t offset, uint64_t* refCount, uint64_t* refsAt) const
+    uint64_t offsetOf(uint64_t index) const
     {
-        const unsigned char marker = m_bytes[offset];
-        const unsigned int kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD) {
+        return readNumber(m_bytes + m_offsetTable + index * m_offsetSize, m_offsetSize);
+    }
+
+    // True for an ASCII or UTF-16 string object with a zero character inside the object area.
+    bool keyHoldsZero(uint64_t index) const
+    {
+        const uint64_t offset = offsetOf(index);
+        if (offset >= m_offsetTable) {
             return false;
         }
-        uint64_t count = marker & 0x0F;
+        const unsigned int kind = m_bytes[offset] >> 4;
+        if (kind != 0x5 && kind != 0x6) {
+            return false;
+        }
+        uint64_t count = 0;
+        uint64_t at = 0;
+        if (!objectCount(offset, &count, &at)) {
+            return false;
+        }
+        const uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (at > m_offsetTable || count > (m_offsetTable - at) / unit) {
+            return false; // libplist refuses a string running past the objects
+        }
+        for (uint64_t i = 0; i < count; ++i) {
+            const unsigned char* c = m_bytes + at + i * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The element count of the object at offset (in its marker, or in the integer object
+    // after it) and where its elements start.
+    bool objectCount(uint64_t offset, uint64_t* countOut, uint64_t* atOut) const
+    {
+        uint64_t count = m_bytes[offset] & 0x0F;
         uint64_t at = offset + 1;
         if (count == 0x0F) {
-            // The count follows as an integer object of 2^n bytes.
             if (at >= m_offsetTable || (m_bytes[at] >> 4) != 0x1) {
                 return false;
             }
@@ -213,6 +248,25 @@ private:
             }
             count = readNumber(m_bytes + at + 1, width);
             at += 1 + width;
+        }
+        *countOut = count;
+        *atOut = at;
+        return true;
+    }
+
+    // For an array, set or dictionary at offset: how many object references it holds and
+    // where they start, when they lie inside the object area.
+    bool containerRefs(uint64_t offset, uint64_t* refCount, uint64_t* refsAt) const
+    {
+        const unsigned char marker = m_bytes[offset];
+        const unsigned int kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) {
+            return false;
+        }
+        uint64_t count = 0;
+        uint64_t at = 0;
+        if (!objectCount(offset, &count, &at)) {
+            return false;
         }
         if (kind == 0xD) {
             if (count > UINT64_MAX / 2) {
@@ -237,20 +291,29 @@ private:
     std::vector<uint64_t> m_nodes;
 };
 
+// NULL when the bytes are not a property list; name only labels the log line.
+plist_t parseBytes(const char* bytes, size_t size, const char* name)
+{
+    if (size == 0 || size > UINT32_MAX) {
+        return nullptr;
+    }
+    if (!propertyListIsTractable(bytes, size)) {
+        CCLog("fennec: property list %s nests too deeply or expands too far; not read", name);
+        return nullptr;
+    }
+    plist_t root = nullptr;
+    plist_from_memory(bytes, static_cast<uint32_t>(size), &root);
+    return root;
+}
+
 // NULL when the file is missing, unreadable or not a property list.
 plist_t parseFile(const std::string& path)
 {
     std::vector<char> bytes;
-    if (!readWholeFile(path, &bytes) || bytes.empty()) {
+    if (!readWholeFile(path, &bytes)) {
         return nullptr;
     }
-    if (!propertyListIsTractable(bytes.data(), bytes.size())) {
-        CCLog("fennec: property list %s nests too deeply or expands too far; not read", path.c_str());
-        return nullptr;
-    }
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    return root;
+    return parseBytes(bytes.data(), bytes.size(), path.c_str());
 }
 
 CCObject* convertNode(plist_t node);
@@ -427,6 +490,15 @@ std::string propertyListRealText(double value)
 CCDictionary* readPropertyListDictionary(const std::string& path)
 {
     PlistHolder root(parseFile(path));
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
+        return nullptr;
+    }
+    return convertDictionary(root.get());
+}
+
+CCDictionary* readPropertyListDictionary(const char* bytes, size_t size)
+{
+    PlistHolder root(parseBytes(bytes, size, "(in memory)"));
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
         return nullptr;
     }

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets built with -DFENNEC_FUZZ=ON.
+#   tools/fuzz.sh [--build DIR] [--seconds N] [--jobs N] [--corpus DIR] [--check] [target...]
+# Each target runs N seconds (default 30) on its seeds, its regression inputs and, with
+# --corpus, a persistent corpus DIR/<target> that keeps what it finds; --jobs targets run at once.
+# A finding fails the run and prints the report and the input in base64. --check instead
+# runs the planted-bug target and fails unless the harness reports it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-fuzz seconds=30 jobs=2 corpus="" check=0 targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --corpus) corpus=$2; shift 2 ;;
+    --check) check=1; shift ;;
+    -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
+    *) targets+=("$1"); shift ;;
+  esac
+done
+
+# A file that claims gigabytes, a loop and a leak are findings like a crash.
+LIMITS=(-malloc_limit_mb=512 -rss_limit_mb=2048 -timeout=10 -detect_leaks=1)
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LP_NUM_THREADS=0
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+run_target() {
+  local target=$1 binary="$build/fuzz/fuzz_$1"
+  local work="$out/$target" inputs=()
+  mkdir -p "$work/new"
+  [ -n "$corpus" ] && { mkdir -p "$corpus/$target"; inputs+=("$corpus/$target"); } || inputs+=("$work/new")
+  for folder in fuzz/corpus/$target fuzz/regressions/$target; do
+    [ -d "$folder" ] && inputs+=("$folder")
+  done
+  local dict=()
+  [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+  if "$binary" "${LIMITS[@]}" "${dict[@]}" -max_total_time="$seconds" \
+       -artifact_prefix="$work/" -print_final_stats=1 "${inputs[@]}" >"$work/log" 2>&1; then
+    echo "fuzz: $target: $(grep -E '^stat::number_of_executed_units' "$work/log" | awk '{print $2}') runs," \
+         "$(grep -oE 'cov: [0-9]+' "$work/log" | tail -1), no finding"
+    return 0
+  fi
+  echo "fuzz: $target: FINDING"
+  grep -vE '^#[0-9]+' "$work/log" | tail -80
+  for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$work"/slow-unit-*; do
+    [ -f "$artifact" ] || continue
+    echo "fuzz: $target: input $(basename "$artifact") (base64):"
+    base64 -w 76 "$artifact"
+  done
+  return 1
+}
+
+if [ "$check" = 1 ]; then
+  # Starts from the planted trigger's prefix so the check is fast and certain.
+  mkdir -p "$out/planted"
+  printf 'FUZ' >"$out/planted/seed"
+  if "$build/fuzz/fuzz_planted_oob" "${LIMITS[@]}" -max_total_time=60 -artifact_prefix="$out/" \
+       "$out/planted" >"$out/planted.log" 2>&1; then
+    echo "fuzz: check FAILED: the planted out-of-bounds read was not reported"
+    tail -20 "$out/planted.log"
+    exit 1
+  fi
+  if ! grep -q "heap-buffer-overflow" "$out/planted.log"; then
+    echo "fuzz: check FAILED: the planted target stopped without the expected report"
+    tail -20 "$out/planted.log"
+    exit 1
+  fi
+  echo "fuzz: check passed: the planted out-of-bounds read was reported"
+  exit 0
+fi
+
+if [ ${#targets[@]} -eq 0 ]; then
+  # Every target CMake built, the test-only ones aside.
+  for binary in "$build"/fuzz/fuzz_*; do
+    name=${binary##*/fuzz_}
+    [ "$name" = planted_oob ] || targets+=("$name")
+  done
+fi
+
+status=0
+pids=()
+for target in "${targets[@]}"; do
+  run_target "$target" >"$out/$target.report" 2>&1 &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$jobs" ]; then
+    wait "${pids[0]}" || status=1
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+for target in "${targets[@]}"; do
+  cat "$out/$target.report"
+done
+exit $status

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Writes the fuzz seed corpus (fuzz/corpus/<target>/) from small, valid samples of every
+variant each reader takes. Everything is generated here; run again after changing it:
+    python3 tools/make-fuzz-seeds.py"""
+import base64
+import gzip
+import os
+import plistlib
+import shutil
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus")
+TARGETS = ["base64", "xxtea", "inflate", "tga", "image", "plist", "sax"]
+
+
+def png(width, height, colour_type, bit_depth=8):
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    row_bytes = (width * channels * bit_depth + 7) // 8
+    raw = b"".join(b"\x00" + bytes((x * 37 + y * 11) & 0xFF for x in range(row_bytes))
+                   for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth,
+                                                               colour_type, 0, 0, 0))
+    if colour_type == 3:
+        out += chunk(b"PLTE", bytes(range(48)))
+        out += chunk(b"tRNS", b"\x80\x40")
+    out += chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    return out
+
+
+def tiff(width, height):
+    pixels = bytes((i * 7) & 0xFF for i in range(width * height * 3))
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 1, 8), (259, 3, 1, 1),
+               (262, 3, 1, 2), (273, 4, 1, 8), (277, 3, 1, 3), (278, 3, 1, height),
+               (279, 4, 1, len(pixels))]
+    ifd_offset = 8 + len(pixels)
+    out = b"II*\x00" + struct.pack("<I", ifd_offset) + pixels
+    out += struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        out += struct.pack("<HHII", tag, kind, count, value)
+    return out + struct.pack("<I", 0)
+
+
+def tga(kind, depth, width=3, height=2, top_down=False):
+    bpp = depth // 8
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, kind, 0, 0, 0, 0, 0, width, height, depth,
+                         0x20 if top_down else 0)
+    pixels = bytes((i * 29) & 0xFF for i in range(width * height * bpp))
+    if kind != 10:
+        return header + pixels
+    body = b""
+    body += bytes([0x80 | 2]) + pixels[:bpp]            # a run of three
+    body += bytes([2]) + pixels[:3 * bpp]                # three raw pixels
+    return header + body
+
+
+def xxtea_encrypt(data, key):
+    def words(b):
+        b = b + b"\x00" * (-len(b) % 4)
+        return list(struct.unpack("<%dI" % (len(b) // 4), b))
+
+    v = words(data) + [len(data)]
+    k = (words(key) + [0, 0, 0, 0])[:4]
+    n = len(v)
+    delta, total, z = 0x9E3779B9, 0, v[-1]
+    for _ in range(6 + 52 // n):
+        total = (total + delta) & 0xFFFFFFFF
+        e = (total >> 2) & 3
+        for p in range(n):
+            y = v[(p + 1) % n]
+            mx = (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((total ^ y) + (k[(p & 3) ^ e] ^ z))
+            v[p] = (v[p] + mx) & 0xFFFFFFFF
+            z = v[p]
+    return struct.pack("<%dI" % n, *v)
+
+
+def seeds():
+    text = b"The quick brown fox jumps over the lazy dog\n" * 3
+    yield "base64", "plain", base64.b64encode(text)
+    yield "base64", "padded", base64.b64encode(b"ab")
+    yield "base64", "tiles", base64.b64encode(struct.pack("<8I", *range(1, 9)))
+    yield "base64", "lines", base64.encodebytes(text)
+    for i, plain in enumerate([b"", b"x", b"print('hello')", text]):
+        yield "xxtea", "message%d" % i, xxtea_encrypt(plain, b"fuzz-test-key")
+    yield "inflate", "zlib", zlib.compress(text)
+    yield "inflate", "zlib-stored", zlib.compress(text, 0)
+    yield "inflate", "gzip", gzip.compress(text, mtime=0)
+    yield "inflate", "empty", zlib.compress(b"")
+    yield "tga", "raw24", tga(2, 24)
+    yield "tga", "raw32-top-down", tga(2, 32, top_down=True)
+    yield "tga", "grey", tga(3, 8)
+    yield "tga", "rle24", tga(10, 24)
+    yield "tga", "rle32", tga(10, 32)
+    for colour_type in (0, 2, 3, 4, 6):
+        yield "image", "png-type%d" % colour_type, png(4, 3, colour_type)
+    yield "image", "png-grey16", png(2, 2, 0, 16)
+    yield "image", "png-grey1", png(9, 2, 0, 1)
+    yield "image", "tiff-rgb", tiff(3, 2)
+    sample = {"frames": {"a.png": {"frame": "{{0,0},{8,8}}", "rotated": False}},
+              "metadata": {"format": 2, "textureFileName": "a.png", "size": "{16,16}"},
+              "count": 3, "scale": 0.5, "items": ["one", "two", {"n": 1}]}
+    yield "plist", "xml", plistlib.dumps(sample, fmt=plistlib.FMT_XML)
+    yield "plist", "binary", plistlib.dumps(sample, fmt=plistlib.FMT_BINARY)
+    yield "plist", "empty-dict", plistlib.dumps({}, fmt=plistlib.FMT_XML)
+    yield "sax", "map", (b'<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.0" width="2" '
+                         b'height="2"><layer name="a"><data encoding="base64">AQAAAA==</data>'
+                         b'</layer><!-- note --></map>\n')
+    yield "sax", "defaults", (b'<?xml version="1.0" encoding="UTF-8"?><userDefaultRoot><score>12'
+                              b'</score><name>a &amp; b</name><empty/></userDefaultRoot>')
+    yield "sax", "cdata", b"<a x='1' y=\"2\"><![CDATA[<raw>]]>text&#65;&#x42;</a>"
+
+
+def main():
+    for target in TARGETS:
+        folder = os.path.join(ROOT, target)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    count = 0
+    for target, name, data in seeds():
+        with open(os.path.join(ROOT, target, name), "wb") as f:
+            f.write(data)
+        count += 1
+    print("make-fuzz-seeds: %d seeds in %s" % (count, os.path.normpath(ROOT)))
+
+
+if __name__ == "__main__":
+    main()
