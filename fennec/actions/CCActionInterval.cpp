@@ -687,6 +687,22 @@ void CCReverseTime::update(float time)
         m_pOther->update(1 - time);
 }
 
+void CCReverseTime::setAmplitudeRate(float amp)
+{
+    CCActionInterval* pInner = dynamic_cast<CCActionInterval*>(m_pOther);
+    if (pInner && pInner->hasAmplitudeRate()) {
+        pInner->setAmplitudeRate(amp);
+    } else {
+        CCActionInterval::setAmplitudeRate(amp);
+    }
+}
+
+bool CCReverseTime::hasAmplitudeRate()
+{
+    CCActionInterval* pInner = dynamic_cast<CCActionInterval*>(m_pOther);
+    return pInner && pInner->hasAmplitudeRate();
+}
+
 CCActionInterval* CCReverseTime::reverse()
 {
     CCFiniteTimeAction* pCopy = ccAutoreleasedCopy(m_pOther);

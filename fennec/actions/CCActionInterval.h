@@ -33,6 +33,8 @@ public:
 
     // Only the grid effects have an amplitude to scale.
     virtual void setAmplitudeRate(float amp);
+    // Whether setAmplitudeRate scales something (the amplitude modifiers accept only these).
+    virtual bool hasAmplitudeRate() { return false; }
 
 protected:
     float m_elapsed;
@@ -185,6 +187,9 @@ public:
     virtual void stop(void) override;
     virtual void update(float time) override;
     virtual CCActionInterval* reverse(void) override;
+    // A reversed grid effect keeps its amplitude: the rate goes to the inner effect.
+    virtual void setAmplitudeRate(float amp) override;
+    virtual bool hasAmplitudeRate() override;
 
 protected:
     CCFiniteTimeAction* m_pOther;

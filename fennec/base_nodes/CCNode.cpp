@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CCCamera.h"
+#include "effects/CCGrid.h"
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "actions/CCAction.h"
@@ -91,6 +92,7 @@ CCNode::CCNode()
 , m_sTransform(CCAffineTransformMakeIdentity())
 , m_sInverse(CCAffineTransformMakeIdentity())
 , m_pCamera(NULL)
+, m_pGrid(NULL)
 , m_nZOrder(0)
 , m_pChildren(NULL)
 , m_pParent(NULL)
@@ -154,6 +156,7 @@ CCNode::~CCNode()
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pCamera);
+    CC_SAFE_RELEASE(m_pGrid);
     CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
 
@@ -382,6 +385,13 @@ CCCamera* CCNode::getCamera()
         m_pCamera = new CCCamera();
     }
     return m_pCamera;
+}
+
+void CCNode::setGrid(CCGridBase* pGrid)
+{
+    CC_SAFE_RETAIN(pGrid);
+    CC_SAFE_RELEASE(m_pGrid);
+    m_pGrid = pGrid;
 }
 
 // ---------------------------------------------------------------- tree
@@ -648,6 +658,7 @@ void CCNode::visit()
         return;
     }
     kmGLPushMatrix();
+    CCGridBase* grid = activeGridForVisit();
     transform();
 
     if (m_pChildren && m_pChildren->count() > 0) {
@@ -672,7 +683,30 @@ void CCNode::visit()
     // Arrival only breaks ties until the next reorder; resetting it keeps the counter's
     // wrap-around from ever mattering for a node that stays in the tree.
     m_uOrderOfArrival = 0;
+    endGridVisit(grid);
     kmGLPopMatrix();
+}
+
+CCGridBase* CCNode::activeGridForVisit()
+{
+    if (m_pGrid == NULL || !m_pGrid->isActive()) {
+        return NULL;
+    }
+    // Held until endGridVisit: a script may replace this node's grid while it draws.
+    m_pGrid->retain();
+    m_pGrid->beforeDraw();
+    // The grid starts from an identity model-view; without its ancestors' transforms the
+    // node would land in the grid texture as if its parents sat at the origin.
+    transformAncestors();
+    return m_pGrid;
+}
+
+void CCNode::endGridVisit(CCGridBase* grid)
+{
+    if (grid) {
+        grid->afterDraw(this);
+        grid->release();
+    }
 }
 
 void CCNode::transformAncestors()
@@ -697,7 +731,8 @@ void CCNode::transform()
     transfrom4x4.mat[14] = m_fVertexZ;
     kmGLMultMatrix(&transfrom4x4);
 
-    if (m_pCamera == NULL) {
+    // With an active grid the camera turns the grid's mesh instead (the grid's afterDraw).
+    if (m_pCamera == NULL || (m_pGrid && m_pGrid->isActive())) {
         return;
     }
     // The camera looks at the node around its anchor point.

@@ -18,6 +18,7 @@
 NS_FN_BEGIN
 
 class CCCamera;
+class CCGridBase;
 class CCScheduler;
 class CCActionManager;
 class CCAction;
@@ -137,6 +138,10 @@ public:
 
     virtual CCCamera* getCamera();
     virtual bool isRunning();
+
+    // While the grid is active the node and its children are drawn through it.
+    virtual CCGridBase* getGrid() { return m_pGrid; }
+    virtual void setGrid(CCGridBase* pGrid);
 
     // Script node events
     virtual void registerScriptHandler(int handler);
@@ -271,6 +276,10 @@ protected:
     void sendNodeEvent(int event);
     bool wantsNodeEvent(int event);
     void stampDrawOrder() { m_uDrawOrder = ++g_drawOrder; }
+    // The visit's grid bracket: an active grid starts taking the drawing (and is returned,
+    // held) or NULL; endGridVisit draws the grid's mesh and lets it go.
+    CCGridBase* activeGridForVisit();
+    void endGridVisit(CCGridBase* grid);
 
 protected:
     float m_fRotationX;
@@ -288,6 +297,7 @@ protected:
     CCAffineTransform m_sTransform;
     CCAffineTransform m_sInverse;
     CCCamera* m_pCamera;
+    CCGridBase* m_pGrid;
     int m_nZOrder;
     CCArray* m_pChildren;
     CCNode* m_pParent;

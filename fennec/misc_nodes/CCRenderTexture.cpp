@@ -322,11 +322,13 @@ void CCRenderTexture::visit()
         return;
     }
     kmGLPushMatrix();
+    CCGridBase* grid = activeGridForVisit();
     transform();
     if (m_pSprite) {
         m_pSprite->visit();
     }
     draw();
+    endGridVisit(grid);
     kmGLPopMatrix();
     m_uOrderOfArrival = 0;
 }

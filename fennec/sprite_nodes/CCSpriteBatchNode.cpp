@@ -145,9 +145,11 @@ void CCSpriteBatchNode::visit()
         return;
     }
     kmGLPushMatrix();
+    CCGridBase* grid = activeGridForVisit();
     sortAllChildren();
     transform();
     draw();
+    endGridVisit(grid);
     kmGLPopMatrix();
     setOrderOfArrival(0);
 }

@@ -214,4 +214,16 @@ GL_APICALL void GL_APIENTRY glBufferSubData(GLenum target, GLintptr offset, GLsi
     FORWARD(glBufferSubData, PFNGLBUFFERSUBDATAPROC, target, offset, size, data);
 }
 
+GL_APICALL void GL_APIENTRY glBindFramebuffer(GLenum target, GLuint framebuffer)
+{
+    ++s_counts.bindFramebuffer;
+    FORWARD(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC, target, framebuffer);
+}
+
+GL_APICALL void GL_APIENTRY glClear(GLbitfield mask)
+{
+    ++s_counts.clear;
+    FORWARD(glClear, PFNGLCLEARPROC, mask);
+}
+
 } // extern "C"

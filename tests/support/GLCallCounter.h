@@ -37,6 +37,9 @@ struct GLCallCounts
     // Buffer uploads: whole buffers (re)allocated with data, and ranges replaced.
     int bufferData = 0;
     int bufferSubData = 0;
+    // Render-target work: framebuffer binds and clears.
+    int bindFramebuffer = 0;
+    int clear = 0;
 
     // Calls that change state (everything but draws).
     int stateCalls() const
