@@ -78,6 +78,15 @@ protected:
         }
     }
 
+    // A runs again, after whatever transition ran before.
+    void backToA()
+    {
+        ASSERT_EQ(runLua("if director:getRunningScene() ~= A then director:replaceScene(A) end"), "");
+        frames.tick();
+        frames.tick();
+        logged();
+    }
+
     std::string logged() { return eval("logged()"); }
 
     std::string eval(const std::string& expression)
@@ -219,9 +228,7 @@ TEST_F(LuaTransitionTest, FlipsTurnBothScenesTheWayTheirOrientationSays)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.transition);
-        ASSERT_EQ(runLua("if director:getRunningScene() ~= A then director:replaceScene(A) end"), "");
-        frames.tick();
-        frames.tick();
+        backToA();
         start(c.transition);
         runUntil(15);
         EXPECT_EQ(eval("B:isVisible()"), "false");
@@ -234,7 +241,6 @@ TEST_F(LuaTransitionTest, FlipsTurnBothScenesTheWayTheirOrientationSays)
         runUntil(61);
         frames.tick();
         EXPECT_EQ(eval("director:getRunningScene() == B"), "true");
-        logged();
     }
 }
 
@@ -277,26 +283,12 @@ TEST_F(LuaTransitionTest, ACrossFadeShowsTheOutgoingPictureAtHalfOpacityHalfWay)
     EXPECT_EQ(eval("T:getChildrenCount()"), "0");
 }
 
-TEST_F(LuaTransitionTest, AnAnticlockwiseRadialWipeLeavesHalfThePictureHalfWay)
-{
-    start("CCTransitionProgressRadialCCW:create(1, B)");
-    runUntil(30);
-    const std::vector<uint8_t> pixels = readFrame();
-    EXPECT_EQ(probe(pixels, 48, 32, kBlue), "") << pixelAt(pixels, 48, 32);
-    EXPECT_EQ(probe(pixels, 16, 32, kGreen), "") << pixelAt(pixels, 16, 32);
-    runUntil(60);
-    frames.tick();
-    EXPECT_EQ(eval("T:getChildByTag(0xC001) == nil"), "true");
-}
-
 TEST_F(LuaTransitionTest, WipesStandAtFiftyHalfWay)
 {
     const char* kinds[] = {"CCTransitionProgressHorizontal", "CCTransitionProgressVertical"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
-        ASSERT_EQ(runLua("if director:getRunningScene() ~= A then director:replaceScene(A) end"), "");
-        frames.tick();
-        frames.tick();
+        backToA();
         start(std::string(kind) + ":create(1, B)");
         runUntil(30);
         EXPECT_EQ(eval("math.floor(tolua.cast(T:getChildByTag(0xC001), 'CCProgressTimer'):getPercentage() + 0.5)"),
@@ -306,14 +298,32 @@ TEST_F(LuaTransitionTest, WipesStandAtFiftyHalfWay)
     }
 }
 
-TEST_F(LuaTransitionTest, InOutGrowsTheIncomingPictureFromTheMiddle)
+TEST_F(LuaTransitionTest, ProgressPicturesAreHalfGoneHalfWay)
 {
-    start("CCTransitionProgressInOut:create(1, B)");
-    runUntil(30);
-    const std::vector<uint8_t> pixels = readFrame();
-    EXPECT_EQ(probe(pixels, 32, 32, kGreen), "") << pixelAt(pixels, 32, 32);
-    EXPECT_EQ(probe(pixels, 2, 2, kBlue), "") << pixelAt(pixels, 2, 2);
-    EXPECT_EQ(probe(pixels, 61, 61, kBlue), "") << pixelAt(pixels, 61, 61);
+    // The anticlockwise sweep has eaten the left half of the outgoing picture; the in-out box
+    // of the incoming picture covers the middle but not the corners.
+    const struct {
+        const char* transition;
+        int x, y;
+        const uint8_t* colour;
+    } probes[] = {
+        {"CCTransitionProgressRadialCCW:create(1, B)", 48, 32, kBlue},
+        {"CCTransitionProgressRadialCCW:create(1, B)", 16, 32, kGreen},
+        {"CCTransitionProgressInOut:create(1, B)", 32, 32, kGreen},
+        {"CCTransitionProgressInOut:create(1, B)", 2, 2, kBlue},
+        {"CCTransitionProgressInOut:create(1, B)", 61, 61, kBlue},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.transition);
+        backToA();
+        start(p.transition);
+        runUntil(30);
+        const std::vector<uint8_t> pixels = readFrame();
+        EXPECT_EQ(probe(pixels, p.x, p.y, p.colour), "") << pixelAt(pixels, p.x, p.y);
+        runUntil(61);
+        frames.tick();
+        EXPECT_EQ(eval("T:getChildByTag(0xC001) == nil"), "true");
+    }
 }
 
 } // namespace
