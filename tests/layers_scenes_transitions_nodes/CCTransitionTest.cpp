@@ -111,6 +111,8 @@ TEST_F(TransitionTest, ShrinkGrowScalesAboutItsTwoAnchors)
     ticks(31);
     EXPECT_GT(incoming->getScale(), 0.5f);
     EXPECT_LT(outgoing->getScale(), 0.5f);
+    ticks(31);
+    EXPECT_EQ(director()->getRunningScene(), incoming);
 }
 
 TEST_F(TransitionTest, TileAndPageGridsFollowTheWindowAndStopAtTheEnd)

@@ -267,6 +267,9 @@ TEST_F(LuaTransitionTest, ARedFadeCoversAndUncovers)
     EXPECT_EQ(probe(readFrame(), 32, 32, kRed), "");
     runUntil(45);
     EXPECT_EQ(probe(readFrame(), 32, 32, halfRedOverGreen), "");
+    runUntil(61);
+    frames.tick();
+    EXPECT_EQ(eval("director:getRunningScene() == B"), "true");
 }
 
 TEST_F(LuaTransitionTest, ACrossFadeShowsTheOutgoingPictureAtHalfOpacityHalfWay)
