@@ -74,6 +74,7 @@ CCTransitionScene::CCTransitionScene()
 , m_fDuration(0)
 , m_bIsInSceneOnTop(false)
 , m_bIsSendCleanupToScene(false)
+, m_bHandedOver(false)
 {
     // The director tells transitions from plain scenes only once one exists.
     CCDirector::setTransitionTest(&isTransitionScene);
@@ -140,6 +141,7 @@ void CCTransitionScene::setNewScene(float)
     // The choice made by the change that installed this transition: a push keeps the
     // outgoing scene alive on the stack.
     m_bIsSendCleanupToScene = director->isSendCleanupToScene();
+    m_bHandedOver = true;
     director->replaceScene(m_pInScene);
     m_pOutScene->setVisible(true);
 }
@@ -163,8 +165,13 @@ void CCTransitionScene::onExit()
     CCScene::onExit();
     setDispatchTouches(true);
     m_pOutScene->onExit();
-    // The incoming scene entered with the transition; now it only hears that it arrived.
-    m_pInScene->onEnterTransitionDidFinish();
+    if (m_bHandedOver) {
+        // The incoming scene entered with the transition; now it only hears that it arrived.
+        m_pInScene->onEnterTransitionDidFinish();
+    } else {
+        // Left before the hand-over (the director ended): the incoming scene leaves with it.
+        m_pInScene->onExit();
+    }
 }
 
 void CCTransitionScene::cleanup()
@@ -172,6 +179,10 @@ void CCTransitionScene::cleanup()
     CCScene::cleanup();
     if (m_bIsSendCleanupToScene) {
         m_pOutScene->cleanup();
+    }
+    // Its actions call back into this transition and keep both alive unless stopped here.
+    if (!m_bHandedOver) {
+        m_pInScene->cleanup();
     }
 }
 

@@ -63,6 +63,9 @@ protected:
     float m_fDuration;
     bool m_bIsInSceneOnTop;
     bool m_bIsSendCleanupToScene;
+    // Set once the incoming scene was handed to the director; before that the transition
+    // alone keeps it entered.
+    bool m_bHandedOver;
 };
 
 class CCTransitionSceneOriented : public CCTransitionScene

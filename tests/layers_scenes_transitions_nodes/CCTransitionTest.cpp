@@ -204,3 +204,16 @@ TEST_F(TransitionTest, PicturedTransitionsWithoutARenderTextureHandOverAtOnce)
 }
 
 } // namespace
+
+TEST_F(TransitionTest, DirectorEndingMidTransitionTakesTheIncomingSceneDownWithIt)
+{
+    start(CCTransitionMoveInL::create(1.0f, incoming));
+    ticks(5);
+    ASSERT_TRUE(incoming->isRunning());
+    ASSERT_GT(incoming->numberOfRunningActions(), 0u);
+    fennec_test::endSharedDirector();
+    EXPECT_FALSE(incoming->isRunning());
+    EXPECT_EQ(incoming->numberOfRunningActions(), 0u);
+    // Only the test's own reference is left: the transition and its actions are gone.
+    EXPECT_EQ(incoming->retainCount(), 1u);
+}
