@@ -439,3 +439,38 @@ TEST_F(CCArmatureTest, AHandlerMayReplayStopOrDropItsOwnArmature)
         }
     }
 }
+
+TEST_F(CCArmatureTest, AChildArmatureIsTheBonesOnlyWhileShownAndPlaysTheKeyFramesMovement)
+{
+    registerArmature("rider", {bone("seat", "", {"blue.png"})},
+                     {movement("idle", 10, true, 0, 10, {track("seat", {frame(0, 10)})}),
+                      movement("wave", 10, true, 0, 10, {track("seat", {frame(0, 10)})})});
+    CCBoneData* saddle = bone("saddle", "", {"red.png"});
+    CCArmatureDisplayData* riderDisplay = CCArmatureDisplayData::create();
+    riderDisplay->displayName = "rider";
+    saddle->addDisplayData(riderDisplay);
+    CCFrameData* waving = frame(0, 10, 1);
+    waving->m_strMovement = "wave";
+    registerArmature("horse", {saddle}, {movement("trot", 10, true, 0, 10, {track("saddle", {waving})})});
+
+    CCArmature* horse = CCArmature::create("horse");
+    CCBone* bone = horse->getBone("saddle");
+    // The first movement's first frame shows the rider already.
+    EXPECT_NE(bone->getChildArmature(), nullptr);
+    bone->changeDisplayByIndex(-1, false);
+    EXPECT_EQ(bone->getChildArmature(), nullptr);
+    bone->changeDisplayByIndex(1, false);
+    CCArmature* rider = bone->getChildArmature();
+    ASSERT_NE(rider, nullptr);
+    EXPECT_EQ(rider->getName(), "saddle_armatureChild");
+    EXPECT_EQ(rider->getBone("seat")->getParentBone(), bone);
+
+    bone->changeDisplayByIndex(0, false);
+    EXPECT_EQ(bone->getChildArmature(), nullptr);
+
+    // The key frame shows the child armature and starts its movement.
+    horse->getAnimation()->play("trot", 0);
+    step(horse);
+    ASSERT_EQ(bone->getChildArmature(), rider);
+    EXPECT_EQ(rider->getAnimation()->getCurrentMovementID(), "wave");
+}
