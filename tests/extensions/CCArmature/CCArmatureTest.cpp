@@ -12,6 +12,8 @@
 #include "extensions/CCArmature/display/CCBatchNode.h"
 #include "extensions/CCArmature/display/CCDisplayManager.h"
 #include "extensions/CCArmature/display/CCSkin.h"
+#include "particle_nodes/CCParticleSystem.h"
+#include "particle_nodes/ParticleTestSupport.h"
 #include "support/GLTestContext.h"
 #include "support/MisuseCheck.h"
 #include "textures/CCTextureAtlas.h"
@@ -473,4 +475,33 @@ TEST_F(CCArmatureTest, AChildArmatureIsTheBonesOnlyWhileShownAndPlaysTheKeyFrame
     step(horse);
     ASSERT_EQ(bone->getChildArmature(), rider);
     EXPECT_EQ(rider->getAnimation()->getCurrentMovementID(), "wave");
+}
+
+TEST_F(CCArmatureTest, AParticleDisplayFollowsItsBoneAndStepsButIsNeverHit)
+{
+    fennec_test::ParticleList list = fennec_test::basicParticleList();
+    list.set("textureImageData", fennec_test::embeddedImage(fennec_test::flatPng(0xFFFFFFFF, 8, 8)));
+    game.write("sparks.plist", list.xml());
+    CCBoneData* record = bone("torch", "", {});
+    CCParticleDisplayData* sparks = CCParticleDisplayData::create();
+    sparks->plist = "sparks.plist";
+    record->addDisplayData(sparks);
+    registerArmature("torch", {record}, {});
+    CCArmature* torch = CCArmature::create("torch");
+    CCBone* b = torch->getBone("torch");
+    b->changeDisplayByIndex(0, false);
+    CCParticleSystem* system = dynamic_cast<CCParticleSystem*>(b->getDisplayManager()->getDisplayRenderNode());
+    ASSERT_NE(system, nullptr);
+
+    b->getTweenData()->x = 12;
+    b->getTweenData()->y = 7;
+    b->getTweenData()->scaleX = 2;
+    b->setTransformDirty(true);
+    for (int i = 0; i < 10; ++i)
+        torch->update(1.0f / 60);
+    EXPECT_FLOAT_EQ(system->getPosition().x, 12);
+    EXPECT_FLOAT_EQ(system->getPosition().y, 7);
+    EXPECT_FLOAT_EQ(system->getScaleX(), 2);
+    EXPECT_GT(system->getParticleCount(), 0u);
+    EXPECT_FALSE(b->getDisplayManager()->containPoint(12, 7));
 }
