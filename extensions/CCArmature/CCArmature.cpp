@@ -2,6 +2,8 @@
 // runs per texture atlas, hit tests and the movement events handed to scripts.
 #include "extensions/CCArmature/CCArmature.h"
 
+#include <memory>
+
 #include "CCDirector.h"
 #include "ccMacros.h"
 #include "cocoa/CCInteger.h"
@@ -26,24 +28,17 @@ CCArmature* CCArmature::create()
 
 CCArmature* CCArmature::create(const char* name)
 {
-    CCArmature* armature = new CCArmature();
-    if (!armature->init(name)) {
-        delete armature;
-        return nullptr;
-    }
-    armature->autorelease();
-    return armature;
+    return create(name, nullptr);
 }
 
 CCArmature* CCArmature::create(const char* name, CCBone* parentBone)
 {
-    CCArmature* armature = new CCArmature();
-    if (!armature->init(name, parentBone)) {
-        delete armature;
+    // A script's misuse check unwinds through init; the armature must not be left behind.
+    std::unique_ptr<CCArmature> armature(new CCArmature());
+    if (!armature->init(name, parentBone))
         return nullptr;
-    }
     armature->autorelease();
-    return armature;
+    return armature.release();
 }
 
 CCArmature::CCArmature()
