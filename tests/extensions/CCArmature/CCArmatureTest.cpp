@@ -505,3 +505,26 @@ TEST_F(CCArmatureTest, AParticleDisplayFollowsItsBoneAndStepsButIsNeverHit)
     EXPECT_GT(system->getParticleCount(), 0u);
     EXPECT_FALSE(b->getDisplayManager()->containPoint(12, 7));
 }
+
+TEST_F(CCArmatureTest, AppearingDisplaysSnapAndDelayedTracksStartPartWay)
+{
+    registerArmature("snap", {bone("body", "", {"red.png", "green.png", "blue.png"})},
+                     {movement("go", 20, true, 0, 20, {track("body", {frame(0, 10, -1), frame(30, 10, 2)})})});
+    CCArmature* snap = CCArmature::create("snap");
+    CCDisplayManager* displays = snap->getBone("body")->getDisplayManager();
+    snap->getAnimation()->play("go", 0);
+    step(snap, nullptr, 5);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), -1);
+    EXPECT_NEAR(bodyX(snap), 30, 1e-3);
+    step(snap, nullptr, 6);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), 2);
+
+    // Delay 0.5: after the tween-in the body starts half-way through its turn.
+    CCMovementBoneData* late = track("body", {frame(0, 10), frame(10, 10)});
+    late->delay = 0.5f;
+    registerArmature("late", {bone("body", "", {"red.png"})}, {movement("go", 20, true, 0, 20, {late})});
+    CCArmature* delayed = CCArmature::create("late");
+    delayed->getAnimation()->play("go", 0);
+    step(delayed);
+    EXPECT_NEAR(bodyX(delayed), 10, 1e-3);
+}
