@@ -18,3 +18,14 @@ if(FENNEC_ARMATURE_LUAJIT)
     COMMENT "Writing the armature character"
     VERBATIM)
 endif()
+
+# The armature benchmark (bench/armature): 200 armatures of 20 bones animated and drawn per
+# headless frame; run by hand, not by ctest.
+find_package(benchmark QUIET)
+if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
+  add_executable(fennec_bench_armature
+    ${CMAKE_SOURCE_DIR}/bench/armature/ArmatureBench.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/GLTestContext.cpp)
+  target_include_directories(fennec_bench_armature PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(fennec_bench_armature PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
+endif()

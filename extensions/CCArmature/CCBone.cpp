@@ -2,6 +2,10 @@
 #include "extensions/CCArmature/CCBone.h"
 
 #include "ccMacros.h"
+#include "extensions/CCArmature/CCArmature.h"
+#include "extensions/CCArmature/animation/CCTween.h"
+#include "extensions/CCArmature/display/CCDisplayFactory.h"
+#include "extensions/CCArmature/display/CCDisplayManager.h"
 #include "extensions/CCArmature/utils/CCTransformHelp.h"
 
 NS_FN_EXT_BEGIN
@@ -40,6 +44,9 @@ CCBone* CCBone::create(const char* name)
 CCBone::CCBone()
 : m_pBoneData(nullptr)
 , m_pArmature(nullptr)
+, m_pChildArmature(nullptr)
+, m_pDisplayManager(nullptr)
+, m_pTween(nullptr)
 , m_bIgnoreMovementBoneData(false)
 , m_pTweenData(nullptr)
 , m_pChildBones(nullptr)
@@ -58,9 +65,15 @@ CCBone::~CCBone()
         for (; slot && slot <= last; ++slot)
             static_cast<CCBone*>(*slot)->setParentBone(nullptr);
     }
+    CC_SAFE_RELEASE(m_pDisplayManager);
+    CC_SAFE_RELEASE(m_pTween);
     CC_SAFE_RELEASE(m_pTweenData);
     CC_SAFE_RELEASE(m_pChildBones);
     CC_SAFE_RELEASE(m_pBoneData);
+    if (m_pChildArmature != nullptr) {
+        m_pChildArmature->setParentBone(nullptr);
+        m_pChildArmature->release();
+    }
 }
 
 bool CCBone::init()
@@ -76,7 +89,86 @@ bool CCBone::init(const char* name)
         m_strName = name;
     CC_SAFE_RELEASE(m_pTweenData);
     m_pTweenData = new CCFrameData();
+    CC_SAFE_RELEASE(m_pTween);
+    m_pTween = new CCTween();
+    m_pTween->init(this);
+    CC_SAFE_RELEASE(m_pDisplayManager);
+    m_pDisplayManager = new CCDisplayManager();
+    m_pDisplayManager->init(this);
     return true;
+}
+
+void CCBone::setArmature(CCArmature* armature)
+{
+    m_pArmature = armature;
+    if (armature != nullptr)
+        m_pTween->setAnimation(armature->getAnimation());
+}
+
+void CCBone::setChildArmature(CCArmature* armature)
+{
+    if (armature == m_pChildArmature)
+        return;
+    if (armature == nullptr && m_pChildArmature != nullptr)
+        m_pChildArmature->setParentBone(nullptr);
+    CC_SAFE_RETAIN(armature);
+    CC_SAFE_RELEASE(m_pChildArmature);
+    m_pChildArmature = armature;
+}
+
+void CCBone::setDisplayManager(CCDisplayManager* manager)
+{
+    if (manager == m_pDisplayManager)
+        return;
+    CC_SAFE_RETAIN(manager);
+    CC_SAFE_RELEASE(m_pDisplayManager);
+    m_pDisplayManager = manager;
+}
+
+void CCBone::addChild(CCNode* child, int zOrder, int tag)
+{
+    (void)zOrder;
+    (void)tag;
+    // The bone's children are bones (getChildren answers them); a plain node would be held where
+    // nobody visits, updates or releases it as a child.
+    CCAssert(false, "CCBone::addChild: a bone takes no node children (use addChildBone or addDisplay)");
+    (void)child;
+}
+
+void CCBone::addDisplay(CCDisplayData* displayData, int index)
+{
+    m_pDisplayManager->addDisplay(displayData, index);
+}
+
+void CCBone::removeDisplay(int index)
+{
+    m_pDisplayManager->removeDisplay(index);
+}
+
+void CCBone::changeDisplayByIndex(int index, bool force)
+{
+    m_pDisplayManager->changeDisplayByIndex(index, force);
+}
+
+void CCBone::updateColor()
+{
+    CCNode* display = m_pDisplayManager->getDisplayRenderNode();
+    if (display == nullptr)
+        return;
+    display->setColor(displayColor());
+    display->setOpacity(displayOpacity());
+}
+
+void CCBone::updateDisplayedColor(const ccColor3B& parentColor)
+{
+    CCNode::updateDisplayedColor(parentColor);
+    updateColor();
+}
+
+void CCBone::updateDisplayedOpacity(GLubyte parentOpacity)
+{
+    CCNode::updateDisplayedOpacity(parentOpacity);
+    updateColor();
 }
 
 void CCBone::setBoneData(CCBoneData* boneData)
@@ -89,6 +181,7 @@ void CCBone::setBoneData(CCBoneData* boneData)
     }
     m_strName = m_pBoneData->name;
     m_nZOrder = m_pBoneData->zOrder;
+    m_pDisplayManager->initDisplayList(m_pBoneData);
 }
 
 void CCBone::addChildBone(CCBone* child)
@@ -128,6 +221,7 @@ void CCBone::removeChildBone(CCBone* bone, bool recursion)
     }
 
     bone->setParentBone(nullptr);
+    bone->m_pDisplayManager->setCurrentDecorativeDisplay(nullptr);
     // Last: the list may hold the only reference to the bone.
     m_pChildBones->removeObject(bone);
 }
@@ -150,6 +244,8 @@ void CCBone::update(float dt)
         if (m_pParentBone != nullptr)
             m_tWorldTransform = CCAffineTransformConcat(m_tWorldTransform, m_pParentBone->m_tWorldTransform);
     }
+
+    CCDisplayFactory::updateDisplay(this, m_pDisplayManager->getCurrentDecorativeDisplay(), dt, m_bBoneTransformDirty);
 
     // The flag is cleared only after the children ran, so a change reaches the whole subtree.
     if (m_pChildBones != nullptr) {

@@ -12,6 +12,8 @@
 NS_FN_EXT_BEGIN
 
 class CCArmature;
+class CCDisplayManager;
+class CCTween;
 
 class CCBone : public CCNode
 {
@@ -43,6 +45,19 @@ public:
     ccColor3B displayColor();
     GLubyte displayOpacity();
 
+    // Pushes the displayed colour and opacity into the current display.
+    void updateColor();
+    virtual void updateDisplayedColor(const ccColor3B& parentColor);
+    virtual void updateDisplayedOpacity(GLubyte parentOpacity);
+
+    // Bones take child bones (addChildBone) and show displays; node children are refused.
+    using CCNode::addChild;
+    virtual void addChild(CCNode* child, int zOrder, int tag);
+
+    void addDisplay(CCDisplayData* displayData, int index);
+    void removeDisplay(int index);
+    void changeDisplayByIndex(int index, bool force);
+
     // Only a change reorders the bone among the armature's children.
     virtual void setZOrder(int zOrder);
     using CCNode::getChildren;
@@ -58,7 +73,13 @@ public:
     // Takes the record's name and z order; the armature reorders its children at its next visit.
     virtual void setBoneData(CCBoneData* boneData);
     virtual CCArmature* getArmature() { return m_pArmature; }
-    virtual void setArmature(CCArmature* armature) { m_pArmature = armature; }
+    // Also binds the tween to the armature's animation.
+    virtual void setArmature(CCArmature* armature);
+    virtual CCArmature* getChildArmature() { return m_pChildArmature; }
+    virtual void setChildArmature(CCArmature* armature);
+    virtual CCDisplayManager* getDisplayManager() { return m_pDisplayManager; }
+    virtual void setDisplayManager(CCDisplayManager* manager);
+    virtual CCTween* getTween() { return m_pTween; }
     virtual bool getIgnoreMovementBoneData() { return m_bIgnoreMovementBoneData; }
     virtual void setIgnoreMovementBoneData(const bool& ignore) { m_bIgnoreMovementBoneData = ignore; }
     virtual CCFrameData* getTweenData() { return m_pTweenData; }
@@ -68,6 +89,9 @@ public:
 protected:
     CCBoneData* m_pBoneData;
     CCArmature* m_pArmature;
+    CCArmature* m_pChildArmature;
+    CCDisplayManager* m_pDisplayManager;
+    CCTween* m_pTween;
     bool m_bIgnoreMovementBoneData;
     CCFrameData* m_pTweenData;
     std::string m_strName;
