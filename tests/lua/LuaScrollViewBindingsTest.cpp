@@ -79,3 +79,62 @@ TEST_F(LuaScrollViewBindingsTest, MisuseIsAScriptError)
 
 } // namespace
 } // namespace fennec_test
+
+namespace fennec_test {
+namespace {
+
+using LuaTableViewBindingsTest = LuaEngineFixture;
+
+TEST_F(LuaTableViewBindingsTest, ScriptFunctionsAreTheDataSourceAndTheDelegate)
+{
+    EXPECT_EQ(runLua("assert(kCCTableViewFillTopDown == 0 and kCCTableViewFillBottomUp == 1)\n"
+                     "assert(kTableViewScroll == 0 and kTableCellTouched == 2 and kTableCellWillRecycle == 5)\n"
+                     "assert(kTableCellSizeForIndex == 6 and kTableCellSizeAtIndex == 7 and kNumberOfCellsInTableView == 8)\n"
+                     "local view = CCTableView:create(CCSize(80, 100))\n"
+                     "assert(view:cellAtIndex(0) == nil, 'no cells before a count function')\n"
+                     "view:setDelegate()\n"
+                     "view:registerScriptHandler(function(t, i) return 1 end, kTableCellSizeForIndex)\n"
+                     "view:registerScriptHandler(function(t, i) return 80, 40 end, kTableCellSizeForIndex)\n"
+                     "made = {}\n"
+                     "view:registerScriptHandler(function(t, i)\n"
+                     "    local cell = t:dequeueCell() or CCTableViewCell:new()\n"
+                     "    made[#made + 1] = i\n"
+                     "    return cell end, kTableCellSizeAtIndex)\n"
+                     "view:registerScriptHandler(function(t) return 10 end, kNumberOfCellsInTableView)\n"
+                     "recycled = 0\n"
+                     "view:registerScriptHandler(function(t, c) recycled = recycled + 1 end, kTableCellWillRecycle)\n"
+                     "view:reloadData()\n"
+                     "assert(view:getContentSize().height == 400, view:getContentSize().height)\n"
+                     "assert(#made == 3, #made)\n"
+                     "local cell = view:cellAtIndex(9)\n"
+                     "assert(cell and cell:getIdx() == 9)\n"
+                     "view:setContentOffset(CCPoint(0, 0))\n"
+                     "assert(view:cellAtIndex(0) ~= nil and recycled > 0)\n"),
+              "");
+}
+
+TEST_F(LuaTableViewBindingsTest, ASizeFunctionWithOneValueAndAMissingCellAreHandled)
+{
+    EXPECT_NE(runLua("local view = CCTableView:create(CCSize(80, 100))\n"
+                     "view:registerScriptHandler(function(t) return 3 end, kNumberOfCellsInTableView)\n"
+                     "view:registerScriptHandler(function(t, i) return 80 end, kTableCellSizeForIndex)\n"
+                     "view:reloadData()")
+                  .find("tableCellSizeForIndex Array count error"),
+              std::string::npos);
+    EXPECT_EQ(runLua("local view = CCTableView:create(CCSize(80, 100), CCNode:create())\n"
+                     "view:registerScriptHandler(function(t) return 3 end, kNumberOfCellsInTableView)\n"
+                     "view:registerScriptHandler(function(t, i) return 80, 20 end, kTableCellSizeForIndex)\n"
+                     "view:registerScriptHandler(function(t, i) if i ~= 1 then return CCTableViewCell:new() end end,"
+                     " kTableCellSizeAtIndex)\n"
+                     "view:reloadData()\n"
+                     "assert(view:cellAtIndex(0) and view:cellAtIndex(2) and not view:cellAtIndex(1))"),
+              "");
+    EXPECT_NE(runLua("CCTableView.registerScriptHandler(nil, function() end, 0)")
+                  .find("invalid 'self' in function 'registerScriptHandler'"),
+              std::string::npos);
+    EXPECT_NE(runLua("CCTableView.setDataSource(nil)").find("invalid 'self' in function 'setDataSource'"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace fennec_test
