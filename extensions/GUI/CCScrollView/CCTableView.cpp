@@ -115,13 +115,18 @@ CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx)
     return NULL;
 }
 
-void CCTableView::updateCellAtIndex(unsigned int idx)
+bool CCTableView::isIndexInTable(unsigned int idx)
 {
     if (idx == CC_INVALID_INDEX || !m_pDataSource) {
-        return;
+        return false;
     }
     const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
-    if (0 == uCountOfItems || idx > uCountOfItems - 1) {
+    return uCountOfItems > 0 && idx <= uCountOfItems - 1;
+}
+
+void CCTableView::updateCellAtIndex(unsigned int idx)
+{
+    if (!isIndexInTable(idx)) {
         return;
     }
     CCTableViewCell* cell = cellAtIndex(idx);
@@ -140,11 +145,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx)
 
 void CCTableView::insertCellAtIndex(unsigned int idx)
 {
-    if (idx == CC_INVALID_INDEX || !m_pDataSource) {
-        return;
-    }
-    const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
-    if (0 == uCountOfItems || idx > uCountOfItems - 1) {
+    if (!isIndexInTable(idx)) {
         return;
     }
     CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectWithObjectID(idx));
@@ -173,11 +174,7 @@ void CCTableView::insertCellAtIndex(unsigned int idx)
 
 void CCTableView::removeCellAtIndex(unsigned int idx)
 {
-    if (idx == CC_INVALID_INDEX || !m_pDataSource) {
-        return;
-    }
-    const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
-    if (0 == uCountOfItems || idx > uCountOfItems - 1) {
+    if (!isIndexInTable(idx)) {
         return;
     }
     CCTableViewCell* cell = cellAtIndex(idx);

@@ -102,6 +102,8 @@ protected:
     void _updateCellPositions();
     void _updateContentSize();
     void forgetTouchedCell();
+    // Not the "no index" value and below the data source's count.
+    bool isIndexInTable(unsigned int idx);
 
     CCTableViewCell* m_pTouchedCell;
     CCTableViewVerticalFillOrder m_eVordering;

@@ -63,31 +63,6 @@ int scrollViewSetDelegate(lua_State* L)
     return 0;
 }
 
-int scrollViewRegisterScriptHandler(lua_State* L)
-{
-    tolua_Error err;
-    if (lua_isnil(L, 1)) {
-        tolua_error(L, "invalid 'self' in function 'registerScriptHandler'", NULL);
-        return 0;
-    }
-    if (!tolua_isusertype(L, 1, "CCScrollView", 0, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
-        tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
-        return 0;
-    }
-    CCScrollView* view = static_cast<CCScrollView*>(tolua_tousertype(L, 1, 0));
-    if (!view) {
-        tolua_error(L, "invalid 'self' in function 'registerScriptHandler'", NULL);
-        return 0;
-    }
-    if (!view->getDelegate()) {
-        static LuaScrollViewDelegate shared;
-        view->setDelegate(&shared);
-    }
-    const int handler = toluafix_ref_function(L, 2, 0);
-    view->registerScriptHandler(handler, static_cast<int>(tolua_tonumber(L, 3, 0)));
-    return 0;
-}
 
 fennec::CCLuaEngine* luaEngine()
 {
@@ -235,25 +210,49 @@ int tableViewCreate(lua_State* L)
     return 1;
 }
 
-int tableViewRegisterScriptHandler(lua_State* L)
+// registerScriptHandler (view, function, kind): the first handler gives the view its
+// script delegate; the function's new id replaces the one registered for that kind.
+template <typename View>
+int registerScriptHandler(lua_State* L, const char* className, void (*installDelegate)(View*))
 {
     tolua_Error err;
     if (lua_isnil(L, 1)) {
         tolua_error(L, "invalid 'self' in function 'registerScriptHandler'", NULL);
         return 0;
     }
-    if (!tolua_isusertype(L, 1, "CCTableView", 0, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
+    if (!tolua_isusertype(L, 1, className, 0, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
         return 0;
     }
-    CCTableView* table = static_cast<CCTableView*>(tolua_tousertype(L, 1, 0));
-    if (!table->getDelegate()) {
-        table->setDelegate(sharedTableDelegate());
+    View* view = static_cast<View*>(tolua_tousertype(L, 1, 0));
+    if (!view->getDelegate()) {
+        installDelegate(view);
     }
     const int handler = toluafix_ref_function(L, 2, 0);
-    table->registerScriptHandler(handler, static_cast<int>(tolua_tonumber(L, 3, 0)));
+    view->registerScriptHandler(handler, static_cast<int>(tolua_tonumber(L, 3, 0)));
     return 0;
+}
+
+void installScrollDelegate(CCScrollView* view)
+{
+    static LuaScrollViewDelegate shared;
+    view->setDelegate(&shared);
+}
+
+void installTableDelegate(CCTableView* table)
+{
+    table->setDelegate(sharedTableDelegate());
+}
+
+int scrollViewRegisterScriptHandler(lua_State* L)
+{
+    return registerScriptHandler<CCScrollView>(L, "CCScrollView", installScrollDelegate);
+}
+
+int tableViewRegisterScriptHandler(lua_State* L)
+{
+    return registerScriptHandler<CCTableView>(L, "CCTableView", installTableDelegate);
 }
 
 int tableViewCellNew(lua_State* L)
@@ -268,17 +267,6 @@ int tableViewCellNew(lua_State* L)
     int* luaId = &cell->m_nLuaID;
     toluafix_pushusertype_ccobject(L, id, luaId, cell, "CCTableViewCell");
     return 1;
-}
-
-void setClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
-{
-    luaL_getmetatable(L, className);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, name);
-        lua_pushcfunction(L, function);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
 }
 
 } // namespace
@@ -296,12 +284,12 @@ int register_fennec_gui(lua_State* L)
         }
     }
     lua_pop(L, 1);
-    setClassFunction(L, "CCScrollView", "setDelegate", scrollViewSetDelegate);
-    setClassFunction(L, "CCScrollView", "registerScriptHandler", scrollViewRegisterScriptHandler);
-    setClassFunction(L, "CCTableView", "setDelegate", scrollViewSetDelegate);
-    setClassFunction(L, "CCTableView", "setDataSource", tableViewSetDataSource);
-    setClassFunction(L, "CCTableView", "create", tableViewCreate);
-    setClassFunction(L, "CCTableView", "registerScriptHandler", tableViewRegisterScriptHandler);
-    setClassFunction(L, "CCTableViewCell", "new", tableViewCellNew);
+    addClassFunction(L, "CCScrollView", "setDelegate", scrollViewSetDelegate);
+    addClassFunction(L, "CCScrollView", "registerScriptHandler", scrollViewRegisterScriptHandler);
+    addClassFunction(L, "CCTableView", "setDelegate", scrollViewSetDelegate);
+    addClassFunction(L, "CCTableView", "setDataSource", tableViewSetDataSource);
+    addClassFunction(L, "CCTableView", "create", tableViewCreate);
+    addClassFunction(L, "CCTableView", "registerScriptHandler", tableViewRegisterScriptHandler);
+    addClassFunction(L, "CCTableViewCell", "new", tableViewCellNew);
     return 0;
 }
