@@ -163,7 +163,7 @@ TEST_F(CCLuaEngineTest, TableViewEventsByKind)
     EXPECT_EQ(engine->executeTableViewEvent(handler, kTableCellTouched, view, cell, nullptr), 0);
     EXPECT_EQ(engine->executeTableViewEvent(handler, 9, view, nullptr, nullptr), 0);
     EXPECT_EQ(engine->executeTableViewEvent(0, kTableViewScroll, view, nullptr, nullptr), 0);
-    EXPECT_EQ(calls(), "view: CCObject; view: CCObject CCObject");
+    EXPECT_EQ(calls(), "view: CCTableView; view: CCTableView CCTableViewCell");
 
     CCArray* results = CCArray::create();
     EXPECT_EQ(engine->executeTableViewEvent(sizes, kTableCellSizeForIndex, view, &index, results), 1);
