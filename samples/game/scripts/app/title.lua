@@ -20,6 +20,24 @@ function title.new(start)
     name:enableShadow(CCSizeMake(3, -3), 0.6, 2)
     layer:addChild(name)
 
+    -- A comet loops round the name on a smooth path through a few points.
+    local comet = util.frameSprite("star-0")
+    comet:setScale(1.2)
+    comet:setPosition(ccp(W / 2 - 260, H - 110))
+    layer:addChild(comet)
+    local path = CCPointArray:create(5)
+    path:add(ccp(0, 0))
+    path:add(ccp(260, 70))
+    path:add(ccp(520, 0))
+    path:add(ccp(260, -60))
+    path:add(ccp(0, 0))
+    comet:runAction(CCRepeatForever:create(CCCatmullRomBy:create(4, path)))
+
+    -- The sky and everything on it ripple for a few seconds, then settle. One effect, not a
+    -- repeated one: every start of a grid effect makes a new window-sized grid.
+    layer:runAction(CCSequence:createWithTwoActions(
+        CCWaves:create(4, CCSizeMake(16, 12), 2, 4, true, false), CCStopGrid:create()))
+
     local started = false
     local cancelAttract = nil
     -- Someone is there: the title waits for them instead of starting a round by itself.
