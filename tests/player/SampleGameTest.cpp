@@ -252,6 +252,52 @@ TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTit
     EXPECT_TRUE(fileBytes(writable + "scores.sqlite").rfind("SQLite format 3", 0) == 0);
 }
 
+// The options panel's controls take the touches while the title's menu waits: the volume slider
+// and the sound switch change what is kept, Done closes the panel and Play works again.
+TEST(SampleGameTest, TheOptionsPanelSetsTheVolumeAndTheSound)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable = scratch.path() + "writable/";
+    std::filesystem::create_directories(writable);
+    const std::string events = scratch.path() + "events.txt";
+    // Options; the slider dragged from a fifth to the middle; the switch; Options again, under
+    // the open panel (taken by nobody); Done; Play; a finger in the round.
+    std::ofstream(events) << "10 touch down 1 480 305\n"
+                             "11 touch up 1 480 305\n"
+                             "30 touch down 1 450 370\n"
+                             "32 touch move 1 530 370\n"
+                             "34 touch up 1 530 370\n"
+                             "40 touch down 1 630 300\n"
+                             "41 touch up 1 630 300\n"
+                             "45 touch down 1 480 305\n"
+                             "46 touch up 1 480 305\n"
+                             "60 touch down 1 480 210\n"
+                             "61 touch up 1 480 210\n"
+                             "70 touch down 1 480 365\n"
+                             "71 touch up 1 480 365\n"
+                             "120 touch down 1 100 40\n"
+                             "121 touch up 1 100 40\n";
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "130", "--writable", writable,
+                                      "--events", events, FENNEC_SAMPLE_GAME },
+                                    kSilent, nullptr, kLongRunSeconds);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+    const size_t closed = run.find("sample: options closed: sound off, volume 0.50\n");
+    ASSERT_NE(closed, std::string::npos) << run.output;
+    const size_t opened = run.find("sample: options\n");
+    EXPECT_LT(opened, run.find("sample: sound off\n"));
+    EXPECT_EQ(run.find("sample: options\n", opened + 1), std::string::npos) << "the menu under the panel took a tap";
+    // Nothing but Play starts the round once someone has touched the title.
+    const size_t touched = run.find("sample: touch began at 100,40\n");
+    ASSERT_NE(touched, std::string::npos) << run.output;
+    EXPECT_LT(closed, touched);
+    const std::string settings = fileBytes(writable + "settings.json");
+    EXPECT_NE(settings.find("\"sound\":false"), std::string::npos) << settings;
+    const size_t volume = settings.find("\"volume\":");
+    ASSERT_NE(volume, std::string::npos) << settings;
+    EXPECT_NEAR(std::atof(settings.c_str() + volume + 9), 0.5, 0.01) << settings;
+}
+
 // The title ripples when it opens and settles again: once the waves are over the whole screen
 // is drawn flat again, sky to its corners and the name in place, not left on a grid.
 TEST(SampleGameTest, TheTitleSettlesAfterItsWaves)

@@ -580,7 +580,7 @@ int main(int argc, char** argv)
         { "button-pressed.png", 220, 56, roundedButton(220, 56, { 250, 170, 60, 255 }, { 200, 100, 30, 255 }) },
         { "progress.png", 240, 14, progressBar(240, 14) },
         // The options panel: its nine-slice frame, the volume slider and the sound switch.
-        { "panel.png", 64, 64, roundedButton(64, 64, { 40, 44, 90, 235 }, { 20, 22, 60, 235 }) },
+        { "panel.png", 64, 64, roundedButton(64, 64, { 40, 44, 90, 255 }, { 20, 22, 60, 255 }) },
         { "slider-track.png", 260, 16, roundedButton(260, 16, { 30, 30, 50, 255 }, { 60, 60, 90, 255 }, 8) },
         { "slider-progress.png", 260, 16, roundedButton(260, 16, { 120, 220, 130, 255 }, { 40, 160, 80, 255 }, 8) },
         { "slider-thumb.png", 32, 32, disc(32, { 250, 250, 250, 255 }, { 120, 120, 140, 255 }) },

@@ -1,12 +1,11 @@
--- The title screen: a gradient sky, the menu (play, sound on or off, the bonus level), the
+-- The title screen: a gradient sky, the menu (play, the options panel, the bonus level), the
 -- levels with the locked ones in grey, the best score and the news line. Left untouched it
 -- starts a round by itself after a moment.
-local audio = require("app.audio")
 local config = require("app.config")
 local news = require("app.news")
+local options = require("app.options")
 local quit = require("app.quit")
 local scores = require("app.scores")
-local settings = require("app.settings")
 local util = require("app.util")
 
 local title = {}
@@ -59,15 +58,17 @@ function title.new(start)
     local play = CCMenuItemLabel:create(util.label("Play", 44, 0, 0))
     play:registerScriptTapHandler(function() go("level") end)
 
-    local soundOn = CCMenuItemFont:create("Sound: on")
-    local soundOff = CCMenuItemFont:create("Sound: off")
-    local sound = CCMenuItemToggle:create(soundOn)
-    sound:addSubItem(soundOff)
-    sound:setSelectedIndex(settings.sound and 0 or 1)
-    sound:registerScriptTapHandler(function()
+    local menu
+    local openOptions = CCMenuItemFont:create("Options")
+    openOptions:registerScriptTapHandler(function()
         stopAttract()
-        audio.setSound(sound:getSelectedIndex() == 0)
-        util.log("sound " .. (settings.sound and "on" or "off"))
+        -- Only the panel answers while it is open.
+        menu:setEnabled(false)
+        layer:setTouchEnabled(false)
+        options.open(scene, function()
+            menu:setEnabled(true)
+            layer:setTouchEnabled(true)
+        end)
     end)
 
     local bonus = CCMenuItemImage:create("button.png", "button-pressed.png")
@@ -76,9 +77,9 @@ function title.new(start)
 
     local items = CCArray:create()
     items:addObject(play)
-    items:addObject(sound)
+    items:addObject(openOptions)
     items:addObject(bonus)
-    local menu = CCMenu:createWithArray(items)
+    menu = CCMenu:createWithArray(items)
     menu:alignItemsVerticallyWithPadding(18)
     menu:setPosition(ccp(W / 2, H / 2 - 20))
     layer:addChild(menu)
