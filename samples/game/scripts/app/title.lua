@@ -123,6 +123,9 @@ function title.new(start)
                 go("level")
             end)
         elseif event == "exit" then
+            -- Actions still running when the title goes by a transition would keep it alive.
+            layer:stopAllActions()
+            comet:stopAllActions()
             news.unwatch(showNews)
             stopAttract()
         end
