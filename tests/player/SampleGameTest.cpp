@@ -174,18 +174,19 @@ TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
     std::ofstream(scratch.path() + "writable/config.json")
         << "{\"newsUrl\": \"http://127.0.0.1:1/news.txt\", \"scoreServer\": \"ws://127.0.0.1:1/scores\"}";
     const std::string events = scratch.path() + "events.txt";
-    // Play on the title, then a finger in the round; back asks, and the second button quits.
+    // Play on the title, then a finger in the round once the fade into it is over (touches
+    // wait while a transition runs); back asks, and the second button quits.
     std::ofstream(events) << "10 touch down 1 480 365\n"
                              "11 touch up 1 480 365\n"
-                             "30 touch down 1 100 40\n"
-                             "31 touch move 1 120 40\n"
-                             "40 touch up 1 120 40\n"
-                             "50 background\n"
-                             "60 foreground\n"
-                             "80 key back\n"
-                             "81 alert 1\n"
-                             "90 key back\n"
-                             "91 alert 2\n";
+                             "50 touch down 1 100 40\n"
+                             "51 touch move 1 120 40\n"
+                             "60 touch up 1 120 40\n"
+                             "70 background\n"
+                             "80 foreground\n"
+                             "100 key back\n"
+                             "101 alert 1\n"
+                             "110 key back\n"
+                             "111 alert 2\n";
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable",
                                       scratch.path() + "writable", "--events", events, FENNEC_SAMPLE_GAME },
                                     kSilent, nullptr, kLongRunSeconds);
@@ -249,6 +250,95 @@ TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTit
     const std::string settings = fileBytes(writable + "settings.json");
     EXPECT_NE(settings.find("\"name\":\"Ada\""), std::string::npos) << settings;
     EXPECT_TRUE(fileBytes(writable + "scores.sqlite").rfind("SQLite format 3", 0) == 0);
+}
+
+// The options panel's controls take the touches while the title's menu waits: the volume slider
+// and the sound switch change what is kept, Done closes the panel and Play works again.
+TEST(SampleGameTest, TheOptionsPanelSetsTheVolumeAndTheSound)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable = scratch.path() + "writable/";
+    std::filesystem::create_directories(writable);
+    const std::string events = scratch.path() + "events.txt";
+    // Options; the slider dragged from a fifth to the middle; the switch; Options again, under
+    // the open panel (taken by nobody); Done; Play; a finger in the round.
+    std::ofstream(events) << "10 touch down 1 480 305\n"
+                             "11 touch up 1 480 305\n"
+                             "30 touch down 1 450 370\n"
+                             "32 touch move 1 530 370\n"
+                             "34 touch up 1 530 370\n"
+                             "40 touch down 1 630 300\n"
+                             "41 touch up 1 630 300\n"
+                             "45 touch down 1 480 305\n"
+                             "46 touch up 1 480 305\n"
+                             "60 touch down 1 480 210\n"
+                             "61 touch up 1 480 210\n"
+                             "70 touch down 1 480 365\n"
+                             "71 touch up 1 480 365\n"
+                             "120 touch down 1 100 40\n"
+                             "121 touch up 1 100 40\n";
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "130", "--writable", writable,
+                                      "--events", events, FENNEC_SAMPLE_GAME },
+                                    kSilent, nullptr, kLongRunSeconds);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+    const size_t closed = run.find("sample: options closed: sound off, volume 0.50\n");
+    ASSERT_NE(closed, std::string::npos) << run.output;
+    const size_t opened = run.find("sample: options\n");
+    EXPECT_LT(opened, run.find("sample: sound off\n"));
+    EXPECT_EQ(run.find("sample: options\n", opened + 1), std::string::npos) << "the menu under the panel took a tap";
+    // Nothing but Play starts the round once someone has touched the title.
+    const size_t touched = run.find("sample: touch began at 100,40\n");
+    ASSERT_NE(touched, std::string::npos) << run.output;
+    EXPECT_LT(closed, touched);
+    const std::string settings = fileBytes(writable + "settings.json");
+    EXPECT_NE(settings.find("\"sound\":false"), std::string::npos) << settings;
+    const size_t volume = settings.find("\"volume\":");
+    ASSERT_NE(volume, std::string::npos) << settings;
+    EXPECT_NEAR(std::atof(settings.c_str() + volume + 9), 0.5, 0.01) << settings;
+}
+
+// The title ripples when it opens and settles again: once the waves are over the whole screen
+// is drawn flat again, sky to its corners and the name in place, not left on a grid.
+TEST(SampleGameTest, TheTitleSettlesAfterItsWaves)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable = scratch.path() + "writable/";
+    std::filesystem::create_directories(writable);
+    std::ofstream(writable + "config.json") << "{\"attractSeconds\": 100}";
+    fennec::platform_image::DecodedImage shots[2];
+    const int frames[2] = { 60, 300 };
+    for (int i = 0; i < 2; ++i) {
+        const std::string shot = scratch.path() + "title-" + std::to_string(frames[i]) + ".png";
+        const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", std::to_string(frames[i]), "--writable",
+                                          writable, "--screenshot", shot, FENNEC_SAMPLE_GAME },
+                                        kSilent, nullptr, kLongRunSeconds);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+        ASSERT_TRUE(readPng(shot, shots[i]));
+    }
+    // While it waves the grid pulls the picture away from the screen's edges in places; settled,
+    // the sky reaches every edge.
+    const auto bareEdge = [](const fennec::platform_image::DecodedImage& image) {
+        int bare = 0;
+        for (int x = 0; x < 960; x += 2) {
+            bare += pixelAt(image, x, 0)[2] < 30;
+            bare += pixelAt(image, x, 639)[2] < 30;
+        }
+        for (int y = 0; y < 640; y += 2) {
+            bare += pixelAt(image, 0, y)[2] < 30;
+            bare += pixelAt(image, 959, y)[2] < 30;
+        }
+        return bare;
+    };
+    EXPECT_GT(bareEdge(shots[0]), 0) << "the title does not wave";
+    EXPECT_EQ(bareEdge(shots[1]), 0) << "the title is still drawn through a grid after its waves";
+    int white = 0;
+    for (int x = 280; x < 680; ++x) {
+        const unsigned char* p = pixelAt(shots[1], x, 105);
+        white += std::min({ p[0], p[1], p[2] }) > 230;
+    }
+    EXPECT_GT(white, 20) << "the name is not on the settled title";
 }
 
 TEST(SampleGameTest, AFourColourSpriteShowsItsColoursWhereItIs)

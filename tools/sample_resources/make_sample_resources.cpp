@@ -244,9 +244,8 @@ Painter softSpot(int size, Rgba colour)
     };
 }
 
-Painter roundedButton(int width, int height, Rgba top, Rgba bottom)
+Painter roundedButton(int width, int height, Rgba top, Rgba bottom, double radius = 12)
 {
-    const double radius = 12;
     return [=](int x, int y) {
         const double cx = std::max(radius, std::min(width - 1 - radius, double(x)));
         const double cy = std::max(radius, std::min(height - 1 - radius, double(y)));
@@ -580,6 +579,15 @@ int main(int argc, char** argv)
         { "button.png", 220, 56, roundedButton(220, 56, { 70, 120, 230, 255 }, { 30, 60, 150, 255 }) },
         { "button-pressed.png", 220, 56, roundedButton(220, 56, { 250, 170, 60, 255 }, { 200, 100, 30, 255 }) },
         { "progress.png", 240, 14, progressBar(240, 14) },
+        // The options panel: its nine-slice frame, the volume slider and the sound switch.
+        { "panel.png", 64, 64, roundedButton(64, 64, { 40, 44, 90, 255 }, { 20, 22, 60, 255 }) },
+        { "slider-track.png", 260, 16, roundedButton(260, 16, { 30, 30, 50, 255 }, { 60, 60, 90, 255 }, 8) },
+        { "slider-progress.png", 260, 16, roundedButton(260, 16, { 120, 220, 130, 255 }, { 40, 160, 80, 255 }, 8) },
+        { "slider-thumb.png", 32, 32, disc(32, { 250, 250, 250, 255 }, { 120, 120, 140, 255 }) },
+        { "switch-mask.png", 100, 36, roundedButton(100, 36, { 0, 0, 0, 255 }, { 0, 0, 0, 255 }, 18) },
+        { "switch-on.png", 100, 36, roundedButton(100, 36, { 90, 210, 110, 255 }, { 40, 150, 70, 255 }, 18) },
+        { "switch-off.png", 100, 36, roundedButton(100, 36, { 120, 120, 130, 255 }, { 70, 70, 80, 255 }, 18) },
+        { "switch-thumb.png", 36, 36, disc(36, { 250, 250, 250, 255 }, { 120, 120, 140, 255 }) },
         { "streak.png", 16, 16, softSpot(16, { 255, 255, 255, 255 }) },
         { "lens.png", 64, 64, disc(64, { 255, 255, 255, 255 }, { 255, 255, 255, 255 }) },
         { "minimap-tiles.png", 32, 8, minimapTiles },

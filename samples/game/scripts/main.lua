@@ -32,21 +32,22 @@ director:setDisplayStats(true)
 
 local showTitle
 local function showBonus()
-    util.show(bonus.new(function() showTitle() end))
+    util.show(bonus.new(function() showTitle() end), util.radial)
 end
 local function showLevel()
     util.show(level.new(function(score)
-        util.show(highscores.new(score, showBonus))
-    end))
+        util.show(highscores.new(score, showBonus), util.slideIn)
+    end), util.fade)
 end
 function showTitle()
+    -- The first title starts the director; coming back from the bonus level it fades in.
     util.show(title.new(function(what)
         if what == "bonus" then
             showBonus()
         else
             showLevel()
         end
-    end))
+    end), util.fade)
 end
 
 -- Going to the background and back pauses the game. The observers are filed under the

@@ -9,7 +9,15 @@ for _, file in ipairs(effects) do
     engine:preloadEffect(file)
 end
 
+-- Music and effects share one volume, from 0 to 1.
+function audio.setVolume(volume)
+    settings.volume = volume
+    engine:setBackgroundMusicVolume(volume)
+    engine:setEffectsVolume(volume)
+end
+
 function audio.startMusic()
+    audio.setVolume(settings.volume)
     if settings.sound then
         engine:playBackgroundMusic("music.wav", true)
     end

@@ -64,6 +64,17 @@ function level.new(onOver)
     display.setScore(0, 0)
     feed.watch(display.setFeed)
 
+    -- A missed star shakes the sky. A miss while it still shakes does not start another shake.
+    local kShakeTag = 7
+    local function shake()
+        if back:getActionByTag(kShakeTag) == nil then
+            local action = CCSequence:createWithTwoActions(
+                CCShakyTiles3D:create(0.3, CCSizeMake(8, 6), 4, false), CCStopGrid:create())
+            action:setTag(kShakeTag)
+            back:runAction(action)
+        end
+    end
+
     local function dropStar()
         local star = util.frameSprite("star-0")
         star:setScale(1.5)
@@ -125,6 +136,7 @@ function level.new(onOver)
             elseif y < -20 then
                 game.missed = game.missed + 1
                 audio.effect("boom.wav")
+                shake()
                 star.node:removeFromParentAndCleanup(true)
             end
             if caught or y < -20 then

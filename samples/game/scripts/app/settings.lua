@@ -1,8 +1,8 @@
--- The player's own settings (sound on or off, the name typed last), kept as JSON in the
+-- The player's own settings (sound on or off, the volume, the name typed last), kept as JSON in the
 -- writable directory.
 local cjson = require("cjson")
 
-local settings = { sound = true, name = "" }
+local settings = { sound = true, volume = 1, name = "" }
 local path = CCFileUtils:sharedFileUtils():getWritablePath() .. "settings.json"
 
 local function load()
@@ -15,13 +15,16 @@ local function load()
     if ok and type(saved) == "table" then
         if type(saved.sound) == "boolean" then settings.sound = saved.sound end
         if type(saved.name) == "string" then settings.name = saved.name end
+        if type(saved.volume) == "number" and saved.volume >= 0 and saved.volume <= 1 then
+            settings.volume = saved.volume
+        end
     end
 end
 
 function settings.save()
     local file = io.open(path, "wb")
     if file then
-        file:write(cjson.encode({ sound = settings.sound, name = settings.name }))
+        file:write(cjson.encode({ sound = settings.sound, volume = settings.volume, name = settings.name }))
         file:close()
     end
 end

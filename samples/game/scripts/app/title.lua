@@ -1,12 +1,11 @@
--- The title screen: a gradient sky, the menu (play, sound on or off, the bonus level), the
+-- The title screen: a gradient sky, the menu (play, the options panel, the bonus level), the
 -- levels with the locked ones in grey, the best score and the news line. Left untouched it
 -- starts a round by itself after a moment.
-local audio = require("app.audio")
 local config = require("app.config")
 local news = require("app.news")
+local options = require("app.options")
 local quit = require("app.quit")
 local scores = require("app.scores")
-local settings = require("app.settings")
 local util = require("app.util")
 
 local title = {}
@@ -19,6 +18,24 @@ function title.new(start)
     local name = util.label("Star Catcher", 64, W / 2, H - 110)
     name:enableShadow(CCSizeMake(3, -3), 0.6, 2)
     layer:addChild(name)
+
+    -- A comet loops round the name on a smooth path through a few points.
+    local comet = util.frameSprite("star-0")
+    comet:setScale(1.2)
+    comet:setPosition(ccp(W / 2 - 260, H - 110))
+    layer:addChild(comet)
+    local path = CCPointArray:create(5)
+    path:add(ccp(0, 0))
+    path:add(ccp(260, 70))
+    path:add(ccp(520, 0))
+    path:add(ccp(260, -60))
+    path:add(ccp(0, 0))
+    comet:runAction(CCRepeatForever:create(CCCatmullRomBy:create(4, path)))
+
+    -- The sky and everything on it ripple for a few seconds, then settle. One effect, not a
+    -- repeated one: every start of a grid effect makes a new window-sized grid.
+    layer:runAction(CCSequence:createWithTwoActions(
+        CCWaves:create(4, CCSizeMake(16, 12), 2, 4, true, false), CCStopGrid:create()))
 
     local started = false
     local cancelAttract = nil
@@ -41,15 +58,17 @@ function title.new(start)
     local play = CCMenuItemLabel:create(util.label("Play", 44, 0, 0))
     play:registerScriptTapHandler(function() go("level") end)
 
-    local soundOn = CCMenuItemFont:create("Sound: on")
-    local soundOff = CCMenuItemFont:create("Sound: off")
-    local sound = CCMenuItemToggle:create(soundOn)
-    sound:addSubItem(soundOff)
-    sound:setSelectedIndex(settings.sound and 0 or 1)
-    sound:registerScriptTapHandler(function()
+    local menu
+    local openOptions = CCMenuItemFont:create("Options")
+    openOptions:registerScriptTapHandler(function()
         stopAttract()
-        audio.setSound(sound:getSelectedIndex() == 0)
-        util.log("sound " .. (settings.sound and "on" or "off"))
+        -- Only the panel answers while it is open.
+        menu:setEnabled(false)
+        layer:setTouchEnabled(false)
+        options.open(scene, function()
+            menu:setEnabled(true)
+            layer:setTouchEnabled(true)
+        end)
     end)
 
     local bonus = CCMenuItemImage:create("button.png", "button-pressed.png")
@@ -58,9 +77,9 @@ function title.new(start)
 
     local items = CCArray:create()
     items:addObject(play)
-    items:addObject(sound)
+    items:addObject(openOptions)
     items:addObject(bonus)
-    local menu = CCMenu:createWithArray(items)
+    menu = CCMenu:createWithArray(items)
     menu:alignItemsVerticallyWithPadding(18)
     menu:setPosition(ccp(W / 2, H / 2 - 20))
     layer:addChild(menu)
@@ -104,6 +123,9 @@ function title.new(start)
                 go("level")
             end)
         elseif event == "exit" then
+            -- Actions still running when the title goes by a transition would keep it alive.
+            layer:stopAllActions()
+            comet:stopAllActions()
             news.unwatch(showNews)
             stopAttract()
         end

@@ -47,13 +47,30 @@ function util.screen(top, bottom)
     return scene, layer
 end
 
--- Shows a scene: the first one starts the director, later ones replace the running one.
-function util.show(scene)
+-- Shows a scene: the first one starts the director, later ones replace the running one, through
+-- `transition` (a function that wraps the incoming scene, see util.fade and friends) when given.
+function util.show(scene, transition)
     if director:getRunningScene() then
-        director:replaceScene(scene)
+        director:replaceScene(transition and transition(scene) or scene)
     else
         director:runWithScene(scene)
     end
+end
+
+-- The hand-overs between screens. Short, so a scripted run reaches the next screen soon after
+-- the one before ends.
+util.transitionSeconds = 0.4
+
+function util.fade(scene)
+    return CCTransitionFade:create(util.transitionSeconds, scene)
+end
+
+function util.slideIn(scene)
+    return CCTransitionSlideInR:create(util.transitionSeconds, scene)
+end
+
+function util.radial(scene)
+    return CCTransitionProgressRadialCW:create(util.transitionSeconds, scene)
 end
 
 return util
