@@ -14,8 +14,9 @@ namespace {
 
 constexpr size_t kHeaderSize = 18;
 constexpr int kDescriptorTopDown = 0x20;
-// Large enough for any texture; a lying header cannot make us allocate gigabytes.
-constexpr size_t kMaxPixels = size_t(1) << 28;
+// 8192 x 8192, the largest texture the GPUs we run on take: a run-length header that lies
+// about its size can make a short file cost at most 256 MB before decoding fails.
+constexpr size_t kMaxPixels = size_t(1) << 26;
 
 size_t bytesPerPixel(const sImageTGA* info)
 {

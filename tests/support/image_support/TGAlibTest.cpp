@@ -127,7 +127,8 @@ TEST(TGAlibTest, MalformedFilesGetTheirStatus)
         {"depth 255", header(2, 1, 1, 255) + Bytes(40, 0), TGA_ERROR_COMPRESSED_FILE},
         {"depth 4", header(2, 2, 2, 4) + Bytes(4, 0), TGA_ERROR_COMPRESSED_FILE},
         {"huge run-length image", header(10, 32767, 32767, 32), TGA_ERROR_MEMORY},
-        {"huge raw image, no data", header(2, 16384, 16384, 32), TGA_ERROR_READING_FILE},
+        {"huge raw image, no data", header(2, 8192, 8192, 32), TGA_ERROR_READING_FILE},
+        {"run-length image past the texture limit", header(10, 8192, 8193, 32), TGA_ERROR_MEMORY},
     };
     for (const Case& c : cases) {
         Loaded tga(c.bytes);
