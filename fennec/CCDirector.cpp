@@ -417,7 +417,6 @@ void CCDirector::setTransitionTest(bool (*test)(CCScene*))
 
 void CCDirector::setNextScene()
 {
-    const bool runningIsTransition = isTransition(m_pRunningScene);
     const bool newIsTransition = isTransition(m_pNextScene);
 
     // A transition takes over the exit of the scene it replaces. A scene already
@@ -436,7 +435,10 @@ void CCDirector::setNextScene()
     m_pNextScene->retain();
     m_pNextScene = NULL;
 
-    if (!runningIsTransition && m_pRunningScene) {
+    // A transition enters its incoming scene when it starts, so at the hand-over that scene
+    // already runs; any other scene (a second transition, or a scene that replaces a
+    // transition before it ends) enters now.
+    if (m_pRunningScene && !m_pRunningScene->isRunning()) {
         m_pRunningScene->onEnter();
         m_pRunningScene->onEnterTransitionDidFinish();
     }

@@ -138,9 +138,11 @@ void CCTransitionScene::setNewScene(float)
 {
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
     CCDirector* director = CCDirector::sharedDirector();
-    // The choice made by the change that installed this transition: a push keeps the
-    // outgoing scene alive on the stack.
-    m_bIsSendCleanupToScene = director->isSendCleanupToScene();
+    if (director->getRunningScene() != this) {
+        // Another scene change took over while this one ran (this transition is now the
+        // outgoing picture of the next one): handing over would undo that change.
+        return;
+    }
     m_bHandedOver = true;
     director->replaceScene(m_pInScene);
     m_pOutScene->setVisible(true);
@@ -155,6 +157,9 @@ void CCTransitionScene::hideOutShowIn()
 void CCTransitionScene::onEnter()
 {
     CCScene::onEnter();
+    // The choice made by the change that installed this transition: a push keeps the
+    // outgoing scene alive on the stack. Taken now, as a later change would overwrite it.
+    m_bIsSendCleanupToScene = CCDirector::sharedDirector()->isSendCleanupToScene();
     setDispatchTouches(false);
     m_pOutScene->onExitTransitionDidStart();
     m_pInScene->onEnter();
@@ -565,7 +570,7 @@ void CCTransitionFade::onEnter()
 void CCTransitionFade::onExit()
 {
     CCTransitionScene::onExit();
-    removeChildByTag(kCCTransitionFadeLayerTag, false);
+    removeChildByTag(kCCTransitionFadeLayerTag, true);
 }
 
 CCTransitionCrossFade* CCTransitionCrossFade::create(float t, CCScene* scene)
@@ -627,7 +632,7 @@ void CCTransitionCrossFade::onEnter()
 
 void CCTransitionCrossFade::onExit()
 {
-    removeChildByTag(kCCTransitionFadeLayerTag, false);
+    removeChildByTag(kCCTransitionFadeLayerTag, true);
     CCTransitionScene::onExit();
 }
 

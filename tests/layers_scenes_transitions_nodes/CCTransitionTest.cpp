@@ -217,3 +217,54 @@ TEST_F(TransitionTest, DirectorEndingMidTransitionTakesTheIncomingSceneDownWithI
     // Only the test's own reference is left: the transition and its actions are gone.
     EXPECT_EQ(incoming->retainCount(), 1u);
 }
+
+// A scene change made while a transition runs wins: whether it is another transition (whose
+// outgoing picture is the first one) or a plain scene, it ends up running, touches come back,
+// and the first transition and both of its scenes are let go.
+TEST_F(TransitionTest, ASceneChangeMidTransitionWinsAndFreesTheFirstTransition)
+{
+    struct Case {
+        const char* name;
+        bool animated;
+    } cases[] = {{"second transition", true}, {"plain scene", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from a plain running scene of its own.
+        CCScene* from = CCScene::create();
+        from->retain();
+        director()->replaceScene(from);
+        frames.tick();
+        ASSERT_TRUE(from->isRunning());
+
+        start(CCTransitionFade::create(0.4f, incoming));
+        ticks(10);
+        CCScene* first = director()->getRunningScene();
+        first->retain();
+
+        CCScene* third = CCScene::create();
+        third->retain();
+        if (c.animated) {
+            start(CCTransitionFade::create(0.4f, third));
+        } else {
+            director()->replaceScene(third);
+            frames.tick();
+        }
+        ticks(60);
+
+        EXPECT_EQ(director()->getRunningScene(), third);
+        EXPECT_TRUE(third->isRunning());
+        EXPECT_TRUE(director()->getTouchDispatcher()->isDispatchEvents());
+        for (CCScene* gone : {from, incoming, first}) {
+            EXPECT_FALSE(gone->isRunning());
+            EXPECT_EQ(gone->numberOfRunningActions(), 0u);
+        }
+        // Nothing but the test holds the first transition, and once it goes, its scenes
+        // are held by the test alone.
+        EXPECT_EQ(first->retainCount(), 1u);
+        first->release();
+        EXPECT_EQ(from->retainCount(), 1u);
+        EXPECT_EQ(incoming->retainCount(), 1u);
+        from->release();
+        third->release();
+    }
+}
