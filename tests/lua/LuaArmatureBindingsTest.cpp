@@ -69,7 +69,9 @@ std::string describeCharacter(const char* name)
         return "not registered";
     for (unsigned int i = 0; i < armature->boneList.count(); ++i) {
         CCBoneData* bone = static_cast<CCBoneData*>(armature->boneList.objectAtIndex(i));
-        out << "bone " << bone->name << " < " << bone->parentName;
+        // A bone's own transform places its skin on it, so both files must agree on it too.
+        out << "bone " << bone->name << " < " << bone->parentName << " skin at " << shown(bone->x) << ", "
+            << shown(bone->y) << " skew " << shown(bone->skewX) << ", " << shown(bone->skewY);
         for (unsigned int d = 0; d < bone->displayDataList.count(); ++d)
             out << " shows " << static_cast<CCSpriteDisplayData*>(bone->getDisplayData(d))->displayName;
         out << "\n";
@@ -266,7 +268,7 @@ TEST_F(LuaArmatureBindingsTest, TheSampleCharacterReadsTheSameFromXmlAndJson)
     const std::string fromJson = describeCharacter("hero");
 
     EXPECT_EQ(fromXml, fromJson);
-    EXPECT_THAT(fromJson, HasSubstr("bone armR < body shows hero/arm.png\n"));
+    EXPECT_THAT(fromJson, HasSubstr("bone armR < body skin at 0.00, 0.00 skew 0.00, 0.00 shows hero/arm.png\n"));
     EXPECT_THAT(fromJson, HasSubstr("movement walk dr 24 to 4 loop 1\n"));
     EXPECT_THAT(fromJson, HasSubstr("movement jump dr 20 to 2 loop 0\n"));
     EXPECT_THAT(fromJson, HasSubstr("evt takeoff"));

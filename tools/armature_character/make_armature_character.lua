@@ -183,13 +183,12 @@ end
 local function jsonDocument()
     local armature = {}
     for _, bone in ipairs(hero.bones) do
-        local rest = hero.rest[bone.name]
-        local radians = math.rad(rest[3])
+        -- The frames carry the whole pose. A bone's own transform is where its skin sits on
+        -- it, which the XML form has no place for: zero here, so both files draw alike.
         armature[#armature + 1] = string.format(
-            '{"name": "%s", "parent": "%s", "x": %s, "y": %s, "z": %d, "kX": %s, "kY": %s, "cX": 1, "cY": 1, '
+            '{"name": "%s", "parent": "%s", "x": 0, "y": 0, "z": %d, "kX": 0, "kY": 0, "cX": 1, "cY": 1, '
                 .. '"display_data": [{"displayType": 0, "name": "%s"}]}',
-            bone.name, bone.parent or "", number(rest[1]), number(rest[2]), bone.z, number(-radians), number(radians),
-            bone.display)
+            bone.name, bone.parent or "", bone.z, bone.display)
     end
 
     local movements = {}
