@@ -86,9 +86,8 @@ EditBoxImplIOS::EditBoxImplIOS(const CCRect& frame, CCEditBoxImplIOS* editBox)
 
 EditBoxImplIOS::~EditBoxImplIOS()
 {
-    // The box is going: its field closes without calling anyone back, and a view moved up
-    // for it goes back down, as no box is left to ask for that.
-    m_pTextField->setDelegate(nullptr);
+    // The box is going: its field closes without calling anyone back (a field going away
+    // asks nobody), and a view moved up for it goes back down, as no box is left to ask.
     EAGLView* view = m_pTextField->superview();
     const bool wasEditing = m_bEditState;
     delete m_pTextField;
