@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         HeadlessViewTest::SetUp();
+        // Tests that make views of their own leave none shared when run in one process.
+        ASSERT_NE(EAGLView::sharedEGLView(), nullptr);
         CCScriptEngineManager::sharedManager()->setScriptEngine(CCLuaEngine::defaultEngine());
         engine = CCLuaEngine::defaultEngine();
         L = engine->getLuaStack()->getLuaState();
@@ -30,7 +32,8 @@ protected:
         engine->executeString("box = nil collectgarbage()");
         CCPoolManager::sharedPoolManager()->pop();
         CCPoolManager::sharedPoolManager()->push();
-        EXPECT_EQ(EAGLView::sharedEGLView()->firstResponderField(), nullptr);
+        if (EAGLView::sharedEGLView())
+            EXPECT_EQ(EAGLView::sharedEGLView()->firstResponderField(), nullptr);
         CCScriptEngineManager::sharedManager()->removeScriptEngine();
         HeadlessViewTest::TearDown();
     }

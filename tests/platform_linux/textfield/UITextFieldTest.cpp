@@ -55,6 +55,8 @@ protected:
     void SetUp() override
     {
         HeadlessViewTest::SetUp();
+        // Tests that make views of their own leave none shared when run in one process.
+        ASSERT_NE(platformView(), nullptr);
         field.reset(new UITextField(CCRectMake(0, 0, 40, 20)));
         field->setDelegate(&delegate);
     }
@@ -62,7 +64,8 @@ protected:
     {
         field.reset();
         other.reset();
-        EXPECT_EQ(platformView()->firstResponderField(), nullptr);
+        if (platformView())
+            EXPECT_EQ(platformView()->firstResponderField(), nullptr);
         EXPECT_FALSE(UIKeyboard::sharedKeyboard()->isVisible());
         HeadlessViewTest::TearDown();
     }

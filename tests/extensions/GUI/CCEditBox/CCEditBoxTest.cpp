@@ -34,10 +34,17 @@ public:
 class EditBoxTest : public fennec_test::ControlPixelTest
 {
 protected:
+    void SetUp() override
+    {
+        ControlPixelTest::SetUp();
+        // Tests that make views of their own leave none shared when run in one process.
+        ASSERT_NE(platformView(), nullptr);
+    }
     void TearDown() override
     {
         // No field may stay on the shared view, nor the keyboard up, for the next test.
-        EXPECT_EQ(EAGLView::sharedEGLView()->firstResponderField(), nullptr);
+        if (platformView())
+            EXPECT_EQ(platformView()->firstResponderField(), nullptr);
         EXPECT_FALSE(UIKeyboard::sharedKeyboard()->isVisible());
         ControlPixelTest::TearDown();
     }
