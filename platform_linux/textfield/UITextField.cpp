@@ -75,16 +75,19 @@ UITextField::~UITextField()
 void UITextField::setText(const std::string& text)
 {
     m_text = text;
+    m_bLabelStale = true;
 }
 
 void UITextField::setPlaceholder(const std::string& placeholder)
 {
     m_placeholder = placeholder;
+    m_bLabelStale = true;
 }
 
 void UITextField::setFont(const UIFont& font)
 {
     m_font = font;
+    m_bLabelStale = true;
 }
 
 CCRect UITextField::textRect() const
@@ -220,6 +223,7 @@ bool UITextField::replaceCharacters(NSRange range, const std::string& replacemen
     const size_t from = byteOffset(m_text, range.location);
     const size_t to = byteOffset(m_text, range.location + range.length);
     m_text.replace(from, to - from, replacement);
+    m_bLabelStale = true;
     return true;
 }
 
@@ -276,12 +280,27 @@ CCRect UITextField::designRect(const CCRect& viewRect) const
     return CCRectMake(left, top - tall, width, tall);
 }
 
-void UITextField::refreshLabels()
+void UITextField::refreshLabel(float width)
 {
-    const bool placeholder = m_text.empty();
-    const std::string shown = placeholder ? m_placeholder : displayedText();
     const float size = m_font.pointSize * m_pSuperview->getContentScaleFactor() /
                        CCEGLView::sharedOpenGLView()->getScaleY();
+    if (m_pLabel && !m_bLabelStale && size == m_fLabelSize && width == m_fLabelWidth) {
+        return;
+    }
+    const bool placeholder = m_text.empty();
+    std::string shown = placeholder ? m_placeholder : displayedText();
+    // Every character is at least a point wide: a text of any length renders to a texture
+    // no wider than a little more than the field.
+    const size_t keep = static_cast<size_t>(std::max(1.0f, width)) + 1;
+    const size_t count = characterCount(shown);
+    if (count > keep) {
+        // The text shows its end, where the caret is; the placeholder its beginning.
+        if (placeholder) {
+            shown.erase(byteOffset(shown, keep));
+        } else {
+            shown.erase(0, byteOffset(shown, count - keep));
+        }
+    }
     if (!m_pLabel) {
         m_pLabel = CCLabelTTF::create(shown.c_str(), m_font.fontName.c_str(), size);
         if (!m_pLabel) {
@@ -289,17 +308,14 @@ void UITextField::refreshLabels()
         }
         m_pLabel->retain();
         m_pLabel->setAnchorPoint(CCPointMake(0.0f, 0.5f));
-    } else if (shown == m_labelText && m_font.fontName == m_labelFont && size == m_fLabelSize &&
-               placeholder == m_bLabelIsPlaceholder) {
-        return;
     } else {
         m_pLabel->setFontName(m_font.fontName.c_str());
         m_pLabel->setFontSize(size);
         m_pLabel->setString(shown.c_str());
     }
-    m_labelText = shown;
-    m_labelFont = m_font.fontName;
+    m_bLabelStale = false;
     m_fLabelSize = size;
+    m_fLabelWidth = width;
     m_bLabelIsPlaceholder = placeholder;
 }
 
@@ -308,16 +324,16 @@ void UITextField::drawOverFrame()
     if (m_bHidden || !m_pSuperview || !CCEGLView::sharedOpenGLView()) {
         return;
     }
-    refreshLabels();
+    const CCRect area = designRect(textRect());
+    refreshLabel(area.size.width);
     if (!m_pLabel) {
         return;
     }
-    const CCRect area = designRect(textRect());
     const float centreY = area.origin.y + area.size.height / 2;
-    // Text wider than the field shows its end, where the caret is.
     const CCSize full = m_pLabel->getTexture() ? m_pLabel->getTexture()->getContentSize() : CCSizeZero;
     const float shownWidth = std::min(full.width, area.size.width);
-    m_pLabel->setTextureRect(CCRectMake(full.width - shownWidth, 0, shownWidth, full.height));
+    const float shownFrom = m_bLabelIsPlaceholder ? 0.0f : full.width - shownWidth;
+    m_pLabel->setTextureRect(CCRectMake(shownFrom, 0, shownWidth, full.height));
     if (m_bLabelIsPlaceholder) {
         m_pLabel->setColor(kPlaceholderColour);
     } else {

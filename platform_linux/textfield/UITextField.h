@@ -100,7 +100,11 @@ public:
     void setTextColor(const ccColor4F& colour) { m_textColor = colour; }
 
     bool isSecureTextEntry() const { return m_bSecure; }
-    void setSecureTextEntry(bool secure) { m_bSecure = secure; }
+    void setSecureTextEntry(bool secure)
+    {
+        m_bSecure = secure;
+        m_bLabelStale = true;
+    }
     int keyboardType() const { return m_keyboardType; }
     void setKeyboardType(int type) { m_keyboardType = type; }
     int autocorrectionType() const { return m_autocorrectionType; }
@@ -153,7 +157,9 @@ public:
 
 private:
     void typeText(const std::string& text);
-    void refreshLabels();
+    // Renders the label again when what it shows changed; the width in design points bounds
+    // how much of the text's end it renders.
+    void refreshLabel(float width);
     CCRect designRect(const CCRect& viewRect) const;
 
     std::string m_text;
@@ -172,11 +178,11 @@ private:
     EAGLView* m_pSuperview = nullptr;
     bool m_bFirstResponder = false;
 
-    // Drawing: made when first needed, rendered again only when what they show changes.
+    // Drawing: made when first needed, rendered again only when what it shows changes.
     CCLabelTTF* m_pLabel = nullptr;
-    std::string m_labelText;
-    std::string m_labelFont;
+    bool m_bLabelStale = true;
     float m_fLabelSize = 0.0f;
+    float m_fLabelWidth = 0.0f;
     bool m_bLabelIsPlaceholder = false;
 };
 

@@ -66,6 +66,16 @@ protected:
     static CCEditBoxImplIOS* impl(CCEditBox* b) { return static_cast<CCEditBoxImplIOS*>(b->getEditBoxImpl()); }
     static UITextField* field(CCEditBox* b) { return impl(b)->getSystemControl()->textField(); }
     static EAGLView* platformView() { return EAGLView::sharedEGLView(); }
+    // Bright pixels of the last frame in the columns x0..x1 across the box's rows.
+    int brightIn(int x0, int x1)
+    {
+        const std::vector<uint8_t> pixels = readFrame();
+        int count = 0;
+        for (int y = 24; y <= 40; ++y)
+            for (int x = x0; x <= x1; ++x)
+                count += at(pixels, x, y)[0] > 128;
+        return count;
+    }
 };
 
 TEST_F(EditBoxTest, ANewBoxHasItsDefaultsAndTypesWithoutLimit)
@@ -122,7 +132,6 @@ TEST_F(EditBoxTest, TypingBackspaceAndReturnGiveTheEditingEventsInOrder)
     EXPECT_EQ(field(b)->returnKeyType(), UIReturnKeySearch);
 
     // Released inside the box: the keyboard opens on the field, over the box.
-    up(32, 32);
     down(32, 32);
     up(32, 32);
     ASSERT_TRUE(field(b)->isFirstResponder());
@@ -336,7 +345,8 @@ TEST_F(EditBoxTest, LongAndMultiByteTextsStayWhole)
     fennec::injectDeleteBackward();
     EXPECT_EQ(std::string(b->getText()).size(), doubled.size() - 3) << "the last character goes whole";
     EXPECT_TRUE(std::string(b->getText()) == doubled.substr(0, doubled.size() - 3));
-    ticks(1);  // the open field draws its tail, not a texture of the whole text
+    ticks(1);
+    EXPECT_GT(brightIn(17, 46), 20) << "the open field draws the text's end";
     b->getEditBoxImpl()->closeKeyboard();
     EXPECT_EQ(std::string(b->getText()).size(), doubled.size() - 3);
 }
@@ -345,14 +355,6 @@ TEST_F(EditBoxTest, TheOpenFieldDrawsItsTextAndCaretOverTheFrame)
 {
     CCEditBox* b = box();
     const uint8_t white[4] = {255, 255, 255, 255};
-    auto brightIn = [&](int x0, int x1) {
-        const std::vector<uint8_t> pixels = readFrame();
-        int count = 0;
-        for (int y = 24; y <= 40; ++y)
-            for (int x = x0; x <= x1; ++x)
-                count += at(pixels, x, y)[0] > 128;
-        return count;
-    };
     ticks(1);
     EXPECT_EQ(brightIn(12, 51), 0) << "a closed empty box shows nothing bright";
 
