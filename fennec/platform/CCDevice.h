@@ -13,6 +13,8 @@ public:
     enum Idiom {
         kIdiomPhone = 0,
         kIdiomPad = 1,
+        // A desktop screen: 160 dots per scale unit.
+        kIdiomDesktop = 2,
     };
 
     // Screen dots per inch: computed on the first call and then kept.

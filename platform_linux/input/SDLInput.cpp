@@ -67,13 +67,13 @@ bool SDLInput::handleKey(const SDL_Event& event)
         injectKeypad(kTypeMenuClicked);
         return true;
     case SDLK_BACKSPACE:
-        if (m_pView->isFirstResponder()) {
+        if (m_pView->hasTextReceiver()) {
             m_pView->deleteBackward();
         }
         return true;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        if (m_pView->isFirstResponder()) {
+        if (m_pView->hasTextReceiver()) {
             m_pView->insertText("\n");
         }
         return true;

@@ -224,6 +224,11 @@ FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fon
     return system.found ? loadFace(system.path, system.index) : nullptr;
 }
 
+bool FontLibrary::hasFontNamed(const std::string& fontName)
+{
+    return locateByName(bareFontName(fontName)).found;
+}
+
 std::string resolveFontFamily(const std::string& fontName)
 {
     FontLibrary& fonts = FontLibrary::shared();

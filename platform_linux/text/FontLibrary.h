@@ -30,6 +30,10 @@ public:
 
     FT_Library library() const { return m_library; }
 
+    // Whether an installed (or shipped and loaded) font answers to the name, without falling
+    // back to the system font. Call with the lock held.
+    bool hasFontNamed(const std::string& fontName);
+
 private:
     struct FontLocation {
         std::string path;

@@ -49,6 +49,7 @@ TEST(CCDeviceTest, DpiRule)
         {CCDevice::kIdiomPad, 1.0f, 132},
         {CCDevice::kIdiomPad, 2.0f, 264},
         {5, 1.0f, 160},
+        {CCDevice::kIdiomDesktop, 2.0f, 320},
         {CCDevice::kIdiomPhone, 1.5f, 244},
     };
     for (const Row& row : rows)

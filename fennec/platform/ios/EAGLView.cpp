@@ -2,8 +2,10 @@
 #include "platform/ios/EAGLView.h"
 
 #include "ccMacros.h"
+#include "platform/CCDevice.h"
 #include "platform/CCDirectorHooks.h"
 #include "platform/ios/CCES2Renderer.h"
+#include "platform/ios/CustomUITextField.h"
 #include "platform_linux/gl/GLSurface.h"
 
 #include <cstring>
@@ -132,6 +134,8 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* format, GLuint dep
     didMoveToWindow();
     // The main screen's scale: the device's pixels per point.
     m_fContentScaleFactor = context_->contentScaleFactor();
+    // The drag thresholds measured in inches follow this screen's density.
+    CCDevice::setScreenMetrics(CCDevice::kIdiomDesktop, m_fContentScaleFactor);
     // The layer covers the view: its drawable takes the view's size in pixels.
     if (m_tLayer.surface && (m_tLayer.surface->drawableWidth() != getWidth() ||
                              m_tLayer.surface->drawableHeight() != getHeight())) {
@@ -218,6 +222,10 @@ void EAGLView::layoutSubviews()
 
 void EAGLView::swapBuffers()
 {
+    // The native fields lie over the GL content, so they are drawn last.
+    for (size_t i = 0; i < m_subviews.size(); ++i) {
+        m_subviews[i]->drawOverFrame();
+    }
     if (multiSampling_) {
         glBindFramebuffer(kReadFramebuffer, renderer_->msaaFrameBuffer());
         glBindFramebuffer(kDrawFramebuffer, renderer_->defaultFrameBuffer());

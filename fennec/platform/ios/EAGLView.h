@@ -98,6 +98,10 @@ public:
     // Native text fields of the edit box living on this view (not owned).
     void addSubview(CustomUITextField* field);
     void removeSubview(CustomUITextField* field);
+    // The subview holding the keyboard, if any: it takes typed text before the engine does.
+    CustomUITextField* firstResponderField() const;
+    // Whether typed text, Backspace and Return currently reach anyone.
+    bool hasTextReceiver() const { return m_bFirstResponder || firstResponderField(); }
 
     // Keyboard notifications and the view shift that keeps a field visible.
     void didMoveToWindow();

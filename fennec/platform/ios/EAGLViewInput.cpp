@@ -151,6 +151,16 @@ void EAGLView::removeSubview(CustomUITextField* field)
     m_subviews.erase(std::remove(m_subviews.begin(), m_subviews.end(), field), m_subviews.end());
 }
 
+CustomUITextField* EAGLView::firstResponderField() const
+{
+    for (CustomUITextField* field : m_subviews) {
+        if (field->isFirstResponder()) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- keyboard receiver
 
 bool EAGLView::canBecomeFirstResponder()
@@ -192,6 +202,10 @@ void EAGLView::insertText(const char* text)
     if (!text) {
         return;
     }
+    if (CustomUITextField* field = firstResponderField()) {
+        field->insertText(text);
+        return;
+    }
     CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text, static_cast<int>(strlen(text)));
 }
 
@@ -199,6 +213,10 @@ void EAGLView::deleteBackward()
 {
     markedText_.clear();
     m_bHasMarkedText = false;
+    if (CustomUITextField* field = firstResponderField()) {
+        field->deleteBackward();
+        return;
+    }
     CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
 }
 
