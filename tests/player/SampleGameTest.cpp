@@ -91,6 +91,13 @@ ColourPatch findColour(const fennec::platform_image::DecodedImage& image, int le
     return patch;
 }
 
+// An event-file tap: a finger down at a frame and up at the next one, in design points.
+std::string tap(int frame, int x, int y)
+{
+    const std::string at = " 1 " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    return std::to_string(frame) + " touch down" + at + std::to_string(frame + 1) + " touch up" + at;
+}
+
 // Lines that say a file the game asked for is not there, or that a script failed.
 std::vector<std::string> complaints(const std::string& output)
 {
@@ -494,14 +501,15 @@ TEST(SampleGameTest, TheHeroWalksJumpsAndLandsOnTheTitle)
 }
 
 // The high scores are a table view filled by the game's Lua functions: it has a row for every
-// score kept, glides down to the score saved, draws that row gold and clips the rows out of sight.
+// score kept, scrolls under a finger, says which row was tapped, glides down to the score saved,
+// draws that row gold and clips the rows out of sight.
 TEST(SampleGameTest, TheHighScoresScrollInATableView)
 {
     fennec_test::TemporaryDirectory scratch;
     const std::string writable = scratch.path() + "writable/";
     std::filesystem::create_directories(writable);
     std::ofstream(writable + "config.json")
-        << "{\"attractSeconds\": 0.2, \"levelSeconds\": 2, \"highScoreSeconds\": 1}";
+        << "{\"attractSeconds\": 0.2, \"levelSeconds\": 2, \"highScoreSeconds\": 100}";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((writable + "scores.sqlite").c_str(), &db), SQLITE_OK);
     std::string seed = "CREATE TABLE scores (name TEXT NOT NULL, score INTEGER NOT NULL, played TEXT);";
@@ -512,15 +520,37 @@ TEST(SampleGameTest, TheHighScoresScrollInATableView)
     ASSERT_EQ(sqlite3_exec(db, seed.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
+    // The name is typed and Return closes the keyboard, which keeps every touch while it is open.
+    // Then the list (440x216 at 260,140 from the bottom left) is flicked up, a row near its top
+    // is tapped, and Save.
+    const std::string events = scratch.path() + "events.txt";
+    std::ofstream(events) << "200 text Ada\\n\n"
+                             "220 touch down 1 480 180\n"
+                             "221 touch move 1 480 220\n"
+                             "222 touch move 1 480 260\n"
+                             "223 touch move 1 480 300\n"
+                             "224 touch up 1 480 300\n"
+                          << tap(280, 480, 340) << tap(300, 480, 90);
     const std::string shot = scratch.path() + "scores.png";
-    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "260", "--writable", writable,
-                                      "--screenshot", shot, FENNEC_SAMPLE_GAME },
+    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "370", "--writable", writable,
+                                      "--events", events, "--screenshot", shot, FENNEC_SAMPLE_GAME },
                                     kSilent, nullptr, kLongRunSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
     EXPECT_TRUE(run.has("sample: high score list: 30 rows\n")) << run.output;
+    const size_t scrolled = run.find("sample: high scores from row ");
+    ASSERT_NE(scrolled, std::string::npos) << "the list did not scroll\n" << run.output;
+    const size_t touched = run.find("sample: score row ");
+    ASSERT_NE(touched, std::string::npos) << "no row heard the tap\n" << run.output;
+    EXPECT_LT(scrolled, touched);
+    const int row = std::atoi(run.output.c_str() + touched + 18);
+    EXPECT_GT(row, 6) << "the tapped row is not one scrolled into sight\n" << run.output;
+    EXPECT_NE(run.output.find("touched: Pilot " + std::to_string(row) + " " + std::to_string(1000 - row * 10) + "\n",
+                              touched),
+              std::string::npos)
+        << run.output;
     // The round's few stars rank last, 31st: the list glides down to that row, drawn gold.
-    const size_t saved = run.find(" saved, rank 31\n");
+    const size_t saved = run.find(" by Ada saved, rank 31\n");
     ASSERT_NE(saved, std::string::npos) << run.output;
     // Six rows are in sight; the gold one ends up in the middle of them.
     EXPECT_NE(run.find("sample: high scores from row 26\n", saved), std::string::npos)
@@ -547,16 +577,8 @@ TEST(SampleGameTest, TheOptionsPanelTriesEveryTransition)
     std::ofstream(writable + "config.json") << "{\"attractSeconds\": 100, \"tourSeconds\": 0.1}";
     // Options; the transition's name twice (the third kind); Try; once the panel is back, Try all.
     const std::string events = scratch.path() + "events.txt";
-    std::ofstream(events) << "10 touch down 1 480 305\n"
-                             "11 touch up 1 480 305\n"
-                             "20 touch down 1 570 435\n"
-                             "21 touch up 1 570 435\n"
-                             "25 touch down 1 570 435\n"
-                             "26 touch up 1 570 435\n"
-                             "30 touch down 1 310 210\n"
-                             "31 touch up 1 310 210\n"
-                             "90 touch down 1 650 210\n"
-                             "91 touch up 1 650 210\n";
+    std::ofstream(events) << tap(10, 480, 305) << tap(20, 570, 435) << tap(25, 570, 435) << tap(30, 310, 210)
+                          << tap(90, 650, 210);
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "700", "--writable", writable,
                                       "--events", events, FENNEC_SAMPLE_GAME },
                                     kSilent, nullptr, kLongRunSeconds);

@@ -22,6 +22,8 @@ function highscores.new(score, onDone)
     field:setPosition(ccp(W / 2 - 120, H - 160))
     field:setString(settings.name)
     layer:addChild(field)
+    -- While the keyboard is up it takes every touch; Return puts it away.
+    layer:addChild(util.label("Return when done", 18, W / 2 - 120, H - 195, 0))
 
     layer:addChild(util.label("Best scores", 26, W / 2, H / 2 + 55))
     local list = scoretable.new(440, 216)
