@@ -98,6 +98,36 @@ std::string tap(int frame, int x, int y)
     return std::to_string(frame) + " touch down" + at + std::to_string(frame + 1) + " touch up" + at;
 }
 
+// A writable folder in `scratch` holding a config.json of `json`, for a run of the sample.
+std::string writableWithConfig(const fennec_test::TemporaryDirectory& scratch, const std::string& json)
+{
+    const std::string writable = scratch.path() + "writable/";
+    std::filesystem::create_directories(writable);
+    std::ofstream(writable + "config.json") << json;
+    return writable;
+}
+
+// The sample, headless with a fixed step and silent, for `frames` frames, with more options.
+PlayerRun runSample(int frames, const std::string& writable, const std::vector<std::string>& options)
+{
+    std::vector<std::string> arguments = { "--headless", "--fixed-dt", "--frames", std::to_string(frames),
+                                           "--writable", writable };
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(FENNEC_SAMPLE_GAME);
+    return runPlayer(arguments, kSilent, nullptr, kLongRunSeconds);
+}
+
+// A quick upward or downward stroke: down, three even moves a frame apart, up.
+std::string flick(int frame, int x, int fromY, int toY)
+{
+    std::string lines = std::to_string(frame) + " touch down 1 " + std::to_string(x) + " " + std::to_string(fromY) + "\n";
+    for (int step = 1; step <= 3; ++step) {
+        lines += std::to_string(frame + step) + " touch move 1 " + std::to_string(x) + " " +
+                 std::to_string(fromY + (toY - fromY) * step / 3) + "\n";
+    }
+    return lines + std::to_string(frame + 4) + " touch up 1 " + std::to_string(x) + " " + std::to_string(toY) + "\n";
+}
+
 // Lines that say a file the game asked for is not there, or that a script failed.
 std::vector<std::string> complaints(const std::string& output)
 {
@@ -436,13 +466,9 @@ CCDirector:sharedDirector():runWithScene(scene)
 TEST(SampleGameTest, TheRoundIsPlayedOnTheTiledLevel)
 {
     fennec_test::TemporaryDirectory scratch;
-    const std::string writable = scratch.path() + "writable/";
-    std::filesystem::create_directories(writable);
-    std::ofstream(writable + "config.json") << "{\"attractSeconds\": 0.2}";
+    const std::string writable = writableWithConfig(scratch, "{\"attractSeconds\": 0.2}");
     const std::string shot = scratch.path() + "round.png";
-    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "150", "--writable", writable,
-                                      "--screenshot", shot, FENNEC_SAMPLE_GAME },
-                                    kSilent, nullptr, kLongRunSeconds);
+    const PlayerRun run = runSample(150, writable, { "--screenshot", shot });
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
     EXPECT_TRUE(run.has("sample: level map level.tmx: 30x20 tiles, 6 star spawns\n")) << run.output;
@@ -467,18 +493,14 @@ TEST(SampleGameTest, TheRoundIsPlayedOnTheTiledLevel)
 TEST(SampleGameTest, TheHeroWalksJumpsAndLandsOnTheTitle)
 {
     fennec_test::TemporaryDirectory scratch;
-    const std::string writable = scratch.path() + "writable/";
-    std::filesystem::create_directories(writable);
-    std::ofstream(writable + "config.json") << "{\"attractSeconds\": 100}";
+    const std::string writable = writableWithConfig(scratch, "{\"attractSeconds\": 100}");
     const unsigned char body[3] = { 60, 110, 200 };
     const unsigned char head[3] = { 240, 200, 160 };
     ColourPatch bodies[2];
     const int frames[2] = { 260, 400 };
     for (int i = 0; i < 2; ++i) {
         const std::string shot = scratch.path() + "title-" + std::to_string(frames[i]) + ".png";
-        const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", std::to_string(frames[i]),
-                                          "--writable", writable, "--screenshot", shot, FENNEC_SAMPLE_GAME },
-                                        kSilent, nullptr, kLongRunSeconds);
+        const PlayerRun run = runSample(frames[i], writable, { "--screenshot", shot });
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
         size_t at = 0;
@@ -506,10 +528,8 @@ TEST(SampleGameTest, TheHeroWalksJumpsAndLandsOnTheTitle)
 TEST(SampleGameTest, TheHighScoresScrollInATableView)
 {
     fennec_test::TemporaryDirectory scratch;
-    const std::string writable = scratch.path() + "writable/";
-    std::filesystem::create_directories(writable);
-    std::ofstream(writable + "config.json")
-        << "{\"attractSeconds\": 0.2, \"levelSeconds\": 2, \"highScoreSeconds\": 100}";
+    const std::string writable =
+        writableWithConfig(scratch, "{\"attractSeconds\": 0.2, \"levelSeconds\": 2, \"highScoreSeconds\": 100}");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((writable + "scores.sqlite").c_str(), &db), SQLITE_OK);
     std::string seed = "CREATE TABLE scores (name TEXT NOT NULL, score INTEGER NOT NULL, played TEXT);";
@@ -524,17 +544,9 @@ TEST(SampleGameTest, TheHighScoresScrollInATableView)
     // Then the list (440x216 at 260,140 from the bottom left) is flicked up, a row near its top
     // is tapped, and Save.
     const std::string events = scratch.path() + "events.txt";
-    std::ofstream(events) << "200 text Ada\\n\n"
-                             "220 touch down 1 480 180\n"
-                             "221 touch move 1 480 220\n"
-                             "222 touch move 1 480 260\n"
-                             "223 touch move 1 480 300\n"
-                             "224 touch up 1 480 300\n"
-                          << tap(280, 480, 340) << tap(300, 480, 90);
+    std::ofstream(events) << "200 text Ada\\n\n" << flick(220, 480, 180, 300) << tap(280, 480, 340) << tap(300, 480, 90);
     const std::string shot = scratch.path() + "scores.png";
-    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "370", "--writable", writable,
-                                      "--events", events, "--screenshot", shot, FENNEC_SAMPLE_GAME },
-                                    kSilent, nullptr, kLongRunSeconds);
+    const PlayerRun run = runSample(370, writable, { "--events", events, "--screenshot", shot });
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
     EXPECT_TRUE(run.has("sample: high score list: 30 rows\n")) << run.output;
@@ -572,16 +584,12 @@ TEST(SampleGameTest, TheHighScoresScrollInATableView)
 TEST(SampleGameTest, TheOptionsPanelTriesEveryTransition)
 {
     fennec_test::TemporaryDirectory scratch;
-    const std::string writable = scratch.path() + "writable/";
-    std::filesystem::create_directories(writable);
-    std::ofstream(writable + "config.json") << "{\"attractSeconds\": 100, \"tourSeconds\": 0.1}";
+    const std::string writable = writableWithConfig(scratch, "{\"attractSeconds\": 100, \"tourSeconds\": 0.1}");
     // Options; the transition's name twice (the third kind); Try; once the panel is back, Try all.
     const std::string events = scratch.path() + "events.txt";
     std::ofstream(events) << tap(10, 480, 305) << tap(20, 570, 435) << tap(25, 570, 435) << tap(30, 310, 210)
                           << tap(90, 650, 210);
-    const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "700", "--writable", writable,
-                                      "--events", events, FENNEC_SAMPLE_GAME },
-                                    kSilent, nullptr, kLongRunSeconds);
+    const PlayerRun run = runSample(700, writable, { "--events", events });
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
     const size_t tried = run.find("sample: trying transition Cross-fade\n");
