@@ -64,11 +64,12 @@ size_t coloursIn(const fennec::platform_image::DecodedImage& image, int left, in
     return colours.size();
 }
 
-// Pixels within `tolerance` of a colour inside a rectangle, and their mean x.
+// Pixels within `tolerance` of a colour inside a rectangle, and where they are on average.
 struct ColourPatch
 {
     int count = 0;
     double meanX = 0;
+    double meanYFromTop = 0;
 };
 
 ColourPatch findColour(const fennec::platform_image::DecodedImage& image, int left, int top, int width, int height,
@@ -81,12 +82,14 @@ ColourPatch findColour(const fennec::platform_image::DecodedImage& image, int le
             if (std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
                 std::abs(p[2] - rgb[2]) <= tolerance) {
                 patch.meanX += x;
+                patch.meanYFromTop += y;
                 ++patch.count;
             }
         }
     }
     if (patch.count > 0) {
         patch.meanX /= patch.count;
+        patch.meanYFromTop /= patch.count;
     }
     return patch;
 }
@@ -516,8 +519,10 @@ TEST(SampleGameTest, TheHeroWalksJumpsAndLandsOnTheTitle)
         EXPECT_GT(bodies[i].count, 300) << "the hero's body is not on the title at frame " << frames[i];
         const ColourPatch face = findColour(image, 0, 548, 960, 92, head);
         EXPECT_GT(face.count, 100) << "the hero's head is not on the title at frame " << frames[i];
-        // The bones hold together: the head is above the body's middle, not off on its own.
+        // The bones hold together: the head sits on the body (24 points above its middle at
+        // the hero's scale of 1.2, give or take a hop or a nod), not off on its own.
         EXPECT_NEAR(face.meanX, bodies[i].meanX, 8);
+        EXPECT_NEAR(bodies[i].meanYFromTop - face.meanYFromTop, 1.2 * 24, 8) << "at frame " << frames[i];
     }
     EXPECT_GT(bodies[1].meanX, bodies[0].meanX + 60) << "the hero does not walk";
 }
@@ -590,6 +595,19 @@ TEST(SampleGameTest, TheOptionsPanelTriesEveryTransition)
     std::ofstream(events) << tap(10, 480, 305) << tap(20, 570, 435) << tap(25, 570, 435) << tap(30, 310, 210)
                           << tap(90, 650, 210);
     const PlayerRun run = runSample(700, writable, { "--events", events });
+    // Mid-way through Try with the first kind, a fade through black, the whole screen is dark.
+    const std::string fadeEvents = scratch.path() + "fade.txt";
+    std::ofstream(fadeEvents) << tap(10, 480, 305) << tap(30, 310, 210);
+    const std::string shot = scratch.path() + "fade.png";
+    const PlayerRun fading = runSample(44, writable, { "--events", fadeEvents, "--screenshot", shot });
+    ASSERT_EQ(fading.status, 0) << fading.output;
+    EXPECT_TRUE(fading.has("sample: trying transition Fade\n")) << fading.output;
+    fennec::platform_image::DecodedImage image;
+    ASSERT_TRUE(readPng(shot, image));
+    for (const auto& probe : { std::make_pair(100, 320), std::make_pair(480, 600), std::make_pair(850, 100) }) {
+        const unsigned char* p = pixelAt(image, probe.first, probe.second);
+        EXPECT_LT(int(std::max({ p[0], p[1], p[2] })), 12) << "not faded at " << probe.first << "," << probe.second;
+    }
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
     const size_t tried = run.find("sample: trying transition Cross-fade\n");
