@@ -589,12 +589,12 @@ TEST(SampleGameTest, TheHighScoresScrollInATableView)
 TEST(SampleGameTest, TheOptionsPanelTriesEveryTransition)
 {
     fennec_test::TemporaryDirectory scratch;
-    const std::string writable = writableWithConfig(scratch, "{\"attractSeconds\": 100, \"tourSeconds\": 0.1}");
+    const std::string writable = writableWithConfig(scratch, "{\"attractSeconds\": 100, \"tourSeconds\": 0.05}");
     // Options; the transition's name twice (the third kind); Try; once the panel is back, Try all.
     const std::string events = scratch.path() + "events.txt";
     std::ofstream(events) << tap(10, 480, 305) << tap(20, 570, 435) << tap(25, 570, 435) << tap(30, 310, 210)
                           << tap(90, 650, 210);
-    const PlayerRun run = runSample(700, writable, { "--events", events });
+    const PlayerRun run = runSample(450, writable, { "--events", events });
     // Mid-way through Try with the first kind, a fade through black, the whole screen is dark.
     const std::string fadeEvents = scratch.path() + "fade.txt";
     std::ofstream(fadeEvents) << tap(10, 480, 305) << tap(30, 310, 210);
