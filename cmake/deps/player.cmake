@@ -24,9 +24,17 @@ if(NOT TARGET PkgConfig::PNG)
 endif()
 add_executable(fennec_make_sample_resources ${CMAKE_SOURCE_DIR}/tools/sample_resources/make_sample_resources.cpp)
 target_link_libraries(fennec_make_sample_resources PRIVATE PkgConfig::PNG ZLIB::ZLIB)
+# The game's armature character, res/hero/, is the one tools/armature_character writes.
+find_program(FENNEC_SAMPLE_LUAJIT luajit)
+set(FENNEC_SAMPLE_HERO_COMMAND)
+if(FENNEC_SAMPLE_LUAJIT)
+  set(FENNEC_SAMPLE_HERO_COMMAND COMMAND ${FENNEC_SAMPLE_LUAJIT}
+      ${CMAKE_SOURCE_DIR}/tools/armature_character/make_armature_character.lua ${FENNEC_SAMPLE_GAME}/res/hero)
+endif()
 add_custom_target(fennec-sample-resources
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fennec_make_sample_resources>
           ${FENNEC_SAMPLE_GAME}/res
+  ${FENNEC_SAMPLE_HERO_COMMAND}
   DEPENDS fennec_make_sample_resources
   COMMENT "Drawing the sample game's images into samples/game/res"
   VERBATIM)

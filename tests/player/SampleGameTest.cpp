@@ -1,6 +1,7 @@
 // The sample game and the picture a game draws, through the player, headless. The game's sound
 // goes to OpenAL's null device, so a machine without a sound card runs it the same way.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,6 +64,73 @@ size_t coloursIn(const fennec::platform_image::DecodedImage& image, int left, in
     return colours.size();
 }
 
+// Pixels within `tolerance` of a colour inside a rectangle, and where they are on average.
+struct ColourPatch
+{
+    int count = 0;
+    double meanX = 0;
+    double meanYFromTop = 0;
+};
+
+ColourPatch findColour(const fennec::platform_image::DecodedImage& image, int left, int top, int width, int height,
+                       const unsigned char (&rgb)[3], int tolerance = 12)
+{
+    ColourPatch patch;
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x) {
+            const unsigned char* p = pixelAt(image, x, y);
+            if (std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
+                std::abs(p[2] - rgb[2]) <= tolerance) {
+                patch.meanX += x;
+                patch.meanYFromTop += y;
+                ++patch.count;
+            }
+        }
+    }
+    if (patch.count > 0) {
+        patch.meanX /= patch.count;
+        patch.meanYFromTop /= patch.count;
+    }
+    return patch;
+}
+
+// An event-file tap: a finger down at a frame and up at the next one, in design points.
+std::string tap(int frame, int x, int y)
+{
+    const std::string at = " 1 " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    return std::to_string(frame) + " touch down" + at + std::to_string(frame + 1) + " touch up" + at;
+}
+
+// A writable folder in `scratch` holding a config.json of `json`, for a run of the sample.
+std::string writableWithConfig(const fennec_test::TemporaryDirectory& scratch, const std::string& json)
+{
+    const std::string writable = scratch.path() + "writable/";
+    std::filesystem::create_directories(writable);
+    std::ofstream(writable + "config.json") << json;
+    return writable;
+}
+
+// The sample, headless with a fixed step and silent, for `frames` frames, with more options.
+PlayerRun runSample(int frames, const std::string& writable, const std::vector<std::string>& options)
+{
+    std::vector<std::string> arguments = { "--headless", "--fixed-dt", "--frames", std::to_string(frames),
+                                           "--writable", writable };
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(FENNEC_SAMPLE_GAME);
+    return runPlayer(arguments, kSilent, nullptr, kLongRunSeconds);
+}
+
+// A quick upward or downward stroke: down, three even moves a frame apart, up.
+std::string flick(int frame, int x, int fromY, int toY)
+{
+    std::string lines = std::to_string(frame) + " touch down 1 " + std::to_string(x) + " " + std::to_string(fromY) + "\n";
+    for (int step = 1; step <= 3; ++step) {
+        lines += std::to_string(frame + step) + " touch move 1 " + std::to_string(x) + " " +
+                 std::to_string(fromY + (toY - fromY) * step / 3) + "\n";
+    }
+    return lines + std::to_string(frame + 4) + " touch up 1 " + std::to_string(x) + " " + std::to_string(toY) + "\n";
+}
+
 // Lines that say a file the game asked for is not there, or that a script failed.
 std::vector<std::string> complaints(const std::string& output)
 {
@@ -91,29 +159,45 @@ TEST(SampleGameTest, RunsFromTheRepositoryWithNoMissingFileOrLuaError)
     EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
 }
 
+// The files under a folder, as paths relative to it.
+std::set<std::string> filesUnder(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            names.insert(std::filesystem::relative(entry.path(), folder).string());
+        }
+    }
+    return names;
+}
+
 TEST(SampleGameTest, ItsImagesAreWhatTheResourceProgramDraws)
 {
     fennec_test::TemporaryDirectory scratch;
     const PlayerRun drawn = fennec_test::runProgram({ FENNEC_MAKE_SAMPLE_RESOURCES, scratch.path() + "res" });
     ASSERT_EQ(drawn.status, 0) << drawn.output;
-    std::set<std::string> committed;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(FENNEC_SAMPLE_GAME) + "res")) {
-        committed.insert(entry.path().filename().string());
-    }
-    std::set<std::string> fresh;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "res")) {
-        const std::string name = entry.path().filename().string();
-        fresh.insert(name);
+    // The armature character comes from its own generator, run here by the engine's Lua.
+    GameFolder generator;
+    generator.write("scripts/main.lua", "arg = { '" + scratch.path() + "res/hero' }\ndofile('" +
+                                            std::string(FENNEC_TEST_SOURCE_DIR) +
+                                            "/../tools/armature_character/make_armature_character.lua')\n");
+    const PlayerRun hero = runGame(generator, 1);
+    ASSERT_EQ(hero.status, 0) << hero.output;
+    ASSERT_FALSE(hero.has("LUA ERROR")) << hero.output;
+    const std::set<std::string> committed = filesUnder(std::string(FENNEC_SAMPLE_GAME) + "res");
+    const std::set<std::string> fresh = filesUnder(scratch.path() + "res");
+    for (const std::string& name : fresh) {
+        const std::filesystem::path file = scratch.path() + "res/" + name;
         SCOPED_TRACE(name);
-        if (entry.path().extension() != ".png") {
-            EXPECT_TRUE(fileBytes(std::string(FENNEC_SAMPLE_GAME) + "res/" + name) == fileBytes(entry.path().string()))
+        if (file.extension() != ".png") {
+            EXPECT_TRUE(fileBytes(std::string(FENNEC_SAMPLE_GAME) + "res/" + name) == fileBytes(file.string()))
                 << "make them again: cmake --build build --target fennec-sample-resources";
             continue;
         }
         fennec::platform_image::DecodedImage kept;
         fennec::platform_image::DecodedImage made;
         ASSERT_TRUE(readPng(std::string(FENNEC_SAMPLE_GAME) + "res/" + name, kept));
-        ASSERT_TRUE(readPng(entry.path().string(), made));
+        ASSERT_TRUE(readPng(file.string(), made));
         ASSERT_EQ(kept.width, made.width);
         ASSERT_EQ(kept.height, made.height);
         EXPECT_EQ(memcmp(kept.pixels.get(), made.pixels.get(), size_t(made.width) * made.height * 4), 0)
@@ -378,6 +462,170 @@ CCDirector:sharedDirector():runWithScene(scene)
             EXPECT_NEAR(p[c], probe.rgb[c], 2) << "at " << probe.x << "," << probe.yFromTop << " channel " << c;
         }
     }
+}
+
+// The round is played on the tile map the resource program writes: its ground layer runs along
+// the bottom, its clouds hang in the sky, and its object group gives the star spawns.
+TEST(SampleGameTest, TheRoundIsPlayedOnTheTiledLevel)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable = writableWithConfig(scratch, "{\"attractSeconds\": 0.2}");
+    const std::string shot = scratch.path() + "round.png";
+    const PlayerRun run = runSample(150, writable, { "--screenshot", shot });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+    EXPECT_TRUE(run.has("sample: level map level.tmx: 30x20 tiles, 6 star spawns\n")) << run.output;
+
+    fennec::platform_image::DecodedImage image;
+    ASSERT_TRUE(readPng(shot, image));
+    // The ground tiles: earth in the bottom row's lower part, grass above it, all the way across
+    // but for what the basket and its sparkle cover.
+    const unsigned char earth[3] = { 134, 92, 52 };
+    const unsigned char grass[3] = { 70, 180, 80 };
+    EXPECT_GT(findColour(image, 0, 620, 960, 16, earth, 4).count, 960 * 16 / 2) << "no ground layer";
+    EXPECT_GT(findColour(image, 0, 608, 960, 6, grass, 4).count, 960) << "no grass on the ground";
+    EXPECT_EQ(findColour(image, 0, 500, 960, 60, earth, 4).count, 0) << "ground where there is none";
+    // A cloud tile pair spans columns 3 and 4 of row 3: light in its middle, dark sky beside it.
+    const unsigned char* cloud = pixelAt(image, 128, 112);
+    const unsigned char* sky = pixelAt(image, 128, 150);
+    EXPECT_GT(cloud[2], sky[2] + 60) << "no cloud layer";
+}
+
+// The hero on the title plays his movements one after another from the movement events, walks
+// to the right, and is drawn from his sheet's pieces.
+TEST(SampleGameTest, TheHeroWalksJumpsAndLandsOnTheTitle)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable = writableWithConfig(scratch, "{\"attractSeconds\": 100}");
+    const unsigned char body[3] = { 60, 110, 200 };
+    const unsigned char head[3] = { 240, 200, 160 };
+    ColourPatch bodies[2];
+    const int frames[2] = { 260, 400 };
+    for (int i = 0; i < 2; ++i) {
+        const std::string shot = scratch.path() + "title-" + std::to_string(frames[i]) + ".png";
+        const PlayerRun run = runSample(frames[i], writable, { "--screenshot", shot });
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+        size_t at = 0;
+        for (const char* movement : { "walk", "jump", "land", "walk", "jump" }) {
+            const size_t next = run.find(std::string("sample: hero ") + movement + "\n", at);
+            ASSERT_NE(next, std::string::npos) << "no \"" << movement << "\" after the movement before\n" << run.output;
+            at = next + 1;
+        }
+        fennec::platform_image::DecodedImage image;
+        ASSERT_TRUE(readPng(shot, image));
+        // Below the level icons, whose first one is blue too.
+        bodies[i] = findColour(image, 0, 548, 960, 92, body);
+        EXPECT_GT(bodies[i].count, 300) << "the hero's body is not on the title at frame " << frames[i];
+        const ColourPatch face = findColour(image, 0, 548, 960, 92, head);
+        EXPECT_GT(face.count, 100) << "the hero's head is not on the title at frame " << frames[i];
+        // The bones hold together: the head sits on the body (24 points above its middle at
+        // the hero's scale of 1.2, give or take a hop or a nod), not off on its own.
+        EXPECT_NEAR(face.meanX, bodies[i].meanX, 8);
+        EXPECT_NEAR(bodies[i].meanYFromTop - face.meanYFromTop, 1.2 * 24, 8) << "at frame " << frames[i];
+    }
+    EXPECT_GT(bodies[1].meanX, bodies[0].meanX + 60) << "the hero does not walk";
+}
+
+// The high scores are a table view filled by the game's Lua functions: it has a row for every
+// score kept, scrolls under a finger, says which row was tapped, glides down to the score saved,
+// draws that row gold and clips the rows out of sight.
+TEST(SampleGameTest, TheHighScoresScrollInATableView)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable =
+        writableWithConfig(scratch, "{\"attractSeconds\": 0.2, \"levelSeconds\": 2, \"highScoreSeconds\": 100}");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((writable + "scores.sqlite").c_str(), &db), SQLITE_OK);
+    std::string seed = "CREATE TABLE scores (name TEXT NOT NULL, score INTEGER NOT NULL, played TEXT);";
+    for (int i = 1; i <= 30; ++i) {
+        seed += "INSERT INTO scores (name, score) VALUES ('Pilot " + std::to_string(i) + "', " +
+                std::to_string(1000 - i * 10) + ");";
+    }
+    ASSERT_EQ(sqlite3_exec(db, seed.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    // The name is typed and Return closes the keyboard, which keeps every touch while it is open.
+    // Then the list (440x216 at 260,140 from the bottom left) is flicked up, a row near its top
+    // is tapped, and Save.
+    const std::string events = scratch.path() + "events.txt";
+    std::ofstream(events) << "200 text Ada\\n\n" << flick(220, 480, 180, 300) << tap(280, 480, 340) << tap(300, 480, 90);
+    const std::string shot = scratch.path() + "scores.png";
+    const PlayerRun run = runSample(370, writable, { "--events", events, "--screenshot", shot });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+    EXPECT_TRUE(run.has("sample: high score list: 30 rows\n")) << run.output;
+    const size_t scrolled = run.find("sample: high scores from row ");
+    ASSERT_NE(scrolled, std::string::npos) << "the list did not scroll\n" << run.output;
+    const size_t touched = run.find("sample: score row ");
+    ASSERT_NE(touched, std::string::npos) << "no row heard the tap\n" << run.output;
+    EXPECT_LT(scrolled, touched);
+    const int row = std::atoi(run.output.c_str() + touched + 18);
+    EXPECT_GT(row, 6) << "the tapped row is not one scrolled into sight\n" << run.output;
+    EXPECT_NE(run.output.find("touched: Pilot " + std::to_string(row) + " " + std::to_string(1000 - row * 10) + "\n",
+                              touched),
+              std::string::npos)
+        << run.output;
+    // The round's few stars rank last, 31st: the list glides down to that row, drawn gold.
+    const size_t saved = run.find(" by Ada saved, rank 31\n");
+    ASSERT_NE(saved, std::string::npos) << run.output;
+    // Six rows are in sight; the gold one ends up in the middle of them.
+    EXPECT_NE(run.find("sample: high scores from row 26\n", saved), std::string::npos)
+        << "the list did not scroll to the saved score\n" << run.output;
+
+    fennec::platform_image::DecodedImage image;
+    ASSERT_TRUE(readPng(shot, image));
+    const unsigned char gold[3] = { 200, 150, 30 };
+    const unsigned char shade[3] = { 40, 44, 90 };
+    EXPECT_GT(findColour(image, 260, 284, 440, 216, gold, 4).count, 440 * 20) << "the saved score is not in sight";
+    EXPECT_GT(findColour(image, 260, 284, 440, 216, shade, 4).count, 440 * 20) << "no other rows";
+    // Rows scrolled out of the view are clipped away.
+    EXPECT_EQ(findColour(image, 260, 504, 440, 60, shade, 4).count, 0) << "rows drawn outside the list";
+    EXPECT_EQ(findColour(image, 260, 200, 440, 80, shade, 4).count, 0) << "rows drawn outside the list";
+}
+
+// The options panel shows the title again through the chosen transition, then through every kind
+// in turn, and reopens when each is done.
+TEST(SampleGameTest, TheOptionsPanelTriesEveryTransition)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable = writableWithConfig(scratch, "{\"attractSeconds\": 100, \"tourSeconds\": 0.05}");
+    // Options; the transition's name twice (the third kind); Try; once the panel is back, Try all.
+    const std::string events = scratch.path() + "events.txt";
+    std::ofstream(events) << tap(10, 480, 305) << tap(20, 570, 435) << tap(25, 570, 435) << tap(30, 310, 210)
+                          << tap(90, 650, 210);
+    const PlayerRun run = runSample(450, writable, { "--events", events });
+    // Mid-way through Try with the first kind, a fade through black, the whole screen is dark.
+    const std::string fadeEvents = scratch.path() + "fade.txt";
+    std::ofstream(fadeEvents) << tap(10, 480, 305) << tap(30, 310, 210);
+    const std::string shot = scratch.path() + "fade.png";
+    const PlayerRun fading = runSample(44, writable, { "--events", fadeEvents, "--screenshot", shot });
+    ASSERT_EQ(fading.status, 0) << fading.output;
+    EXPECT_TRUE(fading.has("sample: trying transition Fade\n")) << fading.output;
+    fennec::platform_image::DecodedImage image;
+    ASSERT_TRUE(readPng(shot, image));
+    for (const auto& probe : { std::make_pair(100, 320), std::make_pair(480, 600), std::make_pair(850, 100) }) {
+        const unsigned char* p = pixelAt(image, probe.first, probe.second);
+        EXPECT_LT(int(std::max({ p[0], p[1], p[2] })), 12) << "not faded at " << probe.first << "," << probe.second;
+    }
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+    const size_t tried = run.find("sample: trying transition Cross-fade\n");
+    ASSERT_NE(tried, std::string::npos) << run.output;
+    const size_t arrived = run.find("sample: transition tried: Cross-fade\n", tried);
+    ASSERT_NE(arrived, std::string::npos) << run.output;
+    EXPECT_NE(run.find("sample: options\n", arrived), std::string::npos) << "the panel did not come back";
+
+    const size_t tour = run.find("sample: trying every transition\n", arrived);
+    ASSERT_NE(tour, std::string::npos) << run.output;
+    int kinds = 0;
+    size_t at = tour;
+    while ((at = run.find("sample: transition tried: ", at + 1)) != std::string::npos) {
+        ++kinds;
+    }
+    EXPECT_EQ(kinds, 35) << run.output;
+    EXPECT_TRUE(run.has("sample: every transition tried (35)\n")) << run.output;
+    EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Draws the sample game's resources into a resource folder: 8-bit RGBA PNG images, a sprite
-// sheet with its frame and animation lists, an RGB565 PVR background, a TGA tile map, a particle
-// list with its image embedded, and the music and sound effects as WAV files. Every resource is
-// described here and made sample by sample; samples/game/res/ keeps what this makes, so the
-// sample runs from the repository (the build target fennec-sample-resources makes them again).
+// sheet with its frame and animation lists, an RGB565 PVR background, a TGA tile map, the
+// round's TMX map with its tiles, a particle list with its image embedded, and the music and
+// sound effects as WAV files. Every resource is described here and made sample by sample;
+// samples/game/res/ keeps what this makes, so the sample runs from the repository (the build
+// target fennec-sample-resources makes them again, with the armature character in res/hero/).
 //
 // Usage: make_sample_resources OUTPUT_RES_DIR
 #include <png.h>
@@ -308,6 +309,91 @@ Rgba minimapTiles(int x, int y)
     }
 }
 
+// ---------------------------------------------------------------- the level map
+
+// The round's tile map: 30 x 20 tiles of 32 points, one window. Its tiles, side by side: 1 the
+// ground (grass over earth), 2 and 3 the left and right halves of a cloud.
+const int kLevelTile = 32;
+const int kLevelColumns = 30;
+const int kLevelRows = 20;
+
+Rgba levelTiles(int x, int y)
+{
+    const int tile = x / kLevelTile;
+    const int u = x % kLevelTile;
+    const int v = y % kLevelTile;
+    if (tile == 0) {
+        if (v < 6) {
+            return (u / 4 + v) % 3 == 0 ? Rgba{ 130, 230, 110, 255 } : Rgba{ 70, 180, 80, 255 };
+        }
+        return (u * 7 + v * 3) % 11 == 0 ? Rgba{ 90, 60, 34, 255 } : Rgba{ 134, 92, 52, 255 };
+    }
+    // The cloud is one soft ellipse over both tiles, a little see-through.
+    const double cx = (u + (tile == 1 ? 0 : kLevelTile)) - (kLevelTile - 0.5);
+    const double cy = v - (kLevelTile - 1) / 2.0;
+    const double d = std::hypot(cx / (kLevelTile - 1.0), cy / (kLevelTile / 2.0 - 2));
+    if (d >= 1) {
+        return Rgba{ 0, 0, 0, 0 };
+    }
+    return Rgba{ 235, 238, 255, clampByte(210 * std::min(1.0, (1 - d) * 4)) };
+}
+
+std::string zlibbed(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
+    out.resize(size);
+    return out;
+}
+
+// A tile layer: global tile ids, the top row first, as little-endian bytes, zlib-compressed and
+// in base64, the way map editors write them.
+std::string levelLayer(const char* name, const std::vector<uint32_t>& gids, const std::string& extra = "")
+{
+    std::string bytes;
+    for (uint32_t gid : gids) {
+        putLittleEndian(bytes, gid, 4);
+    }
+    return " <layer name=\"" + std::string(name) + "\" width=\"" + std::to_string(kLevelColumns) + "\" height=\"" +
+           std::to_string(kLevelRows) + "\"" + extra + ">\n  <data encoding=\"base64\" compression=\"zlib\">\n   " +
+           base64(zlibbed(bytes)) + "\n  </data>\n </layer>\n";
+}
+
+// The ground along the bottom, clouds in the upper sky (clear of the score bar and the minimap),
+// and the points the stars fall from, spread over the width with the basket's start on the ground.
+std::string levelMap()
+{
+    std::vector<uint32_t> ground(kLevelColumns * kLevelRows, 0);
+    for (int column = 0; column < kLevelColumns; ++column) {
+        ground[(kLevelRows - 1) * kLevelColumns + column] = 1;
+    }
+    std::vector<uint32_t> clouds(kLevelColumns * kLevelRows, 0);
+    const int cloudCells[][2] = { { 3, 3 }, { 9, 5 }, { 15, 3 }, { 20, 6 }, { 5, 8 }, { 17, 9 } };
+    for (const auto& cell : cloudCells) {
+        clouds[cell[1] * kLevelColumns + cell[0]] = 2;
+        clouds[cell[1] * kLevelColumns + cell[0] + 1] = 3;
+    }
+    std::string objects;
+    const int spawnColumns[] = { 2, 7, 12, 17, 22, 27 };
+    for (int column : spawnColumns) {
+        objects += "  <object name=\"star\" type=\"spawn\" x=\"" + std::to_string(column * kLevelTile + kLevelTile / 2) +
+                   "\" y=\"0\"/>\n";
+    }
+    objects += "  <object name=\"basket\" type=\"start\" x=\"480\" y=\"" +
+               std::to_string((kLevelRows - 1) * kLevelTile - 8) + "\"/>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<map version=\"1.0\" orientation=\"orthogonal\" width=\"" + std::to_string(kLevelColumns) +
+           "\" height=\"" + std::to_string(kLevelRows) + "\" tilewidth=\"" + std::to_string(kLevelTile) +
+           "\" tileheight=\"" + std::to_string(kLevelTile) + "\">\n"
+           " <tileset firstgid=\"1\" name=\"level\" tilewidth=\"" + std::to_string(kLevelTile) + "\" tileheight=\"" +
+           std::to_string(kLevelTile) + "\">\n  <image source=\"level-tiles.png\" width=\"" +
+           std::to_string(3 * kLevelTile) + "\" height=\"" + std::to_string(kLevelTile) + "\"/>\n </tileset>\n" +
+           levelLayer("clouds", clouds, " opacity=\"0.8\"") + levelLayer("ground", ground) +
+           " <objectgroup name=\"spawns\">\n" + objects + " </objectgroup>\n</map>\n";
+}
+
 // ---------------------------------------------------------------- the sprite sheet
 
 struct SheetFrame
@@ -591,6 +677,7 @@ int main(int argc, char** argv)
         { "streak.png", 16, 16, softSpot(16, { 255, 255, 255, 255 }) },
         { "lens.png", 64, 64, disc(64, { 255, 255, 255, 255 }, { 255, 255, 255, 255 }) },
         { "minimap-tiles.png", 32, 8, minimapTiles },
+        { "level-tiles.png", 3 * kLevelTile, kLevelTile, levelTiles },
     };
     for (const auto& image : images) {
         if (!writePng(folder + image.name, image.width, image.height, image.paint)) {
@@ -606,6 +693,7 @@ int main(int argc, char** argv)
         { "night-sky.pvr", nightSkyPvr(128, 64) },
         { "minimap.tga", minimapTga(32, 12) },
         { "sparkle.plist", sparklePlist() },
+        { "level.tmx", levelMap() },
         { "music.wav", wavFile(music()) },
         { "catch.wav", wavFile(glide(0.12, 660, 1320, 0.5)) },
         { "bump.wav", wavFile(glide(0.10, 180, 90, 0.6)) },

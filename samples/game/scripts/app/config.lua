@@ -6,6 +6,8 @@ local config = {
     levelSeconds = 30,
     bonusSeconds = 10,
     highScoreSeconds = 4,
+    -- Seconds each transition lasts, and each title stays, when the options panel tries them all.
+    tourSeconds = 0.5,
     -- Plain text shown on the title screen, fetched at start; "" for none.
     newsUrl = "",
     -- A WebSocket server that relays the scores of other players ("ws://host:port/path"); "" for none.

@@ -1,9 +1,11 @@
--- After a round: the name field and the best scores. The score is kept under the name typed
--- (or the one typed last time) when the player taps Save, or by itself after a few seconds.
+-- After a round: the name field and the best scores in a scrolling list. The score is kept under
+-- the name typed (or the one typed last time) when the player taps Save, or by itself after a
+-- few seconds; the list then glides to it.
 local config = require("app.config")
 local feed = require("app.feed")
 local quit = require("app.quit")
 local scores = require("app.scores")
+local scoretable = require("app.scoretable")
 local settings = require("app.settings")
 local util = require("app.util")
 
@@ -20,17 +22,13 @@ function highscores.new(score, onDone)
     field:setPosition(ccp(W / 2 - 120, H - 160))
     field:setString(settings.name)
     layer:addChild(field)
+    -- While the keyboard is up it takes every touch; Return puts it away.
+    layer:addChild(util.label("Return when done", 18, W / 2 - 120, H - 195, 0))
 
-    local list = util.label("", 26, W / 2, H / 2 - 40)
+    layer:addChild(util.label("Best scores", 26, W / 2, H / 2 + 55))
+    local list = scoretable.new(440, 216)
+    list:setPosition(ccp(W / 2 - 220, H / 2 - 180))
     layer:addChild(list)
-    local function showBest()
-        local lines = { "Best scores" }
-        for i, entry in ipairs(scores.best(5)) do
-            lines[#lines + 1] = string.format("%d. %s  %d", i, entry.name, entry.score)
-        end
-        list:setString(table.concat(lines, "\n"))
-    end
-    showBest()
 
     local saved = false
     local cancelTimer = nil
@@ -52,7 +50,7 @@ function highscores.new(score, onDone)
         local rank = scores.add(name, score)
         util.log(string.format("high score %d by %s saved, rank %s", score, name, tostring(rank)))
         feed.publish(name, score)
-        showBest()
+        list.reload(rank)
         util.after(1.5, onDone)
     end
 

@@ -1,4 +1,5 @@
--- A round of Star Catcher: stars (twinkling, from the sprite sheet) fall through the night;
+-- A round of Star Catcher: stars (twinkling, from the sprite sheet) fall through the night from
+-- the spawn points of the level's tile map;
 -- the basket catches them with a streak behind it, each catch bursts into an explosion. Without
 -- a finger on the screen for two seconds the basket steers itself to the lowest star, so an
 -- unattended round still plays. When the time is up a picture of the level is saved and the
@@ -9,6 +10,7 @@ local config = require("app.config")
 local effects = require("app.effects")
 local feed = require("app.feed")
 local hud = require("app.hud")
+local levelmap = require("app.levelmap")
 local quit = require("app.quit")
 local util = require("app.util")
 
@@ -29,6 +31,8 @@ end
 
 function level.new(onOver)
     local W, H = util.winSize()
+    local map, spawns = levelmap.load("level.tmx")
+    local basketY = spawns.basket and spawns.basket.y or 40
     local game = {
         score = 0, missed = 0, stars = {},
         basketX = W / 2, targetX = W / 2,
@@ -39,6 +43,7 @@ function level.new(onOver)
 
     local back = backdrop.new(W, H)
     layer:addChild(back, -2)
+    layer:addChild(map, -1)
 
     -- Stars and basket come from one sheet and are drawn in one batch.
     local sheet = CCSpriteBatchNode:create("sheet.png", 32)
@@ -46,15 +51,15 @@ function level.new(onOver)
     local twinkle = CCAnimationCache:sharedAnimationCache():animationByName("twinkle")
 
     local basket = util.frameSprite("basket")
-    basket:setPosition(ccp(game.basketX, 40))
+    basket:setPosition(ccp(game.basketX, basketY))
     sheet:addChild(basket, 2)
 
     local streak = CCMotionStreak:create(0.35, 3, 30, ccc3(255, 220, 140), "streak.png")
-    streak:setPosition(ccp(game.basketX, 40))
+    streak:setPosition(ccp(game.basketX, basketY))
     layer:addChild(streak, 0)
 
     local sparkle = effects.newSparkle()
-    sparkle:setPosition(ccp(game.basketX, 50))
+    sparkle:setPosition(ccp(game.basketX, basketY + 10))
     layer:addChild(sparkle, 0)
 
     layer:addChild(effects.newBatch(), 3)
@@ -78,7 +83,8 @@ function level.new(onOver)
     local function dropStar()
         local star = util.frameSprite("star-0")
         star:setScale(1.5)
-        star:setPosition(ccp(math.random(20, W - 20), H + 20))
+        local spawn = spawns.stars[math.random(#spawns.stars)]
+        star:setPosition(ccp(math.max(20, math.min(W - 20, spawn.x + math.random(-40, 40))), spawn.y + 20))
         star:runAction(CCRepeatForever:create(CCAnimate:create(twinkle)))
         sheet:addChild(star, 1)
         table.insert(game.stars, { node = star, speed = math.random(120, 260) })
@@ -118,8 +124,8 @@ function level.new(onOver)
         local step = 600 * dt
         game.basketX = game.basketX + math.max(-step, math.min(step, game.targetX - game.basketX))
         basket:setPositionX(game.basketX)
-        streak:setPosition(ccp(game.basketX, 40))
-        sparkle:setPosition(ccp(game.basketX, 50))
+        streak:setPosition(ccp(game.basketX, basketY))
+        sparkle:setPosition(ccp(game.basketX, basketY + 10))
         display.setBasket(game.basketX / W)
 
         for i = #game.stars, 1, -1 do
@@ -127,7 +133,7 @@ function level.new(onOver)
             local x = star.node:getPositionX()
             local y = star.node:getPositionY() - star.speed * dt
             star.node:setPositionY(y)
-            local caught = y < 70 and y > 20 and math.abs(x - game.basketX) < 34
+            local caught = y < basketY + 30 and y > basketY - 20 and math.abs(x - game.basketX) < 34
             if caught then
                 game.score = game.score + 1
                 audio.effect("catch.wav")

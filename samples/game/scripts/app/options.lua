@@ -1,11 +1,17 @@
 -- The options panel over the title: a volume slider for music and effects together, a sound
--- switch and a Done button, all GUI controls on a nine-slice frame. The title's own touches and
--- menu are off while it is open, so only the panel answers.
+-- switch and a Done button, all GUI controls on a nine-slice frame, and a transition chooser:
+-- tap its name for the next kind, Try shows the title again through it, Try all through every
+-- kind in turn. The title's own touches and menu are off while it is open, so only the panel
+-- answers.
 local audio = require("app.audio")
 local settings = require("app.settings")
+local transitions = require("app.transitions")
 local util = require("app.util")
 
 local options = {}
+
+-- The transition kind chosen last, kept while the game runs.
+local chosen = 1
 
 local function nineSlice(file, insets, width, height)
     local sprite = CCScale9Sprite:createWithInsets(insets, file)
@@ -13,16 +19,47 @@ local function nineSlice(file, insets, width, height)
     return sprite
 end
 
--- Opens the panel on `scene`; `onClose` runs once it is gone.
-function options.open(scene, onClose)
+-- Opens the panel on `scene`; `onClose` runs once it is gone. `onTry(kind, all)` shows the
+-- title again through transition `kind` (from 1), and every kind after it when `all` is true.
+function options.open(scene, onClose, onTry)
     local W, H = util.winSize()
     local panel = CCLayerColor:create(ccc4(0, 0, 0, 120))
     scene:addChild(panel, 10)
 
-    local frame = nineSlice("panel.png", CCRectMake(16, 16, 32, 32), 460, 320)
-    frame:setPosition(ccp(W / 2, H / 2))
+    local frame = nineSlice("panel.png", CCRectMake(16, 16, 32, 32), 460, 400)
+    frame:setPosition(ccp(W / 2, H / 2 + 20))
     panel:addChild(frame)
-    panel:addChild(util.label("Options", 36, W / 2, H / 2 + 120))
+    panel:addChild(util.label("Options", 36, W / 2, H / 2 + 170))
+
+    panel:addChild(util.label("Transition", 26, W / 2 - 190, H / 2 + 115, 0))
+    local kindName = util.label(transitions.name(chosen), 22, 0, 0)
+    local nextKind = CCMenuItemLabel:create(kindName)
+    nextKind:registerScriptTapHandler(function()
+        chosen = chosen % transitions.count() + 1
+        kindName:setString(transitions.name(chosen))
+        util.log("transition chosen: " .. transitions.name(chosen))
+    end)
+    nextKind:setPosition(ccp(W / 2 + 90, H / 2 + 115))
+
+    local function try(all)
+        settings.save()
+        util.log(all and "trying every transition" or "trying transition " .. transitions.name(chosen))
+        onTry(all and 1 or chosen, all)
+    end
+    local tryOne = CCMenuItemLabel:create(util.label("Try", 26, 0, 0))
+    tryOne:registerScriptTapHandler(function() try(false) end)
+    tryOne:setPosition(ccp(W / 2 - 170, H / 2 - 110))
+    local tryAll = CCMenuItemLabel:create(util.label("Try all", 26, 0, 0))
+    tryAll:registerScriptTapHandler(function() try(true) end)
+    tryAll:setPosition(ccp(W / 2 + 170, H / 2 - 110))
+
+    local items = CCArray:create()
+    items:addObject(nextKind)
+    items:addObject(tryOne)
+    items:addObject(tryAll)
+    local menu = CCMenu:createWithArray(items)
+    menu:setPosition(ccp(0, 0))
+    panel:addChild(menu)
 
     panel:addChild(util.label("Volume", 26, W / 2 - 190, H / 2 + 50, 0))
     local slider = CCControlSlider:create("slider-track.png", "slider-progress.png", "slider-thumb.png")
