@@ -114,6 +114,112 @@ def seeds():
     yield "sax", "cdata", b"<a x='1' y=\"2\"><![CDATA[<raw>]]>text&#65;&#x42;</a>"
 
 
+# ----- network data: lpack and pb byte strings -----
+
+def lpack(fmt, data):
+    return bytes([len(fmt)]) + fmt + data
+
+
+def varint(value):
+    out = b""
+    while value >= 0x80:
+        out += bytes([(value & 0x7F) | 0x80])
+        value >>= 7
+    return out + bytes([value])
+
+
+def pb_field(number, wire, body):
+    return varint(number << 3 | wire) + body
+
+
+def pb_message():
+    inner = pb_field(1, 0, varint(150)) + pb_field(2, 2, varint(3) + b"abc")
+    return (pb_field(1, 0, varint(300)) + pb_field(2, 0, varint((1 << 64) - 1)) +
+            pb_field(3, 1, struct.pack("<d", 2.5)) + pb_field(4, 5, struct.pack("<f", -1.0)) +
+            pb_field(5, 2, varint(len(inner)) + inner) + pb_field(6, 2, varint(5) + b"hello"))
+
+
+TARGETS += ["lpack", "pb"]
+_seeds_before_network = seeds
+
+
+def seeds():
+    yield from _seeds_before_network()
+    yield "lpack", "numbers-le", lpack(b"bchHiIlL", struct.pack("<BbhHiIiI", 200, -3, -2, 65535, -7, 7, 1, 2))
+    yield "lpack", "numbers-be", lpack(b">hHiIfd", struct.pack(">hHiIfd", -2, 2, -5, 5, 1.5, -2.25))
+    yield "lpack", "strings", lpack(b"zpPaA3", b"name\x00" + b"\x03abc" + struct.pack("<H", 2) + b"hi" +
+                                    struct.pack("<I", 4) + b"body" + b"xyz")
+    yield "lpack", "order-switch", lpack(b"<i>i=n", struct.pack("<i", 1) + struct.pack(">i", 1) +
+                                         struct.pack("<d", 3.0))
+    yield "lpack", "counted", lpack(b"b4 H2, z2", bytes([1, 2, 3, 4]) + struct.pack("<HH", 9, 10) + b"a\x00b\x00")
+    yield "lpack", "short-stream", lpack(b"P", struct.pack("<H", 100) + b"only a few bytes")
+    yield "pb", "message", pb_message()
+    yield "pb", "negative-varint", pb_field(1, 0, varint((1 << 64) - 1))
+    yield "pb", "nested", pb_field(1, 2, varint(len(pb_message())) + pb_message())
+    yield "pb", "empty", b""
+
+
+# ----- network data: HTTP responses and WebSocket frames as a peer sends them -----
+
+def http_response(status_line, headers, body=b""):
+    return status_line + b"\r\n" + b"".join(h + b"\r\n" for h in headers) + b"\r\n" + body
+
+
+def chunked(parts):
+    return b"".join(b"%x\r\n" % len(p) + p + b"\r\n" for p in parts) + b"0\r\n\r\n"
+
+
+def ws_frame(opcode, payload, final=True):
+    head = bytes([(0x80 if final else 0) | opcode])
+    if len(payload) < 126:
+        head += bytes([len(payload)])
+    elif len(payload) < 65536:
+        head += bytes([126]) + struct.pack(">H", len(payload))
+    else:
+        head += bytes([127]) + struct.pack(">Q", len(payload))
+    return head + payload
+
+
+TARGETS += ["http", "websocket"]
+_seeds_before_peers = seeds
+
+
+def seeds():
+    yield from _seeds_before_peers()
+    text = b"The quick brown fox jumps over the lazy dog\n" * 3
+    yield "http", "length", http_response(b"HTTP/1.1 200 OK", [b"Content-Length: 5", b"Content-Type: text/plain"],
+                                          b"hello")
+    yield "http", "chunked", http_response(b"HTTP/1.1 200 OK", [b"Transfer-Encoding: chunked"],
+                                           chunked([b"abc", b"defgh", text]))
+    yield "http", "gzip", http_response(b"HTTP/1.1 200 OK", [b"Content-Encoding: gzip", b"Content-Length: %d" %
+                                                             len(gzip.compress(text, mtime=0))],
+                                        gzip.compress(text, mtime=0))
+    yield "http", "deflate-chunked", http_response(b"HTTP/1.1 200 OK", [b"Content-Encoding: deflate",
+                                                                        b"Transfer-Encoding: chunked"],
+                                                   chunked([zlib.compress(text)]))
+    yield "http", "cookies", http_response(b"HTTP/1.1 200 OK", [
+        b"Set-Cookie: session=abc123; Path=/; HttpOnly",
+        b"Set-Cookie: theme=dark; Domain=127.0.0.1; Max-Age=3600",
+        b"Set-Cookie: gone=x; Expires=Thu, 01 Jan 1970 00:00:00 GMT", b"Content-Length: 0"])
+    yield "http", "until-close", http_response(b"HTTP/1.0 200 OK", [b"Connection: close"], text)
+    yield "http", "continue-then-ok", (http_response(b"HTTP/1.1 100 Continue", []) +
+                                       http_response(b"HTTP/1.1 404 Not Found", [b"Content-Length: 2"], b"no"))
+    yield "http", "redirect", http_response(b"HTTP/1.1 302 Found", [b"Location: file:///etc/passwd",
+                                                                   b"Content-Length: 0"])
+    yield "http", "no-content", http_response(b"HTTP/1.1 204 No Content", [b"X-Folded: one", b"  two"])
+    yield "websocket", "text", ws_frame(1, b"hello")
+    yield "websocket", "binary", ws_frame(2, bytes(range(256)))
+    yield "websocket", "fragments", ws_frame(1, b"one ", False) + ws_frame(9, b"ping") + ws_frame(0, b"two ", False) + \
+        ws_frame(0, b"three")
+    yield "websocket", "medium", ws_frame(2, text * 10)
+    yield "websocket", "over-ceiling", ws_frame(2, bytes(17000))
+    yield "websocket", "long-length", bytes([0x82, 127]) + struct.pack(">Q", 1 << 62) + b"abc"
+    yield "websocket", "masked", bytes([0x81, 0x85]) + b"\x01\x02\x03\x04" + bytes(c ^ k for c, k in
+                                                                                zip(b"hello", b"\x01\x02\x03\x04\x01"))
+    yield "websocket", "close", ws_frame(1, b"bye") + ws_frame(8, struct.pack(">H", 1000) + b"done")
+    yield "websocket", "pong-and-empty", ws_frame(10, b"") + ws_frame(1, b"")
+
+
 def main():
     for target in TARGETS:
         folder = os.path.join(ROOT, target)
