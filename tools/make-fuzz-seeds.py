@@ -114,6 +114,20 @@ def seeds():
     yield "sax", "cdata", b"<a x='1' y=\"2\"><![CDATA[<raw>]]>text&#65;&#x42;</a>"
 
 
+# Readers that open their input by name; their targets serve it from the in-memory file source.
+TARGETS += ["config"]
+_seeds_before_named_files = seeds
+
+
+def seeds():
+    yield from _seeds_before_named_files()
+    config = {"metadata": {"format": 1},
+              "data": {"fennec.fps": 30, "fennec.display_fps": True, "fennec.gl.projection": "2d",
+                       "game.name": "fuzz", "game.levels": ["one", "two"]}}
+    yield "config", "config", plistlib.dumps(config, fmt=plistlib.FMT_XML)
+    yield "config", "config-binary", plistlib.dumps(config, fmt=plistlib.FMT_BINARY)
+    lookup = {"metadata": {"version": 1}, "filenames": {"sprite.png": "config.plist", "b.png": "c.png"}}
+    yield "config", "lookup", plistlib.dumps(lookup, fmt=plistlib.FMT_XML)
 # ----- network data: lpack and pb byte strings -----
 
 def lpack(fmt, data):
