@@ -4,10 +4,12 @@ variant each reader takes. Everything is generated here; run again after changin
     python3 tools/make-fuzz-seeds.py"""
 import base64
 import gzip
+import io
 import os
 import plistlib
 import shutil
 import struct
+import zipfile
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus")
@@ -232,6 +234,163 @@ def seeds():
                                                                                 zip(b"hello", b"\x01\x02\x03\x04\x01"))
     yield "websocket", "close", ws_frame(1, b"bye") + ws_frame(8, struct.pack(">H", 1000) + b"done")
     yield "websocket", "pong-and-empty", ws_frame(10, b"") + ws_frame(1, b"")
+
+
+# ----- files read by name: TMX maps -----
+
+def tmx(orientation=b"orthogonal", compression=None, tileset=None, extra=b""):
+    tiles = struct.pack("<6I", 1, 2, 0, 3, 0x80000001, 4)
+    if compression == b"zlib":
+        tiles = zlib.compress(tiles)
+    elif compression == b"gzip":
+        tiles = gzip.compress(tiles, mtime=0)
+    data_attrs = b'encoding="base64"' + (b' compression="' + compression + b'"' if compression else b"")
+    if tileset is None:
+        tileset = (b'<tileset firstgid="1" name="ground" tilewidth="8" tileheight="8" spacing="1" margin="2">'
+                   b'<image source="ground.png" width="64" height="32"/>'
+                   b'<tile id="1"><properties><property name="solid" value="true"/></properties></tile>'
+                   b'</tileset>')
+    return (b'<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.0" orientation="' + orientation +
+            b'" width="3" height="2" tilewidth="8" tileheight="8">'
+            b'<properties><property name="level" value="1"/></properties>' + tileset +
+            b'<layer name="floor" width="3" height="2" opacity="0.5" visible="1" x="1" y="2">'
+            b'<properties><property name="z" value="2"/></properties>'
+            b'<data ' + data_attrs + b'>' + base64.b64encode(tiles) + b'</data></layer>'
+            b'<objectgroup name="things" x="1" y="1"><properties><property name="kind" value="spawn"/></properties>'
+            b'<object name="start" type="spawn" x="8" y="16" width="8" height="8" gid="2"/>'
+            b'<object name="wall" x="0" y="0"><polygon points="0,0 16,0 16,8"/></object>'
+            b'<object name="path" x="4" y="4"><polyline points="0,0 8,8 -4,2"/></object>'
+            b'</objectgroup>' + extra + b'</map>\n')
+
+
+TARGETS += ["tmx"]
+_seeds_before_maps = seeds
+
+
+def seeds():
+    yield from _seeds_before_maps()
+    yield "tmx", "plain", tmx()
+    yield "tmx", "zlib", tmx(compression=b"zlib")
+    yield "tmx", "gzip-isometric", tmx(b"isometric", b"gzip")
+    yield "tmx", "hexagonal", tmx(b"hexagonal")
+    yield "tmx", "external-tileset", tmx(tileset=b'<tileset firstgid="1" source="tiles.tsx"/>')
+    yield "tmx", "tileset-file", (b'<?xml version="1.0"?><tileset name="t" tilewidth="4" tileheight="4">'
+                                  b'<image source="t.png" width="16" height="16"/></tileset>')
+    yield "tmx", "csv", tmx().replace(b'encoding="base64"', b'encoding="csv"')
+
+
+# ----- files read by name: armature data, XML and JSON -----
+
+def armature_character():
+    """The sample character's data files, written by the repo's own generator (run by luajit)."""
+    import subprocess
+    import tempfile
+    tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "armature_character",
+                        "make_armature_character.lua")
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["luajit", tool, folder + "/"], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(folder, "hero.xml"), "rb") as f:
+            xml = f.read()
+        with open(os.path.join(folder, "hero.ExportJson"), "rb") as f:
+            json = f.read()
+    return xml, json
+
+
+TARGETS += ["armature"]
+_seeds_before_armatures = seeds
+
+
+def seeds():
+    yield from _seeds_before_armatures()
+    xml, json = armature_character()
+    yield "armature", "hero-xml", xml
+    yield "armature", "hero-json", json
+    yield "armature", "small-xml", (
+        b'<?xml version="1.0" encoding="UTF-8"?><skeleton name="s" version="2.0" frameRate="24">'
+        b'<armatures><armature name="s"><b name="root" x="1" y="2" z="0" kX="10" kY="-10" cX="1" cY="1">'
+        b'<d name="a.png" isArmature="0"/></b><b name="arm" parent="root" x="4" y="0" z="1">'
+        b'<d name="b.png" isArmature="0"/></b></armature></armatures>'
+        b'<animations><animation name="s"><mov name="walk" dr="10" to="2" drTW="10" lp="1" twE="0">'
+        b'<b name="root" sc="1" dl="0"><f x="0" y="0" dr="5" dI="0" twE="0" evt="step" sd="" sdE="">'
+        b'<colorTransform a="255" r="255" g="0" b="0" aM="0" rM="0" gM="0" bM="0"/></f>'
+        b'<f x="3" y="1" dr="5" dI="0"/></b></mov></animation></animations>'
+        b'<TextureAtlas name="s"><SubTexture name="a.png" width="8" height="8" pX="0.5" pY="0.5">'
+        b'<con><con_vt x="0" y="0"/><con_vt x="8" y="8"/></con></SubTexture></TextureAtlas></skeleton>')
+
+
+# ----- the updater's package: zip archives as the worker unpacks them -----
+
+def zip_package(entries, compression=zipfile.ZIP_DEFLATED):
+    """entries: (name, bytes, unix mode or None)."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression) as archive:
+        for name, data, mode in entries:
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+            info.compress_type = compression
+            if mode is not None:
+                info.create_system = 3
+                info.external_attr = mode << 16
+            archive.writestr(info, data)
+    return out.getvalue()
+
+
+TARGETS += ["updater"]
+_seeds_before_packages = seeds
+
+
+def seeds():
+    yield from _seeds_before_packages()
+    text = b"The quick brown fox jumps over the lazy dog\n" * 3
+    yield "updater", "files-and-folders", zip_package([("res/", b"", 0o40755), ("res/a.txt", text, 0o100644),
+                                                       ("res/deep/b.lua", b"return 1\n", None),
+                                                       ("top.png", bytes(range(64)), None)])
+    yield "updater", "stored", zip_package([("a.txt", text, None), ("b/c.txt", b"c", None)], zipfile.ZIP_STORED)
+    yield "updater", "escaping-name", zip_package([("../outside.txt", b"x", None)])
+    yield "updater", "absolute-name", zip_package([("/etc/x", b"x", None)])
+    yield "updater", "symbolic-link", zip_package([("link", b"/etc/passwd", 0o120777)])
+    yield "updater", "empty-archive", zip_package([])
+
+
+# ----- files read by name: particle property lists -----
+
+def particle_list(**changes):
+    values = {"maxParticles": 20, "angle": 90, "angleVariance": 10, "duration": -1,
+              "blendFuncSource": 770, "blendFuncDestination": 1,
+              "startColorRed": 1, "startColorGreen": 0.5, "startColorBlue": 0.2, "startColorAlpha": 1,
+              "startColorVarianceRed": 0.1, "startColorVarianceGreen": 0, "startColorVarianceBlue": 0,
+              "startColorVarianceAlpha": 0, "finishColorRed": 0, "finishColorGreen": 0, "finishColorBlue": 0,
+              "finishColorAlpha": 0, "finishColorVarianceRed": 0, "finishColorVarianceGreen": 0,
+              "finishColorVarianceBlue": 0, "finishColorVarianceAlpha": 0,
+              "startParticleSize": 8, "startParticleSizeVariance": 2, "finishParticleSize": -1,
+              "finishParticleSizeVariance": 0, "sourcePositionx": 10, "sourcePositiony": 20,
+              "sourcePositionVariancex": 3, "sourcePositionVariancey": 3, "rotationStart": 0,
+              "rotationStartVariance": 0, "rotationEnd": 90, "rotationEndVariance": 0, "emitterType": 0,
+              "gravityx": 0, "gravityy": -50, "speed": 60, "speedVariance": 5, "radialAcceleration": 0,
+              "radialAccelVariance": 0, "tangentialAcceleration": 0, "tangentialAccelVariance": 0,
+              "rotationIsDir": "true", "particleLifespan": 1.5, "particleLifespanVariance": 0.5,
+              "textureFileName": "fire.png"}
+    values.update(changes)
+    return plistlib.dumps(values, fmt=plistlib.FMT_XML)
+
+
+TARGETS += ["particle"]
+_seeds_before_particles = seeds
+
+
+def seeds():
+    yield from _seeds_before_particles()
+    image = png(4, 4, 6)
+    yield "particle", "gravity-embedded-gzip", particle_list(
+        textureImageData=base64.b64encode(gzip.compress(image, mtime=0)).decode())
+    yield "particle", "radius-embedded-zlib", particle_list(
+        emitterType=1, maxRadius=40, maxRadiusVariance=5, minRadius=0, rotatePerSecond=90,
+        rotatePerSecondVariance=10, textureFileName="", textureImageData=base64.b64encode(zlib.compress(image)).decode())
+    yield "particle", "missing-texture", particle_list()
+    yield "particle", "no-life-span", particle_list(particleLifespan=0, textureImageData=base64.b64encode(
+        gzip.compress(image, mtime=0)).decode())
+    yield "particle", "binary", plistlib.dumps({"maxParticles": 5, "emitterType": 0, "particleLifespan": 1,
+                                               "textureImageData": base64.b64encode(zlib.compress(image)).decode()},
+                                              fmt=plistlib.FMT_BINARY)
 
 
 def main():

@@ -1,0 +1,89 @@
+// Runs a reader inside a script call, as a game's script calls it: a misuse check the file's
+// bytes reach becomes a script error that unwinds the reader (the real script engine does the
+// same), and the target counts it as a refusal, not a finding. The engine installed here does
+// nothing else; objects the unwound reader had autoreleased go with the run's pool.
+#ifndef FENNEC_FUZZ_SCRIPTCALL_H
+#define FENNEC_FUZZ_SCRIPTCALL_H
+
+#include <functional>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "script_support/CCScriptSupport.h"
+
+namespace fennec {
+namespace fuzz {
+
+class ScriptCallEngine : public CCScriptEngineProtocol
+{
+public:
+    // Installs the engine as the shared one (once) and returns it.
+    static ScriptCallEngine* install()
+    {
+        static ScriptCallEngine* engine = nullptr;
+        if (engine == nullptr) {
+            engine = new ScriptCallEngine();
+            CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        }
+        return engine;
+    }
+
+    // False when the call ended in a script error (a misuse check or a Lua error).
+    bool call(const std::function<void()>& reader)
+    {
+        m_reader = &reader;
+        lua_pushcfunction(m_state, runReader);
+        lua_pushlightuserdata(m_state, this);
+        ++m_depth;
+        const bool ok = lua_pcall(m_state, 1, 0, 0) == 0;
+        --m_depth;
+        lua_settop(m_state, 0);
+        return ok;
+    }
+
+    bool handleAssert(const char* message) override
+    {
+        if (m_depth == 0)
+            return false;
+        lua_pushfstring(m_state, "ASSERT FAILED ON LUA EXECUTE: %s", message ? message : "unknown");
+        lua_error(m_state);
+        return true;
+    }
+
+    void removeScriptObjectByCCObject(CCObject*) override {}
+    int executeString(const char*) override { return 0; }
+    int executeScriptFile(const char*) override { return 0; }
+    int executeGlobalFunction(const char*, int) override { return 0; }
+    int executeNodeEvent(CCNode*, int, float) override { return 0; }
+    int executeMenuItemEvent(CCMenuItem*) override { return 0; }
+    int executeNotificationEvent(CCNotificationCenter*, const char*) override { return 0; }
+    int executeCallFuncActionEvent(CCCallFunc*, CCObject*) override { return 0; }
+    int executeSchedule(int, float, CCNode*) override { return 0; }
+    int executeNodeTouchesEvent(CCNode*, int, CCSet*) override { return 0; }
+    int executeNodeTouchEvent(CCNode*, int, CCTouch*) override { return 0; }
+    int executeLayerKeypadEvent(CCLayer*, int) override { return 0; }
+    int executeAccelerometerEvent(CCLayer*, CCAcceleration*) override { return 0; }
+    int executeEvent(int, const char*, CCObject*, const char*) override { return 0; }
+
+private:
+    ScriptCallEngine() : m_state(luaL_newstate()) {}
+
+    static int runReader(lua_State* L)
+    {
+        auto* self = static_cast<ScriptCallEngine*>(lua_touserdata(L, 1));
+        (*self->m_reader)();
+        return 0;
+    }
+
+    lua_State* m_state;
+    const std::function<void()>* m_reader = nullptr;
+    int m_depth = 0;
+};
+
+} // namespace fuzz
+} // namespace fennec
+
+#endif

@@ -1,0 +1,59 @@
+// Particle property lists as a game loads an emitter by name: every property, the texture
+// named beside the list or embedded in it (Base64 of a gzip- or zlib-compressed image), then
+// a few steps of the emitter with what the list set. One headless GL context serves the
+// process, as the emitter ends in a texture upload and a vertex buffer.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/MemoryFiles.h"
+#include "fuzz/ScriptCall.h"
+
+#include "particle_nodes/CCParticleSystemQuad.h"
+#include "platform_linux/gl/GLSurface.h"
+#include "textures/CCTextureCache.h"
+
+namespace {
+
+void loadAndStep()
+{
+    fennec::CCParticleSystemQuad* emitter = fennec::CCParticleSystemQuad::create("fire.plist");
+    if (emitter == nullptr) {
+        return;
+    }
+    for (int step = 0; step < 4; ++step) {
+        emitter->update(0.25f);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fennec::GLSurfaceSettings settings;
+    settings.backend = fennec::GLSurfaceBackend::Headless;
+    settings.widthInPixels = 16;
+    settings.heightInPixels = 16;
+    static fennec::GLSurface* surface = fennec::GLSurface::create(settings);
+    if (surface == nullptr || !surface->makeCurrent()) {
+        std::fprintf(stderr, "fuzz: no headless GL context for the particle target\n");
+        std::abort();
+    }
+    fennec::fuzz::initialiseEngine();
+    fennec::fuzz::useMemoryFiles();
+    fennec::fuzz::ScriptCallEngine::install();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (fennec::fuzz::tooLarge(size, 64 * 1024)) {
+        return 0;
+    }
+    fennec::fuzz::setMemoryFile("fire.plist", data, size);
+    fennec::fuzz::ScriptCallEngine::install()->call(loadAndStep);
+    fennec::fuzz::endRun();
+    // An embedded texture stays in the cache under the list's name; each run starts without.
+    fennec::CCTextureCache::purgeSharedTextureCache();
+    return 0;
+}
