@@ -15,6 +15,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "fuzz/FuzzTarget.h"
+
 namespace fennec {
 namespace fuzz {
 
@@ -55,5 +57,24 @@ private:
 
 } // namespace fuzz
 } // namespace fennec
+
+// The entry points of a target whose reader is a script module: `open` adds the module, the
+// driver source is run on each input up to `limit` bytes.
+#define FENNEC_FUZZ_LUA_TARGET(open, driver, limit)                                  \
+    namespace {                                                                      \
+    fennec::fuzz::LuaDriver* s_luaDriver = nullptr;                                  \
+    }                                                                                \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                               \
+    {                                                                                \
+        s_luaDriver = new fennec::fuzz::LuaDriver(open, driver);                     \
+        return 0;                                                                    \
+    }                                                                                \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)         \
+    {                                                                                \
+        if (!fennec::fuzz::tooLarge(size, limit)) {                                  \
+            s_luaDriver->run(data, size);                                            \
+        }                                                                            \
+        return 0;                                                                    \
+    }
 
 #endif

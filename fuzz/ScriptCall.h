@@ -6,12 +6,15 @@
 #define FENNEC_FUZZ_SCRIPTCALL_H
 
 #include <functional>
+#include <initializer_list>
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 }
 
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/MemoryFiles.h"
 #include "script_support/CCScriptSupport.h"
 
 namespace fennec {
@@ -82,6 +85,29 @@ private:
     const std::function<void()>* m_reader = nullptr;
     int m_depth = 0;
 };
+
+// Set-up of a target whose reader opens files by name: the pool, the in-memory file source
+// and the script engine the reader is called through.
+inline void initialiseNamedFileReader()
+{
+    initialiseEngine();
+    useMemoryFiles();
+    ScriptCallEngine::install();
+}
+
+// One run of such a reader: the input under each name given, the reader inside a script
+// call, then the run's pool drained. False when the input is over the limit.
+inline bool readNamedFile(const uint8_t* data, size_t size, size_t limit, std::initializer_list<const char*> names,
+                          const std::function<void()>& reader)
+{
+    if (tooLarge(size, limit))
+        return false;
+    for (const char* name : names)
+        setMemoryFile(name, data, size);
+    ScriptCallEngine::install()->call(reader);
+    endRun();
+    return true;
+}
 
 } // namespace fuzz
 } // namespace fennec

@@ -1,7 +1,6 @@
 // Binary unpacking of received bytes: the input starts with a format (its length in the first
 // byte), then the data, which is unpacked in pieces as a script reads a stream, and each
 // piece is packed again from the values it gave.
-#include "fuzz/FuzzTarget.h"
 #include "fuzz/LuaDriver.h"
 #include "scripting/lua/lua_extensions/lpack.h"
 
@@ -25,21 +24,6 @@ return function(input)
 end
 )lua";
 
-fennec::fuzz::LuaDriver* s_driver = nullptr;
-
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    s_driver = new fennec::fuzz::LuaDriver(luaopen_pack, kDriver);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (fennec::fuzz::tooLarge(size, 64 * 1024)) {
-        return 0;
-    }
-    s_driver->run(data, size);
-    return 0;
-}
+FENNEC_FUZZ_LUA_TARGET(luaopen_pack, kDriver, 64 * 1024)

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/FuzzTarget.h"
-#include "fuzz/MemoryFiles.h"
 #include "fuzz/ScriptCall.h"
 
 #include "particle_nodes/CCParticleSystemQuad.h"
@@ -39,21 +37,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::fprintf(stderr, "fuzz: no headless GL context for the particle target\n");
         std::abort();
     }
-    fennec::fuzz::initialiseEngine();
-    fennec::fuzz::useMemoryFiles();
-    fennec::fuzz::ScriptCallEngine::install();
+    fennec::fuzz::initialiseNamedFileReader();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (fennec::fuzz::tooLarge(size, 64 * 1024)) {
-        return 0;
+    if (fennec::fuzz::readNamedFile(data, size, 64 * 1024, { "fire.plist" }, loadAndStep)) {
+        // An embedded texture stays in the cache under the list's name; each run starts without.
+        fennec::CCTextureCache::purgeSharedTextureCache();
     }
-    fennec::fuzz::setMemoryFile("fire.plist", data, size);
-    fennec::fuzz::ScriptCallEngine::install()->call(loadAndStep);
-    fennec::fuzz::endRun();
-    // An embedded texture stays in the cache under the list's name; each run starts without.
-    fennec::CCTextureCache::purgeSharedTextureCache();
     return 0;
 }

@@ -1,7 +1,6 @@
 // Protocol-buffer messages as a script decodes them from the network: tags, varints, zig-zag,
 // fixed-width numbers and nested length-delimited fields, walked with the module's decoders,
 // then the bytes gathered in a bounded buffer and read back.
-#include "fuzz/FuzzTarget.h"
 #include "fuzz/LuaDriver.h"
 #include "scripting/lua/lua_extensions/pb.h"
 
@@ -65,21 +64,6 @@ return function(input)
 end
 )lua";
 
-fennec::fuzz::LuaDriver* s_driver = nullptr;
-
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    s_driver = new fennec::fuzz::LuaDriver(luaopen_pb, kDriver);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (fennec::fuzz::tooLarge(size, 64 * 1024)) {
-        return 0;
-    }
-    s_driver->run(data, size);
-    return 0;
-}
+FENNEC_FUZZ_LUA_TARGET(luaopen_pb, kDriver, 64 * 1024)

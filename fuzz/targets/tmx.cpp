@@ -1,8 +1,6 @@
 // TMX maps as a game loads them by name: map, tileset (inline or from a .tsx file), layers in
 // base64 with or without zlib/gzip, object groups with polygons, and properties. The input
 // is both the map and the external tileset it may name.
-#include "fuzz/FuzzTarget.h"
-#include "fuzz/MemoryFiles.h"
 #include "fuzz/ScriptCall.h"
 
 #include "cocoa/CCArray.h"
@@ -34,20 +32,12 @@ void readMap()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fennec::fuzz::initialiseEngine();
-    fennec::fuzz::useMemoryFiles();
-    fennec::fuzz::ScriptCallEngine::install();
+    fennec::fuzz::initialiseNamedFileReader();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (fennec::fuzz::tooLarge(size, 64 * 1024)) {
-        return 0;
-    }
-    fennec::fuzz::setMemoryFile("map.tmx", data, size);
-    fennec::fuzz::setMemoryFile("tiles.tsx", data, size);
-    fennec::fuzz::ScriptCallEngine::install()->call(readMap);
-    fennec::fuzz::endRun();
+    fennec::fuzz::readNamedFile(data, size, 64 * 1024, { "map.tmx", "tiles.tsx" }, readMap);
     return 0;
 }
