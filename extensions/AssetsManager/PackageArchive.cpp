@@ -3,6 +3,8 @@
 // then every entry is written into it and checked against what the directory declared.
 #include "extensions/AssetsManager/PackageArchive.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -14,6 +16,7 @@
 #include "extensions/AssetsManager/AssetsManager.h"
 #include "platform/CCCommon.h"
 #include "platform_linux/files/InstallFolder.h"
+#include "support/zip_support/CCZipFile.h"
 #include "support/zip_support/ZipEntryReader.h"
 
 namespace fennec {
@@ -25,6 +28,42 @@ const size_t kBufferSize = 8192;
 const size_t kMaxNameLength = 512;
 // Small entries compress freely (a file of spaces); the ratio cap is for large ones.
 const unsigned long long kRatioFreeBytes = 1024 * 1024;
+
+// The package read through a mapping: the archive's directory is walked with a seek and a
+// read per entry, which through a file stream costs system calls by the hundred.
+class MappedFile
+{
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                m_data = mapped;
+                m_size = static_cast<size_t>(info.st_size);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile()
+    {
+        if (m_data != nullptr)
+            munmap(m_data, m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const void* data() const { return m_data; }
+    unsigned long size() const { return static_cast<unsigned long>(m_size); }
+
+private:
+    void* m_data = nullptr;
+    size_t m_size = 0;
+};
 
 bool isLinkOrSpecialEntry(const unz_file_info64& info)
 {
@@ -119,7 +158,8 @@ bool writeAll(int fd, const char* data, size_t size)
 bool PackageArchive::unpack(platform::InstallFolder& folder, const std::atomic<bool>& abort)
 {
     const std::string& packagePath = folder.packagePath();
-    unzFile zip = unzOpen64(packagePath.c_str());
+    const MappedFile package(packagePath);
+    unzFile zip = unzOpenBuffer(package.data(), package.size());
     if (zip == nullptr) {
         CCLog("can not open downloaded zip file %s", packagePath.c_str());
         return false;
