@@ -6,6 +6,7 @@ import base64
 import gzip
 import os
 import plistlib
+import random
 import shutil
 import struct
 import zlib
@@ -63,8 +64,12 @@ def xxtea_encrypt(data, key):
         b = b + b"\x00" * (-len(b) % 4)
         return list(struct.unpack("<%dI" % (len(b) // 4), b))
 
-    v = words(data) + [len(data)]
-    k = (words(key) + [0, 0, 0, 0])[:4]
+    v = xxtea_encipher_words(words(data) + [len(data)], (words(key) + [0, 0, 0, 0])[:4])
+    return struct.pack("<%dI" % len(v), *v)
+
+
+def xxtea_encipher_words(v, k):
+    v = list(v)
     n = len(v)
     delta, total, z = 0x9E3779B9, 0, v[-1]
     for _ in range(6 + 52 // n):
@@ -75,7 +80,7 @@ def xxtea_encrypt(data, key):
             mx = (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((total ^ y) + (k[(p & 3) ^ e] ^ z))
             v[p] = (v[p] + mx) & 0xFFFFFFFF
             z = v[p]
-    return struct.pack("<%dI" % n, *v)
+    return v
 
 
 def seeds():
@@ -115,7 +120,7 @@ def seeds():
 
 
 # Readers that open their input by name; their targets serve it from the in-memory file source.
-TARGETS += ["config"]
+TARGETS += ["config", "ccz", "zip"]
 _seeds_before_named_files = seeds
 
 
@@ -128,6 +133,69 @@ def seeds():
     yield "config", "config-binary", plistlib.dumps(config, fmt=plistlib.FMT_BINARY)
     lookup = {"metadata": {"version": 1}, "filenames": {"sprite.png": "config.plist", "b.png": "c.png"}}
     yield "config", "lookup", plistlib.dumps(lookup, fmt=plistlib.FMT_XML)
+    yield from ccz_seeds()
+    yield from zip_seeds()
+
+
+# The key the ccz target sets; a test key, never a game's.
+CCZ_TEST_KEY = [0x5eed0001, 0x5eed0002, 0x5eed0003, 0x5eed0004]
+
+
+def ccz(payload, version=2, enciphered=False):
+    body = zlib.compress(payload)
+    out = bytearray((b"CCZp" if enciphered else b"CCZ!") + struct.pack(">HHII", 0, version, 0, len(payload))
+                    + body)
+    if not enciphered:
+        return bytes(out)
+    # Little-endian words from offset 12: the first 512 all enciphered, then one in 64.
+    out += b"\x00" * (-len(out) % 4)
+    count = (len(out) - 12) // 4
+    plain = list(struct.unpack_from("<%dI" % count, out, 12))
+    checksum = 0
+    for word in plain[:128]:
+        checksum ^= word
+    stream = xxtea_encipher_words([0] * 1024, CCZ_TEST_KEY)
+    indices = list(range(min(count, 512))) + list(range(512, count, 64))
+    for position, index in enumerate(indices):
+        plain[index] ^= stream[position % 1024]
+    struct.pack_into("<%dI" % count, out, 12, *plain)
+    struct.pack_into(">I", out, 8, checksum)
+    return bytes(out)
+
+
+def ccz_seeds():
+    text = b"The quick brown fox jumps over the lazy dog\n" * 3
+    yield "ccz", "plain", ccz(text)
+    yield "ccz", "plain-v0", ccz(b"x", version=0)
+    yield "ccz", "empty", ccz(b"")
+    yield "ccz", "enciphered", ccz(text, version=0, enciphered=True)
+    # Longer than the fully enciphered 512 words, so the one-in-64 part is reached.
+    noise = random.Random(42).randbytes(3000)
+    yield "ccz", "enciphered-long", ccz(noise, version=0, enciphered=True)
+    yield "ccz", "gzip", gzip.compress(text, mtime=0)
+
+
+def zip_seeds():
+    import io
+    import warnings
+    import zipfile
+
+    def archive(entries, compression=zipfile.ZIP_DEFLATED, force_zip64=False):
+        buffer = io.BytesIO()
+        warnings.simplefilter("ignore", UserWarning)  # a name twice is the point of one seed
+        with zipfile.ZipFile(buffer, "w", compression) as z:
+            for name, data in entries:
+                info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+                info.compress_type = compression
+                with z.open(info, "w", force_zip64=force_zip64) as f:
+                    f.write(data)
+        return buffer.getvalue()
+
+    chunk = b"local M = {}\nfunction M.f() return 1 end\nreturn M\n"
+    yield "zip", "deflated", archive([("main", chunk), ("game.scene", chunk * 3)])
+    yield "zip", "stored", archive([("a", b"abc"), ("dir/", b""), ("dir/b", b"")], zipfile.ZIP_STORED)
+    yield "zip", "same-name-twice", archive([("m", b"one"), ("m", b"two")], zipfile.ZIP_STORED)
+    yield "zip", "zip64", archive([("big", chunk)], force_zip64=True)
 
 
 def main():

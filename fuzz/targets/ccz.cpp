@@ -1,0 +1,88 @@
+// CCZ files (plain, and enciphered under a test key) read through the file service, and gzip
+// files, which the engine opens by path: an input with the gzip magic goes to a file in a
+// per-process folder, any other input is served as the CCZ file.
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/MemoryFiles.h"
+
+#include "support/zip_support/ZipUtils.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string s_folder;
+std::string s_gzipPath;
+
+void removeFolder()
+{
+    unlink(s_gzipPath.c_str());
+    rmdir(s_folder.c_str());
+}
+
+bool writeGzipFile(const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(s_gzipPath.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+void touchAll(const unsigned char* bytes, int length)
+{
+    volatile unsigned char sum = 0;
+    for (int i = 0; i < length; i += 64) {
+        sum = sum + bytes[i];
+    }
+    if (length > 0) {
+        sum = sum + bytes[length - 1];
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fennec::fuzz::initialiseEngine();
+    fennec::fuzz::useMemoryFiles();
+    // The test key the seed script enciphers with; never a key of a real game.
+    fennec::ZipUtils::ccSetPvrEncryptionKey(0x5eed0001, 0x5eed0002, 0x5eed0003, 0x5eed0004);
+    char folder[] = "/tmp/fennec-fuzz-ccz-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::perror("fuzz_ccz: mkdtemp");
+        std::abort();
+    }
+    s_folder = folder;
+    s_gzipPath = s_folder + "/input.gz";
+    std::atexit(removeFolder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (fennec::fuzz::tooLarge(size, 256 * 1024)) {
+        return 0;
+    }
+    unsigned char* out = nullptr;
+    int length = -1;
+    if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) {
+        if (!writeGzipFile(data, size)) {
+            std::perror("fuzz_ccz: writing the gzip file");
+            std::abort();
+        }
+        length = fennec::ZipUtils::ccInflateGZipFile(s_gzipPath.c_str(), &out);
+    } else {
+        fennec::fuzz::setMemoryFile("input.ccz", data, size);
+        length = fennec::ZipUtils::ccInflateCCZFile("input.ccz", &out);
+    }
+    if (out != nullptr && length > 0) {
+        touchAll(out, length);
+    }
+    delete[] out;
+    fennec::fuzz::endRun();
+    return 0;
+}
