@@ -120,7 +120,7 @@ def seeds():
 
 
 # Readers that open their input by name; their targets serve it from the in-memory file source.
-TARGETS += ["config", "ccz", "zip"]
+TARGETS += ["config", "ccz", "zip", "userdefault"]
 _seeds_before_named_files = seeds
 
 
@@ -135,6 +135,7 @@ def seeds():
     yield "config", "lookup", plistlib.dumps(lookup, fmt=plistlib.FMT_XML)
     yield from ccz_seeds()
     yield from zip_seeds()
+    yield from user_default_seeds()
 
 
 # The key the ccz target sets; a test key, never a game's.
@@ -196,6 +197,17 @@ def zip_seeds():
     yield "zip", "stored", archive([("a", b"abc"), ("dir/", b""), ("dir/b", b"")], zipfile.ZIP_STORED)
     yield "zip", "same-name-twice", archive([("m", b"one"), ("m", b"two")], zipfile.ZIP_STORED)
     yield "zip", "zip64", archive([("big", chunk)], force_zip64=True)
+
+
+
+def user_default_seeds():
+    head = b'<?xml version="1.0" encoding="UTF-8"?>\n'
+    yield "userdefault", "every-type", (head + b"<userDefaultRoot><sound>true</sound><score>1200</score>"
+                                        b"<volume>0.75</volume><time>12.5e3</time><name>Ann &amp; Bo</name>"
+                                        b"</userDefaultRoot>\n")
+    yield "userdefault", "empty-root", head + b"<userDefaultRoot/>\n"
+    yield "userdefault", "empty-values", head + b"<userDefaultRoot><score/><name></name><level>9</level></userDefaultRoot>"
+    yield "userdefault", "nested", head + b"<userDefaultRoot><name><b>x</b>y</name><score>-7</score></userDefaultRoot>"
 
 
 def main():
