@@ -51,12 +51,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fennec::fuzz::useMemoryFiles();
     // The test key the seed script enciphers with; never a key of a real game.
     fennec::ZipUtils::ccSetPvrEncryptionKey(0x5eed0001, 0x5eed0002, 0x5eed0003, 0x5eed0004);
-    char folder[] = "/tmp/fennec-fuzz-ccz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
+    // Memory-backed /dev/shm where there is one: the file is written on every run.
+    char folder[] = "/dev/shm/fennec-fuzz-ccz-XXXXXX";
+    char fallback[] = "/tmp/fennec-fuzz-ccz-XXXXXX";
+    const char* made = mkdtemp(folder);
+    if (made == nullptr) {
+        made = mkdtemp(fallback);
+    }
+    if (made == nullptr) {
         std::perror("fuzz_ccz: mkdtemp");
         std::abort();
     }
-    s_folder = folder;
+    s_folder = made;
     s_gzipPath = s_folder + "/input.gz";
     std::atexit(removeFolder);
     return 0;
