@@ -1,36 +1,16 @@
 // CCZ files (plain, and enciphered under a test key) read through the file service, and gzip
-// files, which the engine opens by path: an input with the gzip magic goes to a file in a
-// per-process folder, any other input is served as the CCZ file.
+// files, which the engine opens by path: an input with the gzip magic goes to a file in the
+// process's private folder, any other input is served as the CCZ file.
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/MemoryFiles.h"
 
 #include "support/zip_support/ZipUtils.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::string s_folder;
 std::string s_gzipPath;
-
-void removeFolder()
-{
-    unlink(s_gzipPath.c_str());
-    rmdir(s_folder.c_str());
-}
-
-bool writeGzipFile(const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(s_gzipPath.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
 
 void touchAll(const unsigned char* bytes, int length)
 {
@@ -51,20 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fennec::fuzz::useMemoryFiles();
     // The test key the seed script enciphers with; never a key of a real game.
     fennec::ZipUtils::ccSetPvrEncryptionKey(0x5eed0001, 0x5eed0002, 0x5eed0003, 0x5eed0004);
-    // Memory-backed /dev/shm where there is one: the file is written on every run.
-    char folder[] = "/dev/shm/fennec-fuzz-ccz-XXXXXX";
-    char fallback[] = "/tmp/fennec-fuzz-ccz-XXXXXX";
-    const char* made = mkdtemp(folder);
-    if (made == nullptr) {
-        made = mkdtemp(fallback);
-    }
-    if (made == nullptr) {
-        std::perror("fuzz_ccz: mkdtemp");
-        std::abort();
-    }
-    s_folder = made;
-    s_gzipPath = s_folder + "/input.gz";
-    std::atexit(removeFolder);
+    s_gzipPath = fennec::fuzz::privateFolder("ccz") + "input.gz";
     return 0;
 }
 
@@ -76,10 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unsigned char* out = nullptr;
     int length = -1;
     if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) {
-        if (!writeGzipFile(data, size)) {
-            std::perror("fuzz_ccz: writing the gzip file");
-            std::abort();
-        }
+        fennec::fuzz::writeWholeFile(s_gzipPath, data, size);
         length = fennec::ZipUtils::ccInflateGZipFile(s_gzipPath.c_str(), &out);
     } else {
         fennec::fuzz::setMemoryFile("input.ccz", data, size);
