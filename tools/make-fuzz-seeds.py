@@ -7,6 +7,7 @@ import gzip
 import io
 import os
 import plistlib
+import random
 import shutil
 import struct
 import zipfile
@@ -65,8 +66,12 @@ def xxtea_encrypt(data, key):
         b = b + b"\x00" * (-len(b) % 4)
         return list(struct.unpack("<%dI" % (len(b) // 4), b))
 
-    v = words(data) + [len(data)]
-    k = (words(key) + [0, 0, 0, 0])[:4]
+    v = xxtea_encipher_words(words(data) + [len(data)], (words(key) + [0, 0, 0, 0])[:4])
+    return struct.pack("<%dI" % len(v), *v)
+
+
+def xxtea_encipher_words(v, k):
+    v = list(v)
     n = len(v)
     delta, total, z = 0x9E3779B9, 0, v[-1]
     for _ in range(6 + 52 // n):
@@ -77,7 +82,7 @@ def xxtea_encrypt(data, key):
             mx = (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((total ^ y) + (k[(p & 3) ^ e] ^ z))
             v[p] = (v[p] + mx) & 0xFFFFFFFF
             z = v[p]
-    return struct.pack("<%dI" % n, *v)
+    return v
 
 
 def seeds():
@@ -117,7 +122,7 @@ def seeds():
 
 
 # Readers that open their input by name; their targets serve it from the in-memory file source.
-TARGETS += ["config"]
+TARGETS += ["config", "ccz", "zip", "userdefault", "fnt", "charmap", "spritesheet", "animation", "pvr", "chunks"]
 _seeds_before_named_files = seeds
 
 
@@ -130,6 +135,212 @@ def seeds():
     yield "config", "config-binary", plistlib.dumps(config, fmt=plistlib.FMT_BINARY)
     lookup = {"metadata": {"version": 1}, "filenames": {"sprite.png": "config.plist", "b.png": "c.png"}}
     yield "config", "lookup", plistlib.dumps(lookup, fmt=plistlib.FMT_XML)
+    yield from ccz_seeds()
+    yield from zip_seeds()
+    yield from user_default_seeds()
+    yield from font_seeds()
+    yield from sheet_seeds()
+    yield from pvr_seeds()
+    yield from chunk_seeds()
+
+
+# The key the ccz target sets; a test key, never a game's.
+CCZ_TEST_KEY = [0x5eed0001, 0x5eed0002, 0x5eed0003, 0x5eed0004]
+
+
+def ccz(payload, version=2, enciphered=False):
+    body = zlib.compress(payload)
+    out = bytearray((b"CCZp" if enciphered else b"CCZ!") + struct.pack(">HHII", 0, version, 0, len(payload))
+                    + body)
+    if not enciphered:
+        return bytes(out)
+    # Little-endian words from offset 12: the first 512 all enciphered, then one in 64.
+    out += b"\x00" * (-len(out) % 4)
+    count = (len(out) - 12) // 4
+    plain = list(struct.unpack_from("<%dI" % count, out, 12))
+    checksum = 0
+    for word in plain[:128]:
+        checksum ^= word
+    stream = xxtea_encipher_words([0] * 1024, CCZ_TEST_KEY)
+    indices = list(range(min(count, 512))) + list(range(512, count, 64))
+    for position, index in enumerate(indices):
+        plain[index] ^= stream[position % 1024]
+    struct.pack_into("<%dI" % count, out, 12, *plain)
+    struct.pack_into(">I", out, 8, checksum)
+    return bytes(out)
+
+
+def ccz_seeds():
+    text = b"The quick brown fox jumps over the lazy dog\n" * 3
+    yield "ccz", "plain", ccz(text)
+    yield "ccz", "plain-v0", ccz(b"x", version=0)
+    yield "ccz", "empty", ccz(b"")
+    yield "ccz", "enciphered", ccz(text, version=0, enciphered=True)
+    # Longer than the fully enciphered 512 words, so the one-in-64 part is reached.
+    noise = random.Random(42).randbytes(3000)
+    yield "ccz", "enciphered-long", ccz(noise, version=0, enciphered=True)
+    yield "ccz", "gzip", gzip.compress(text, mtime=0)
+
+
+def zip_seeds():
+    import io
+    import warnings
+    import zipfile
+
+    def archive(entries, compression=zipfile.ZIP_DEFLATED, force_zip64=False):
+        buffer = io.BytesIO()
+        warnings.simplefilter("ignore", UserWarning)  # a name twice is the point of one seed
+        with zipfile.ZipFile(buffer, "w", compression) as z:
+            for name, data in entries:
+                info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+                info.compress_type = compression
+                with z.open(info, "w", force_zip64=force_zip64) as f:
+                    f.write(data)
+        return buffer.getvalue()
+
+    chunk = b"local M = {}\nfunction M.f() return 1 end\nreturn M\n"
+    yield "zip", "deflated", archive([("main", chunk), ("game.scene", chunk * 3)])
+    yield "zip", "stored", archive([("a", b"abc"), ("dir/", b""), ("dir/b", b"")], zipfile.ZIP_STORED)
+    yield "zip", "same-name-twice", archive([("m", b"one"), ("m", b"two")], zipfile.ZIP_STORED)
+    yield "zip", "zip64", archive([("big", chunk)], force_zip64=True)
+
+
+
+def user_default_seeds():
+    head = b'<?xml version="1.0" encoding="UTF-8"?>\n'
+    yield "userdefault", "every-type", (head + b"<userDefaultRoot><sound>true</sound><score>1200</score>"
+                                        b"<volume>0.75</volume><time>12.5e3</time><name>Ann &amp; Bo</name>"
+                                        b"</userDefaultRoot>\n")
+    yield "userdefault", "empty-root", head + b"<userDefaultRoot/>\n"
+    yield "userdefault", "empty-values", head + b"<userDefaultRoot><score/><name></name><level>9</level></userDefaultRoot>"
+    yield "userdefault", "nested", head + b"<userDefaultRoot><name><b>x</b>y</name><score>-7</score></userDefaultRoot>"
+
+
+
+def font_seeds():
+    lines = ['info face="Fuzz" size=16 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=1 aa=1 '
+             'padding=1,2,3,4 spacing=1,1',
+             'common lineHeight=18 base=14 scaleW=64 scaleH=64 pages=1 packed=0',
+             'page id=0 file="font.png"',
+             'chars count=3']
+    for i, char in enumerate((32, 65, 86)):
+        lines.append("char id=%d   x=%d    y=0     width=8     height=12    xoffset=0     yoffset=2     "
+                     "xadvance=9     page=0  chnl=15" % (char, i * 9))
+    plain = lines + ["kernings count=2", "kerning first=65  second=86  amount=-2",
+                     "kerning first=86  second=65  amount=-1"]
+    yield "fnt", "kerning", ("\n".join(plain) + "\n").encode()
+    yield "fnt", "crlf", ("\r\n".join(plain) + "\r\n").encode()
+    yield "fnt", "no-kerning", ("\n".join(lines)).encode()
+    yield "fnt", "unicode", ("\n".join(lines[:4] + ["char id=20320 x=0 y=0 width=16 height=16 xoffset=0 "
+                                                    "yoffset=0 xadvance=16 page=0 chnl=15"]) + "\n").encode()
+    charmap = {"version": 1, "textureFilename": "atlas.png", "itemWidth": 8, "itemHeight": 8, "firstChar": 48}
+    yield "charmap", "digits", plistlib.dumps(charmap, fmt=plistlib.FMT_XML)
+    yield "charmap", "digits-binary", plistlib.dumps(charmap, fmt=plistlib.FMT_BINARY)
+    yield "charmap", "letters", plistlib.dumps(dict(charmap, firstChar=65, itemWidth=16, itemHeight=16),
+                                               fmt=plistlib.FMT_XML)
+
+
+def sheet_seeds():
+    def sheet(format, frames, texture="sheet.png"):
+        return plistlib.dumps({"frames": frames, "metadata": {"format": format, "textureFileName": texture,
+                                                               "size": "{64,64}"}}, fmt=plistlib.FMT_XML)
+
+    yield "spritesheet", "format0", sheet(0, {
+        "a.png": {"x": 0, "y": 0, "width": 16, "height": 16, "offsetX": 0, "offsetY": 0,
+                  "originalWidth": 16, "originalHeight": 16},
+        "b.png": {"x": 16, "y": 0, "width": 8, "height": 16, "offsetX": 1.5, "offsetY": -1,
+                  "originalWidth": -10, "originalHeight": 0}})
+    yield "spritesheet", "format1", sheet(1, {
+        "a.png": {"frame": "{{0,0},{16,16}}", "offset": "{0,0}", "sourceSize": "{16,16}"},
+        "b.png": {"frame": "{{16,0},{16,16}}", "offset": "{1,-1}", "sourceSize": "{18,18}"}})
+    yield "spritesheet", "format2", sheet(2, {
+        "a.png": {"frame": "{{0,0},{16,16}}", "offset": "{0,0}", "rotated": False, "sourceSize": "{16,16}"},
+        "c.png": {"frame": "{{32,0},{8,16}}", "offset": "{0,0}", "rotated": True, "sourceSize": "{16,8}"}})
+    yield "spritesheet", "format3-aliases", sheet(3, {
+        "a.png": {"aliases": ["alias_a"], "spriteOffset": "{0,0}", "spriteSize": "{16,16}",
+                  "spriteSourceSize": "{16,16}", "textureRect": "{{0,0},{16,16}}", "textureRotated": False},
+        "d.png": {"aliases": ["alias_b", "alias_a"], "spriteOffset": "{1,1}", "spriteSize": "{8,8}",
+                  "spriteSourceSize": "{10,10}", "textureRect": "{{48,0},{8,8}}", "textureRotated": True}})
+    yield "spritesheet", "format2-binary", plistlib.dumps(
+        {"frames": {"a.png": {"frame": "{{0,0},{16,16}}", "offset": "{0,0}", "rotated": True,
+                              "sourceSize": "{16,16}"}}, "metadata": {"format": 2}}, fmt=plistlib.FMT_BINARY)
+
+    version1 = {"animations": {"walk": {"frames": ["a.png", "b.png", "c.png"], "delay": 0.1},
+                               "jump": {"frames": ["d.png", "missing.png"], "delay": 0.2}}}
+    yield "animation", "version1", plistlib.dumps(version1, fmt=plistlib.FMT_XML)
+    version2 = {"animations": {
+        "walk": {"frames": [{"spriteframe": "a.png", "delayUnits": 1},
+                            {"spriteframe": "b.png", "delayUnits": 2, "notification": {"step": "left"}},
+                            {"spriteframe": "c.png", "delayUnits": 1}],
+                 "delayPerUnit": 0.1, "loops": 3, "restoreOriginalFrame": True},
+        "idle": {"frames": [{"spriteframe": "d.png", "delayUnits": 4}], "delayPerUnit": 0.25}},
+        "properties": {"format": 2, "spritesheets": ["frames.plist", "more.plist"]}}
+    yield "animation", "version2", plistlib.dumps(version2, fmt=plistlib.FMT_XML)
+    yield "animation", "version2-binary", plistlib.dumps(version2, fmt=plistlib.FMT_BINARY)
+
+
+def pvr_seeds():
+    def levels(bytes_per_pixel, w, h, count):
+        out = b""
+        for level in range(count):
+            out += bytes((level * 16 + i) & 0xFF for i in range(w * h * bytes_per_pixel))
+            w, h = max(w // 2, 1), max(h // 2, 1)
+        return out
+
+    def v2(flags, w, h, data, bits=32):
+        return struct.pack("<13I", 52, h, w, 0, flags, len(data), bits, 0, 0, 0, 0, 0, 0)[:44] + b"PVR!" + \
+            struct.pack("<I", 1) + data
+
+    def v3(pixel_format, w, h, mipmaps, data, metadata=b""):
+        return struct.pack("<IIQIIIIIIIII", 0x03525650, 0, pixel_format, 0, 0, h, w, 1, 1, 1, mipmaps,
+                           len(metadata)) + metadata + data
+
+    def channels(letters, bits):
+        value = 0
+        for i, letter in enumerate(letters):
+            value |= ord(letter) << (8 * i) | bits[i] << (32 + 8 * i)
+        return value
+
+    rgba8888 = channels("rgba", [8, 8, 8, 8])
+    yield "pvr", "v2-rgba8888-mipmaps", v2(0x12, 4, 4, levels(4, 4, 4, 3))
+    yield "pvr", "v2-rgb565", v2(0x13, 4, 2, levels(2, 4, 2, 1), 16)
+    yield "pvr", "v2-a8-flipped", v2(0x1B | 0x10000, 2, 2, levels(1, 2, 2, 1), 8)
+    yield "pvr", "v2-pvrtc4", v2(0x19, 8, 8, bytes(32 * 4), 4)
+    yield "pvr", "v2-bgra8888", v2(0x1A, 2, 2, levels(4, 2, 2, 1))
+    yield "pvr", "v3-rgba8888-mipmaps", v3(rgba8888, 4, 4, 3, levels(4, 4, 4, 3))
+    yield "pvr", "v3-metadata", v3(channels("la", [8, 8, 0, 0]), 2, 2, 1, levels(2, 2, 2, 1),
+                                   struct.pack("<III", 0x03525650, 3, 4) + b"\x00\x00\x00\x00")
+    yield "pvr", "v3-rgb888", v3(channels("rgb", [8, 8, 8, 0]), 3, 1, 1, levels(3, 3, 1, 1))
+    yield "pvr", "v3-pvrtc4", v3(3, 8, 8, 1, bytes(32))
+    yield "pvr", "v3-bgra8888", v3(channels("bgra", [8, 8, 8, 8]), 2, 2, 1, levels(4, 2, 2, 1))
+    inner = v3(rgba8888, 4, 4, 3, levels(4, 4, 4, 3))
+    yield "pvr", "ccz-wrapped", ccz(inner)
+    yield "pvr", "ccz-enciphered", ccz(inner, version=0, enciphered=True)
+    yield "pvr", "gzip-wrapped", gzip.compress(v2(0x12, 2, 2, levels(4, 2, 2, 1)), mtime=0)
+
+
+# The sign and key the chunks target sets; a test key, never a game's.
+CHUNK_SIGN = b"XXTEA"
+CHUNK_KEY = b"fuzz-test-key"
+
+
+def chunk_seeds():
+    import io
+    import zipfile
+
+    source = b"local M = {}\nfunction M.greet(name)\n  return 'hello ' .. tostring(name)\nend\nreturn M\n"
+    yield "chunks", "source", source
+    yield "chunks", "enciphered", CHUNK_SIGN + xxtea_encrypt(source, CHUNK_KEY)
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in (("game.main", source), ("game.levels", b"return { 1, 2, 3 }\n"),
+                           ("broken", b"return {")):
+            z.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
+    archive = buffer.getvalue()
+    yield "chunks", "archive", archive
+    yield "chunks", "archive-enciphered", CHUNK_SIGN + xxtea_encrypt(archive, CHUNK_KEY)
+
+
 # ----- network data: lpack and pb byte strings -----
 
 def lpack(fmt, data):
