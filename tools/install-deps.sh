@@ -12,7 +12,7 @@ PACKAGES=(
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core libssl-dev zlib1g-dev ca-certificates
   libplist-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev sox
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -2,13 +2,9 @@
 // named beside the list or embedded in it (Base64 of a gzip- or zlib-compressed image), then
 // a few steps of the emitter with what the list set. One headless GL context serves the
 // process, as the emitter ends in a texture upload and a vertex buffer.
-#include <cstdio>
-#include <cstdlib>
-
-#include "fuzz/ScriptCall.h"
+#include "fuzz/NamedFileReader.h"
 
 #include "particle_nodes/CCParticleSystemQuad.h"
-#include "platform_linux/gl/GLSurface.h"
 #include "textures/CCTextureCache.h"
 
 namespace {
@@ -28,15 +24,8 @@ void loadAndStep()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fennec::GLSurfaceSettings settings;
-    settings.backend = fennec::GLSurfaceBackend::Headless;
-    settings.widthInPixels = 16;
-    settings.heightInPixels = 16;
-    static fennec::GLSurface* surface = fennec::GLSurface::create(settings);
-    if (surface == nullptr || !surface->makeCurrent()) {
-        std::fprintf(stderr, "fuzz: no headless GL context for the particle target\n");
-        std::abort();
-    }
+    fennec::fuzz::useHeadlessGL();
+    fennec::fuzz::useDeviceFacts();
     fennec::fuzz::initialiseNamedFileReader();
     return 0;
 }

@@ -1,7 +1,7 @@
 // TMX maps as a game loads them by name: map, tileset (inline or from a .tsx file), layers in
 // base64 with or without zlib/gzip, object groups with polygons, and properties. The input
 // is both the map and the external tileset it may name.
-#include "fuzz/ScriptCall.h"
+#include "fuzz/NamedFileReader.h"
 
 #include "cocoa/CCArray.h"
 #include "tilemap_parallax_nodes/CCTMXXMLParser.h"
