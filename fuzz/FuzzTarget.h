@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -24,6 +25,15 @@ void initialiseEngine();
 
 // Drains the autorelease pool the run filled, so a leak shows as a finding, not as growth.
 void endRun();
+
+// A folder of the process's own, with a trailing slash, for readers that work on real files:
+// in memory-backed /dev/shm where there is one (files are written on every run), removed with
+// its contents when the process ends.
+std::string privateFolder(const char* name);
+
+// Writes the input as the file at path; a target that cannot do so stops, as it would test
+// nothing.
+void writeWholeFile(const std::string& path, const uint8_t* data, size_t size);
 
 } // namespace fuzz
 } // namespace fennec

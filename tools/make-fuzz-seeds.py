@@ -4,10 +4,13 @@ variant each reader takes. Everything is generated here; run again after changin
     python3 tools/make-fuzz-seeds.py"""
 import base64
 import gzip
+import io
 import os
 import plistlib
+import random
 import shutil
 import struct
+import zipfile
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus")
@@ -63,8 +66,12 @@ def xxtea_encrypt(data, key):
         b = b + b"\x00" * (-len(b) % 4)
         return list(struct.unpack("<%dI" % (len(b) // 4), b))
 
-    v = words(data) + [len(data)]
-    k = (words(key) + [0, 0, 0, 0])[:4]
+    v = xxtea_encipher_words(words(data) + [len(data)], (words(key) + [0, 0, 0, 0])[:4])
+    return struct.pack("<%dI" % len(v), *v)
+
+
+def xxtea_encipher_words(v, k):
+    v = list(v)
     n = len(v)
     delta, total, z = 0x9E3779B9, 0, v[-1]
     for _ in range(6 + 52 // n):
@@ -75,7 +82,7 @@ def xxtea_encrypt(data, key):
             mx = (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((total ^ y) + (k[(p & 3) ^ e] ^ z))
             v[p] = (v[p] + mx) & 0xFFFFFFFF
             z = v[p]
-    return struct.pack("<%dI" % n, *v)
+    return v
 
 
 def seeds():
@@ -112,6 +119,489 @@ def seeds():
     yield "sax", "defaults", (b'<?xml version="1.0" encoding="UTF-8"?><userDefaultRoot><score>12'
                               b'</score><name>a &amp; b</name><empty/></userDefaultRoot>')
     yield "sax", "cdata", b"<a x='1' y=\"2\"><![CDATA[<raw>]]>text&#65;&#x42;</a>"
+
+
+# Readers that open their input by name; their targets serve it from the in-memory file source.
+TARGETS += ["config", "ccz", "zip", "userdefault", "fnt", "charmap", "spritesheet", "animation", "pvr", "chunks"]
+_seeds_before_named_files = seeds
+
+
+def seeds():
+    yield from _seeds_before_named_files()
+    config = {"metadata": {"format": 1},
+              "data": {"fennec.fps": 30, "fennec.display_fps": True, "fennec.gl.projection": "2d",
+                       "game.name": "fuzz", "game.levels": ["one", "two"]}}
+    yield "config", "config", plistlib.dumps(config, fmt=plistlib.FMT_XML)
+    yield "config", "config-binary", plistlib.dumps(config, fmt=plistlib.FMT_BINARY)
+    lookup = {"metadata": {"version": 1}, "filenames": {"sprite.png": "config.plist", "b.png": "c.png"}}
+    yield "config", "lookup", plistlib.dumps(lookup, fmt=plistlib.FMT_XML)
+    yield from ccz_seeds()
+    yield from zip_seeds()
+    yield from user_default_seeds()
+    yield from font_seeds()
+    yield from sheet_seeds()
+    yield from pvr_seeds()
+    yield from chunk_seeds()
+
+
+# The key the ccz target sets; a test key, never a game's.
+CCZ_TEST_KEY = [0x5eed0001, 0x5eed0002, 0x5eed0003, 0x5eed0004]
+
+
+def ccz(payload, version=2, enciphered=False):
+    body = zlib.compress(payload)
+    out = bytearray((b"CCZp" if enciphered else b"CCZ!") + struct.pack(">HHII", 0, version, 0, len(payload))
+                    + body)
+    if not enciphered:
+        return bytes(out)
+    # Little-endian words from offset 12: the first 512 all enciphered, then one in 64.
+    out += b"\x00" * (-len(out) % 4)
+    count = (len(out) - 12) // 4
+    plain = list(struct.unpack_from("<%dI" % count, out, 12))
+    checksum = 0
+    for word in plain[:128]:
+        checksum ^= word
+    stream = xxtea_encipher_words([0] * 1024, CCZ_TEST_KEY)
+    indices = list(range(min(count, 512))) + list(range(512, count, 64))
+    for position, index in enumerate(indices):
+        plain[index] ^= stream[position % 1024]
+    struct.pack_into("<%dI" % count, out, 12, *plain)
+    struct.pack_into(">I", out, 8, checksum)
+    return bytes(out)
+
+
+def ccz_seeds():
+    text = b"The quick brown fox jumps over the lazy dog\n" * 3
+    yield "ccz", "plain", ccz(text)
+    yield "ccz", "plain-v0", ccz(b"x", version=0)
+    yield "ccz", "empty", ccz(b"")
+    yield "ccz", "enciphered", ccz(text, version=0, enciphered=True)
+    # Longer than the fully enciphered 512 words, so the one-in-64 part is reached.
+    noise = random.Random(42).randbytes(3000)
+    yield "ccz", "enciphered-long", ccz(noise, version=0, enciphered=True)
+    yield "ccz", "gzip", gzip.compress(text, mtime=0)
+
+
+def zip_seeds():
+    import io
+    import warnings
+    import zipfile
+
+    def archive(entries, compression=zipfile.ZIP_DEFLATED, force_zip64=False):
+        buffer = io.BytesIO()
+        warnings.simplefilter("ignore", UserWarning)  # a name twice is the point of one seed
+        with zipfile.ZipFile(buffer, "w", compression) as z:
+            for name, data in entries:
+                info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+                info.compress_type = compression
+                with z.open(info, "w", force_zip64=force_zip64) as f:
+                    f.write(data)
+        return buffer.getvalue()
+
+    chunk = b"local M = {}\nfunction M.f() return 1 end\nreturn M\n"
+    yield "zip", "deflated", archive([("main", chunk), ("game.scene", chunk * 3)])
+    yield "zip", "stored", archive([("a", b"abc"), ("dir/", b""), ("dir/b", b"")], zipfile.ZIP_STORED)
+    yield "zip", "same-name-twice", archive([("m", b"one"), ("m", b"two")], zipfile.ZIP_STORED)
+    yield "zip", "zip64", archive([("big", chunk)], force_zip64=True)
+
+
+
+def user_default_seeds():
+    head = b'<?xml version="1.0" encoding="UTF-8"?>\n'
+    yield "userdefault", "every-type", (head + b"<userDefaultRoot><sound>true</sound><score>1200</score>"
+                                        b"<volume>0.75</volume><time>12.5e3</time><name>Ann &amp; Bo</name>"
+                                        b"</userDefaultRoot>\n")
+    yield "userdefault", "empty-root", head + b"<userDefaultRoot/>\n"
+    yield "userdefault", "empty-values", head + b"<userDefaultRoot><score/><name></name><level>9</level></userDefaultRoot>"
+    yield "userdefault", "nested", head + b"<userDefaultRoot><name><b>x</b>y</name><score>-7</score></userDefaultRoot>"
+
+
+
+def font_seeds():
+    lines = ['info face="Fuzz" size=16 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=1 aa=1 '
+             'padding=1,2,3,4 spacing=1,1',
+             'common lineHeight=18 base=14 scaleW=64 scaleH=64 pages=1 packed=0',
+             'page id=0 file="font.png"',
+             'chars count=3']
+    for i, char in enumerate((32, 65, 86)):
+        lines.append("char id=%d   x=%d    y=0     width=8     height=12    xoffset=0     yoffset=2     "
+                     "xadvance=9     page=0  chnl=15" % (char, i * 9))
+    plain = lines + ["kernings count=2", "kerning first=65  second=86  amount=-2",
+                     "kerning first=86  second=65  amount=-1"]
+    yield "fnt", "kerning", ("\n".join(plain) + "\n").encode()
+    yield "fnt", "crlf", ("\r\n".join(plain) + "\r\n").encode()
+    yield "fnt", "no-kerning", ("\n".join(lines)).encode()
+    yield "fnt", "unicode", ("\n".join(lines[:4] + ["char id=20320 x=0 y=0 width=16 height=16 xoffset=0 "
+                                                    "yoffset=0 xadvance=16 page=0 chnl=15"]) + "\n").encode()
+    charmap = {"version": 1, "textureFilename": "atlas.png", "itemWidth": 8, "itemHeight": 8, "firstChar": 48}
+    yield "charmap", "digits", plistlib.dumps(charmap, fmt=plistlib.FMT_XML)
+    yield "charmap", "digits-binary", plistlib.dumps(charmap, fmt=plistlib.FMT_BINARY)
+    yield "charmap", "letters", plistlib.dumps(dict(charmap, firstChar=65, itemWidth=16, itemHeight=16),
+                                               fmt=plistlib.FMT_XML)
+
+
+def sheet_seeds():
+    def sheet(format, frames, texture="sheet.png"):
+        return plistlib.dumps({"frames": frames, "metadata": {"format": format, "textureFileName": texture,
+                                                               "size": "{64,64}"}}, fmt=plistlib.FMT_XML)
+
+    yield "spritesheet", "format0", sheet(0, {
+        "a.png": {"x": 0, "y": 0, "width": 16, "height": 16, "offsetX": 0, "offsetY": 0,
+                  "originalWidth": 16, "originalHeight": 16},
+        "b.png": {"x": 16, "y": 0, "width": 8, "height": 16, "offsetX": 1.5, "offsetY": -1,
+                  "originalWidth": -10, "originalHeight": 0}})
+    yield "spritesheet", "format1", sheet(1, {
+        "a.png": {"frame": "{{0,0},{16,16}}", "offset": "{0,0}", "sourceSize": "{16,16}"},
+        "b.png": {"frame": "{{16,0},{16,16}}", "offset": "{1,-1}", "sourceSize": "{18,18}"}})
+    yield "spritesheet", "format2", sheet(2, {
+        "a.png": {"frame": "{{0,0},{16,16}}", "offset": "{0,0}", "rotated": False, "sourceSize": "{16,16}"},
+        "c.png": {"frame": "{{32,0},{8,16}}", "offset": "{0,0}", "rotated": True, "sourceSize": "{16,8}"}})
+    yield "spritesheet", "format3-aliases", sheet(3, {
+        "a.png": {"aliases": ["alias_a"], "spriteOffset": "{0,0}", "spriteSize": "{16,16}",
+                  "spriteSourceSize": "{16,16}", "textureRect": "{{0,0},{16,16}}", "textureRotated": False},
+        "d.png": {"aliases": ["alias_b", "alias_a"], "spriteOffset": "{1,1}", "spriteSize": "{8,8}",
+                  "spriteSourceSize": "{10,10}", "textureRect": "{{48,0},{8,8}}", "textureRotated": True}})
+    yield "spritesheet", "format2-binary", plistlib.dumps(
+        {"frames": {"a.png": {"frame": "{{0,0},{16,16}}", "offset": "{0,0}", "rotated": True,
+                              "sourceSize": "{16,16}"}}, "metadata": {"format": 2}}, fmt=plistlib.FMT_BINARY)
+
+    version1 = {"animations": {"walk": {"frames": ["a.png", "b.png", "c.png"], "delay": 0.1},
+                               "jump": {"frames": ["d.png", "missing.png"], "delay": 0.2}}}
+    yield "animation", "version1", plistlib.dumps(version1, fmt=plistlib.FMT_XML)
+    version2 = {"animations": {
+        "walk": {"frames": [{"spriteframe": "a.png", "delayUnits": 1},
+                            {"spriteframe": "b.png", "delayUnits": 2, "notification": {"step": "left"}},
+                            {"spriteframe": "c.png", "delayUnits": 1}],
+                 "delayPerUnit": 0.1, "loops": 3, "restoreOriginalFrame": True},
+        "idle": {"frames": [{"spriteframe": "d.png", "delayUnits": 4}], "delayPerUnit": 0.25}},
+        "properties": {"format": 2, "spritesheets": ["frames.plist", "more.plist"]}}
+    yield "animation", "version2", plistlib.dumps(version2, fmt=plistlib.FMT_XML)
+    yield "animation", "version2-binary", plistlib.dumps(version2, fmt=plistlib.FMT_BINARY)
+
+
+def pvr_seeds():
+    def levels(bytes_per_pixel, w, h, count):
+        out = b""
+        for level in range(count):
+            out += bytes((level * 16 + i) & 0xFF for i in range(w * h * bytes_per_pixel))
+            w, h = max(w // 2, 1), max(h // 2, 1)
+        return out
+
+    def v2(flags, w, h, data, bits=32):
+        return struct.pack("<13I", 52, h, w, 0, flags, len(data), bits, 0, 0, 0, 0, 0, 0)[:44] + b"PVR!" + \
+            struct.pack("<I", 1) + data
+
+    def v3(pixel_format, w, h, mipmaps, data, metadata=b""):
+        return struct.pack("<IIQIIIIIIIII", 0x03525650, 0, pixel_format, 0, 0, h, w, 1, 1, 1, mipmaps,
+                           len(metadata)) + metadata + data
+
+    def channels(letters, bits):
+        value = 0
+        for i, letter in enumerate(letters):
+            value |= ord(letter) << (8 * i) | bits[i] << (32 + 8 * i)
+        return value
+
+    rgba8888 = channels("rgba", [8, 8, 8, 8])
+    yield "pvr", "v2-rgba8888-mipmaps", v2(0x12, 4, 4, levels(4, 4, 4, 3))
+    yield "pvr", "v2-rgb565", v2(0x13, 4, 2, levels(2, 4, 2, 1), 16)
+    yield "pvr", "v2-a8-flipped", v2(0x1B | 0x10000, 2, 2, levels(1, 2, 2, 1), 8)
+    yield "pvr", "v2-pvrtc4", v2(0x19, 8, 8, bytes(32 * 4), 4)
+    yield "pvr", "v2-bgra8888", v2(0x1A, 2, 2, levels(4, 2, 2, 1))
+    yield "pvr", "v3-rgba8888-mipmaps", v3(rgba8888, 4, 4, 3, levels(4, 4, 4, 3))
+    yield "pvr", "v3-metadata", v3(channels("la", [8, 8, 0, 0]), 2, 2, 1, levels(2, 2, 2, 1),
+                                   struct.pack("<III", 0x03525650, 3, 4) + b"\x00\x00\x00\x00")
+    yield "pvr", "v3-rgb888", v3(channels("rgb", [8, 8, 8, 0]), 3, 1, 1, levels(3, 3, 1, 1))
+    yield "pvr", "v3-pvrtc4", v3(3, 8, 8, 1, bytes(32))
+    yield "pvr", "v3-bgra8888", v3(channels("bgra", [8, 8, 8, 8]), 2, 2, 1, levels(4, 2, 2, 1))
+    inner = v3(rgba8888, 4, 4, 3, levels(4, 4, 4, 3))
+    yield "pvr", "ccz-wrapped", ccz(inner)
+    yield "pvr", "ccz-enciphered", ccz(inner, version=0, enciphered=True)
+    yield "pvr", "gzip-wrapped", gzip.compress(v2(0x12, 2, 2, levels(4, 2, 2, 1)), mtime=0)
+
+
+# The sign and key the chunks target sets; a test key, never a game's.
+CHUNK_SIGN = b"XXTEA"
+CHUNK_KEY = b"fuzz-test-key"
+
+
+def chunk_seeds():
+    import io
+    import zipfile
+
+    source = b"local M = {}\nfunction M.greet(name)\n  return 'hello ' .. tostring(name)\nend\nreturn M\n"
+    yield "chunks", "source", source
+    yield "chunks", "enciphered", CHUNK_SIGN + xxtea_encrypt(source, CHUNK_KEY)
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in (("game.main", source), ("game.levels", b"return { 1, 2, 3 }\n"),
+                           ("broken", b"return {")):
+            z.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
+    archive = buffer.getvalue()
+    yield "chunks", "archive", archive
+    yield "chunks", "archive-enciphered", CHUNK_SIGN + xxtea_encrypt(archive, CHUNK_KEY)
+
+
+# ----- network data: lpack and pb byte strings -----
+
+def lpack(fmt, data):
+    return bytes([len(fmt)]) + fmt + data
+
+
+def varint(value):
+    out = b""
+    while value >= 0x80:
+        out += bytes([(value & 0x7F) | 0x80])
+        value >>= 7
+    return out + bytes([value])
+
+
+def pb_field(number, wire, body):
+    return varint(number << 3 | wire) + body
+
+
+def pb_message():
+    inner = pb_field(1, 0, varint(150)) + pb_field(2, 2, varint(3) + b"abc")
+    return (pb_field(1, 0, varint(300)) + pb_field(2, 0, varint((1 << 64) - 1)) +
+            pb_field(3, 1, struct.pack("<d", 2.5)) + pb_field(4, 5, struct.pack("<f", -1.0)) +
+            pb_field(5, 2, varint(len(inner)) + inner) + pb_field(6, 2, varint(5) + b"hello"))
+
+
+TARGETS += ["lpack", "pb"]
+_seeds_before_network = seeds
+
+
+def seeds():
+    yield from _seeds_before_network()
+    yield "lpack", "numbers-le", lpack(b"bchHiIlL", struct.pack("<BbhHiIiI", 200, -3, -2, 65535, -7, 7, 1, 2))
+    yield "lpack", "numbers-be", lpack(b">hHiIfd", struct.pack(">hHiIfd", -2, 2, -5, 5, 1.5, -2.25))
+    yield "lpack", "strings", lpack(b"zpPaA3", b"name\x00" + b"\x03abc" + struct.pack("<H", 2) + b"hi" +
+                                    struct.pack("<I", 4) + b"body" + b"xyz")
+    yield "lpack", "order-switch", lpack(b"<i>i=n", struct.pack("<i", 1) + struct.pack(">i", 1) +
+                                         struct.pack("<d", 3.0))
+    yield "lpack", "counted", lpack(b"b4 H2, z2", bytes([1, 2, 3, 4]) + struct.pack("<HH", 9, 10) + b"a\x00b\x00")
+    yield "lpack", "short-stream", lpack(b"P", struct.pack("<H", 100) + b"only a few bytes")
+    yield "pb", "message", pb_message()
+    yield "pb", "negative-varint", pb_field(1, 0, varint((1 << 64) - 1))
+    yield "pb", "nested", pb_field(1, 2, varint(len(pb_message())) + pb_message())
+    yield "pb", "empty", b""
+
+
+# ----- network data: HTTP responses and WebSocket frames as a peer sends them -----
+
+def http_response(status_line, headers, body=b""):
+    return status_line + b"\r\n" + b"".join(h + b"\r\n" for h in headers) + b"\r\n" + body
+
+
+def chunked(parts):
+    return b"".join(b"%x\r\n" % len(p) + p + b"\r\n" for p in parts) + b"0\r\n\r\n"
+
+
+def ws_frame(opcode, payload, final=True):
+    head = bytes([(0x80 if final else 0) | opcode])
+    if len(payload) < 126:
+        head += bytes([len(payload)])
+    elif len(payload) < 65536:
+        head += bytes([126]) + struct.pack(">H", len(payload))
+    else:
+        head += bytes([127]) + struct.pack(">Q", len(payload))
+    return head + payload
+
+
+TARGETS += ["http", "websocket"]
+_seeds_before_peers = seeds
+
+
+def seeds():
+    yield from _seeds_before_peers()
+    text = b"The quick brown fox jumps over the lazy dog\n" * 3
+    yield "http", "length", http_response(b"HTTP/1.1 200 OK", [b"Content-Length: 5", b"Content-Type: text/plain"],
+                                          b"hello")
+    yield "http", "chunked", http_response(b"HTTP/1.1 200 OK", [b"Transfer-Encoding: chunked"],
+                                           chunked([b"abc", b"defgh", text]))
+    yield "http", "gzip", http_response(b"HTTP/1.1 200 OK", [b"Content-Encoding: gzip", b"Content-Length: %d" %
+                                                             len(gzip.compress(text, mtime=0))],
+                                        gzip.compress(text, mtime=0))
+    yield "http", "deflate-chunked", http_response(b"HTTP/1.1 200 OK", [b"Content-Encoding: deflate",
+                                                                        b"Transfer-Encoding: chunked"],
+                                                   chunked([zlib.compress(text)]))
+    yield "http", "cookies", http_response(b"HTTP/1.1 200 OK", [
+        b"Set-Cookie: session=abc123; Path=/; HttpOnly",
+        b"Set-Cookie: theme=dark; Domain=127.0.0.1; Max-Age=3600",
+        b"Set-Cookie: gone=x; Expires=Thu, 01 Jan 1970 00:00:00 GMT", b"Content-Length: 0"])
+    yield "http", "until-close", http_response(b"HTTP/1.0 200 OK", [b"Connection: close"], text)
+    yield "http", "continue-then-ok", (http_response(b"HTTP/1.1 100 Continue", []) +
+                                       http_response(b"HTTP/1.1 404 Not Found", [b"Content-Length: 2"], b"no"))
+    yield "http", "redirect", http_response(b"HTTP/1.1 302 Found", [b"Location: file:///etc/passwd",
+                                                                   b"Content-Length: 0"])
+    yield "http", "no-content", http_response(b"HTTP/1.1 204 No Content", [b"X-Folded: one", b"  two"])
+    yield "websocket", "text", ws_frame(1, b"hello")
+    yield "websocket", "binary", ws_frame(2, bytes(range(256)))
+    yield "websocket", "fragments", ws_frame(1, b"one ", False) + ws_frame(9, b"ping") + ws_frame(0, b"two ", False) + \
+        ws_frame(0, b"three")
+    yield "websocket", "medium", ws_frame(2, text * 10)
+    yield "websocket", "over-ceiling", ws_frame(2, bytes(17000))
+    yield "websocket", "long-length", bytes([0x82, 127]) + struct.pack(">Q", 1 << 62) + b"abc"
+    yield "websocket", "masked", bytes([0x81, 0x85]) + b"\x01\x02\x03\x04" + bytes(c ^ k for c, k in
+                                                                                zip(b"hello", b"\x01\x02\x03\x04\x01"))
+    yield "websocket", "close", ws_frame(1, b"bye") + ws_frame(8, struct.pack(">H", 1000) + b"done")
+    yield "websocket", "pong-and-empty", ws_frame(10, b"") + ws_frame(1, b"")
+
+
+# ----- files read by name: TMX maps -----
+
+def tmx(orientation=b"orthogonal", compression=None, tileset=None, extra=b""):
+    tiles = struct.pack("<6I", 1, 2, 0, 3, 0x80000001, 4)
+    if compression == b"zlib":
+        tiles = zlib.compress(tiles)
+    elif compression == b"gzip":
+        tiles = gzip.compress(tiles, mtime=0)
+    data_attrs = b'encoding="base64"' + (b' compression="' + compression + b'"' if compression else b"")
+    if tileset is None:
+        tileset = (b'<tileset firstgid="1" name="ground" tilewidth="8" tileheight="8" spacing="1" margin="2">'
+                   b'<image source="ground.png" width="64" height="32"/>'
+                   b'<tile id="1"><properties><property name="solid" value="true"/></properties></tile>'
+                   b'</tileset>')
+    return (b'<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.0" orientation="' + orientation +
+            b'" width="3" height="2" tilewidth="8" tileheight="8">'
+            b'<properties><property name="level" value="1"/></properties>' + tileset +
+            b'<layer name="floor" width="3" height="2" opacity="0.5" visible="1" x="1" y="2">'
+            b'<properties><property name="z" value="2"/></properties>'
+            b'<data ' + data_attrs + b'>' + base64.b64encode(tiles) + b'</data></layer>'
+            b'<objectgroup name="things" x="1" y="1"><properties><property name="kind" value="spawn"/></properties>'
+            b'<object name="start" type="spawn" x="8" y="16" width="8" height="8" gid="2"/>'
+            b'<object name="wall" x="0" y="0"><polygon points="0,0 16,0 16,8"/></object>'
+            b'<object name="path" x="4" y="4"><polyline points="0,0 8,8 -4,2"/></object>'
+            b'</objectgroup>' + extra + b'</map>\n')
+
+
+TARGETS += ["tmx"]
+_seeds_before_maps = seeds
+
+
+def seeds():
+    yield from _seeds_before_maps()
+    yield "tmx", "plain", tmx()
+    yield "tmx", "zlib", tmx(compression=b"zlib")
+    yield "tmx", "gzip-isometric", tmx(b"isometric", b"gzip")
+    yield "tmx", "hexagonal", tmx(b"hexagonal")
+    yield "tmx", "external-tileset", tmx(tileset=b'<tileset firstgid="1" source="tiles.tsx"/>')
+    yield "tmx", "tileset-file", (b'<?xml version="1.0"?><tileset name="t" tilewidth="4" tileheight="4">'
+                                  b'<image source="t.png" width="16" height="16"/></tileset>')
+    yield "tmx", "csv", tmx().replace(b'encoding="base64"', b'encoding="csv"')
+
+
+# ----- files read by name: armature data, XML and JSON -----
+
+def armature_character():
+    """The sample character's data files, written by the repo's own generator (run by luajit)."""
+    import subprocess
+    import tempfile
+    tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "armature_character",
+                        "make_armature_character.lua")
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["luajit", tool, folder + "/"], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(folder, "hero.xml"), "rb") as f:
+            xml = f.read()
+        with open(os.path.join(folder, "hero.ExportJson"), "rb") as f:
+            json = f.read()
+    return xml, json
+
+
+TARGETS += ["armature"]
+_seeds_before_armatures = seeds
+
+
+def seeds():
+    yield from _seeds_before_armatures()
+    xml, json = armature_character()
+    yield "armature", "hero-xml", xml
+    yield "armature", "hero-json", json
+    yield "armature", "small-xml", (
+        b'<?xml version="1.0" encoding="UTF-8"?><skeleton name="s" version="2.0" frameRate="24">'
+        b'<armatures><armature name="s"><b name="root" x="1" y="2" z="0" kX="10" kY="-10" cX="1" cY="1">'
+        b'<d name="a.png" isArmature="0"/></b><b name="arm" parent="root" x="4" y="0" z="1">'
+        b'<d name="b.png" isArmature="0"/></b></armature></armatures>'
+        b'<animations><animation name="s"><mov name="walk" dr="10" to="2" drTW="10" lp="1" twE="0">'
+        b'<b name="root" sc="1" dl="0"><f x="0" y="0" dr="5" dI="0" twE="0" evt="step" sd="" sdE="">'
+        b'<colorTransform a="255" r="255" g="0" b="0" aM="0" rM="0" gM="0" bM="0"/></f>'
+        b'<f x="3" y="1" dr="5" dI="0"/></b></mov></animation></animations>'
+        b'<TextureAtlas name="s"><SubTexture name="a.png" width="8" height="8" pX="0.5" pY="0.5">'
+        b'<con><con_vt x="0" y="0"/><con_vt x="8" y="8"/></con></SubTexture></TextureAtlas></skeleton>')
+
+
+# ----- the updater's package: zip archives as the worker unpacks them -----
+
+def zip_package(entries, compression=zipfile.ZIP_DEFLATED):
+    """entries: (name, bytes, unix mode or None)."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression) as archive:
+        for name, data, mode in entries:
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+            info.compress_type = compression
+            if mode is not None:
+                info.create_system = 3
+                info.external_attr = mode << 16
+            archive.writestr(info, data)
+    return out.getvalue()
+
+
+TARGETS += ["updater"]
+_seeds_before_packages = seeds
+
+
+def seeds():
+    yield from _seeds_before_packages()
+    text = b"The quick brown fox jumps over the lazy dog\n" * 3
+    yield "updater", "files-and-folders", zip_package([("res/", b"", 0o40755), ("res/a.txt", text, 0o100644),
+                                                       ("res/deep/b.lua", b"return 1\n", None),
+                                                       ("top.png", bytes(range(64)), None)])
+    yield "updater", "stored", zip_package([("a.txt", text, None), ("b/c.txt", b"c", None)], zipfile.ZIP_STORED)
+    yield "updater", "escaping-name", zip_package([("../outside.txt", b"x", None)])
+    yield "updater", "absolute-name", zip_package([("/etc/x", b"x", None)])
+    yield "updater", "symbolic-link", zip_package([("link", b"/etc/passwd", 0o120777)])
+    yield "updater", "empty-archive", zip_package([])
+
+
+# ----- files read by name: particle property lists -----
+
+def particle_list(**changes):
+    values = {"maxParticles": 20, "angle": 90, "angleVariance": 10, "duration": -1,
+              "blendFuncSource": 770, "blendFuncDestination": 1,
+              "startColorRed": 1, "startColorGreen": 0.5, "startColorBlue": 0.2, "startColorAlpha": 1,
+              "startColorVarianceRed": 0.1, "startColorVarianceGreen": 0, "startColorVarianceBlue": 0,
+              "startColorVarianceAlpha": 0, "finishColorRed": 0, "finishColorGreen": 0, "finishColorBlue": 0,
+              "finishColorAlpha": 0, "finishColorVarianceRed": 0, "finishColorVarianceGreen": 0,
+              "finishColorVarianceBlue": 0, "finishColorVarianceAlpha": 0,
+              "startParticleSize": 8, "startParticleSizeVariance": 2, "finishParticleSize": -1,
+              "finishParticleSizeVariance": 0, "sourcePositionx": 10, "sourcePositiony": 20,
+              "sourcePositionVariancex": 3, "sourcePositionVariancey": 3, "rotationStart": 0,
+              "rotationStartVariance": 0, "rotationEnd": 90, "rotationEndVariance": 0, "emitterType": 0,
+              "gravityx": 0, "gravityy": -50, "speed": 60, "speedVariance": 5, "radialAcceleration": 0,
+              "radialAccelVariance": 0, "tangentialAcceleration": 0, "tangentialAccelVariance": 0,
+              "rotationIsDir": "true", "particleLifespan": 1.5, "particleLifespanVariance": 0.5,
+              "textureFileName": "fire.png"}
+    values.update(changes)
+    return plistlib.dumps(values, fmt=plistlib.FMT_XML)
+
+
+TARGETS += ["particle"]
+_seeds_before_particles = seeds
+
+
+def seeds():
+    yield from _seeds_before_particles()
+    image = png(4, 4, 6)
+    yield "particle", "gravity-embedded-gzip", particle_list(
+        textureImageData=base64.b64encode(gzip.compress(image, mtime=0)).decode())
+    yield "particle", "radius-embedded-zlib", particle_list(
+        emitterType=1, maxRadius=40, maxRadiusVariance=5, minRadius=0, rotatePerSecond=90,
+        rotatePerSecondVariance=10, textureFileName="", textureImageData=base64.b64encode(zlib.compress(image)).decode())
+    yield "particle", "missing-texture", particle_list()
+    yield "particle", "no-life-span", particle_list(particleLifespan=0, textureImageData=base64.b64encode(
+        gzip.compress(image, mtime=0)).decode())
+    yield "particle", "binary", plistlib.dumps({"maxParticles": 5, "emitterType": 0, "particleLifespan": 1,
+                                               "textureImageData": base64.b64encode(zlib.compress(image)).decode()},
+                                              fmt=plistlib.FMT_BINARY)
 
 
 def main():

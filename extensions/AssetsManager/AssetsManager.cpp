@@ -2,10 +2,9 @@
 // its messages into user defaults, search paths and script events; the worker downloads,
 // verifies and unpacks, and touches nothing but its job, its files and the message queue.
 #include "extensions/AssetsManager/AssetsManager.h"
+#include "extensions/AssetsManager/PackageArchive.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
-#include <unzip.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,7 +22,6 @@
 #include "script_support/CCScriptSupport.h"
 #include "support/base64.h"
 #include "support/user_default/CCUserDefault.h"
-#include "support/zip_support/ZipEntryReader.h"
 
 namespace fennec {
 namespace extension {
@@ -33,11 +31,7 @@ namespace {
 const char kCurrentVersionKey[] = "current-version-code";
 const char kDownloadedVersionKey[] = "downloaded-version-code";
 const unsigned int kDefaultTransferTimeout = 30;
-const size_t kBufferSize = 8192;
-const size_t kMaxNameLength = 512;
 const size_t kMaxSignatureFileLength = 4096;
-// Small entries compress freely (a file of spaces); the ratio cap is for large ones.
-const unsigned long long kRatioFreeBytes = 1024 * 1024;
 
 // A body kept in memory up to a limit; more fails the transfer.
 class TextSink : public platform::HttpTransferSink
@@ -100,94 +94,6 @@ std::string withTrailingSlash(const char* path)
     if (!text.empty() && text.back() != '/')
         text += '/';
     return text;
-}
-
-bool isLinkOrSpecialEntry(const unz_file_info64& info)
-{
-    const unsigned long host = info.version >> 8;
-    // Unix and macOS archivers keep the file type in the high half of the attributes.
-    if (host != 3 && host != 19)
-        return false;
-    const unsigned long type = (info.external_fa >> 16) & S_IFMT;
-    return type != 0 && type != S_IFREG && type != S_IFDIR;
-}
-
-// Reads the current entry's information and name; false (logged) for a name that does not
-// fit the buffer or holds a zero byte.
-bool readEntryInfo(unzFile zip, unz_file_info64* info, std::string* name)
-{
-    char buffer[kMaxNameLength];
-    if (unzGetCurrentFileInfo64(zip, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        CCLog("can not read file info");
-        return false;
-    }
-    if (info->size_filename >= kMaxNameLength) {
-        CCLog("AssetsManager: an entry name of %lu bytes is too long", static_cast<unsigned long>(info->size_filename));
-        return false;
-    }
-    if (unzGetCurrentFileInfo64(zip, info, buffer, sizeof(buffer), nullptr, 0, nullptr, 0) != UNZ_OK) {
-        CCLog("can not read file info");
-        return false;
-    }
-    name->assign(buffer, info->size_filename);
-    if (strlen(buffer) != info->size_filename) {
-        CCLog("AssetsManager: an entry name holds a zero byte");
-        return false;
-    }
-    return true;
-}
-
-// Every entry is judged from the archive's directory before anything is made or written.
-bool checkEntries(unzFile zip)
-{
-    unsigned long long total = 0;
-    unsigned long count = 0;
-    for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
-        if (status != UNZ_OK) {
-            CCLog("can not read next file");
-            return false;
-        }
-        if (++count > AssetsManager::kMaxPackageEntries) {
-            CCLog("AssetsManager: the package has more than %lu entries", AssetsManager::kMaxPackageEntries);
-            return false;
-        }
-        unz_file_info64 info;
-        std::string name;
-        if (!readEntryInfo(zip, &info, &name))
-            return false;
-        if (!isSafeZipEntryName(name)) {
-            CCLog("AssetsManager: the entry %s would be written outside the storage folder", name.c_str());
-            return false;
-        }
-        if (isLinkOrSpecialEntry(info)) {
-            CCLog("AssetsManager: the entry %s is not a file or a folder", name.c_str());
-            return false;
-        }
-        total += info.uncompressed_size;
-        if (info.uncompressed_size > AssetsManager::kMaxPackageBytes || total > AssetsManager::kMaxPackageBytes) {
-            CCLog("AssetsManager: the package unpacks to more than %llu bytes", AssetsManager::kMaxPackageBytes);
-            return false;
-        }
-        if (info.uncompressed_size > kRatioFreeBytes &&
-            info.uncompressed_size / AssetsManager::kMaxCompressionRatio > info.compressed_size) {
-            CCLog("AssetsManager: the entry %s is compressed more than %llu:1", name.c_str(),
-                  AssetsManager::kMaxCompressionRatio);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -462,92 +368,7 @@ bool AssetsManager::verifyPackage(const std::string& packagePath)
 
 bool AssetsManager::uncompress(platform::InstallFolder& folder)
 {
-    const std::string& packagePath = folder.packagePath();
-    unzFile zip = unzOpen64(packagePath.c_str());
-    if (zip == nullptr) {
-        CCLog("can not open downloaded zip file %s", packagePath.c_str());
-        return false;
-    }
-    unz_global_info64 global;
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
-        CCLog("can not read file global info of %s", packagePath.c_str());
-        unzClose(zip);
-        return false;
-    }
-    std::string failure;
-    if (!checkEntries(zip) || !folder.beginStaging(&failure)) {
-        if (!failure.empty())
-            CCLog("AssetsManager: %s", failure.c_str());
-        unzClose(zip);
-        return false;
-    }
-
-    CCLog("start uncompressing");
-    bool ok = true;
-    std::unique_ptr<char[]> buffer(new char[kBufferSize]);
-    for (int status = unzGoToFirstFile(zip); ok && status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
-        unz_file_info64 info;
-        std::string name;
-        ok = status == UNZ_OK && readEntryInfo(zip, &info, &name) && !m_abort.load();
-        if (!ok) {
-            if (status != UNZ_OK)
-                CCLog("can not read next file");
-            break;
-        }
-        if (name.back() == '/') {
-            if (!folder.makeDirectories(name))
-                CCLog("can not create directory %s", name.c_str());
-            continue;
-        }
-        if (unzOpenCurrentFile(zip) != UNZ_OK) {
-            CCLog("can not open file %s", name.c_str());
-            ok = false;
-            break;
-        }
-        const int fd = folder.createFile(name);
-        if (fd < 0) {
-            CCLog("can not open destination file %s", name.c_str());
-            unzCloseCurrentFile(zip);
-            ok = false;
-            break;
-        }
-        unsigned long long written = 0;
-        for (;;) {
-            const int got = unzReadCurrentFile(zip, buffer.get(), kBufferSize);
-            if (got < 0) {
-                CCLog("can not read zip file %s, error code is %d", name.c_str(), got);
-                ok = false;
-            } else if (got > 0 && !writeAll(fd, buffer.get(), static_cast<size_t>(got))) {
-                CCLog("AssetsManager: can not write %s", name.c_str());
-                ok = false;
-            }
-            if (got <= 0 || !ok || m_abort.load())
-                break;
-            written += static_cast<unsigned long long>(got);
-        }
-        ok = ok && fdatasync(fd) == 0;
-        ok = close(fd) == 0 && ok && !m_abort.load();
-        if (ok && written != info.uncompressed_size) {
-            CCLog("AssetsManager: the entry %s holds %llu bytes, not the %llu it declares", name.c_str(), written,
-                  static_cast<unsigned long long>(info.uncompressed_size));
-            ok = false;
-        }
-        // Closing an entry read to its end checks its CRC.
-        if (unzCloseCurrentFile(zip) != UNZ_OK && ok) {
-            CCLog("can not read zip file %s, error code is %d", name.c_str(), UNZ_CRCERROR);
-            ok = false;
-        }
-    }
-    unzClose(zip);
-    if (ok) {
-        CCLog("end uncompressing");
-        ok = folder.commit(&failure);
-        if (!ok)
-            CCLog("AssetsManager: %s", failure.c_str());
-    }
-    if (!ok)
-        folder.discardStaging();
-    return ok;
+    return PackageArchive::unpack(folder, m_abort);
 }
 
 void AssetsManager::putStoragePathFirst(const std::string& storagePath)

@@ -12,6 +12,7 @@
 #include "textures/CCTextureCache.h"
 
 #include <cstring>
+#include <memory>
 
 NS_FN_BEGIN
 
@@ -29,13 +30,14 @@ CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* charMapFile, 
 
 CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* fntFile)
 {
-    CCLabelAtlas* label = new CCLabelAtlas();
-    if (label->initWithString(string, fntFile)) {
-        label->autorelease();
-        return label;
+    // Held so that a misuse check the file reaches, which unwinds as a script error from a
+    // script call, frees the half-made label on the way out.
+    std::unique_ptr<CCLabelAtlas> label(new CCLabelAtlas());
+    if (!label->initWithString(string, fntFile)) {
+        return NULL;
     }
-    delete label;
-    return NULL;
+    label->autorelease();
+    return label.release();
 }
 
 bool CCLabelAtlas::initWithString(const char* string, const char* charMapFile, unsigned int itemWidth,

@@ -148,7 +148,9 @@ std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTranspo
     info.gid = -1;
     info.uid = -1;
     info.user = impl.get();
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    // Only a secure connection sets up TLS: the client context reads the system's whole
+    // certificate store, a cost a plain connection need not pay.
+    info.options = target.secure ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
     impl->context = lws_create_context(&info);
     if (impl->context == nullptr)
         return nullptr;

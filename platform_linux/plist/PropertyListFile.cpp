@@ -514,6 +514,15 @@ CCArray* readPropertyListArray(const std::string& path)
     return convertArray(root.get());
 }
 
+CCArray* readPropertyListArray(const char* bytes, size_t size)
+{
+    PlistHolder root(parseBytes(bytes, size, "(in memory)"));
+    if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY) {
+        return nullptr;
+    }
+    return convertArray(root.get());
+}
+
 bool writePropertyListDictionary(CCDictionary* dict, const std::string& path)
 {
     PlistHolder root(buildDictionary(dict));

@@ -20,6 +20,7 @@ CCDictionary* readPropertyListDictionary(const std::string& path);
 CCArray* readPropertyListArray(const std::string& path);
 // The same for property-list bytes already in memory (downloads, enciphered resources).
 CCDictionary* readPropertyListDictionary(const char* bytes, size_t size);
+CCArray* readPropertyListArray(const char* bytes, size_t size);
 
 // Writes the dictionary (NULL: an empty one) as an XML property list, atomically. Keeps
 // only CCDictionary, CCArray and CCString values. False when the file was not written.

@@ -3,9 +3,16 @@
 
 #include "platform/CCCommon.h"
 
+#include <cstring>
 #include <new>
 
 NS_FN_BEGIN
+
+namespace {
+
+const unsigned int kFirstReadSize = 64 * 1024;
+
+} // namespace
 
 unsigned char* readCurrentZipEntry(unzFile zip, const char* archiveName, unsigned long* pSize)
 {
@@ -27,15 +34,39 @@ unsigned char* readCurrentZipEntry(unzFile zip, const char* archiveName, unsigne
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         return nullptr;
     }
+    // The compressed size is a claim too: a few bytes may say a gigabyte. The buffer grows
+    // with what the entry actually yields, so a forged size costs no more than real data.
     const unsigned int size = static_cast<unsigned int>(info.uncompressed_size);
-    unsigned char* buffer = new (std::nothrow) unsigned char[size > 0 ? size : 1];
+    unsigned int capacity = size < kFirstReadSize ? size : kFirstReadSize;
+    unsigned char* buffer = new (std::nothrow) unsigned char[capacity > 0 ? capacity : 1];
     if (buffer == nullptr) {
         unzCloseCurrentFile(zip);
         return nullptr;
     }
-    int read = size > 0 ? unzReadCurrentFile(zip, buffer, size) : 0;
+    unsigned int done = 0;
+    bool intact = true;
+    while (intact && done < size) {
+        if (done == capacity) {
+            const unsigned int grown = capacity > size / 2 ? size : capacity * 2;
+            unsigned char* larger = new (std::nothrow) unsigned char[grown];
+            if (larger == nullptr) {
+                intact = false;
+                break;
+            }
+            memcpy(larger, buffer, done);
+            delete[] buffer;
+            buffer = larger;
+            capacity = grown;
+        }
+        const int read = unzReadCurrentFile(zip, buffer + done, capacity - done);
+        if (read <= 0) {
+            intact = false;
+            break;
+        }
+        done += static_cast<unsigned int>(read);
+    }
     unsigned char extra;
-    bool intact = read == static_cast<int>(size) && unzReadCurrentFile(zip, &extra, 1) == 0;
+    intact = intact && unzReadCurrentFile(zip, &extra, 1) == 0;
     // Closing verifies the CRC once the entry was read to its end.
     intact = unzCloseCurrentFile(zip) == UNZ_OK && intact;
     if (!intact) {

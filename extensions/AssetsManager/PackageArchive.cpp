@@ -1,0 +1,250 @@
+// Unpacking the updater's package: the archive's directory is judged whole (entry count,
+// names, links and devices, sizes, compression ratio) before the staged install is begun,
+// then every entry is written into it and checked against what the directory declared.
+#include "extensions/AssetsManager/PackageArchive.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "extensions/AssetsManager/AssetsManager.h"
+#include "platform/CCCommon.h"
+#include "platform_linux/files/InstallFolder.h"
+#include "support/zip_support/CCZipFile.h"
+#include "support/zip_support/ZipEntryReader.h"
+
+namespace fennec {
+namespace extension {
+
+namespace {
+
+const size_t kBufferSize = 8192;
+const size_t kMaxNameLength = 512;
+// Small entries compress freely (a file of spaces); the ratio cap is for large ones.
+const unsigned long long kRatioFreeBytes = 1024 * 1024;
+
+// The package read through a mapping: the archive's directory is walked with a seek and a
+// read per entry, which through a file stream costs system calls by the hundred.
+class MappedFile
+{
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                m_data = mapped;
+                m_size = static_cast<size_t>(info.st_size);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile()
+    {
+        if (m_data != nullptr)
+            munmap(m_data, m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const void* data() const { return m_data; }
+    unsigned long size() const { return static_cast<unsigned long>(m_size); }
+
+private:
+    void* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+bool isLinkOrSpecialEntry(const unz_file_info64& info)
+{
+    const unsigned long host = info.version >> 8;
+    // Unix and macOS archivers keep the file type in the high half of the attributes.
+    if (host != 3 && host != 19)
+        return false;
+    const unsigned long type = (info.external_fa >> 16) & S_IFMT;
+    return type != 0 && type != S_IFREG && type != S_IFDIR;
+}
+
+// Reads the current entry's information and name; false (logged) for a name that does not
+// fit the buffer or holds a zero byte.
+bool readEntryInfo(unzFile zip, unz_file_info64* info, std::string* name)
+{
+    char buffer[kMaxNameLength];
+    if (unzGetCurrentFileInfo64(zip, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        CCLog("can not read file info");
+        return false;
+    }
+    if (info->size_filename >= kMaxNameLength) {
+        CCLog("AssetsManager: an entry name of %lu bytes is too long", static_cast<unsigned long>(info->size_filename));
+        return false;
+    }
+    if (unzGetCurrentFileInfo64(zip, info, buffer, sizeof(buffer), nullptr, 0, nullptr, 0) != UNZ_OK) {
+        CCLog("can not read file info");
+        return false;
+    }
+    name->assign(buffer, info->size_filename);
+    if (strlen(buffer) != info->size_filename) {
+        CCLog("AssetsManager: an entry name holds a zero byte");
+        return false;
+    }
+    return true;
+}
+
+// Every entry is judged from the archive's directory before anything is made or written.
+bool checkEntries(unzFile zip)
+{
+    unsigned long long total = 0;
+    unsigned long count = 0;
+    for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
+        if (status != UNZ_OK) {
+            CCLog("can not read next file");
+            return false;
+        }
+        if (++count > AssetsManager::kMaxPackageEntries) {
+            CCLog("AssetsManager: the package has more than %lu entries", AssetsManager::kMaxPackageEntries);
+            return false;
+        }
+        unz_file_info64 info;
+        std::string name;
+        if (!readEntryInfo(zip, &info, &name))
+            return false;
+        if (!isSafeZipEntryName(name)) {
+            CCLog("AssetsManager: the entry %s would be written outside the storage folder", name.c_str());
+            return false;
+        }
+        if (isLinkOrSpecialEntry(info)) {
+            CCLog("AssetsManager: the entry %s is not a file or a folder", name.c_str());
+            return false;
+        }
+        total += info.uncompressed_size;
+        if (info.uncompressed_size > AssetsManager::kMaxPackageBytes || total > AssetsManager::kMaxPackageBytes) {
+            CCLog("AssetsManager: the package unpacks to more than %llu bytes", AssetsManager::kMaxPackageBytes);
+            return false;
+        }
+        if (info.uncompressed_size > kRatioFreeBytes &&
+            info.uncompressed_size / AssetsManager::kMaxCompressionRatio > info.compressed_size) {
+            CCLog("AssetsManager: the entry %s is compressed more than %llu:1", name.c_str(),
+                  AssetsManager::kMaxCompressionRatio);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+bool PackageArchive::unpack(platform::InstallFolder& folder, const std::atomic<bool>& abort)
+{
+    const std::string& packagePath = folder.packagePath();
+    const MappedFile package(packagePath);
+    unzFile zip = unzOpenBuffer(package.data(), package.size());
+    if (zip == nullptr) {
+        CCLog("can not open downloaded zip file %s", packagePath.c_str());
+        return false;
+    }
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+        CCLog("can not read file global info of %s", packagePath.c_str());
+        unzClose(zip);
+        return false;
+    }
+    std::string failure;
+    if (!checkEntries(zip) || !folder.beginStaging(&failure)) {
+        if (!failure.empty())
+            CCLog("AssetsManager: %s", failure.c_str());
+        unzClose(zip);
+        return false;
+    }
+
+    CCLog("start uncompressing");
+    bool ok = true;
+    std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+    for (int status = unzGoToFirstFile(zip); ok && status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
+        unz_file_info64 info;
+        std::string name;
+        ok = status == UNZ_OK && readEntryInfo(zip, &info, &name) && !abort.load();
+        if (!ok) {
+            if (status != UNZ_OK)
+                CCLog("can not read next file");
+            break;
+        }
+        if (name.back() == '/') {
+            if (!folder.makeDirectories(name))
+                CCLog("can not create directory %s", name.c_str());
+            continue;
+        }
+        if (unzOpenCurrentFile(zip) != UNZ_OK) {
+            CCLog("can not open file %s", name.c_str());
+            ok = false;
+            break;
+        }
+        const int fd = folder.createFile(name);
+        if (fd < 0) {
+            CCLog("can not open destination file %s", name.c_str());
+            unzCloseCurrentFile(zip);
+            ok = false;
+            break;
+        }
+        unsigned long long written = 0;
+        for (;;) {
+            const int got = unzReadCurrentFile(zip, buffer.get(), kBufferSize);
+            if (got < 0) {
+                CCLog("can not read zip file %s, error code is %d", name.c_str(), got);
+                ok = false;
+            } else if (got > 0 && !writeAll(fd, buffer.get(), static_cast<size_t>(got))) {
+                CCLog("AssetsManager: can not write %s", name.c_str());
+                ok = false;
+            }
+            if (got <= 0 || !ok || abort.load())
+                break;
+            written += static_cast<unsigned long long>(got);
+        }
+        ok = ok && fdatasync(fd) == 0;
+        ok = close(fd) == 0 && ok && !abort.load();
+        if (ok && written != info.uncompressed_size) {
+            CCLog("AssetsManager: the entry %s holds %llu bytes, not the %llu it declares", name.c_str(), written,
+                  static_cast<unsigned long long>(info.uncompressed_size));
+            ok = false;
+        }
+        // Closing an entry read to its end checks its CRC.
+        if (unzCloseCurrentFile(zip) != UNZ_OK && ok) {
+            CCLog("can not read zip file %s, error code is %d", name.c_str(), UNZ_CRCERROR);
+            ok = false;
+        }
+    }
+    unzClose(zip);
+    if (ok) {
+        CCLog("end uncompressing");
+        ok = folder.commit(&failure);
+        if (!ok)
+            CCLog("AssetsManager: %s", failure.c_str());
+    }
+    if (!ok)
+        folder.discardStaging();
+    return ok;
+}
+
+} // namespace extension
+} // namespace fennec
