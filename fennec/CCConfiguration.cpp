@@ -11,6 +11,8 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 
+#include <cstring>
+
 NS_FN_BEGIN
 
 CCConfiguration* CCConfiguration::s_gSharedConfiguration = nullptr;
@@ -238,6 +240,16 @@ void CCConfiguration::dumpInfo() const
     CCLog("%s", visitor.getResult().c_str());
 }
 
+namespace {
+
+// The engine's own settings, as opposed to keys a game adds for itself.
+bool isEngineKey(const char* key)
+{
+    return std::strncmp(key, "fennec.", 7) == 0;
+}
+
+} // namespace
+
 void CCConfiguration::loadConfigFile(const char* filename)
 {
     CCDictionary* dict = CCDictionary::createWithContentsOfFile(filename);
@@ -265,6 +277,11 @@ void CCConfiguration::loadConfigFile(const char* filename)
     {
         if (m_pValueDict->objectForKey(element->getStrKey()) != nullptr) {
             CCLog("Key already present. Ignoring '%s'", element->getStrKey());
+        } else if (isEngineKey(element->getStrKey()) && dynamic_cast<CCString*>(element->getObject()) == nullptr) {
+            // The engine reads its own settings with typed getters, natively and at start-up,
+            // where a list or a dictionary would fail the misuse check and stop the game.
+            CCLog("fennec: CCConfiguration: '%s' must be a single value; ignored. Config file: %s",
+                  element->getStrKey(), filename);
         } else {
             m_pValueDict->setObject(element->getObject(), element->getStrKey());
         }

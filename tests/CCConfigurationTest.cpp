@@ -145,6 +145,22 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
     EXPECT_STREQ("2.2.1", config->getCString("fennec.version"));
 }
 
+TEST_F(CCConfigurationTest, EngineSettingsFromAFileMustBeSingleValues)
+{
+    // The director reads these natively at start-up: a list there would stop the game.
+    writeConfig("lists.plist", kFormat1,
+                "<key>data</key><dict><key>fennec.fps</key><array><integer>30</integer></array>"
+                "<key>fennec.display_fps</key><dict/><key>game.levels</key><array><string>a</string></array>"
+                "</dict>");
+
+    const std::string log = load("lists.plist");
+    EXPECT_THAT(log, HasSubstr("'fennec.fps' must be a single value; ignored. Config file: lists.plist"));
+    EXPECT_THAT(log, HasSubstr("'fennec.display_fps' must be a single value; ignored"));
+    EXPECT_EQ(60.0, config->getNumber("fennec.fps", 60));
+    EXPECT_FALSE(config->getBool("fennec.display_fps"));
+    EXPECT_NE(nullptr, dynamic_cast<CCArray*>(config->getObject("game.levels"))) << "a game's own keys keep lists";
+}
+
 TEST_F(CCConfigurationTest, TypedReadsOfTheWrongKindAreMisuse)
 {
     config->setObject("float", CCFloat::create(1.5f));
