@@ -4,6 +4,8 @@
 
 #include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "platform/CCCommon.h"
+#include "textures/CCTextureCache.h"
 
 namespace fennec {
 namespace extension {
@@ -48,10 +50,19 @@ void CCLabelBMFontLoader::onHandlePropTypeBlendFunc(CCNode* pNode, CCNode* pPare
 void CCLabelBMFontLoader::onHandlePropTypeFntFile(CCNode* pNode, CCNode* pParent, const char* pPropertyName,
                                                   const char* pFntFile, CCBReader* pCCBReader)
 {
-    if (strcmp(pPropertyName, "fntFile") == 0)
-        static_cast<CCLabelBMFont*>(pNode)->setFntFile(pFntFile);
-    else
+    if (strcmp(pPropertyName, "fntFile") != 0)
+    {
         CCNodeLoader::onHandlePropTypeFntFile(pNode, pParent, pPropertyName, pFntFile, pCCBReader);
+        return;
+    }
+    // The label stops the program on a font it cannot load; a scene file may name anything.
+    CCBMFontConfiguration* configuration = FNTConfigLoadFile(pFntFile);
+    if (configuration == NULL || CCTextureCache::sharedTextureCache()->addImage(configuration->getAtlasName()) == NULL)
+    {
+        CCLog("CCBReader: the font %s cannot be loaded; the label keeps its font", pFntFile);
+        return;
+    }
+    static_cast<CCLabelBMFont*>(pNode)->setFntFile(pFntFile);
 }
 
 void CCLabelBMFontLoader::onHandlePropTypeText(CCNode* pNode, CCNode* pParent, const char* pPropertyName,

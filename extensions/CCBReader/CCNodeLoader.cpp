@@ -11,6 +11,7 @@
 #include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "textures/CCTexture2D.h"
@@ -546,8 +547,16 @@ CCAnimation* CCNodeLoader::parsePropTypeAnimation(CCNode*, CCNode*, CCBReader* p
     animationFile = CCBReader::lastPathComponent(animationFile);
     if (animation.empty())
         return NULL;
+    // The cache stops the program on a file it cannot read; a scene file may name anything.
+    std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(animationFile.c_str());
+    CCDictionary* animations = CCDictionary::createWithContentsOfFile(path.c_str());
+    if (animations == NULL)
+    {
+        CCLog("CCBReader: the animation file %s cannot be read", animationFile.c_str());
+        return NULL;
+    }
     CCAnimationCache* cache = CCAnimationCache::sharedAnimationCache();
-    cache->addAnimationsWithFile(animationFile.c_str());
+    cache->addAnimationsWithDictionary(animations);
     return cache->animationByName(animation.c_str());
 }
 

@@ -596,6 +596,21 @@ TEST_F(SceneReaderTest, DamagedFilesGiveNoNodeAndReadNothingOutsideTheirData)
     EXPECT_EQ(read(badType), nullptr);
     EXPECT_THAT(::testing::internal::GetCapturedStdout(), HasSubstr("Unexpected property type: '28'!"));
 
+    // Resources a file names but nobody can load leave their properties unset.
+    SceneFile missingResources;
+    missingResources.root =
+        sceneNode("CCNode", {}, {sceneNode("CCLabelBMFont", {sceneStrings(kCCBPropTypeFntFile, "fntFile", {"nofont.fnt"})}),
+                                 sceneNode("CCNode", {sceneStrings(kCCBPropTypeAnimation, "animation", {"none.plist", "run"})}),
+                                 sceneNode("CCSprite", {sceneStrings(kCCBPropTypeTexture, "texture", {"none.png"}),
+                                                        sceneStrings(kCCBPropTypeSpriteFrame, "displayFrame", {"none.plist", "x"})})});
+    ::testing::internal::CaptureStdout();
+    CCNode* survivor = read(missingResources);
+    std::string log = ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(survivor, nullptr) << log;
+    EXPECT_THAT(log, HasSubstr("the font nofont.fnt cannot be loaded"));
+    EXPECT_THAT(log, HasSubstr("the animation file none.plist cannot be read"));
+    EXPECT_THAT(log, HasSubstr("ERROR: SpriteFrame NULL"));
+
     // Every cut of a file with nested files, callbacks and timelines fails cleanly.
     SceneFile panel;
     panel.root = sceneNode("CCLayer", {scenePoint(kCCBPropTypeSize, "contentSize", 10, 10, 0)});
