@@ -577,6 +577,12 @@ CCNode* CCBReader::readNodeGraphFromFile(const char* pCCBFileName, CCObject* pOw
 
 CCNode* CCBReader::readNodeGraphFromData(CCData* pData, CCObject* pOwner, const CCSize& parentSize)
 {
+    // A manager belongs to one file's tree; a reader used again starts with a fresh one.
+    if (m_pAnimationManager->getRootNode() != NULL)
+    {
+        m_pAnimationManager->release();
+        m_pAnimationManager = new CCBAnimationManager();
+    }
     setData(pData);
     setRetained(m_pOwner, pOwner);
     m_pAnimationManager->setRootContainerSize(parentSize);
@@ -592,6 +598,8 @@ CCNode* CCBReader::readNodeGraphFromData(CCData* pData, CCObject* pOwner, const 
 
     if (m_bJSControlled)
     {
+        CC_SAFE_RELEASE(m_pNodesWithAnimationManagers);
+        CC_SAFE_RELEASE(m_pAnimationManagersForNodes);
         m_pNodesWithAnimationManagers = newArray();
         m_pAnimationManagersForNodes = newArray();
     }

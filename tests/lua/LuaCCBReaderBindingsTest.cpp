@@ -60,9 +60,14 @@ TEST_F(LuaCCBReaderBindingsTest, LoadBuildsTheTreeWithTheSharedLibrary)
 
 TEST_F(LuaCCBReaderBindingsTest, WrongArgumentsAreLuaErrors)
 {
-    EXPECT_THAT(runLua("local r = CCBReader:new(); r:load(42)"), HasSubstr("load"));
-    EXPECT_THAT(runLua("local r = CCBReader:new(); r:load('title', 'owner')"), HasSubstr("load"));
-    EXPECT_THAT(runLua("local r = CCBReader:new(); r:setCCBRootPath(nil)"), HasSubstr("setCCBRootPath"));
+    for (const char* misuse : {"r:load(42)", "r:load('title', 'owner')", "r:setCCBRootPath(nil)"})
+    {
+        const std::string code = std::string("local r = CCBReader:new()\n"
+                                             "local ok, err = pcall(function() ") +
+                                 misuse + " end)\nr:delete()\nif not ok then error(err) end";
+        const std::string method = std::string(misuse).substr(2, std::string(misuse).find('(') - 2);
+        EXPECT_THAT(runLua(code), HasSubstr(method)) << misuse;
+    }
 }
 
 } // namespace
