@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "actions/CCActionInstant.h"
 #include "cocoa/CCObject.h"
+#include "extensions/GUI/CCControlExtension/CCInvocation.h"
+#include "menu_nodes/CCMenuItem.h"
 
 namespace fennec {
 
@@ -89,6 +92,22 @@ enum
     kCCBKeyframeEasingBackIn,
     kCCBKeyframeEasingBackOut,
     kCCBKeyframeEasingBackInOut
+};
+
+// Implemented by owners and document roots that bind the file's callbacks by name.
+class CCBSelectorResolver
+{
+public:
+    virtual ~CCBSelectorResolver() {}
+    virtual SEL_MenuHandler onResolveCCBCCMenuItemSelector(CCObject* pTarget, const char* pSelectorName) = 0;
+    // Callback keyframes of timelines; none by default.
+    virtual SEL_CallFuncN onResolveCCBCCCallFuncSelector(CCObject* pTarget, const char* pSelectorName)
+    {
+        CC_UNUSED_PARAM(pTarget);
+        CC_UNUSED_PARAM(pSelectorName);
+        return NULL;
+    }
+    virtual SEL_CCControlHandler onResolveCCBCCControlSelector(CCObject* pTarget, const char* pSelectorName) = 0;
 };
 
 class CCBReader : public CCObject
