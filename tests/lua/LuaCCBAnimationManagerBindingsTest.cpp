@@ -157,6 +157,8 @@ TEST_F(LuaCCBAnimationManagerTest, AManagerMadeByAScriptKeepsItsRecords)
                      "m:debug()\n"
                      "local ok, err = pcall(m.runAnimationsForSequenceIdTweenDuration, m, -1, 0)\n"
                      "assert(not ok and err:find(\"Sequence id couldn't be found\"), err)\n"
+                     "ok, err = pcall(m.runAnimationsForSequenceIdTweenDuration, m, 0, 0)\n"
+                     "assert(not ok and err:find('The timelines need their document root before they run'), err)\n"
                      "m:release()\n"
                      "assert(tolua.isnull(m))"),
               "");
