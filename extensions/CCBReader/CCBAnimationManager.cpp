@@ -100,6 +100,8 @@ CCBAnimationManager::~CCBAnimationManager()
     CC_SAFE_RELEASE(m_pKeyframeCallFuncs);
     CC_SAFE_RELEASE(m_pRunningSequence);
     m_pRootNode = NULL;
+    for (CCNode* node : m_heldNodes)
+        node->release();
     setDelegate(NULL);
 }
 
@@ -167,10 +169,33 @@ void CCBAnimationManager::setDelegate(CCBAnimationManagerDelegate* pDelegate)
     m_pDelegate = pDelegate;
 }
 
+void CCBAnimationManager::holdNode(CCNode* pNode)
+{
+    if (pNode != m_pRootNode && m_heldNodes.insert(pNode).second)
+        pNode->retain();
+}
+
+void CCBAnimationManager::letGoOfNode(CCNode* pNode)
+{
+    if (m_heldNodes.erase(pNode) > 0)
+        pNode->release();
+}
+
+void CCBAnimationManager::setRootNode(CCNode* pRootNode)
+{
+    CCNode* previous = m_pRootNode;
+    m_pRootNode = pRootNode;
+    if (previous != NULL && m_pNodeSequences->objectForKey(nodeKey(previous)) != NULL)
+        holdNode(previous);
+    if (pRootNode != NULL)
+        letGoOfNode(pRootNode);
+}
+
 void CCBAnimationManager::addNode(CCNode* pNode, CCDictionary* pSequences)
 {
     if (pNode == NULL || pSequences == NULL)
         return;
+    holdNode(pNode);
     m_pNodeSequences->setObject(pSequences, nodeKey(pNode));
 }
 
@@ -209,6 +234,11 @@ void CCBAnimationManager::moveAnimationsFromNode(CCNode* pFromNode, CCNode* pToN
         table->removeObjectForKey(nodeKey(pFromNode));
         table->setObject(recorded, nodeKey(pToNode));
         recorded->release();
+        if (table == m_pNodeSequences)
+        {
+            holdNode(pToNode);
+            letGoOfNode(pFromNode);
+        }
     }
 }
 

@@ -4,11 +4,13 @@
 // sequence turns those into actions on the nodes. All timing is carried by actions on
 // the nodes and on the document root: the manager has no per-frame work of its own.
 //
-// Nodes are recorded by address and not retained: the document root holds the manager
-// as its user object and the nodes as its descendants.
+// The animated nodes are retained, so a node a script removed from the document can still
+// be stopped and restarted by the next run. The document root is the exception: it holds
+// the manager as its user object, and holding it back would keep both alive for ever.
 #ifndef FENNEC_EXTENSIONS_CCBREADER_CCBANIMATIONMANAGER_H
 #define FENNEC_EXTENSIONS_CCBREADER_CCBANIMATIONMANAGER_H
 
+#include <set>
 #include <string>
 
 #include "cocoa/CCArray.h"
@@ -52,7 +54,7 @@ public:
     int getAutoPlaySequenceId() const { return m_nAutoPlaySequenceId; }
     void setAutoPlaySequenceId(int nId) { m_nAutoPlaySequenceId = nId; }
     CCNode* getRootNode() const { return m_pRootNode; }
-    void setRootNode(CCNode* pRootNode) { m_pRootNode = pRootNode; }
+    void setRootNode(CCNode* pRootNode);
     const CCSize& getRootContainerSize() const { return m_rootContainerSize; }
     void setRootContainerSize(const CCSize& size) { m_rootContainerSize = size; }
     // The node's content size; the root container size for NULL (the root's parent).
@@ -122,6 +124,9 @@ private:
     CCObject* actionForChannel(CCBSequenceProperty* pChannel, CCObject* (CCBAnimationManager::*keyframeAction)(CCArray*));
     CCObject* callbackKeyframeAction(CCArray* pValue);
     CCObject* soundKeyframeAction(CCArray* pValue);
+    // Keeps an animated node alive while it is recorded (never the root).
+    void holdNode(CCNode* pNode);
+    void letGoOfNode(CCNode* pNode);
 
     CCArray* m_pSequences = NULL;
     CCDictionary* m_pNodeSequences = NULL;
@@ -142,6 +147,7 @@ private:
     std::string m_lastCompletedSequenceName;
     bool m_bJSControlled = false;
     CCObject* m_pOwner = NULL;
+    std::set<CCNode*> m_heldNodes;
 };
 
 } // namespace extension

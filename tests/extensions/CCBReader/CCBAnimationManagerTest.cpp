@@ -519,6 +519,34 @@ TEST_F(CCBAnimationManagerTest, DocumentRecordsAndMovedAnimations)
     EXPECT_EQ(manager->getDocumentControllerName(), "TitleScreen");
 }
 
+TEST_F(CCBAnimationManagerTest, AnAnimatedNodeOutlivesItsRemovalButTheRootIsNeverHeld)
+{
+    addSequence(0, "fade", 1.0f);
+    CCNode* node = addChild();
+    CCBValue* half = byte(128);
+    animate(node, 0, "opacity", {key(0, half), key(1, byte(255))});
+    const unsigned int rootCount = root->retainCount();
+    animate(root, 0, "rotation", {key(0, CCBValue::create(45.0f))});
+    EXPECT_EQ(root->retainCount(), rootCount);
+
+    root->removeChild(node);
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(node->retainCount(), 1u);
+    run("fade");
+    EXPECT_EQ(node->getOpacity(), 128);
+    EXPECT_FLOAT_EQ(root->getRotation(), 45.0f);
+
+    // A root recorded before it became the root is let go when it does.
+    CCBAnimationManager* other = new CCBAnimationManager();
+    CCNode* otherRoot = CCNode::create();
+    other->addNode(otherRoot, CCDictionary::create());
+    EXPECT_EQ(otherRoot->retainCount(), 2u);
+    other->setRootNode(otherRoot);
+    EXPECT_EQ(otherRoot->retainCount(), 1u);
+    other->release();
+}
+
 // A delegate that is an engine object is held while it is the delegate.
 class RetainedDelegate : public CCObject, public CCBAnimationManagerDelegate
 {
