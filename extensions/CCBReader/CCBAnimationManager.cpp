@@ -100,8 +100,13 @@ CCBAnimationManager::~CCBAnimationManager()
     CC_SAFE_RELEASE(m_pKeyframeCallFuncs);
     CC_SAFE_RELEASE(m_pRunningSequence);
     m_pRootNode = NULL;
+    // A node removed from the document and then run again holds paused actions, which
+    // would keep it in the action manager for ever.
     for (CCNode* node : m_heldNodes)
+    {
+        node->stopAllActions();
         node->release();
+    }
     setDelegate(NULL);
 }
 
