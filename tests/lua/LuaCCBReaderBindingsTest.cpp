@@ -84,6 +84,7 @@ TEST_F(LuaCCBReaderBindingsTest, ScriptsRunTheFilesTimelines)
         __rotation = tolua.cast(root:getChildren():objectAtIndex(0), "CCNode"):getRotation()
         local ok, err = pcall(function() manager:runAnimationsForSequenceNamed("outro") end)
         __unknown = tostring(err)
+        root:cleanup()
         reader:delete()
     )"),
               "");

@@ -730,6 +730,7 @@ TEST_F(SceneReaderTest, TheAutoPlaySequenceStartsBeforeTheReadReturns)
     ASSERT_NE(manager->getRunningSequenceName(), nullptr);
     EXPECT_STREQ(manager->getRunningSequenceName(), "intro");
     EXPECT_FLOAT_EQ(child(root, 0)->getRotation(), 0.0f); // the first keyframe, at once
+    root->cleanup(); // the running timeline holds the nodes until stopped
 
     // A script-controlled file waits for its script.
     root = read(introScene(true));
@@ -738,6 +739,7 @@ TEST_F(SceneReaderTest, TheAutoPlaySequenceStartsBeforeTheReadReturns)
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
     EXPECT_FLOAT_EQ(child(root, 0)->getRotation(), 30.0f);
+    root->cleanup();
 }
 
 } // namespace
