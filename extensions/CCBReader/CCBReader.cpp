@@ -591,7 +591,16 @@ CCNode* CCBReader::readNodeGraphFromData(CCData* pData, CCObject* pOwner, const 
     CCDictionary* animationManagers = CCDictionary::create();
     CCNode* node = readFileWithCleanUp(true, animationManagers);
     if (node == NULL)
+    {
+        // Nested files that were read whole may already play; their trees are dropped, so
+        // their timelines stop too (the nodes live until this read's pool drains).
+        CCDictElement* element = NULL;
+        CCDICT_FOREACH(animationManagers, element)
+        {
+            reinterpret_cast<CCNode*>(element->getIntKey())->cleanup();
+        }
         return NULL;
+    }
 
     if (m_pAnimationManager->getAutoPlaySequenceId() != -1 && !m_bJSControlled)
         m_pAnimationManager->runAnimationsForSequenceIdTweenDuration(m_pAnimationManager->getAutoPlaySequenceId(), 0);

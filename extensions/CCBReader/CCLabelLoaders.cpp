@@ -142,9 +142,14 @@ void CCLabelTTFLoader::onHandlePropTypeIntegerLabeled(CCNode* pNode, CCNode* pPa
                                                       int pIntegerLabeled, CCBReader* pCCBReader)
 {
     CCLabelTTF* label = static_cast<CCLabelTTF*>(pNode);
-    if (strcmp(pPropertyName, "horizontalAlignment") == 0)
+    bool horizontal = strcmp(pPropertyName, "horizontalAlignment") == 0;
+    bool vertical = strcmp(pPropertyName, "verticalAlignment") == 0;
+    // Both alignments have three values; a file may hold any number.
+    if ((horizontal || vertical) && (pIntegerLabeled < 0 || pIntegerLabeled > 2))
+        CCLog("CCBReader: alignment %d of '%s' is ignored", pIntegerLabeled, pPropertyName);
+    else if (horizontal)
         label->setHorizontalAlignment(static_cast<CCTextAlignment>(pIntegerLabeled));
-    else if (strcmp(pPropertyName, "verticalAlignment") == 0)
+    else if (vertical)
         label->setVerticalAlignment(static_cast<CCVerticalTextAlignment>(pIntegerLabeled));
     else
         CCNodeLoader::onHandlePropTypeIntegerLabeled(pNode, pParent, pPropertyName, pIntegerLabeled, pCCBReader);

@@ -422,18 +422,18 @@ CCSize CCNodeLoader::parsePropTypeSize(CCNode*, CCNode* pParent, CCBReader* pCCB
     case kCCBSizeTypeAbsolute:
         break;
     case kCCBSizeTypePercent:
-        width = static_cast<int>(containerSize.width * width / 100.0f);
-        height = static_cast<int>(containerSize.height * height / 100.0f);
+        width = percentOf(containerSize.width, width);
+        height = percentOf(containerSize.height, height);
         break;
     case kCCBSizeTypeRelativeContainer:
         width = containerSize.width - width;
         height = containerSize.height - height;
         break;
     case kCCBSizeTypeHorizontalPercent:
-        width = static_cast<int>(containerSize.width * width / 100.0f);
+        width = percentOf(containerSize.width, width);
         break;
     case kCCBSizeTypeVerticalPercent:
-        height = static_cast<int>(containerSize.height * height / 100.0f);
+        height = percentOf(containerSize.height, height);
         break;
     case kCCBSizeTypeMultiplyResolution:
     {

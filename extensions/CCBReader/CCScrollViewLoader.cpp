@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "extensions/GUI/CCScrollView/CCScrollView.h"
+#include "platform/CCCommon.h"
 
 namespace fennec {
 namespace extension {
@@ -66,10 +67,12 @@ void CCScrollViewLoader::onHandlePropTypeFloat(CCNode* pNode, CCNode* pParent, c
 void CCScrollViewLoader::onHandlePropTypeIntegerLabeled(CCNode* pNode, CCNode* pParent, const char* pPropertyName,
                                                         int pIntegerLabeled, CCBReader* pCCBReader)
 {
-    if (strcmp(pPropertyName, "direction") == 0)
-        static_cast<CCScrollView*>(pNode)->setDirection(static_cast<CCScrollViewDirection>(pIntegerLabeled));
-    else
+    if (strcmp(pPropertyName, "direction") != 0)
         CCNodeLoader::onHandlePropTypeIntegerLabeled(pNode, pParent, pPropertyName, pIntegerLabeled, pCCBReader);
+    else if (pIntegerLabeled < kCCScrollViewDirectionNone || pIntegerLabeled > kCCScrollViewDirectionBoth)
+        CCLog("CCBReader: scroll direction %d is ignored", pIntegerLabeled);
+    else
+        static_cast<CCScrollView*>(pNode)->setDirection(static_cast<CCScrollViewDirection>(pIntegerLabeled));
 }
 
 } // namespace extension

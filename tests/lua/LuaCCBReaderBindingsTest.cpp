@@ -24,6 +24,20 @@ protected:
         title.root = sceneNode("CCLayer", {}, {withOutlet(sceneNode("CCNode", {sceneInt("tag", 7)}), kCCBTargetTypeOwner, "logo"),
                                                sceneNode("CCMenuItemImage", {sceneBlock("block", "onPlay", kCCBTargetTypeOwner)})});
         game.write("title.ccbi", sceneText(title));
+
+        SceneFile timeline;
+        SceneSequence intro;
+        intro.name = "intro";
+        intro.duration = 1.0f;
+        timeline.sequences = {intro};
+        SceneKeyframe k0, k1;
+        k0.value = [](SceneFile&, SceneBytes& b) { b.float32(0); };
+        k1.time = 1.0f;
+        k1.value = [](SceneFile&, SceneBytes& b) { b.float32(90); };
+        SceneNode spinner = sceneNode("CCNode", {sceneFloat("rotation", 30, kCCBPropTypeDegrees)});
+        spinner.animations = {{0, {{"rotation", kCCBPropTypeDegrees, {k0, k1}}}}};
+        timeline.root = sceneNode("CCLayer", {}, {spinner});
+        game.write("timeline.ccbi", sceneText(timeline));
     }
 };
 
@@ -56,6 +70,28 @@ TEST_F(LuaCCBReaderBindingsTest, LoadBuildsTheTreeWithTheSharedLibrary)
     EXPECT_EQ(globalNumber("__withOwner"), 2);
     EXPECT_EQ(eval("__sized"), "true");
     EXPECT_EQ(eval("__missing"), "true");
+}
+
+TEST_F(LuaCCBReaderBindingsTest, ScriptsRunTheFilesTimelines)
+{
+    EXPECT_EQ(runLua(R"(
+        local reader = CCBReader:new()
+        local root = reader:load("timeline")
+        local manager = reader:getAnimationManager()
+        __before = tostring(manager:getRunningSequenceName())
+        manager:runAnimationsForSequenceNamed("intro")
+        __running = manager:getRunningSequenceName()
+        __rotation = tolua.cast(root:getChildren():objectAtIndex(0), "CCNode"):getRotation()
+        local ok, err = pcall(function() manager:runAnimationsForSequenceNamed("outro") end)
+        __unknown = tostring(err)
+        root:cleanup()
+        reader:delete()
+    )"),
+              "");
+    EXPECT_EQ(globalString("__before"), "nil");
+    EXPECT_EQ(globalString("__running"), "intro");
+    EXPECT_EQ(globalNumber("__rotation"), 0);
+    EXPECT_THAT(globalString("__unknown"), HasSubstr("Sequence id couldn't be found"));
 }
 
 TEST_F(LuaCCBReaderBindingsTest, WrongArgumentsAreLuaErrors)

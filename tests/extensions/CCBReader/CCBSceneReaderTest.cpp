@@ -700,4 +700,46 @@ TEST_F(SceneReaderTest, ScriptControlledFilesLeaveParallelListsForScripts)
     EXPECT_EQ(reader->getAnimationManagersForNodes()->objectAtIndex(1), manager);
 }
 
+// A file whose "intro" turns its child from 0 to 90 degrees in one second; the child rests at 30.
+SceneFile introScene(bool scriptControlled)
+{
+    SceneFile f;
+    f.scriptControlled = scriptControlled;
+    SceneSequence intro;
+    intro.name = "intro";
+    intro.duration = 1.0f;
+    f.sequences = {intro};
+    f.autoPlayId = 0;
+    SceneKeyframe k0, k1;
+    k0.value = [](SceneFile&, SceneBytes& b) { b.float32(0); };
+    k1.time = 1.0f;
+    k1.value = [](SceneFile&, SceneBytes& b) { b.float32(90); };
+    SceneNode spinner = sceneNode("CCNode", {sceneFloat("rotation", 30, kCCBPropTypeDegrees)});
+    spinner.animations = {{0, {{"rotation", kCCBPropTypeDegrees, {k0, k1}}}}};
+    f.root = sceneNode("CCNode", {}, {spinner});
+    return f;
+}
+
+TEST_F(SceneReaderTest, TheAutoPlaySequenceStartsBeforeTheReadReturns)
+{
+    CCBReader* reader = newReader();
+    CCNode* root = read(introScene(false), NULL, CCSize(100, 100), reader);
+    ASSERT_NE(root, nullptr);
+    CCBAnimationManager* manager = dynamic_cast<CCBAnimationManager*>(root->getUserObject());
+    ASSERT_EQ(manager, reader->getAnimationManager());
+    ASSERT_NE(manager->getRunningSequenceName(), nullptr);
+    EXPECT_STREQ(manager->getRunningSequenceName(), "intro");
+    EXPECT_FLOAT_EQ(child(root, 0)->getRotation(), 0.0f); // the first keyframe, at once
+    root->cleanup(); // the running timeline holds the nodes until stopped
+
+    // A script-controlled file waits for its script.
+    root = read(introScene(true));
+    ASSERT_NE(root, nullptr);
+    manager = dynamic_cast<CCBAnimationManager*>(root->getUserObject());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+    EXPECT_FLOAT_EQ(child(root, 0)->getRotation(), 30.0f);
+    root->cleanup();
+}
+
 } // namespace
