@@ -199,7 +199,8 @@ void LuaProxy::deliverChildren(CCNode* source, CCNode* target)
     for (CCNode* above = target; above; above = above->getParent())
         CCAssert(above != source, "LuaProxy.deliverChildren: the children cannot go under themselves");
     // A copy: the source's own list changes as each child leaves it.
-    CCArray* children = CCArray::createWithArray(source->getChildren());
+    CCArray* children = CCArray::createWithCapacity(source->getChildrenCount());
+    children->addObjectsFromArray(source->getChildren());
     for (unsigned int i = 0; i < children->count(); ++i) {
         CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
         source->removeChild(child, true);
