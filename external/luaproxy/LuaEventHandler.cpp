@@ -65,6 +65,7 @@ LuaEventHandler* LuaEventHandler::createAppHandler(lua_State* L, int handler)
 
 LuaEventHandler::LuaEventHandler()
 : m_pLuaState(NULL)
+, m_pHandlerState(NULL)
 , m_nHandler(0)
 , m_bMultiTouches(false)
 , m_nPriority(0)
@@ -81,6 +82,7 @@ LuaEventHandler* LuaEventHandler::handle(int handler, bool multiTouches, int pri
 {
     unhandle();
     m_nHandler = handler;
+    m_pHandlerState = engineState();
     m_bMultiTouches = multiTouches;
     m_nPriority = priority;
     m_bSwallowTouches = swallowTouches;
@@ -93,7 +95,7 @@ void LuaEventHandler::unhandle()
         // An id of a state that has since been closed may name another function in the
         // engine's new state: only the state it came from may forget it.
         CCLuaStack* stack = luaStack();
-        if (m_pLuaState == NULL || stack->getLuaState() == m_pLuaState)
+        if (stack->getLuaState() == m_pHandlerState)
             stack->removeScriptHandler(m_nHandler);
     }
     m_nHandler = 0;

@@ -74,6 +74,8 @@ private:
     void pushSender(CCObject* sender, const char* fallbackType);
 
     lua_State* m_pLuaState;
+    // The engine's state when the id was bound, which a script's coroutine is not.
+    lua_State* m_pHandlerState;
     int m_nHandler;
     bool m_bMultiTouches;
     int m_nPriority;

@@ -283,7 +283,10 @@ void UIUtil::duplicate(CCControlButton* target, CCControlButton* source)
     }
     target->setEnabled(source->isEnabled());
     target->setSelected(source->isSelected());
-    target->setHighlighted(source->isHighlighted());
+    // Each change of highlight starts a zoom action that holds the button until it runs, and
+    // a copy may never be shown: only a real change is made.
+    if (target->isHighlighted() != source->isHighlighted())
+        target->setHighlighted(source->isHighlighted());
     target->setAdjustBackgroundImage(source->doesAdjustBackgroundImage());
     target->setPreferredSize(source->getPreferredSize());
     target->setZoomOnTouchDown(source->getZoomOnTouchDown());
