@@ -56,16 +56,28 @@ bool LuaHandlerCalls::pushLuaFunction(int handler)
     return luaStack()->pushFunctionByHandler(handler);
 }
 
+namespace {
+
+// Puts the function under its numArgs arguments; without one, the arguments go too.
+bool placeFunction(lua_State* L, int handler, int numArgs)
+{
+    if (!LuaHandlerCalls::pushLuaFunction(handler)) {
+        lua_pop(L, numArgs);
+        return false;
+    }
+    if (numArgs > 0)
+        lua_insert(L, -(numArgs + 1));
+    return true;
+}
+
+} // namespace
+
 int LuaHandlerCalls::runLuaFunction(int handler, int numArgs, bool readResult)
 {
     CCLuaStack* stack = luaStack();
     lua_State* L = stack->getLuaState();
-    if (!pushLuaFunction(handler)) {
-        lua_pop(L, numArgs);
+    if (!placeFunction(L, handler, numArgs))
         return 0;
-    }
-    if (numArgs > 0)
-        lua_insert(L, -(numArgs + 1));
     if (!stack->executeFunctionKeepingResult(numArgs))
         return 0;
     if (!readResult)
@@ -88,14 +100,8 @@ int LuaHandlerCalls::runFunctionHandler(int handler, int numArgs, bool readResul
     // The stack's own handler call, except that a missing function takes its arguments
     // with it instead of leaving them behind on every event.
     CCLuaStack* stack = luaStack();
-    lua_State* L = stack->getLuaState();
-    if (!pushLuaFunction(handler)) {
-        lua_pop(L, numArgs);
-        return 0;
-    }
-    if (numArgs > 0)
-        lua_insert(L, -(numArgs + 1));
-    stack->executeFunction(numArgs);
+    if (placeFunction(stack->getLuaState(), handler, numArgs))
+        stack->executeFunction(numArgs);
     return 0;
 }
 
