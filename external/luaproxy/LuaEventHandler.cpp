@@ -80,7 +80,9 @@ LuaEventHandler::~LuaEventHandler()
 
 LuaEventHandler* LuaEventHandler::handle(int handler, bool multiTouches, int priority, bool swallowTouches)
 {
-    unhandle();
+    // Binding the id already held must not give it back first and keep a dead one.
+    if (handler != m_nHandler)
+        unhandle();
     m_nHandler = handler;
     m_pHandlerState = engineState();
     m_bMultiTouches = multiTouches;

@@ -189,6 +189,11 @@ TEST_F(LuaEventHandlerTest, StaleIdsAndScriptErrorsAreLoggedAndTheFrameGoesOn)
     EXPECT_NE(log.find("broken handler"), std::string::npos) << log;
     EXPECT_EQ(lua_gettop(L), 0);
 
+    // Binding the id already held keeps its function.
+    bind("return 4");
+    handler->handle(handler->getHandler());
+    EXPECT_EQ(handler->numberOfCellsInTableView(table), 4u);
+
     // Many calls in a row leave the stack as it was.
     bind("if event == 'cellSize' then return CCSize(1, 1) end return 1");
     for (int i = 0; i < 100; ++i) {
