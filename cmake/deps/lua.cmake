@@ -16,7 +16,8 @@ file(GLOB_RECURSE FENNEC_LUA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scrip
 # tolua_Fennec_open (a group's classes may derive from classes of the groups before it;
 # fennec_gui holds the GUI controls);
 # fennec_extra (network and device services) is opened by luaopen_fennec_extra_luabinding.
-set(FENNEC_LUA_BINDING_GROUPS fennec_foundation fennec_platform fennec_nodes fennec_gui fennec_extra fennec_physics fennec_armature)
+# extensions_ccb holds the scene-file classes.
+set(FENNEC_LUA_BINDING_GROUPS fennec_foundation fennec_platform fennec_nodes fennec_gui fennec_extra fennec_physics fennec_armature extensions_ccb)
 set(FENNEC_LUA_BINDINGS_DIR ${CMAKE_SOURCE_DIR}/scripting/lua/bindings)
 set(FENNEC_LUA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated/lua)
 file(MAKE_DIRECTORY ${FENNEC_LUA_GENERATED_DIR})

@@ -1,17 +1,41 @@
-// The timelines of one scene file as the reader hands them over: the named sequences,
-// the sequence to start after loading, and, for script-controlled files, the callback
-// keyframes scripts may bind.
+// Plays the named timelines of one scene file. The reader hands over the sequences, per
+// animated node the keyframed properties of each sequence and the base values its
+// properties return to, and the document-level outlet and callback names; running a
+// sequence turns those into actions on the nodes. All timing is carried by actions on
+// the nodes and on the document root: the manager has no per-frame work of its own.
+//
+// The animated nodes are retained, so a node a script removed from the document can still
+// be stopped and restarted by the next run. The document root is the exception: it holds
+// the manager as its user object, and holding it back would keep both alive for ever.
 #ifndef FENNEC_EXTENSIONS_CCBREADER_CCBANIMATIONMANAGER_H
 #define FENNEC_EXTENSIONS_CCBREADER_CCBANIMATIONMANAGER_H
 
+#include <set>
+#include <string>
+
 #include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
 
 namespace fennec {
+
+class CCActionInterval;
+class CCCallFunc;
+class CCNode;
+
 namespace extension {
 
+class CCBKeyframe;
 class CCBSequence;
+class CCBSequenceProperty;
+
+class CCBAnimationManagerDelegate
+{
+public:
+    virtual ~CCBAnimationManagerDelegate() {}
+    virtual void completedAnimationSequenceNamed(const char* name) = 0;
+};
 
 class CCBAnimationManager : public CCObject
 {
@@ -24,22 +48,106 @@ public:
     void setSequences(CCArray* pSequences);
     // The sequence with this id, or NULL when the file names none.
     CCBSequence* getSequence(int nSequenceId) const;
+    // The id of the first sequence of that name (case-sensitive), -1 when none.
     int getSequenceId(const char* pSequenceName) const;
 
     int getAutoPlaySequenceId() const { return m_nAutoPlaySequenceId; }
     void setAutoPlaySequenceId(int nId) { m_nAutoPlaySequenceId = nId; }
+    CCNode* getRootNode() const { return m_pRootNode; }
+    void setRootNode(CCNode* pRootNode);
     const CCSize& getRootContainerSize() const { return m_rootContainerSize; }
     void setRootContainerSize(const CCSize& size) { m_rootContainerSize = size; }
-    CCArray* getKeyframeCallbacks() const { return m_pKeyframeCallbacks; }
+    // The node's content size; the root container size for NULL (the root's parent).
+    CCSize getContainerSize(CCNode* pNode) const;
+    CCObject* getOwner() const { return m_pOwner; }
+    void setOwner(CCObject* pOwner) { m_pOwner = pOwner; }
     bool isJSControlled() const { return m_bJSControlled; }
     void setJSControlled(bool controlled) { m_bJSControlled = controlled; }
 
+    CCBAnimationManagerDelegate* getDelegate() const { return m_pDelegate; }
+    // A delegate that is also an engine object is retained while it is the delegate.
+    void setDelegate(CCBAnimationManagerDelegate* pDelegate);
+
+    // sequences: sequence id -> (property name -> CCBSequenceProperty).
+    void addNode(CCNode* pNode, CCDictionary* pSequences);
+    void setBaseValue(CCObject* pValue, CCNode* pNode, const char* pPropName);
+    CCObject* getBaseValue(CCNode* pNode, const char* pPropName);
+    // A placeholder hands its recorded timelines and base values to the node it stands for.
+    void moveAnimationsFromNode(CCNode* pFromNode, CCNode* pToNode);
+
+    void runAnimationsForSequenceNamed(const char* pName);
+    void runAnimationsForSequenceNamedTweenDuration(const char* pName, float fTweenDuration);
+    // Stops what the animated nodes and the root were doing, then plays the sequence; its
+    // completion is reported (tween + duration) seconds later.
+    void runAnimationsForSequenceIdTweenDuration(int nSeqId, float fTweenDuration);
+    // NULL when no sequence runs.
+    const char* getRunningSequenceName() const;
+    std::string getLastCompletedSequenceName() const { return m_lastCompletedSequenceName; }
+
+    std::string getDocumentControllerName() const { return m_documentControllerName; }
+    void setDocumentControllerName(const std::string& name) { m_documentControllerName = name; }
+    void addDocumentOutletName(std::string name);
+    void addDocumentOutletNode(CCNode* pNode);
+    void addDocumentCallbackName(std::string name);
+    void addDocumentCallbackNode(CCNode* pNode);
+    void addDocumentCallbackControlEvents(unsigned int eventType);
+    CCArray* getDocumentOutletNames() const { return m_pDocumentOutletNames; }
+    CCArray* getDocumentOutletNodes() const { return m_pDocumentOutletNodes; }
+    CCArray* getDocumentCallbackNames() const { return m_pDocumentCallbackNames; }
+    CCArray* getDocumentCallbackNodes() const { return m_pDocumentCallbackNodes; }
+    CCArray* getDocumentCallbackControlEvents() const { return m_pDocumentCallbackControlEvents; }
+    // "%d:%s" (target type, name) of every callback keyframe of a script-controlled file.
+    CCArray* getKeyframeCallbacks() const { return m_pKeyframeCallbacks; }
+
+    // The action a callback keyframe of a script-controlled file runs; the key is
+    // "%d:%s" of its target type and callback name.
+    void setCallFunc(CCCallFunc* pCallFunc, const std::string& key);
+    void setCallFuncForLuaCallbackNamed(CCCallFunc* pCallFunc, const std::string& key) { setCallFunc(pCallFunc, key); }
+
+    void setAnimatedProperty(const char* pPropName, CCNode* pNode, CCObject* pValue, float fTweenDuration);
+    void setFirstFrame(CCNode* pNode, CCBSequenceProperty* pSeqProp, float fTweenDuration);
+    void runAction(CCNode* pNode, CCBSequenceProperty* pSeqProp, float fTweenDuration);
+    // The action of one keyframe interval (k0 NULL: from now), NULL for a property the
+    // timelines cannot animate or a value of the wrong kind.
+    CCActionInterval* getAction(CCBKeyframe* pKeyframe0, CCBKeyframe* pKeyframe1, const char* pPropName,
+                                CCNode* pNode);
+    CCActionInterval* getEaseAction(CCActionInterval* pAction, int nEasingType, float fEasingOpt);
+    CCObject* actionForCallbackChannel(CCBSequenceProperty* pChannel);
+    CCObject* actionForSoundChannel(CCBSequenceProperty* pChannel);
+    void sequenceCompleted();
+    void debug() {}
+
 private:
+    // The type element of the node's base value for a position or scale (0 when none).
+    int baseValueType(CCNode* pNode, const char* pPropName);
+    // Delays for the gaps between keyframes, each keyframe's action after its delay.
+    CCObject* actionForChannel(CCBSequenceProperty* pChannel, CCObject* (CCBAnimationManager::*keyframeAction)(CCArray*));
+    CCObject* callbackKeyframeAction(CCArray* pValue);
+    CCObject* soundKeyframeAction(CCArray* pValue);
+    // Keeps an animated node alive while it is recorded (never the root).
+    void holdNode(CCNode* pNode);
+    void letGoOfNode(CCNode* pNode);
+
     CCArray* m_pSequences = NULL;
+    CCDictionary* m_pNodeSequences = NULL;
+    CCDictionary* m_pBaseValues = NULL;
     int m_nAutoPlaySequenceId = 0;
+    CCNode* m_pRootNode = NULL;
     CCSize m_rootContainerSize;
+    CCBAnimationManagerDelegate* m_pDelegate = NULL;
+    CCBSequence* m_pRunningSequence = NULL;
+    CCArray* m_pDocumentOutletNames = NULL;
+    CCArray* m_pDocumentOutletNodes = NULL;
+    CCArray* m_pDocumentCallbackNames = NULL;
+    CCArray* m_pDocumentCallbackNodes = NULL;
+    CCArray* m_pDocumentCallbackControlEvents = NULL;
     CCArray* m_pKeyframeCallbacks = NULL;
+    CCDictionary* m_pKeyframeCallFuncs = NULL;
+    std::string m_documentControllerName;
+    std::string m_lastCompletedSequenceName;
     bool m_bJSControlled = false;
+    CCObject* m_pOwner = NULL;
+    std::set<CCNode*> m_heldNodes;
 };
 
 } // namespace extension

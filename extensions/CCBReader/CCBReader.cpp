@@ -6,9 +6,15 @@
 #include "CCBRetainedSlot.h"
 #include "CCBSequence.h"
 #include "CCBValue.h"
+#include "CCDirector.h"
+#include "CCNodeLoader.h"
+#include "CCNodeLoaderLibrary.h"
 #include "ccMacros.h"
+#include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTexture2D.h"
@@ -51,17 +57,82 @@ std::string CCBReader::deletePathExtension(const std::string& path)
     return dot == std::string::npos ? path : path.substr(0, dot);
 }
 
+CCBFile::~CCBFile()
+{
+    CC_SAFE_RELEASE(m_pCCBFileNode);
+}
+
+CCBFile* CCBFile::create()
+{
+    CCBFile* file = new CCBFile();
+    file->autorelease();
+    return file;
+}
+
+void CCBFile::setCCBFileNode(CCNode* pNode)
+{
+    setRetained(m_pCCBFileNode, pNode);
+}
+
+CCBReader::CCBReader(CCNodeLoaderLibrary* pCCNodeLoaderLibrary, CCBMemberVariableAssigner* pCCBMemberVariableAssigner,
+                     CCBSelectorResolver* pCCBSelectorResolver, CCNodeLoaderListener* pCCNodeLoaderListener)
+    : m_pCCNodeLoaderLibrary(pCCNodeLoaderLibrary),
+      m_pCCNodeLoaderListener(pCCNodeLoaderListener),
+      m_pCCBMemberVariableAssigner(pCCBMemberVariableAssigner),
+      m_pCCBSelectorResolver(pCCBSelectorResolver)
+{
+    CC_SAFE_RETAIN(m_pCCNodeLoaderLibrary);
+    init();
+}
+
+CCBReader::CCBReader(CCBReader* pCCBReader)
+    : m_loadedSpriteSheets(pCCBReader->m_loadedSpriteSheets),
+      m_rootPath(pCCBReader->m_rootPath),
+      m_pCCNodeLoaderLibrary(pCCBReader->m_pCCNodeLoaderLibrary),
+      m_pCCNodeLoaderListener(pCCBReader->m_pCCNodeLoaderListener),
+      m_pCCBMemberVariableAssigner(pCCBReader->m_pCCBMemberVariableAssigner),
+      m_pCCBSelectorResolver(pCCBReader->m_pCCBSelectorResolver),
+      m_fileChain(pCCBReader->m_fileChain)
+{
+    CC_SAFE_RETAIN(m_pCCNodeLoaderLibrary);
+    init();
+}
+
 CCBReader::CCBReader()
 {
+    // A reader without a library of its own could resolve no class name at all.
+    m_pCCNodeLoaderLibrary = CCNodeLoaderLibrary::sharedCCNodeLoaderLibrary();
+    m_pCCNodeLoaderLibrary->retain();
+    init();
+}
+
+static CCArray* newArray()
+{
+    CCArray* array = new CCArray();
+    array->init();
+    return array;
+}
+
+void CCBReader::init()
+{
+    m_pOwnerOutletNodes = newArray();
+    m_pOwnerCallbackNodes = newArray();
+    m_pOwnerCallbackControlEvents = newArray();
     m_pAnimationManager = new CCBAnimationManager();
+    m_pAnimationManager->setRootContainerSize(CCDirector::sharedDirector()->getWinSize());
 }
 
 CCBReader::~CCBReader()
 {
-    if (m_pData != NULL)
-        m_pData->release();
-    if (m_pAnimationManager != NULL)
-        m_pAnimationManager->release();
+    for (CCObject* held : {static_cast<CCObject*>(m_pOwner), static_cast<CCObject*>(m_pData),
+                           static_cast<CCObject*>(m_pCCNodeLoaderLibrary), static_cast<CCObject*>(m_pOwnerOutletNodes),
+                           static_cast<CCObject*>(m_pOwnerCallbackNodes),
+                           static_cast<CCObject*>(m_pOwnerCallbackControlEvents),
+                           static_cast<CCObject*>(m_pNodesWithAnimationManagers),
+                           static_cast<CCObject*>(m_pAnimationManagersForNodes),
+                           static_cast<CCObject*>(m_pAnimationManager)})
+        if (held != NULL)
+            held->release();
 }
 
 void CCBReader::setData(CCData* pData)
@@ -379,6 +450,29 @@ static CCArray* pairOfFloats(float x, float y)
     return value;
 }
 
+CCSpriteFrame* CCBReader::loadSpriteFrame(const std::string& sheet, const std::string& spriteFile)
+{
+    if (spriteFile.empty())
+        return NULL;
+    if (sheet.empty())
+    {
+        std::string path = m_rootPath + spriteFile;
+        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(path.c_str());
+        if (texture == NULL)
+            return NULL;
+        CCSize size = texture->getContentSize();
+        return CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, size.width, size.height));
+    }
+    std::string sheetPath = m_rootPath + sheet;
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    if (m_loadedSpriteSheets.find(sheetPath) == m_loadedSpriteSheets.end())
+    {
+        frames->addSpriteFramesWithFile(sheetPath.c_str());
+        m_loadedSpriteSheets.insert(sheetPath);
+    }
+    return frames->spriteFrameByName(spriteFile.c_str());
+}
+
 CCBKeyframe* CCBReader::readKeyframe(int type)
 {
     CCBKeyframe* keyframe = new CCBKeyframe();
@@ -426,29 +520,8 @@ CCBKeyframe* CCBReader::readKeyframe(int type)
     {
         std::string sheet = readCachedString();
         std::string spriteFile = readCachedString();
-        if (m_bFailed)
-            break;
-        if (sheet.empty())
-        {
-            std::string path = m_rootPath + spriteFile;
-            CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(path.c_str());
-            if (texture != NULL)
-            {
-                CCSize size = texture->getContentSize();
-                value = CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, size.width, size.height));
-            }
-        }
-        else
-        {
-            std::string sheetPath = m_rootPath + sheet;
-            CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
-            if (m_loadedSpriteSheets.find(sheetPath) == m_loadedSpriteSheets.end())
-            {
-                frames->addSpriteFramesWithFile(sheetPath.c_str());
-                m_loadedSpriteSheets.insert(sheetPath);
-            }
-            value = frames->spriteFrameByName(spriteFile.c_str());
-        }
+        if (!m_bFailed)
+            value = loadSpriteFrame(sheet, spriteFile);
         break;
     }
     default:
@@ -459,6 +532,438 @@ CCBKeyframe* CCBReader::readKeyframe(int type)
         return NULL;
     keyframe->setValue(value);
     return keyframe;
+}
+
+// ---- Reading files ----
+
+CCData* CCBReader::readFileData(const std::string& path)
+{
+    unsigned long size = 0;
+    unsigned char* bytes = CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size);
+    if (bytes == NULL)
+        return NULL;
+    CCData* data = new CCData(bytes, size);
+    delete[] bytes;
+    return data;
+}
+
+CCNode* CCBReader::readNodeGraphFromFile(const char* pCCBFileName)
+{
+    return readNodeGraphFromFile(pCCBFileName, NULL);
+}
+
+CCNode* CCBReader::readNodeGraphFromFile(const char* pCCBFileName, CCObject* pOwner)
+{
+    return readNodeGraphFromFile(pCCBFileName, pOwner, CCDirector::sharedDirector()->getWinSize());
+}
+
+CCNode* CCBReader::readNodeGraphFromFile(const char* pCCBFileName, CCObject* pOwner, const CCSize& parentSize)
+{
+    if (pCCBFileName == NULL || pCCBFileName[0] == '\0')
+        return NULL;
+    std::string name = pCCBFileName;
+    if (!endsWith(name, ".ccbi"))
+        name += ".ccbi";
+
+    std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
+    CCData* data = readFileData(path);
+    if (data == NULL)
+        return NULL;
+    m_fileChain.push_back(path);
+    CCNode* node = readNodeGraphFromData(data, pOwner, parentSize);
+    data->release();
+    return node;
+}
+
+CCNode* CCBReader::readNodeGraphFromData(CCData* pData, CCObject* pOwner, const CCSize& parentSize)
+{
+    // A manager belongs to one file's tree; a reader used again starts with a fresh one.
+    if (m_pAnimationManager->getRootNode() != NULL)
+    {
+        m_pAnimationManager->release();
+        m_pAnimationManager = new CCBAnimationManager();
+    }
+    setData(pData);
+    setRetained(m_pOwner, pOwner);
+    m_pAnimationManager->setRootContainerSize(parentSize);
+    m_pAnimationManager->setOwner(pOwner);
+
+    CCDictionary* animationManagers = CCDictionary::create();
+    CCNode* node = readFileWithCleanUp(true, animationManagers);
+    if (node == NULL)
+        return NULL;
+
+    if (m_pAnimationManager->getAutoPlaySequenceId() != -1 && !m_bJSControlled)
+        m_pAnimationManager->runAnimationsForSequenceIdTweenDuration(m_pAnimationManager->getAutoPlaySequenceId(), 0);
+
+    if (m_bJSControlled)
+    {
+        CC_SAFE_RELEASE(m_pNodesWithAnimationManagers);
+        CC_SAFE_RELEASE(m_pAnimationManagersForNodes);
+        m_pNodesWithAnimationManagers = newArray();
+        m_pAnimationManagersForNodes = newArray();
+    }
+
+    // Insertion order is the order the files finished: nested ones first, this one last.
+    CCDictElement* element = NULL;
+    CCDICT_FOREACH(animationManagers, element)
+    {
+        CCNode* root = reinterpret_cast<CCNode*>(element->getIntKey());
+        CCBAnimationManager* manager = static_cast<CCBAnimationManager*>(element->getObject());
+        root->setUserObject(manager);
+        if (m_bJSControlled)
+        {
+            m_pNodesWithAnimationManagers->addObject(root);
+            m_pAnimationManagersForNodes->addObject(manager);
+        }
+    }
+    return node;
+}
+
+CCScene* CCBReader::createScene(CCNode* pNode)
+{
+    CCScene* scene = CCScene::create();
+    if (pNode != NULL)
+        scene->addChild(pNode);
+    return scene;
+}
+
+CCScene* CCBReader::createSceneWithNodeGraphFromFile(const char* pCCBFileName)
+{
+    return createScene(readNodeGraphFromFile(pCCBFileName));
+}
+
+CCScene* CCBReader::createSceneWithNodeGraphFromFile(const char* pCCBFileName, CCObject* pOwner)
+{
+    return createScene(readNodeGraphFromFile(pCCBFileName, pOwner));
+}
+
+CCScene* CCBReader::createSceneWithNodeGraphFromFile(const char* pCCBFileName, CCObject* pOwner,
+                                                     const CCSize& parentSize)
+{
+    return createScene(readNodeGraphFromFile(pCCBFileName, pOwner, parentSize));
+}
+
+CCNode* CCBReader::readFileWithCleanUp(bool bCleanUp, CCDictionary* am)
+{
+    if (!readHeader() || !readStringCache() || !readSequences())
+        return NULL;
+    m_pAnimationManagers = am;
+
+    CCNode* root = readNodeGraph(NULL);
+    if (root == NULL || m_bFailed)
+        return NULL;
+    m_pAnimationManagers->setObject(m_pAnimationManager, reinterpret_cast<intptr_t>(root));
+    if (bCleanUp)
+        cleanUpNodeGraph(root);
+    return root;
+}
+
+void CCBReader::cleanUpNodeGraph(CCNode* pNode)
+{
+    pNode->setUserObject(NULL);
+    CCObject* child = NULL;
+    CCARRAY_FOREACH(pNode->getChildren(), child)
+    {
+        cleanUpNodeGraph(static_cast<CCNode*>(child));
+    }
+}
+
+CCNode* CCBReader::readNestedFile(const std::string& ccbFileName, CCNode* pParent)
+{
+    std::string name = deletePathExtension(m_rootPath + ccbFileName) + ".ccbi";
+    std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
+    for (const std::string& open : m_fileChain)
+        if (open == path)
+        {
+            CCLog("CCBReader: %s includes itself; its placeholder stays empty", name.c_str());
+            return NULL;
+        }
+    if (m_fileChain.size() >= static_cast<size_t>(kMaxNestingDepth))
+    {
+        CCLog("CCBReader: %s nests deeper than %d files; its placeholder stays empty", name.c_str(), kMaxNestingDepth);
+        return NULL;
+    }
+    CCData* data = readFileData(path);
+    if (data == NULL)
+        return NULL;
+
+    CCBReader* reader = new CCBReader(this);
+    reader->autorelease();
+    reader->m_fileChain.push_back(path);
+    // A placeholder at the root of its own file has no parent: its container is the root's.
+    reader->m_pAnimationManager->setRootContainerSize(pParent != NULL ? pParent->getContentSize()
+                                                                      : m_pAnimationManager->getRootContainerSize());
+    reader->setData(data);
+    data->release();
+    setRetained(reader->m_pOwner, m_pOwner);
+    reader->m_pAnimationManager->setOwner(m_pOwner);
+
+    CCNode* node = reader->readFileWithCleanUp(false, m_pAnimationManagers);
+    if (node == NULL)
+        return NULL;
+    CCBAnimationManager* manager = reader->m_pAnimationManager;
+    if (manager->getAutoPlaySequenceId() != -1)
+        manager->runAnimationsForSequenceIdTweenDuration(manager->getAutoPlaySequenceId(), 0);
+
+    if (reader->m_bJSControlled && m_bJSControlled && m_pOwner == NULL)
+    {
+        // The three callback lists stay parallel, so the events come along too.
+        m_OwnerCallbackNames.insert(m_OwnerCallbackNames.end(), reader->m_OwnerCallbackNames.begin(),
+                                    reader->m_OwnerCallbackNames.end());
+        m_pOwnerCallbackNodes->addObjectsFromArray(reader->m_pOwnerCallbackNodes);
+        m_pOwnerCallbackControlEvents->addObjectsFromArray(reader->m_pOwnerCallbackControlEvents);
+        m_OwnerOutletNames.insert(m_OwnerOutletNames.end(), reader->m_OwnerOutletNames.begin(),
+                                  reader->m_OwnerOutletNames.end());
+        m_pOwnerOutletNodes->addObjectsFromArray(reader->m_pOwnerOutletNodes);
+    }
+    return node;
+}
+
+bool CCBReader::readSequenceBlocks(CCNode* node)
+{
+    CCDictionary* seqs = CCDictionary::create();
+    int seqCount = readCount();
+    for (int i = 0; i < seqCount && !m_bFailed; ++i)
+    {
+        int seqId = readInt(false);
+        CCDictionary* seqNodeProps = CCDictionary::create();
+        int propCount = readCount();
+        for (int j = 0; j < propCount && !m_bFailed; ++j)
+        {
+            CCBSequenceProperty* seqProp = new CCBSequenceProperty();
+            seqProp->autorelease();
+            std::string name = readCachedString();
+            seqProp->setName(name.c_str());
+            seqProp->setType(readInt(false));
+            int numKeyframes = readCount();
+            for (int k = 0; k < numKeyframes && !m_bFailed; ++k)
+            {
+                CCBKeyframe* keyframe = readKeyframe(seqProp->getType());
+                if (keyframe != NULL)
+                    seqProp->getKeyframes()->addObject(keyframe);
+            }
+            if (m_bFailed)
+                return false;
+            // A dictionary key cannot be empty; a nameless property animates nothing.
+            if (name.empty())
+                continue;
+            seqNodeProps->setObject(seqProp, name);
+            m_animatedProps.insert(name);
+        }
+        if (!m_bFailed)
+            seqs->setObject(seqNodeProps, seqId);
+    }
+    if (m_bFailed)
+        return false;
+    if (seqs->count() > 0)
+        m_pAnimationManager->addNode(node, seqs);
+    return true;
+}
+
+void CCBReader::assignOutlet(int memberVarAssignmentType, const std::string& memberVarAssignmentName, CCNode* node)
+{
+    if (m_bJSControlled)
+    {
+        if (memberVarAssignmentType == kCCBTargetTypeDocumentRoot)
+        {
+            m_pAnimationManager->addDocumentOutletName(memberVarAssignmentName);
+            m_pAnimationManager->addDocumentOutletNode(node);
+        }
+        else
+        {
+            addOwnerOutletName(memberVarAssignmentName);
+            addOwnerOutletNode(node);
+        }
+        return;
+    }
+
+    CCObject* target = NULL;
+    if (memberVarAssignmentType == kCCBTargetTypeDocumentRoot)
+        target = m_pAnimationManager->getRootNode();
+    else if (memberVarAssignmentType == kCCBTargetTypeOwner)
+        target = m_pOwner;
+    if (target == NULL)
+        return;
+
+    bool assigned = false;
+    CCBMemberVariableAssigner* targetAssigner = dynamic_cast<CCBMemberVariableAssigner*>(target);
+    if (targetAssigner != NULL)
+        assigned = targetAssigner->onAssignCCBMemberVariable(target, memberVarAssignmentName.c_str(), node);
+    if (!assigned && m_pCCBMemberVariableAssigner != NULL)
+        m_pCCBMemberVariableAssigner->onAssignCCBMemberVariable(target, memberVarAssignmentName.c_str(), node);
+}
+
+void CCBReader::assignCustomProperties(CCNode* node, CCNodeLoader* loader)
+{
+    CCDictionary* customProperties = loader->getCustomProperties();
+    if (customProperties == NULL || customProperties->count() == 0 || m_bJSControlled)
+        return;
+    CCBMemberVariableAssigner* nodeAssigner = dynamic_cast<CCBMemberVariableAssigner*>(node);
+    if (nodeAssigner == NULL)
+        return;
+    CCDictElement* element = NULL;
+    CCDICT_FOREACH(customProperties, element)
+    {
+        CCBValue* value = static_cast<CCBValue*>(element->getObject());
+        bool assigned = nodeAssigner->onAssignCCBCustomProperty(node, element->getStrKey(), value);
+        if (!assigned && m_pCCBMemberVariableAssigner != NULL)
+            m_pCCBMemberVariableAssigner->onAssignCCBCustomProperty(node, element->getStrKey(), value);
+    }
+}
+
+CCNode* CCBReader::readNodeGraph(CCNode* pParent)
+{
+    std::string className = readCachedString();
+    std::string jsControlledName;
+    if (m_bJSControlled)
+        jsControlledName = readCachedString();
+    int memberVarAssignmentType = readInt(false);
+    std::string memberVarAssignmentName;
+    if (memberVarAssignmentType != kCCBTargetTypeNone)
+        memberVarAssignmentName = readCachedString();
+    if (m_bFailed)
+        return NULL;
+
+    CCNodeLoader* loader =
+        m_pCCNodeLoaderLibrary != NULL ? m_pCCNodeLoaderLibrary->getCCNodeLoader(className.c_str()) : NULL;
+    if (loader == NULL)
+    {
+        CCLog("no corresponding node loader for %s", className.c_str());
+        // The record's length is unknown, so nothing after it can be read.
+        fail("unknown node class");
+        return NULL;
+    }
+
+    CCNode* node = loader->loadCCNode(pParent, this);
+    if (node == NULL)
+    {
+        fail("node not created");
+        return NULL;
+    }
+    if (m_pAnimationManager->getRootNode() == NULL)
+    {
+        m_pAnimationManager->setRootNode(node);
+        if (m_bJSControlled)
+            m_pAnimationManager->setDocumentControllerName(jsControlledName);
+    }
+
+    m_animatedProps.clear();
+    if (!readSequenceBlocks(node))
+        return NULL;
+
+    loader->parseProperties(node, pParent, this);
+    if (m_bFailed)
+        return NULL;
+
+    bool isCCBFileNode = false;
+    CCBFile* ccbFileNode = dynamic_cast<CCBFile*>(node);
+    if (ccbFileNode != NULL && ccbFileNode->getCCBFileNode() != NULL)
+    {
+        CCNode* embedded = ccbFileNode->getCCBFileNode();
+        embedded->setPosition(ccbFileNode->getPosition());
+        embedded->setRotation(ccbFileNode->getRotation());
+        embedded->setScaleX(ccbFileNode->getScaleX());
+        embedded->setScaleY(ccbFileNode->getScaleY());
+        embedded->setTag(ccbFileNode->getTag());
+        embedded->setVisible(true);
+        m_pAnimationManager->moveAnimationsFromNode(ccbFileNode, embedded);
+        if (m_pAnimationManager->getRootNode() == ccbFileNode)
+            m_pAnimationManager->setRootNode(embedded);
+        // The placeholder lets go of the nested root; keep it alive until a parent takes it.
+        embedded->retain();
+        embedded->autorelease();
+        ccbFileNode->setCCBFileNode(NULL);
+        node = embedded;
+        isCCBFileNode = true;
+    }
+
+    if (memberVarAssignmentType != kCCBTargetTypeNone)
+        assignOutlet(memberVarAssignmentType, memberVarAssignmentName, node);
+    assignCustomProperties(node, loader);
+    m_animatedProps.clear();
+
+    int numChildren = readCount();
+    for (int i = 0; i < numChildren && !m_bFailed; ++i)
+    {
+        CCNode* child = readNodeGraph(node);
+        if (child == NULL || m_bFailed)
+            return NULL;
+        node->addChild(child);
+    }
+    if (m_bFailed)
+        return NULL;
+
+    if (!isCCBFileNode)
+    {
+        CCNodeLoaderListener* listener = dynamic_cast<CCNodeLoaderListener*>(node);
+        if (listener != NULL)
+            listener->onNodeLoaded(node, loader);
+        else if (m_pCCNodeLoaderListener != NULL)
+            m_pCCNodeLoaderListener->onNodeLoaded(node, loader);
+    }
+    return node;
+}
+
+// ---- Lists for script-controlled files ----
+
+void CCBReader::addOwnerOutletName(std::string name)
+{
+    m_OwnerOutletNames.push_back(name);
+}
+
+void CCBReader::addOwnerOutletNode(CCNode* node)
+{
+    if (node != NULL)
+        m_pOwnerOutletNodes->addObject(node);
+}
+
+void CCBReader::addOwnerCallbackName(std::string name)
+{
+    m_OwnerCallbackNames.push_back(name);
+}
+
+void CCBReader::addOwnerCallbackNode(CCNode* node)
+{
+    m_pOwnerCallbackNodes->addObject(node);
+}
+
+void CCBReader::addOwnerCallbackControlEvents(unsigned int type)
+{
+    m_pOwnerCallbackControlEvents->addObject(CCInteger::create(static_cast<int>(type)));
+}
+
+void CCBReader::addDocumentCallbackName(std::string name)
+{
+    m_pAnimationManager->addDocumentCallbackName(name);
+}
+
+void CCBReader::addDocumentCallbackNode(CCNode* node)
+{
+    m_pAnimationManager->addDocumentCallbackNode(node);
+}
+
+void CCBReader::addDocumentCallbackControlEvents(unsigned int eventType)
+{
+    m_pAnimationManager->addDocumentCallbackControlEvents(eventType);
+}
+
+static CCArray* stringCopies(const std::vector<std::string>& names)
+{
+    CCArray* array = CCArray::createWithCapacity(static_cast<unsigned int>(names.size()));
+    for (const std::string& name : names)
+        array->addObject(CCString::create(name));
+    return array;
+}
+
+CCArray* CCBReader::getOwnerOutletNames()
+{
+    return stringCopies(m_OwnerOutletNames);
+}
+
+CCArray* CCBReader::getOwnerCallbackNames()
+{
+    return stringCopies(m_OwnerCallbackNames);
 }
 
 } // namespace extension

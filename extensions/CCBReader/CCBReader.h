@@ -12,16 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "CCBOwnerProtocols.h"
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
 #include "cocoa/CCObject.h"
 
 namespace fennec {
 
-class CCArray;
 class CCData;
+class CCScene;
+class CCSpriteFrame;
 
 namespace extension {
 
 class CCBAnimationManager;
+class CCNodeLoader;
+class CCNodeLoaderLibrary;
 class CCBKeyframe;
 class CCBSequence;
 class CCBSequenceProperty;
@@ -65,6 +72,31 @@ enum
 
 enum
 {
+    kCCBSizeTypeAbsolute = 0,
+    kCCBSizeTypePercent,
+    kCCBSizeTypeRelativeContainer,
+    kCCBSizeTypeHorizontalPercent,
+    kCCBSizeTypeVerticalPercent,
+    kCCBSizeTypeMultiplyResolution
+};
+
+// Which platforms a property applies to; values for others are read and dropped.
+enum
+{
+    kCCBPlatformAll = 0,
+    kCCBPlatformIOS,
+    kCCBPlatformMac
+};
+
+enum
+{
+    kCCBTargetTypeNone = 0,
+    kCCBTargetTypeDocumentRoot = 1,
+    kCCBTargetTypeOwner = 2
+};
+
+enum
+{
     kCCBFloat0 = 0,
     kCCBFloat1,
     kCCBFloatMinus1,
@@ -91,11 +123,73 @@ enum
     kCCBKeyframeEasingBackInOut
 };
 
+// The placeholder of a nested scene file; the reader puts the file's root in its place.
+class CCBFile : public CCNode
+{
+public:
+    ~CCBFile() override;
+    static CCBFile* create();
+    CCNode* getCCBFileNode() const { return m_pCCBFileNode; }
+    void setCCBFileNode(CCNode* pNode);
+
+private:
+    CCNode* m_pCCBFileNode = NULL;
+};
+
 class CCBReader : public CCObject
 {
 public:
+    CCBReader(CCNodeLoaderLibrary* pCCNodeLoaderLibrary, CCBMemberVariableAssigner* pCCBMemberVariableAssigner = NULL,
+              CCBSelectorResolver* pCCBSelectorResolver = NULL, CCNodeLoaderListener* pCCNodeLoaderListener = NULL);
+    // For a nested file: shares the library, callbacks, root path and loaded sheets of the outer reader.
+    explicit CCBReader(CCBReader* pCCBReader);
+    // Without a library of its own the reader uses the shared one.
     CCBReader();
     ~CCBReader() override;
+
+    CCNode* readNodeGraphFromFile(const char* pCCBFileName);
+    CCNode* readNodeGraphFromFile(const char* pCCBFileName, CCObject* pOwner);
+    CCNode* readNodeGraphFromFile(const char* pCCBFileName, CCObject* pOwner, const CCSize& parentSize);
+    CCNode* readNodeGraphFromData(CCData* pData, CCObject* pOwner, const CCSize& parentSize);
+    CCScene* createSceneWithNodeGraphFromFile(const char* pCCBFileName);
+    CCScene* createSceneWithNodeGraphFromFile(const char* pCCBFileName, CCObject* pOwner);
+    CCScene* createSceneWithNodeGraphFromFile(const char* pCCBFileName, CCObject* pOwner, const CCSize& parentSize);
+    static CCScene* createScene(CCNode* pNode);
+
+    CCNode* readFileWithCleanUp(bool bCleanUp, CCDictionary* am);
+    CCNode* readNodeGraph(CCNode* pParent);
+    void cleanUpNodeGraph(CCNode* pNode);
+    // Reads the nested file a placeholder names; NULL when it is missing, damaged, refers
+    // back to a file being read, or nests too deep.
+    CCNode* readNestedFile(const std::string& ccbFileName, CCNode* pParent);
+
+    CCObject* getOwner() const { return m_pOwner; }
+    CCDictionary* getAnimationManagers() const { return m_pAnimationManagers; }
+    void setAnimationManagers(CCDictionary* x) { m_pAnimationManagers = x; }
+    CCBSelectorResolver* getCCBSelectorResolver() const { return m_pCCBSelectorResolver; }
+    CCBMemberVariableAssigner* getCCBMemberVariableAssigner() const { return m_pCCBMemberVariableAssigner; }
+    CCNodeLoaderLibrary* getCCNodeLoaderLibrary() const { return m_pCCNodeLoaderLibrary; }
+    // Names of the current node's properties that have keyframes; empty between nodes.
+    const std::set<std::string>& getAnimatedProperties() const { return m_animatedProps; }
+
+    void addOwnerOutletName(std::string name);
+    void addOwnerOutletNode(CCNode* node);
+    void addOwnerCallbackName(std::string name);
+    void addOwnerCallbackNode(CCNode* node);
+    void addOwnerCallbackControlEvents(unsigned int type);
+    void addDocumentCallbackName(std::string name);
+    void addDocumentCallbackNode(CCNode* node);
+    void addDocumentCallbackControlEvents(unsigned int eventType);
+    CCArray* getOwnerOutletNames();
+    CCArray* getOwnerOutletNodes() const { return m_pOwnerOutletNodes; }
+    CCArray* getOwnerCallbackNames();
+    CCArray* getOwnerCallbackNodes() const { return m_pOwnerCallbackNodes; }
+    CCArray* getOwnerCallbackControlEvents() const { return m_pOwnerCallbackControlEvents; }
+    CCArray* getNodesWithAnimationManagers() const { return m_pNodesWithAnimationManagers; }
+    CCArray* getAnimationManagersForNodes() const { return m_pAnimationManagersForNodes; }
+
+    // Nested files deeper than this are refused.
+    static const int kMaxNestingDepth = 16;
 
     // Starts reading these bytes from the front (the data is retained).
     void setData(CCData* pData);
@@ -115,6 +209,9 @@ public:
     bool readStringCache();
     bool readSequences();
     CCBKeyframe* readKeyframe(int type);
+    // A frame of a sheet (loaded once per reader) or, with no sheet, a whole image; NULL
+    // when neither can be found.
+    CCSpriteFrame* loadSpriteFrame(const std::string& sheet, const std::string& spriteFile);
     bool readCallbackKeyframesForSeq(CCBSequence* seq);
     bool readSoundKeyframesForSeq(CCBSequence* seq);
 
@@ -137,9 +234,16 @@ public:
     // The text before the last ".", or all of it.
     static std::string deletePathExtension(const std::string& path);
 
-private:
     // Marks the file malformed; always answers false so callers can return it.
     bool fail(const char* why);
+
+private:
+    void init();
+    // Reads the whole file into a new data object; NULL when it cannot be read.
+    static CCData* readFileData(const std::string& path);
+    void assignOutlet(int memberVarAssignmentType, const std::string& memberVarAssignmentName, CCNode* node);
+    void assignCustomProperties(CCNode* node, CCNodeLoader* loader);
+    bool readSequenceBlocks(CCNode* node);
     bool hasBytes(unsigned long count);
     // A count field: negative values are malformed.
     int readCount();
@@ -158,6 +262,24 @@ private:
     CCBAnimationManager* m_pAnimationManager = NULL;
     std::string m_rootPath;
     bool m_bJSControlled = false;
+
+    CCObject* m_pOwner = NULL;
+    CCDictionary* m_pAnimationManagers = NULL;
+    std::set<std::string> m_animatedProps;
+    CCNodeLoaderLibrary* m_pCCNodeLoaderLibrary = NULL;
+    CCNodeLoaderListener* m_pCCNodeLoaderListener = NULL;
+    CCBMemberVariableAssigner* m_pCCBMemberVariableAssigner = NULL;
+    CCBSelectorResolver* m_pCCBSelectorResolver = NULL;
+    std::vector<std::string> m_OwnerOutletNames;
+    CCArray* m_pOwnerOutletNodes = NULL;
+    CCArray* m_pNodesWithAnimationManagers = NULL;
+    CCArray* m_pAnimationManagersForNodes = NULL;
+    std::vector<std::string> m_OwnerCallbackNames;
+    CCArray* m_pOwnerCallbackNodes = NULL;
+    CCArray* m_pOwnerCallbackControlEvents = NULL;
+    // The full paths of the files being read, outermost first: a file found here again
+    // would include itself.
+    std::vector<std::string> m_fileChain;
 };
 
 } // namespace extension

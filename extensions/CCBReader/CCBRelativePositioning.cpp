@@ -1,5 +1,7 @@
 #include "CCBRelativePositioning.h"
 
+#include <cmath>
+
 #include "CCBReader.h"
 #include "base_nodes/CCNode.h"
 #include "ccMacros.h"
@@ -7,10 +9,11 @@
 namespace fennec {
 namespace extension {
 
-// Percentages land on whole units, cut towards zero.
-static float percentOf(float whole, float percent)
+// Percentages land on whole units, cut towards zero. Truncated as floats: a file's
+// values may be far beyond what an int holds.
+float percentOf(float whole, float percent)
 {
-    return static_cast<float>(static_cast<int>(whole * percent / 100.0f));
+    return std::trunc(whole * percent / 100.0f);
 }
 
 CCPoint getAbsolutePosition(const CCPoint& pt, int nType, const CCSize& containerSize, const char* /*pPropName*/)

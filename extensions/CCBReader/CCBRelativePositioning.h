@@ -27,6 +27,8 @@ enum
     kCCBScaleTypeMultiplyResolution
 };
 
+// The whole units of a percentage of a length, cut towards zero.
+float percentOf(float whole, float percent);
 CCPoint getAbsolutePosition(const CCPoint& pt, int nType, const CCSize& containerSize, const char* pPropName);
 void setRelativeScale(CCNode* pNode, float fScaleX, float fScaleY, int nType, const char* pPropName);
 

@@ -362,7 +362,6 @@ CCObject* CCNode::getUserObject() { return m_pUserObject; }
 void CCNode::setUserObject(CCObject* pUserObject)
 {
     CC_SAFE_RETAIN(pUserObject);
-    CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
     m_pUserObject = pUserObject;
 }

@@ -9,6 +9,7 @@
 
 #include "CCCamera.h"
 #include "base_nodes/CCNode.h"
+#include "shaders/CCGLProgram.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
 #include "support/FrameFixture.h"
@@ -294,6 +295,21 @@ TEST_F(CCNodeTest, TransformMultipliesModelViewWithVertexZAndCamera)
         EXPECT_NEAR(m.mat[i], expected.mat[i], 1e-4) << "element " << i;
     }
     kmGLPopMatrix();
+}
+
+TEST_F(CCNodeTest, UserObjectIsHeldAloneAndLeavesTheShaderProgramAlone)
+{
+    CCNode* holder = CCNode::create();
+    CCGLProgram* program = new CCGLProgram();
+    holder->setShaderProgram(program);
+    CCObject* first = new CCObject();
+    holder->setUserObject(first);
+    holder->setUserObject(NULL);
+    EXPECT_EQ(first->retainCount(), 1u);
+    EXPECT_EQ(program->retainCount(), 2u);
+    EXPECT_EQ(holder->getShaderProgram(), program);
+    first->release();
+    program->release();
 }
 
 TEST_F(CCNodeTest, RemoveChildByMissingTagLogsAndChangesNothing)

@@ -488,6 +488,9 @@ static bool classDerivesFrom(const std::type_info& type, const char* className)
         const char* name = demangled;
         if (strncmp(name, "fennec::", 8) == 0)
             name += 8;
+        // The extensions' classes are bound under their plain names too.
+        if (strncmp(name, "extension::", 11) == 0)
+            name += 11;
         const bool same = strcmp(name, className) == 0;
         free(demangled);
         if (same)
