@@ -70,6 +70,7 @@ LuaEventHandler::LuaEventHandler()
 , m_bMultiTouches(false)
 , m_nPriority(0)
 , m_bSwallowTouches(false)
+, m_pAnimationManager(NULL)
 {
 }
 
@@ -88,6 +89,16 @@ LuaEventHandler* LuaEventHandler::handle(int handler, bool multiTouches, int pri
     m_bMultiTouches = multiTouches;
     m_nPriority = priority;
     m_bSwallowTouches = swallowTouches;
+    return this;
+}
+
+LuaEventHandler* LuaEventHandler::handle(extension::CCBAnimationManager* manager, int handler)
+{
+    if (handler > 0)
+        handle(handler);
+    m_pAnimationManager = manager;
+    if (manager)
+        manager->setDelegate(this);
     return this;
 }
 
@@ -125,6 +136,19 @@ void LuaEventHandler::keyMenuClicked()
     pushInt(2);
     if (runLuaFunction(m_nHandler, 1, false) != 0)
         lua_pop(engineState(), 1);
+}
+
+void LuaEventHandler::completedAnimationSequenceNamed(const char* name)
+{
+    if (m_nHandler == 0)
+        return;
+    if (m_pAnimationManager)
+        pushCCObject(m_pAnimationManager, "CCBAnimationManager");
+    else
+        pushNil();
+    pushString(name ? name : "");
+    pushCCObject(this, "LuaEventHandler");
+    runFunctionHandler(m_nHandler, 3, false);
 }
 
 CCSize LuaEventHandler::tableCellSizeForIndex(CCTableView* table, unsigned int idx)

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "extensions/CCBReader/CCBAnimationManager.h"
 #include "extensions/GUI/CCControlExtension/CCInvocation.h"
 #include "extensions/GUI/CCScrollView/CCTableView.h"
 #include "external/luaproxy/LuaHandlerCalls.h"
@@ -20,6 +21,7 @@ class CCTouch;
 
 class LuaEventHandler : public CCLayer,
                         public LuaHandlerCalls,
+                        public extension::CCBAnimationManagerDelegate,
                         public extension::CCTableViewDelegate,
                         public extension::CCTableViewDataSource
 {
@@ -37,6 +39,9 @@ public:
 
     // Releases the id held before, then keeps this one (the handler owns it from now on).
     LuaEventHandler* handle(int handler, bool multiTouches = false, int priority = 0, bool swallowTouches = false);
+    // Binds the id (when above 0) and becomes the manager's delegate: the function hears of
+    // every completed sequence as (manager, name, handler).
+    LuaEventHandler* handle(extension::CCBAnimationManager* manager, int handler);
     void unhandle();
     int getHandler() const { return m_nHandler; }
     lua_State* getLuaState() const { return m_pLuaState; }
@@ -47,6 +52,7 @@ public:
 
     virtual void keyBackClicked() override;
     virtual void keyMenuClicked() override;
+    virtual void completedAnimationSequenceNamed(const char* name) override;
 
     virtual CCSize tableCellSizeForIndex(extension::CCTableView* table, unsigned int idx) override;
     virtual CCSize cellSizeForTable(extension::CCTableView* table) override;
@@ -81,6 +87,8 @@ private:
     int m_nPriority;
     bool m_bSwallowTouches;
     std::string m_typeName;
+    // Not retained: the manager keeps this handler as its delegate, not the other way round.
+    extension::CCBAnimationManager* m_pAnimationManager;
 };
 
 NS_FN_END

@@ -2,6 +2,9 @@
 #include "external/luaproxy/LuaProxy.h"
 
 #include "CCDirector.h"
+#include "extensions/CCBReader/CCBAnimationManager.h"
+#include "extensions/CCBReader/CCBReader.h"
+#include "extensions/CCBReader/CCNodeLoaderLibrary.h"
 #include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "external/luaproxy/LuaEventHandler.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
@@ -9,6 +12,8 @@
 
 NS_FN_BEGIN
 
+using extension::CCBAnimationManager;
+using extension::CCBReader;
 using extension::CCControl;
 using extension::CCControlEvent;
 
@@ -38,6 +43,55 @@ LuaProxy::~LuaProxy()
     CC_SAFE_RELEASE_NULL(m_pMemberVariables);
     CC_SAFE_RELEASE_NULL(m_pHandlers);
     CC_SAFE_RELEASE_NULL(m_pSelectorHandler);
+}
+
+CCNode* LuaProxy::readCCBFromFile(const char* fileName)
+{
+    if (fileName == NULL || fileName[0] == '\0')
+        return NULL;
+    CCBReader* reader =
+        new CCBReader(extension::CCNodeLoaderLibrary::sharedCCNodeLoaderLibrary(), NULL, NULL, NULL);
+    reader->autorelease();
+    CCNode* root = reader->readNodeGraphFromFile(fileName, this);
+    if (root)
+        root->setUserObject(reader->getAnimationManager());
+    return root;
+}
+
+SEL_MenuHandler LuaProxy::onResolveCCBCCMenuItemSelector(CCObject*, const char*)
+{
+    return menu_selector(LuaProxy::menuItemCallback);
+}
+
+SEL_CallFuncN LuaProxy::onResolveCCBCCCallFuncSelector(CCObject*, const char*)
+{
+    return NULL;
+}
+
+extension::SEL_CCControlHandler LuaProxy::onResolveCCBCCControlSelector(CCObject*, const char*)
+{
+    return cccontrol_selector(LuaProxy::controlCallback);
+}
+
+bool LuaProxy::onAssignCCBMemberVariable(CCObject*, const char* name, CCNode* node)
+{
+    return assignMember(name, node);
+}
+
+bool LuaProxy::onAssignCCBCustomProperty(CCObject*, const char*, extension::CCBValue*)
+{
+    return false;
+}
+
+void LuaProxy::onNodeLoaded(CCNode*, extension::CCNodeLoader*)
+{
+}
+
+extension::CCBSelectorResolver* LuaProxy::createNew()
+{
+    LuaProxy* proxy = new LuaProxy();
+    proxy->autorelease();
+    return proxy;
 }
 
 bool LuaProxy::assignMember(const char* name, CCNode* node)
@@ -146,6 +200,13 @@ LuaEventHandler* LuaProxy::handleKeypad(int handler)
 {
     LuaEventHandler* added = addHandler(handler, false);
     CCDirector::sharedDirector()->getKeypadDispatcher()->addDelegate(added);
+    return added;
+}
+
+LuaEventHandler* LuaProxy::handleEvent(CCBAnimationManager* manager, int handler)
+{
+    LuaEventHandler* added = addHandler(handler, false);
+    added->handle(manager, 0);
     return added;
 }
 

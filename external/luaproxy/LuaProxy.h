@@ -10,6 +10,7 @@
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
+#include "extensions/CCBReader/CCBOwnerProtocols.h"
 #include "extensions/GUI/CCControlExtension/CCInvocation.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
@@ -20,10 +21,15 @@ NS_FN_BEGIN
 class LuaEventHandler;
 
 namespace extension {
+class CCBAnimationManager;
 class CCControl;
 }
 
-class LuaProxy : public CCLayer
+class LuaProxy : public CCLayer,
+                 public extension::CCBScriptOwnerProtocol,
+                 public extension::CCBSelectorResolver,
+                 public extension::CCBMemberVariableAssigner,
+                 public extension::CCNodeLoaderListener
 {
 public:
     static LuaProxy* create();
@@ -32,6 +38,20 @@ public:
 
     void initProxy(lua_State* L) { m_pLuaState = L; }
     lua_State* getLuaState() const { return m_pLuaState; }
+
+    // Reads the file with this proxy as owner; the root carries the file's timeline manager
+    // as its user object. NULL when the file yields no root.
+    CCNode* readCCBFromFile(const char* fileName);
+
+    // Every owner-bound menu item and control gets the one callback, whatever its name.
+    virtual SEL_MenuHandler onResolveCCBCCMenuItemSelector(CCObject* target, const char* name) override;
+    virtual SEL_CallFuncN onResolveCCBCCCallFuncSelector(CCObject* target, const char* name) override;
+    virtual extension::SEL_CCControlHandler onResolveCCBCCControlSelector(CCObject* target,
+                                                                          const char* name) override;
+    virtual bool onAssignCCBMemberVariable(CCObject* target, const char* name, CCNode* node) override;
+    virtual bool onAssignCCBCustomProperty(CCObject* target, const char* name, extension::CCBValue* value) override;
+    virtual void onNodeLoaded(CCNode* node, extension::CCNodeLoader* loader) override;
+    virtual extension::CCBSelectorResolver* createNew() override;
 
     // Stores the node under the name, replacing (and logging) one stored before; a missing
     // node or an empty name is logged and not stored. Always true: the name was handled.
@@ -53,6 +73,8 @@ public:
     LuaEventHandler* removeKeypadHandler(int handler);
     // The handler receives 1 for the back key and 2 for the menu key.
     LuaEventHandler* handleKeypad(int handler);
+    // The handler becomes the manager's delegate: (manager, name, handler) per completed sequence.
+    LuaEventHandler* handleEvent(extension::CCBAnimationManager* manager, int handler);
     // The control calls the listed handler with this id (or a new one) for the event bits.
     LuaEventHandler* handleEvent(extension::CCControl* control, int handler, bool multiTouches,
                                  extension::CCControlEvent events);

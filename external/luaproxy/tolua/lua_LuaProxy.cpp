@@ -1,4 +1,5 @@
 // Script functions of the scene-file owner proxy.
+#include "extensions/CCBReader/CCBAnimationManager.h"
 #include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "external/luaproxy/LuaEventHandler.h"
 #include "external/luaproxy/LuaProxy.h"
@@ -113,6 +114,28 @@ int lua_LuaProxy_handleMenuEvent(lua_State* L)
     return returnSelf(L);
 }
 
+int lua_LuaProxy_handleAnimationComplate(lua_State* L)
+{
+    tolua_Error err;
+    if (!isProxy(L, &err) || !tolua_isusertype(L, 2, "CCBAnimationManager", 0, &err) ||
+        !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 4, &err))
+        return argumentError(L, "LuaProxy.handleAnimationComplate", &err);
+    LuaProxy* proxy = receiver<LuaProxy>(L, "handleAnimationComplate");
+    // Without a manager nothing would ever call the function: no id is made.
+    if (auto* manager = static_cast<extension::CCBAnimationManager*>(tolua_tousertype(L, 2, 0)))
+        proxy->handleEvent(manager, newHandler(L, 3));
+    return returnSelf(L);
+}
+
+int lua_LuaProxy_readCCBFromFile(lua_State* L)
+{
+    tolua_Error err;
+    if (!isProxy(L, &err) || !isStringOrNil(L, 2, &err) || !tolua_isnoobj(L, 3, &err))
+        return argumentError(L, "LuaProxy.readCCBFromFile", &err);
+    toluafix_pushusertype(L, receiver<LuaProxy>(L, "readCCBFromFile")->readCCBFromFile(stringOrNull(L, 2)), "CCNode");
+    return 1;
+}
+
 int lua_LuaProxy_handleSelector(lua_State* L)
 {
     tolua_Error err;
@@ -202,6 +225,7 @@ void registerLuaProxy(lua_State* L)
         {"handleControlEvent", lua_LuaProxy_handleControlEvent},
         {"handleKeypad", lua_LuaProxy_handleKeypad},
         {"handleMenuEvent", lua_LuaProxy_handleMenuEvent},
+        {"handleAnimationComplate", lua_LuaProxy_handleAnimationComplate},
         {"handleSelector", lua_LuaProxy_handleSelector},
         {"removeHandler", lua_LuaProxy_removeHandler},
         {"removeFunction", lua_LuaProxy_removeFunction},
@@ -209,6 +233,7 @@ void registerLuaProxy(lua_State* L)
         {"getSelectorHandler", lua_LuaProxy_getSelectorHandler},
         {"setSelectorHandler", lua_LuaProxy_setSelectorHandler},
         {"deliverChildren", lua_LuaProxy_deliverChildren},
+        {"readCCBFromFile", lua_LuaProxy_readCCBFromFile},
     };
     registerClass(L, "LuaProxy", "CCLayer", kFunctions);
 }

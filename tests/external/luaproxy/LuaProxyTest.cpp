@@ -215,6 +215,8 @@ TEST_F(LuaProxyTest, WrongArgumentsNameTheFunction)
         {"proxy:getMemberName(1)", "LuaProxy.getMemberName"},
         {"LuaProxy.deliverChildren(nil, 1, CCNode:create())", "LuaProxy.deliverChildren"},
         {"LuaProxy.getNode(nil, 'x')", "invalid 'self' in function 'getNode'"},
+        {"proxy:handleAnimationComplate(CCNode:create(), function() end)", "LuaProxy.handleAnimationComplate"},
+        {"proxy:readCCBFromFile(3)", "LuaProxy.readCCBFromFile"},
     };
     for (const auto& c : cases) {
         const std::string error = runLua(c.call);
