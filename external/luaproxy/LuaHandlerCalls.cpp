@@ -56,23 +56,36 @@ bool LuaHandlerCalls::pushLuaFunction(int handler)
     return luaStack()->pushFunctionByHandler(handler);
 }
 
+namespace {
+
+// Puts the function under its numArgs arguments; without one, the arguments go too.
+bool placeFunction(lua_State* L, int handler, int numArgs)
+{
+    if (!LuaHandlerCalls::pushLuaFunction(handler)) {
+        lua_pop(L, numArgs);
+        return false;
+    }
+    if (numArgs > 0)
+        lua_insert(L, -(numArgs + 1));
+    return true;
+}
+
+} // namespace
+
 int LuaHandlerCalls::runLuaFunction(int handler, int numArgs, bool readResult)
 {
     CCLuaStack* stack = luaStack();
     lua_State* L = stack->getLuaState();
-    if (!pushLuaFunction(handler)) {
-        lua_pop(L, numArgs);
+    if (!placeFunction(L, handler, numArgs))
         return 0;
-    }
-    if (numArgs > 0)
-        lua_insert(L, -(numArgs + 1));
     if (!stack->executeFunctionKeepingResult(numArgs))
         return 0;
     if (!readResult)
         return 1;
 
     int result = 1;
-    if (lua_type(L, -1) == LUA_TNUMBER)
+    // Lua's own conversion: a numeric string counts as its number.
+    if (lua_isnumber(L, -1))
         result = static_cast<int>(lua_tointeger(L, -1));
     else if (lua_isboolean(L, -1))
         result = lua_toboolean(L, -1) ? 1 : 0;
@@ -84,7 +97,11 @@ int LuaHandlerCalls::runFunctionHandler(int handler, int numArgs, bool readResul
 {
     if (readResult)
         return runLuaFunction(handler, numArgs, true);
-    luaStack()->executeFunctionByHandler(handler, numArgs);
+    // The stack's own handler call, except that a missing function takes its arguments
+    // with it instead of leaving them behind on every event.
+    CCLuaStack* stack = luaStack();
+    if (placeFunction(stack->getLuaState(), handler, numArgs))
+        stack->executeFunction(numArgs);
     return 0;
 }
 

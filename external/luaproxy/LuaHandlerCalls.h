@@ -29,7 +29,7 @@ public:
     static bool pushLuaFunction(int handler);
 
     // Calls the function with the numArgs values pushed before. With readResult the result is
-    // read as an integer (a number truncated, a boolean 0 or 1, anything else 1) and removed;
+    // read as an integer (a number or numeric string truncated, a boolean 0 or 1, anything else 1) and removed;
     // without, it stays on top for the caller to read and remove, and 1 is returned. A missing
     // function or a script error is logged, returns 0 and leaves the stack as it was found.
     static int runLuaFunction(int handler, int numArgs, bool readResult);

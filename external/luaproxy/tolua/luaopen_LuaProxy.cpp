@@ -1,11 +1,10 @@
 // luaopen_LuaProxy: the application's own script interface beside the generated bindings:
-// the global file and node functions, the platform and GL constants, and the functions of the
-// cursor text field, the call-func interval and the camera eye action.
+// the global file and node functions, the platform and GL constants, and the classes of the
+// scene-file owner, the camera eye action, the cursor text field, the call-func interval, the
+// event handler, the table view and the UI utilities.
 //
-// Its functions follow one convention: every argument is tested before anything is done
-// (nil passes the user-type and string tests), a failed test raises the argument error naming
-// the function as "Class.function" (bare for the globals and two historic exceptions), and
-// operations on an object return that object.
+// Its functions follow the conventions of LuaProxyScriptSupport.h; errors name the function
+// as "Class.function" (bare for the globals and two historic exceptions).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,10 +16,12 @@
 #include "external/luaproxy/LuaCallFuncInterval.h"
 #include "external/luaproxy/ui/CursorTextField.h"
 #include "platform/CCFileUtils.h"
+#include "external/luaproxy/tolua/LuaProxyScriptSupport.h"
 #include "scripting/lua/fennec_support/LuaModuleRegistrations.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
 
 using namespace fennec;
+using namespace fennec::luaproxy;
 
 namespace {
 
@@ -29,62 +30,6 @@ struct ArrayDeleter
     void operator()(unsigned char* p) const { delete[] p; }
 };
 typedef std::unique_ptr<unsigned char, ArrayDeleter> FileBytes;
-
-// Raises "error in function '<name>'." with tolua++'s account of the mismatch.
-int argumentError(lua_State* L, const char* name, tolua_Error* err)
-{
-    const std::string message = std::string("#ferror in function '") + name + "'.";
-    tolua_error(L, message.c_str(), err);
-    return 0;
-}
-
-int failCheck(tolua_Error* err, int lo, const char* type)
-{
-    err->index = lo;
-    err->array = 0;
-    err->type = type;
-    return 0;
-}
-
-// A string, nil or nothing; numbers are not taken for strings.
-int isStringOrNil(lua_State* L, int lo, tolua_Error* err)
-{
-    if (lua_isnoneornil(L, lo) || lua_type(L, lo) == LUA_TSTRING)
-        return 1;
-    return failCheck(err, lo, "string");
-}
-
-// A value type (colour, size) is copied from its user value: nil has nothing to copy.
-int isValue(lua_State* L, int lo, const char* type, tolua_Error* err)
-{
-    if (!lua_isnil(L, lo) && tolua_isusertype(L, lo, type, 0, err))
-        return 1;
-    return failCheck(err, lo, type);
-}
-
-const char* stringOrNull(lua_State* L, int lo)
-{
-    return lua_isnoneornil(L, lo) ? NULL : lua_tostring(L, lo);
-}
-
-template <class T>
-T* receiver(lua_State* L, const char* function)
-{
-    T* self = static_cast<T*>(tolua_tousertype(L, 1, 0));
-    if (!self) {
-        const std::string message = std::string("invalid 'self' in function '") + function + "'";
-        tolua_error(L, message.c_str(), NULL);
-    }
-    return self;
-}
-
-// Values that Lua owns and frees, as the generated bindings return them.
-template <class T>
-void pushValue(lua_State* L, const T& value, const char* type)
-{
-    tolua_pushusertype(L, new T(value), type);
-    tolua_register_gc(L, lua_gettop(L));
-}
 
 // The file name after the file-name lookup dictionary; not a full path.
 std::string getFullPathForFile(const char* name)
@@ -358,7 +303,7 @@ int lua_LuaCallFuncInterval_create(lua_State* L)
         !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 4, &err))
         return argumentError(L, "LuaCallFuncInterval.create", &err);
     const float duration = static_cast<float>(lua_tonumber(L, 2));
-    LuaCallFuncInterval* action = LuaCallFuncInterval::create(duration, toluafix_ref_function(L, 3, 0));
+    LuaCallFuncInterval* action = LuaCallFuncInterval::create(duration, newHandler(L, 3));
     toluafix_pushusertype(L, action, "LuaCallFuncInterval");
     return 1;
 }
@@ -384,27 +329,10 @@ const Constant kEventConstants[] = {
     {"kLuaEventAppEnterForeground", 8},
 };
 
-struct Function
-{
-    const char* name;
-    lua_CFunction function;
-};
-
-void registerClass(lua_State* L, const char* name, const char* base, const Function* functions, size_t count)
-{
-    tolua_cclass(L, name, name, base, NULL);
-    tolua_beginmodule(L, name);
-    for (size_t i = 0; i < count; ++i)
-        tolua_function(L, functions[i].name, functions[i].function);
-    tolua_endmodule(L);
-}
-
 } // namespace
 
 int luaopen_LuaProxy(lua_State* L)
 {
-    // The classes whose functions come with the scene-file reader, the table and scroll views
-    // and the controls are declared now, so that every module sees the same type names.
     static const char* const kUserTypes[] = {"LuaProxy",        "CCCameraEyeAction", "CursorTextField", "LuaCallFuncInterval",
                                              "LuaEventHandler", "LuaTableView",      "UIUtil"};
     tolua_open(L);
@@ -414,6 +342,16 @@ int luaopen_LuaProxy(lua_State* L)
     tolua_module(L, NULL, 0);
     tolua_beginmodule(L, NULL);
 
+    // The GL program the UI utilities hand out has no script functions of its own yet; it is
+    // declared so that scripts can pass it back.
+    luaL_getmetatable(L, "CCGLProgram");
+    const bool programKnown = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!programKnown) {
+        tolua_usertype(L, "CCGLProgram");
+        tolua_cclass(L, "CCGLProgram", "CCGLProgram", "CCObject", NULL);
+    }
+
     tolua_function(L, "copyAssetFileToData", lua_copyAssetFileToData);
     tolua_function(L, "touchedNodesChild", lua_touchedNodesChild);
     tolua_function(L, "fileContentsForPath", lua_fileContentsForPath);
@@ -422,11 +360,13 @@ int luaopen_LuaProxy(lua_State* L)
     for (const Constant& constant : kConstants)
         tolua_constant(L, constant.name, constant.value);
 
+    registerLuaProxy(L);
+
     static const Function kEyeAction[] = {
         {"create", lua_CCCameraEyeAction_create},
         {"setStart", lua_CCCameraEyeAction_setStart},
     };
-    registerClass(L, "CCCameraEyeAction", "CCActionInterval", kEyeAction, sizeof kEyeAction / sizeof kEyeAction[0]);
+    registerClass(L, "CCCameraEyeAction", "CCActionInterval", kEyeAction);
 
     static const Function kTextField[] = {
         {"create", lua_CursorTextField_create},
@@ -441,7 +381,7 @@ int luaopen_LuaProxy(lua_State* L)
         {"getRect", lua_CursorTextField_getRect},
         {"setString", lua_CursorTextField_setString},
     };
-    registerClass(L, "CursorTextField", "CCTextFieldTTF", kTextField, sizeof kTextField / sizeof kTextField[0]);
+    registerClass(L, "CursorTextField", "CCTextFieldTTF", kTextField);
 
     for (const Constant& constant : kEventConstants)
         tolua_constant(L, constant.name, constant.value);
@@ -449,7 +389,10 @@ int luaopen_LuaProxy(lua_State* L)
     static const Function kCallFuncInterval[] = {
         {"create", lua_LuaCallFuncInterval_create},
     };
-    registerClass(L, "LuaCallFuncInterval", "CCActionInterval", kCallFuncInterval, 1);
+    registerClass(L, "LuaCallFuncInterval", "CCActionInterval", kCallFuncInterval);
+    registerLuaEventHandler(L);
+    registerLuaTableView(L);
+    registerUIUtil(L);
 
     tolua_endmodule(L);
     return 1;

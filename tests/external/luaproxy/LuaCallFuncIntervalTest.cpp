@@ -130,7 +130,7 @@ TEST_F(LuaCallFuncIntervalTest, RunLuaFunctionReadsOrLeavesTheResult)
         int expected;
     } rows[] = {
         {"return 3.7", 3}, {"return -2", -2}, {"return true", 1}, {"return false", 0},
-        {"return 'x'", 1}, {"return nil", 1}, {"error('no')", 0},
+        {"return '3'", 3}, {"return 'x'", 1}, {"return nil", 1}, {"error('no')", 0},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(runLua(std::string("function probe(a, b) ") + row.body + " end"), "");

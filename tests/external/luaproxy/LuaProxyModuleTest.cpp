@@ -45,8 +45,8 @@ TEST_F(LuaProxyModuleTest, ConstantsHaveTheValuesScriptsExpectFromThePhone)
     EXPECT_EQ(runLua("assert(CC_TARGET_PLATFORM == CC_PLATFORM_IOS)\n"
                      "assert(tolua.type(CursorTextField:create('Helvetica', 12)) == 'CursorTextField')\n"
                      "assert(CCCameraEyeAction.setStart and LuaCallFuncInterval.create)\n"
-                     "-- declared now, bound with the classes they need\n"
-                     "assert(LuaProxy == nil and LuaTableView == nil and UIUtil == nil)"),
+                     "assert(LuaProxy.handleButtonEvent and LuaProxy.handleControlEvent and LuaProxy.deliverChildren)\n"
+                     "assert(LuaEventHandler.createAppHandler and LuaTableView.setScrollOffset and UIUtil.positionRelative)"),
               "");
 }
 
