@@ -13,6 +13,7 @@
 #include "script_support/CCScriptSupport.h"
 #include "scripting/lua/fennec_support/CCLuaEngine.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
+#include "support/InstructionCount.h"
 #include "support/RatioReporter.h"
 
 #include <string>
@@ -118,23 +119,25 @@ void installObjects()
 
 // Runs `for i = 1, n do <body> end` with `o` bound to `object` (a global, or a global followed
 // by more local declarations); one call per turn.
-void runLoop(benchmark::State& state, const char* object, const char* body)
+void runLoop(benchmark::State& state, const char* name, const char* object, const char* body)
 {
     installObjects();
     CCLuaEngine* engine = installedEngine();
     const std::string source = std::string("function benchLoop(n) local o = ") + object +
                                " local p = benchPoint for i = 1, n do " + body + " end end";
     engine->executeString(source.c_str());
+    fennec_bench::startCountingInstructions();
     for (auto _ : state) {
         engine->getLuaStack()->pushInt(kCallsPerLoop);
         engine->executeGlobalFunction("benchLoop", 1);
     }
+    fennec_bench::stopCountingInstructions(name, state.iterations() * kCallsPerLoop);
     state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations() * kCallsPerLoop),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 #define METHOD_BENCH(name, object, body)                                                                     \
-    void name(benchmark::State& state) { runLoop(state, object, body); }                                     \
+    void name(benchmark::State& state) { runLoop(state, #name, object, body); }                                     \
     BENCHMARK(name)->Unit(benchmark::kMicrosecond)
 
 METHOD_BENCH(Raw_SetPosition, "benchRaw", "o:setPosition(i, i)");
@@ -159,8 +162,9 @@ int referencedHandler(lua_State* L, const char* source)
     return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-void setNsPerCall(benchmark::State& state)
+void setNsPerCall(benchmark::State& state, const char* name)
 {
+    fennec_bench::stopCountingInstructions(name, state.iterations());
     state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -172,13 +176,14 @@ void Raw_HandlerCall(benchmark::State& state)
 {
     lua_State* L = luaState();
     const int ref = referencedHandler(L, kOneArgumentHandler);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
         lua_pushnumber(L, 1.0 / 60.0);
         if (lua_pcall(L, 1, 0, 0) != 0)
             lua_pop(L, 1);
     }
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 BENCHMARK(Raw_HandlerCall);
@@ -187,6 +192,7 @@ void Raw_TouchHandlerCall(benchmark::State& state)
 {
     lua_State* L = luaState();
     const int ref = referencedHandler(L, kTouchHandler);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
         lua_pushstring(L, "began");
@@ -195,10 +201,47 @@ void Raw_TouchHandlerCall(benchmark::State& state)
         if (lua_pcall(L, 3, 0, 0) != 0)
             lua_pop(L, 1);
     }
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 BENCHMARK(Raw_TouchHandlerCall);
+
+// The same one-argument call given what a node event hands over, the event name.
+void Raw_NodeEventHandlerCall(benchmark::State& state)
+{
+    lua_State* L = luaState();
+    const int ref = referencedHandler(L, kOneArgumentHandler);
+    fennec_bench::startCountingInstructions();
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushstring(L, "enter");
+        if (lua_pcall(L, 1, 0, 0) != 0)
+            lua_pop(L, 1);
+    }
+    setNsPerCall(state, __func__);
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+BENCHMARK(Raw_NodeEventHandlerCall);
+
+// The same call given what a call-func action hands over, a script value kept in the registry.
+void Raw_ObjectHandlerCall(benchmark::State& state)
+{
+    lua_State* L = luaState();
+    const int ref = referencedHandler(L, kOneArgumentHandler);
+    lua_getglobal(L, "benchNode");
+    const int object = luaL_ref(L, LUA_REGISTRYINDEX);
+    fennec_bench::startCountingInstructions();
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, object);
+        if (lua_pcall(L, 1, 0, 0) != 0)
+            lua_pop(L, 1);
+    }
+    setNsPerCall(state, __func__);
+    luaL_unref(L, LUA_REGISTRYINDEX, object);
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+BENCHMARK(Raw_ObjectHandlerCall);
 
 // A handler id as the engine keeps one, for the function the source defines.
 int engineHandler(const char* source)
@@ -217,9 +260,10 @@ void Engine_ScheduleHandlerCall(benchmark::State& state)
 {
     CCLuaEngine* engine = installedEngine();
     const int handler = engineHandler(kOneArgumentHandler);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->executeSchedule(handler, 1.0f / 60.0f, nullptr));
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     toluafix_remove_function_by_refid(luaState(), handler);
 }
 BENCHMARK(Engine_ScheduleHandlerCall);
@@ -228,9 +272,10 @@ void Engine_TouchHandlerCall(benchmark::State& state)
 {
     CCLuaEngine* engine = installedEngine();
     const int handler = engineHandler(kTouchHandler);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->executeTouchEvent(handler, kScriptTouchBegan, 10, 20));
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     toluafix_remove_function_by_refid(luaState(), handler);
 }
 BENCHMARK(Engine_TouchHandlerCall);
@@ -243,9 +288,10 @@ void Engine_NodeEventCall(benchmark::State& state)
     CCNode* node = new CCNode();
     node->init();
     node->registerScriptHandler(handler);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->executeNodeEvent(node, kCCNodeOnEnter));
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     node->unregisterScriptHandler();
     node->release();
 }
@@ -261,9 +307,10 @@ void Engine_CallFuncCall(benchmark::State& state)
     lua_getglobal(L, "benchNode");
     CCNode* node = static_cast<CCNode*>(tolua_tousertype(L, -1, nullptr));
     lua_pop(L, 1);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->executeCallFuncActionEvent(handler, node));
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     toluafix_remove_function_by_refid(L, handler);
 }
 BENCHMARK(Engine_CallFuncCall);
@@ -284,6 +331,8 @@ int main(int argc, char** argv)
     reporter.ratioTo("Engine_ScheduleHandlerCall", "Raw_HandlerCall");
     reporter.ratioTo("Engine_TouchHandlerCall", "Raw_TouchHandlerCall");
     reporter.ratioTo("Engine_NodeEventCall", "Raw_HandlerCall");
+    reporter.ratioTo("Engine_NodeEventCall", "Raw_NodeEventHandlerCall");
     reporter.ratioTo("Engine_CallFuncCall", "Raw_HandlerCall");
+    reporter.ratioTo("Engine_CallFuncCall", "Raw_ObjectHandlerCall");
     return fennec_bench::runWithRatios(argc, argv, reporter);
 }
