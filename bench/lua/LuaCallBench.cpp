@@ -172,54 +172,45 @@ void setNsPerCall(benchmark::State& state, const char* name)
 const char kOneArgumentHandler[] = "benchTicks = 0 function benchHandlerFunction(v) benchTicks = benchTicks + 1 end";
 const char kTouchHandler[] = "benchTicks = 0 function benchHandlerFunction(e, x, y) benchTicks = benchTicks + 1 end";
 
-void Raw_HandlerCall(benchmark::State& state)
+// The raw call: lua_rawgeti of the referenced function, `pushArguments` pushes its `count`
+// arguments, lua_pcall.
+template <class PushArguments>
+void rawHandlerCalls(benchmark::State& state, const char* name, const char* source, int count,
+                     PushArguments pushArguments)
 {
     lua_State* L = luaState();
-    const int ref = referencedHandler(L, kOneArgumentHandler);
+    const int ref = referencedHandler(L, source);
     fennec_bench::startCountingInstructions();
     for (auto _ : state) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-        lua_pushnumber(L, 1.0 / 60.0);
-        if (lua_pcall(L, 1, 0, 0) != 0)
+        pushArguments(L);
+        if (lua_pcall(L, count, 0, 0) != 0)
             lua_pop(L, 1);
     }
-    setNsPerCall(state, __func__);
+    setNsPerCall(state, name);
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+void Raw_HandlerCall(benchmark::State& state)
+{
+    rawHandlerCalls(state, __func__, kOneArgumentHandler, 1, [](lua_State* L) { lua_pushnumber(L, 1.0 / 60.0); });
 }
 BENCHMARK(Raw_HandlerCall);
 
 void Raw_TouchHandlerCall(benchmark::State& state)
 {
-    lua_State* L = luaState();
-    const int ref = referencedHandler(L, kTouchHandler);
-    fennec_bench::startCountingInstructions();
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    rawHandlerCalls(state, __func__, kTouchHandler, 3, [](lua_State* L) {
         lua_pushstring(L, "began");
         lua_pushnumber(L, 10);
         lua_pushnumber(L, 20);
-        if (lua_pcall(L, 3, 0, 0) != 0)
-            lua_pop(L, 1);
-    }
-    setNsPerCall(state, __func__);
-    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    });
 }
 BENCHMARK(Raw_TouchHandlerCall);
 
 // The same one-argument call given what a node event hands over, the event name.
 void Raw_NodeEventHandlerCall(benchmark::State& state)
 {
-    lua_State* L = luaState();
-    const int ref = referencedHandler(L, kOneArgumentHandler);
-    fennec_bench::startCountingInstructions();
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-        lua_pushstring(L, "enter");
-        if (lua_pcall(L, 1, 0, 0) != 0)
-            lua_pop(L, 1);
-    }
-    setNsPerCall(state, __func__);
-    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    rawHandlerCalls(state, __func__, kOneArgumentHandler, 1, [](lua_State* L) { lua_pushstring(L, "enter"); });
 }
 BENCHMARK(Raw_NodeEventHandlerCall);
 
@@ -227,19 +218,12 @@ BENCHMARK(Raw_NodeEventHandlerCall);
 void Raw_ObjectHandlerCall(benchmark::State& state)
 {
     lua_State* L = luaState();
-    const int ref = referencedHandler(L, kOneArgumentHandler);
+    installObjects();
     lua_getglobal(L, "benchNode");
     const int object = luaL_ref(L, LUA_REGISTRYINDEX);
-    fennec_bench::startCountingInstructions();
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, object);
-        if (lua_pcall(L, 1, 0, 0) != 0)
-            lua_pop(L, 1);
-    }
-    setNsPerCall(state, __func__);
+    rawHandlerCalls(state, __func__, kOneArgumentHandler, 1,
+                    [object](lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, object); });
     luaL_unref(L, LUA_REGISTRYINDEX, object);
-    luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 BENCHMARK(Raw_ObjectHandlerCall);
 
