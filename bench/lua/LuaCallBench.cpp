@@ -13,6 +13,7 @@
 #include "script_support/CCScriptSupport.h"
 #include "scripting/lua/fennec_support/CCLuaEngine.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
+#include "support/InstructionCount.h"
 #include "support/RatioReporter.h"
 
 #include <string>
@@ -118,23 +119,25 @@ void installObjects()
 
 // Runs `for i = 1, n do <body> end` with `o` bound to `object` (a global, or a global followed
 // by more local declarations); one call per turn.
-void runLoop(benchmark::State& state, const char* object, const char* body)
+void runLoop(benchmark::State& state, const char* name, const char* object, const char* body)
 {
     installObjects();
     CCLuaEngine* engine = installedEngine();
     const std::string source = std::string("function benchLoop(n) local o = ") + object +
                                " local p = benchPoint for i = 1, n do " + body + " end end";
     engine->executeString(source.c_str());
+    fennec_bench::startCountingInstructions();
     for (auto _ : state) {
         engine->getLuaStack()->pushInt(kCallsPerLoop);
         engine->executeGlobalFunction("benchLoop", 1);
     }
+    fennec_bench::stopCountingInstructions(name, state.iterations() * kCallsPerLoop);
     state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations() * kCallsPerLoop),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 #define METHOD_BENCH(name, object, body)                                                                     \
-    void name(benchmark::State& state) { runLoop(state, object, body); }                                     \
+    void name(benchmark::State& state) { runLoop(state, #name, object, body); }                                     \
     BENCHMARK(name)->Unit(benchmark::kMicrosecond)
 
 METHOD_BENCH(Raw_SetPosition, "benchRaw", "o:setPosition(i, i)");
@@ -159,8 +162,9 @@ int referencedHandler(lua_State* L, const char* source)
     return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-void setNsPerCall(benchmark::State& state)
+void setNsPerCall(benchmark::State& state, const char* name)
 {
+    fennec_bench::stopCountingInstructions(name, state.iterations());
     state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -168,37 +172,60 @@ void setNsPerCall(benchmark::State& state)
 const char kOneArgumentHandler[] = "benchTicks = 0 function benchHandlerFunction(v) benchTicks = benchTicks + 1 end";
 const char kTouchHandler[] = "benchTicks = 0 function benchHandlerFunction(e, x, y) benchTicks = benchTicks + 1 end";
 
-void Raw_HandlerCall(benchmark::State& state)
+// The raw call: lua_rawgeti of the referenced function, `pushArguments` pushes its `count`
+// arguments, lua_pcall.
+template <class PushArguments>
+void rawHandlerCalls(benchmark::State& state, const char* name, const char* source, int count,
+                     PushArguments pushArguments)
 {
     lua_State* L = luaState();
-    const int ref = referencedHandler(L, kOneArgumentHandler);
+    const int ref = referencedHandler(L, source);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-        lua_pushnumber(L, 1.0 / 60.0);
-        if (lua_pcall(L, 1, 0, 0) != 0)
+        pushArguments(L);
+        if (lua_pcall(L, count, 0, 0) != 0)
             lua_pop(L, 1);
     }
-    setNsPerCall(state);
+    setNsPerCall(state, name);
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+void Raw_HandlerCall(benchmark::State& state)
+{
+    rawHandlerCalls(state, __func__, kOneArgumentHandler, 1, [](lua_State* L) { lua_pushnumber(L, 1.0 / 60.0); });
 }
 BENCHMARK(Raw_HandlerCall);
 
 void Raw_TouchHandlerCall(benchmark::State& state)
 {
-    lua_State* L = luaState();
-    const int ref = referencedHandler(L, kTouchHandler);
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    rawHandlerCalls(state, __func__, kTouchHandler, 3, [](lua_State* L) {
         lua_pushstring(L, "began");
         lua_pushnumber(L, 10);
         lua_pushnumber(L, 20);
-        if (lua_pcall(L, 3, 0, 0) != 0)
-            lua_pop(L, 1);
-    }
-    setNsPerCall(state);
-    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    });
 }
 BENCHMARK(Raw_TouchHandlerCall);
+
+// The same one-argument call given what a node event hands over, the event name.
+void Raw_NodeEventHandlerCall(benchmark::State& state)
+{
+    rawHandlerCalls(state, __func__, kOneArgumentHandler, 1, [](lua_State* L) { lua_pushstring(L, "enter"); });
+}
+BENCHMARK(Raw_NodeEventHandlerCall);
+
+// The same call given what a call-func action hands over, a script value kept in the registry.
+void Raw_ObjectHandlerCall(benchmark::State& state)
+{
+    lua_State* L = luaState();
+    installObjects();
+    lua_getglobal(L, "benchNode");
+    const int object = luaL_ref(L, LUA_REGISTRYINDEX);
+    rawHandlerCalls(state, __func__, kOneArgumentHandler, 1,
+                    [object](lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, object); });
+    luaL_unref(L, LUA_REGISTRYINDEX, object);
+}
+BENCHMARK(Raw_ObjectHandlerCall);
 
 // A handler id as the engine keeps one, for the function the source defines.
 int engineHandler(const char* source)
@@ -217,9 +244,10 @@ void Engine_ScheduleHandlerCall(benchmark::State& state)
 {
     CCLuaEngine* engine = installedEngine();
     const int handler = engineHandler(kOneArgumentHandler);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->executeSchedule(handler, 1.0f / 60.0f, nullptr));
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     toluafix_remove_function_by_refid(luaState(), handler);
 }
 BENCHMARK(Engine_ScheduleHandlerCall);
@@ -228,9 +256,10 @@ void Engine_TouchHandlerCall(benchmark::State& state)
 {
     CCLuaEngine* engine = installedEngine();
     const int handler = engineHandler(kTouchHandler);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->executeTouchEvent(handler, kScriptTouchBegan, 10, 20));
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     toluafix_remove_function_by_refid(luaState(), handler);
 }
 BENCHMARK(Engine_TouchHandlerCall);
@@ -243,9 +272,10 @@ void Engine_NodeEventCall(benchmark::State& state)
     CCNode* node = new CCNode();
     node->init();
     node->registerScriptHandler(handler);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->executeNodeEvent(node, kCCNodeOnEnter));
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     node->unregisterScriptHandler();
     node->release();
 }
@@ -261,9 +291,10 @@ void Engine_CallFuncCall(benchmark::State& state)
     lua_getglobal(L, "benchNode");
     CCNode* node = static_cast<CCNode*>(tolua_tousertype(L, -1, nullptr));
     lua_pop(L, 1);
+    fennec_bench::startCountingInstructions();
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->executeCallFuncActionEvent(handler, node));
-    setNsPerCall(state);
+    setNsPerCall(state, __func__);
     toluafix_remove_function_by_refid(L, handler);
 }
 BENCHMARK(Engine_CallFuncCall);
@@ -284,6 +315,8 @@ int main(int argc, char** argv)
     reporter.ratioTo("Engine_ScheduleHandlerCall", "Raw_HandlerCall");
     reporter.ratioTo("Engine_TouchHandlerCall", "Raw_TouchHandlerCall");
     reporter.ratioTo("Engine_NodeEventCall", "Raw_HandlerCall");
+    reporter.ratioTo("Engine_NodeEventCall", "Raw_NodeEventHandlerCall");
     reporter.ratioTo("Engine_CallFuncCall", "Raw_HandlerCall");
+    reporter.ratioTo("Engine_CallFuncCall", "Raw_ObjectHandlerCall");
     return fennec_bench::runWithRatios(argc, argv, reporter);
 }

@@ -4,6 +4,8 @@
 # peer engine LÖVE's equivalent (peer/, in a window under Xvfb). Each figure is the best of
 # RUNS runs (default 5), in milliseconds; the process's exit is included in every figure.
 #   bench/startup/run.sh [PLAYER]   (default: build/player/fennec-player)
+# The headless figure is set against a bare EGL context with one cleared frame
+# (fennec_bench_bare_egl_frame, beside the player's build folder, or FLOOR=program).
 # Needs `love` and `xvfb-run` for the windowed figures (bench/bunnymark/compare.sh installs them).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -28,6 +30,13 @@ best_ms() {
 
 headless=$(best_ms "$player" --headless --size 960x640 --frames 1 --writable "$work/w" "$here/game")
 printf "%-34s %8s ms\n" "fennec, headless" "$headless"
+# The floor: a bare EGL context and one cleared frame, built beside the player.
+floor_program="${FLOOR:-$(dirname "$player")/../fennec_bench_bare_egl_frame}"
+if [ -x "$floor_program" ]; then
+    floor=$(best_ms "$floor_program")
+    printf "%-34s %8s ms\n" "bare EGL context + cleared frame" "$floor"
+    awk -v a="$headless" -v b="$floor" 'BEGIN { printf "headless ratio fennec/bare EGL: %.2fx\n", a / (b > 0 ? b : 1) }'
+fi
 if command -v xvfb-run > /dev/null; then
     # Xvfb's own start-up is in both windowed figures; the empty run shows how much it is.
     xvfb_only=$(best_ms "${xvfb[@]}" true)

@@ -17,3 +17,7 @@ if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
   target_include_directories(fennec_bench_gl PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(fennec_bench_gl PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
 endif()
+
+# The start-up benchmark's floor: a bare EGL context and one cleared frame (bench/startup/run.sh).
+add_executable(fennec_bench_bare_egl_frame ${CMAKE_SOURCE_DIR}/bench/startup/BareEglFrame.cpp)
+target_link_libraries(fennec_bench_bare_egl_frame PRIVATE PkgConfig::EGL PkgConfig::GLESV2)

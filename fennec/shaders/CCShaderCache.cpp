@@ -6,6 +6,8 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccShaders.h"
 
+#include <cstring>
+
 NS_FN_BEGIN
 
 namespace {
@@ -96,10 +98,11 @@ CCShaderCache::~CCShaderCache()
     CC_SAFE_RELEASE(m_pPrograms);
 }
 
+// The built-in programs are compiled when first asked for: a game uses a few of them, and
+// each costs the driver a compile and a link at start-up.
 bool CCShaderCache::init()
 {
     m_pPrograms = new CCDictionary();
-    loadDefaultShaders();
     return true;
 }
 
@@ -134,7 +137,20 @@ CCGLProgram* CCShaderCache::programForKey(const char* key)
     if (!key || !m_pPrograms) {
         return nullptr;
     }
-    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(key));
+    CCGLProgram* program = static_cast<CCGLProgram*>(m_pPrograms->objectForKey(key));
+    if (program != nullptr) {
+        return program;
+    }
+    for (int type = 0; type < kCCShaderType_MAX; ++type) {
+        if (strcmp(kBuiltinPrograms[type].key, key) == 0) {
+            program = new CCGLProgram();
+            loadDefaultShader(program, type);
+            addProgram(program, key);
+            program->release();
+            return program;
+        }
+    }
+    return nullptr;
 }
 
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key)

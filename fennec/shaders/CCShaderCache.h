@@ -21,7 +21,7 @@ public:
 
     bool init();
     void loadDefaultShaders();
-    // The program under the key, or NULL.
+    // The program under the key (a built-in one is compiled when first asked for), or NULL.
     CCGLProgram* programForKey(const char* key);
     // Stores the program retained, releasing one it replaces.
     void addProgram(CCGLProgram* program, const char* key);

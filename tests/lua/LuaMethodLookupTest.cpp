@@ -48,6 +48,52 @@ TEST_F(LuaMethodLookupTest, AnObjectsOwnFieldsComeBeforeItsClass)
               "");
 }
 
+// The class's own names are remembered once found: a field an object gains later, through an
+// assignment or a peer table, must still hide them, and only for that object; a script value
+// pushed again (the same node handed back by the engine) is the same value with its fields.
+TEST_F(LuaMethodLookupTest, FieldsGivenAfterTheClassMethodWasFoundStillComeFirst)
+{
+    EXPECT_EQ(runLua("local a, b = CCNode:create(), CCNode:create()\n"
+                     "a:setTag(1) b:setTag(2)\n"
+                     "for round = 1, 2 do assert(a:getTag() == 1 and b:getTag() == 2) end\n"
+                     "a.getTag = function() return 'own' end\n"
+                     "assert(a:getTag() == 'own' and b:getTag() == 2)\n"
+                     "tolua.setpeer(b, setmetatable({}, {__index = {getTag = function() return 'peer' end}}))\n"
+                     "assert(b:getTag() == 'peer')\n"
+                     "local parent = CCNode:create()\n"
+                     "parent:addChild(a)\n"
+                     "local again = parent:getChildren():objectAtIndex(0)\n"
+                     "assert(rawequal(tolua.cast(again, 'CCNode'), a) and again:getTag() == 'own')\n"
+                     "tolua.setpeer(b, nil)\n"
+                     "assert(b:getTag() == 2)"),
+              "");
+}
+
+// An overload that is not the one called leaves before its checks: each overload still works,
+// and a call that fits none still gets the error of the first.
+TEST_F(LuaMethodLookupTest, OverloadsAreChosenByCountAndTypeWithTheSameErrors)
+{
+    EXPECT_EQ(runLua("local n = CCNode:create()\n"
+                     "n:setPosition(3, 4)\n"
+                     "local x, y = n:getPosition() assert(x == 3 and y == 4)\n"
+                     "n:setPosition(ccp(5, 6))\n"
+                     "x, y = n:getPosition() assert(x == 5 and y == 6)"),
+              "");
+    const struct {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"CCNode:create():setPosition(1)", "error in function 'setPosition'.\n     argument #2 is 'number'; 'CCPoint' expected."},
+        {"CCNode:create():setPosition('1', 2)", "error in function 'setPosition'.\n     argument #2 is 'string'; 'CCPoint' expected."},
+        {"CCNode:create():setPosition(1, 2, 3)", "error in function 'setPosition'.\n     argument #2 is 'number'; 'CCPoint' expected."},
+        {"CCNode.setPosition(nil, 1, 2)", "invalid 'self' in function 'setPosition'"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = runLua(c.call);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.call << " gave: " << error;
+    }
+}
+
 TEST_F(LuaMethodLookupTest, ClassChecksThatPassedStillRefuseTheWrongObject)
 {
     const struct {

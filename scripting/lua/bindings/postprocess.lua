@@ -8,8 +8,10 @@
 --   parameters are passed on as their stack index.
 -- * Strings, numbers and booleans are checked strictly, so a wrong argument reaches the
 --   argument error rather than another overload.
+-- * An overload that falls back to another first compares the argument count and the Lua
+--   types of its plain arguments, so a call meant for another overload leaves at once.
 --
--- Every rewrite substitutes one call for another: no wrapper gains work per call.
+-- Every other rewrite substitutes one call for another: no wrapper gains work per call.
 --
 -- Usage: luajit postprocess.lua RAW_CPP OUT_CPP UNBOUND_LIST
 
@@ -19,6 +21,61 @@ end
 
 local function replacePlain(text, old, new, count)
     return (text:gsub(escape(old), (new:gsub("%%", "%%%%")), count))
+end
+
+local luaTypes = {
+    toluafix_isnumber_strict = "LUA_TNUMBER",
+    toluafix_isstring_strict = "LUA_TSTRING",
+    toluafix_isboolean_strict = "LUA_TBOOLEAN",
+}
+
+-- The quick test of an overload's checks (one per line): a condition that holds whenever the
+-- checks fail for the count or for a plain argument's type, and the checks it leaves to do;
+-- nil when there is no such test.
+local function quickReject(checks)
+    local required, most = 0, nil
+    local conditions, remaining = {}, {}
+    for line in checks:gmatch("[^\n]+") do
+        local check = line:gsub("%s*||%s*$", "")
+        local noobj = line:match("tolua_isnoobj%(tolua_S,(%d+),")
+        local name, index, def = line:match("^%s*!([%w_]+)%(tolua_S,(%d+),(%d),&tolua_err%)")
+        if not name then
+            name, index, def = line:match("^%s*!([%w_]+)%(tolua_S,(%d+),\"[^\"]*\",(%d),&tolua_err%)")
+        end
+        if noobj then
+            most = tonumber(noobj) - 1
+        else
+            if name and def == "0" then
+                index = tonumber(index)
+                required = math.max(required, index)
+                if luaTypes[name] then
+                    conditions[#conditions + 1] = string.format("lua_type(tolua_S,%d) != %s", index, luaTypes[name])
+                    check = nil
+                end
+            end
+            remaining[#remaining + 1] = check
+        end
+    end
+    if not most or most < required then
+        return nil
+    end
+    table.insert(conditions, 1, string.format("tolua_argc < %d || tolua_argc > %d", required, most))
+    if #remaining == 0 then
+        remaining[1] = "     false"
+    end
+    return table.concat(conditions, " || "), table.concat(remaining, " ||\n")
+end
+
+local function rewriteOverloads(text)
+    return (text:gsub("(static int tolua_[%w_]+%(lua_State%* tolua_S%)\n{\n tolua_Error tolua_err;\n) if %(\n(.-)\n %)\n  goto tolua_lerror;",
+        function(head, checks)
+            local reject, remaining = quickReject(checks)
+            if not reject then
+                return nil
+            end
+            return head .. " {\n  const int tolua_argc = lua_gettop(tolua_S);\n  if (" .. reject
+                .. ")\n   goto tolua_lerror;\n }\n if (\n" .. remaining .. "\n )\n  goto tolua_lerror;"
+        end))
 end
 
 local function rewrite(text)
@@ -54,7 +111,12 @@ local function rewrite(text)
     for loose, checked in pairs(strict) do
         text = text:gsub("%f[%w_]" .. loose .. "%(", checked .. "(")
     end
-    return text
+    -- Reads whose checks already ran: a number argument without a default is read straight
+    -- (an absent one is 0 either way), and so is `self`, which passed its class check (a user
+    -- value or nil).
+    text = text:gsub("tolua_tonumber%(tolua_S,(%d+),0%)", "lua_tonumber(tolua_S,%1)")
+    text = replacePlain(text, "tolua_tousertype(tolua_S,1,0)", "toluafix_toself(tolua_S)")
+    return rewriteOverloads(text)
 end
 
 local function readAll(path)

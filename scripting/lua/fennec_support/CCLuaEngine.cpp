@@ -176,9 +176,11 @@ int CCLuaEngine::executeGlobalFunction(const char* functionName, int numArgs)
 
 void CCLuaEngine::callWithTopValue(int nHandler)
 {
-    m_stack->copyValue(-1);
-    m_stack->executeFunctionByHandler(nHandler, 1);
-    m_stack->settop(1);
+    const int base = m_stack->pushHandler(nHandler);
+    if (base < 0)
+        return;
+    m_stack->copyValue(1);
+    m_stack->callHandler(base, 1);
 }
 
 int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction, float dt)
@@ -250,12 +252,17 @@ int CCLuaEngine::executeCallFuncActionEvent(int nHandler, CCObject* pTarget)
 {
     if (nHandler == 0)
         return 0;
+    const int base = m_stack->pushHandler(nHandler);
+    if (base < 0) {
+        m_stack->clean();
+        return 0;
+    }
     int numArgs = 0;
     if (pTarget != nullptr) {
         m_stack->pushCCObject(pTarget, "CCNode");
         numArgs = 1;
     }
-    const int ret = m_stack->executeFunctionByHandler(nHandler, numArgs);
+    const int ret = m_stack->callHandler(base, numArgs);
     m_stack->clean();
     return ret;
 }
@@ -265,8 +272,13 @@ int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
     CC_UNUSED_PARAM(pNode);
     if (nHandler == 0)
         return 0;
+    const int base = m_stack->pushHandler(nHandler);
+    if (base < 0) {
+        m_stack->clean();
+        return 0;
+    }
     m_stack->pushFloat(dt);
-    const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
+    const int ret = m_stack->callHandler(base, 1);
     m_stack->clean();
     return ret;
 }
@@ -298,10 +310,15 @@ int CCLuaEngine::executeTouchEvent(int nHandler, int eventType, float x, float y
     const char* phase = touchPhaseName(eventType);
     if (nHandler == 0 || phase == nullptr)
         return 0;
+    const int base = m_stack->pushHandler(nHandler);
+    if (base < 0) {
+        m_stack->clean();
+        return 0;
+    }
     m_stack->pushString(phase);
     m_stack->pushFloat(x);
     m_stack->pushFloat(y);
-    const int ret = m_stack->executeFunctionByHandler(nHandler, 3);
+    const int ret = m_stack->callHandler(base, 3);
     m_stack->clean();
     return ret;
 }

@@ -77,11 +77,37 @@ typedef std::unique_ptr<unsigned char[]> FileBytes;
 
 int toIntegerResult(lua_State* L)
 {
-    if (lua_isnumber(L, -1))
+    switch (lua_type(L, -1)) {
+    case LUA_TNUMBER:
         return static_cast<int>(lua_tointeger(L, -1));
-    if (lua_isboolean(L, -1))
+    case LUA_TSTRING:
+        // A numeric string counts as its number, as lua_isnumber has it.
+        return lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+    case LUA_TBOOLEAN:
         return lua_toboolean(L, -1) ? 1 : 0;
-    return 0;
+    default:
+        return 0;
+    }
+}
+
+// Whether the last error a relayTraceback saw reached the scripts' traceback function.
+bool s_tracebackRan = false;
+
+// The error function of the engine's handler calls: hands the error to "__G__TRACKBACK__"
+// when the scripts define it at the time of the error. Looking the name up only then keeps
+// it off every successful call.
+int relayTraceback(lua_State* L)
+{
+    lua_settop(L, 1);
+    lua_getglobal(L, "__G__TRACKBACK__");
+    s_tracebackRan = lua_isfunction(L, -1);
+    if (!s_tracebackRan) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    lua_insert(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
 }
 
 // Puts "__G__TRACKBACK__" below the function at `functionIndex` (absolute) when the scripts
@@ -160,6 +186,8 @@ struct cc_timeval CCLuaStack::m_lasttime = {0, 0};
 CCLuaStack::CCLuaStack()
     : m_state(nullptr)
     , m_callFromLua(0)
+    , m_tracebackRef(LUA_NOREF)
+    , m_handlersRef(LUA_NOREF)
     , m_xxteaEnabled(false)
 {
 }
@@ -210,6 +238,10 @@ bool CCLuaStack::init()
     luaJIT_setmode(m_state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     s_interruptibleState.store(m_state);
     toluafix_open(m_state);
+    lua_pushcfunction(m_state, relayTraceback);
+    m_tracebackRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
+    lua_getfield(m_state, LUA_REGISTRYINDEX, TOLUA_REFID_FUNCTION_MAPPING);
+    m_handlersRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     tolua_Fennec_open(m_state);
     toluafix_open_tolua_module(m_state);
     CCLuaObjcBridge::luaopen_luaoc(m_state);
@@ -500,6 +532,40 @@ int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     if (numArgs > 0)
         lua_insert(m_state, -(numArgs + 1));
     return executeFunction(numArgs);
+}
+
+int CCLuaStack::pushHandler(int nHandler)
+{
+    lua_State* L = m_state;
+    const int base = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_tracebackRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
+    lua_rawgeti(L, -1, nHandler);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+        lua_settop(L, base);
+        return -1;
+    }
+    return base;
+}
+
+int CCLuaStack::callHandler(int base, int numArgs)
+{
+    lua_State* L = m_state;
+    ++m_callFromLua;
+    const int status = lua_pcall(L, numArgs, 1, base + 1);
+    --m_callFromLua;
+    int result = 0;
+    if (status != 0) {
+        const bool reported = status == LUA_ERRRUN && s_tracebackRan;
+        s_tracebackRan = false;
+        if (!reported)
+            reportCallError(L, 0, status);
+    } else {
+        result = toIntegerResult(L);
+    }
+    lua_settop(L, base);
+    return result;
 }
 
 int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNummResults, CCArray* pResultArray)

@@ -63,6 +63,14 @@ public:
     virtual bool executeFunctionKeepingResult(int numArgs);
     virtual int executeFunctionReturnArray(int nHandler, int nNumArgs, int nNummResults, CCArray* pResultArray);
 
+    // A handler call that moves no values, for the engine's per-frame events: pushHandler puts
+    // the traceback function (when the scripts define one) and the handler's function on the
+    // stack and returns the top from before (-1, nothing pushed, when the handler is no
+    // function); the caller pushes the arguments; callHandler runs the call as
+    // executeFunctionByHandler does and returns its integer result, the stack back at that top.
+    int pushHandler(int nHandler);
+    int callHandler(int base, int numArgs);
+
     virtual bool loadChunksFromZip(const char* zipFilePath);
     virtual bool setXXTEAKeyAndSign(const char* key, int keyLen);
     virtual bool setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen);
@@ -91,6 +99,9 @@ protected:
 
     lua_State* m_state;
     int m_callFromLua;
+    // Registry slots of the handler calls' error function and of the handler table.
+    int m_tracebackRef;
+    int m_handlersRef;
     bool m_xxteaEnabled;
     std::vector<char> m_xxteaKey;
     std::vector<char> m_xxteaSign;

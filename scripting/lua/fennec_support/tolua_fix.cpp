@@ -15,21 +15,29 @@ static int s_function_ref_id = 0;
 // Answers toluafix_isusertype gave: objects with the metatable `mt` pass the check for `type`.
 // An entry holds for the Lua states opened in its generation; a new state may reuse the
 // metatable addresses of a closed one.
+// The name is kept as well: a caller's type name need not outlive the call, and another name
+// may later sit at the same address.
 struct KnownClassCheck
 {
     const void* mt;
     const char* type;
     unsigned generation;
+    char name[48];
 };
 static KnownClassCheck s_knownClassChecks[1024];
 static unsigned s_classCheckGeneration = 1;
 
-// The three tables live in the registry under their names, and under the address of their
-// entry here, which a lookup finds without hashing a long name.
-enum RegistryTable { kPtrMapping, kTypeMapping, kFunctionMapping };
+// The tables live in the registry under their names, and under the address of their entry
+// here, which a lookup finds without hashing a long name. The value mapping (reference id to
+// the script value, weak) lets an object already handed to scripts be pushed again without
+// tolua++'s class-name lookups.
+// The peer marks (weak keys) hold true for every script value that was given fields of its own
+// (a peer table): the method lookup skips the peer for every other value.
+enum RegistryTable { kPtrMapping, kTypeMapping, kFunctionMapping, kValueMapping, kPeerMarks, kRegistryTableCount };
 static const char* const kRegistryTableNames[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING,
-                                                  TOLUA_REFID_FUNCTION_MAPPING};
-static char s_registryTableKeys[3];
+                                                  TOLUA_REFID_FUNCTION_MAPPING, "toluafix_refid_value_mapping",
+                                                  "toluafix_peer_marks"};
+static char s_registryTableKeys[kRegistryTableCount];
 
 static void newRegistryTable(lua_State* L, RegistryTable table)
 {
@@ -54,6 +62,35 @@ void toluafix_open(lua_State* L)
     newRegistryTable(L, kPtrMapping);
     newRegistryTable(L, kTypeMapping);
     newRegistryTable(L, kFunctionMapping);
+    newRegistryTable(L, kValueMapping);
+    newRegistryTable(L, kPeerMarks);
+    const RegistryTable weak[] = {kValueMapping, kPeerMarks};
+    const char* const modes[] = {"v", "k"};
+    for (int i = 0; i < 2; ++i) {
+        pushRegistryTable(L, weak[i]);
+        lua_newtable(L);
+        lua_pushstring(L, modes[i]);
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
+}
+
+// Marks the user value at `index` when it has a peer table.
+static void markPeer(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return;
+    lua_getfenv(L, index);
+    const bool hasPeer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX) && !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!hasPeer)
+        return;
+    pushRegistryTable(L, kPeerMarks);
+    lua_pushvalue(L, index);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
 }
 
 static bool isRecorded(lua_State* L, int refid)
@@ -65,12 +102,42 @@ static bool isRecorded(lua_State* L, int refid)
     return recorded;
 }
 
+static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err, bool anyName);
+
+// Pushes the script value this state already holds for the object when it is of `type` (its
+// class is `type` or derives from it), which is what tolua++ would push for it.
+static bool pushKnownValue(lua_State* L, int refid, void* ptr, const char* type)
+{
+    pushRegistryTable(L, kValueMapping);
+    lua_rawgeti(L, -1, refid);
+    lua_remove(L, -2);
+    tolua_Error err;
+    const int value = lua_gettop(L);
+    if (lua_type(L, value) == LUA_TUSERDATA && *static_cast<void**>(lua_touserdata(L, value)) == ptr &&
+        isUsertype(L, value, type, 0, &err, true))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+static void rememberValue(lua_State* L, int refid)
+{
+    if (lua_type(L, -1) != LUA_TUSERDATA)
+        return;
+    pushRegistryTable(L, kValueMapping);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, refid);
+    lua_pop(L, 1);
+}
+
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type)
 {
     if (ptr == nullptr || p_refid == nullptr) {
         lua_pushnil(L);
         return -1;
     }
+    if (*p_refid != 0 && pushKnownValue(L, *p_refid, ptr, type))
+        return 0;
 
     // An object first handed to an earlier Lua state (a restarted engine) carries its id but is
     // unknown here: record it, or its death could not neutralise this state's handle.
@@ -98,6 +165,7 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
     const bool known = lua_istable(L, -1);
     lua_pop(L, 1);
     tolua_pushusertype(L, ptr, known ? type : "CCObject");
+    rememberValue(L, *p_refid);
     return 0;
 }
 
@@ -137,6 +205,11 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_pushinteger(L, refid);
     lua_pushnil(L);
     lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    pushRegistryTable(L, kValueMapping);
+    lua_pushnil(L);
+    lua_rawseti(L, -2, refid);
     lua_pop(L, 1);
 
     pushRegistryTable(L, kTypeMapping);
@@ -278,7 +351,9 @@ int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err)
     return failCheck(err, lo, "boolean");
 }
 
-int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+// toluafix_isusertype's work; `anyName` for a caller whose type name may be a passing string,
+// whose remembered answer also needs the same text.
+static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err, bool anyName)
 {
     if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
         return tolua_isusertype(L, lo, type, def, err);
@@ -287,18 +362,33 @@ int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_E
     const size_t slot = ((reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3)) %
                         (sizeof(s_knownClassChecks) / sizeof(s_knownClassChecks[0]));
     KnownClassCheck& known = s_knownClassChecks[slot];
-    if (known.mt == mt && known.type == type && known.generation == s_classCheckGeneration)
+    if (known.mt == mt && known.type == type && known.generation == s_classCheckGeneration &&
+        (!anyName || strcmp(known.name, type) == 0))
         return 1;
     if (!tolua_isusertype(L, lo, type, def, err))
         return 0;
-    known = {mt, type, s_classCheckGeneration};
+    const size_t length = strlen(type);
+    if (length < sizeof(known.name)) {
+        known.mt = mt;
+        known.type = type;
+        known.generation = s_classCheckGeneration;
+        memcpy(known.name, type, length + 1);
+    } else {
+        known.mt = nullptr;
+    }
     return 1;
+}
+
+int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    return isUsertype(L, lo, type, def, err, false);
 }
 
 namespace {
 
 // Upvalues of the lookup closures: tolua++'s own event function, the name of the class tables'
-// variable getters, and a table whose [1] maps a metatable to {name = class the name was found in}.
+// variable getters, and a table whose [1] maps a metatable to {name = class the name was found
+// in} and whose [2] lists the classes' method caches (see kClassLookup).
 enum { kToluaEvent = 1, kGetters = 2, kFoundIn = 3 };
 
 // tolua++'s event function does the whole job for the stack's first two values.
@@ -309,6 +399,14 @@ int toluaIndex(lua_State* L)
     lua_insert(L, 1);
     lua_call(L, 2, 1);
     return 1;
+}
+
+// A value the class chain gave for a name (at the top of the stack) and the class table it
+// came from, where an object of the class without a field of that name finds it again.
+int classValue(lua_State* L, int found)
+{
+    lua_pushvalue(L, found);
+    return 2;
 }
 
 // obj[key] for an engine object; tables (class tables) and numeric keys (operator[]) are left
@@ -334,7 +432,7 @@ int fastIndex(lua_State* L)
     lua_pushvalue(L, 2);
     lua_rawget(L, 3);
     if (!lua_isnil(L, 4))
-        return 1;
+        return classValue(L, 3);
     lua_settop(L, 3);
 
     lua_rawgeti(L, lua_upvalueindex(kFoundIn), 1);
@@ -354,7 +452,7 @@ int fastIndex(lua_State* L)
         lua_pushvalue(L, 2);
         lua_rawget(L, 6);
         if (!lua_isnil(L, 7))
-            return 1;
+            return classValue(L, 6);
     }
     lua_settop(L, 5);
 
@@ -380,12 +478,34 @@ int fastIndex(lua_State* L)
             lua_pushvalue(L, 2);
             lua_pushvalue(L, 6);
             lua_rawset(L, 5);
-            return 1;
+            return classValue(L, 6);
         }
         lua_settop(L, 6);
     }
     lua_pushnil(L);
     return 1;
+}
+
+// Forgets every class in which a name was found and empties every class's method cache.
+void forgetClassLookups(lua_State* L)
+{
+    lua_newtable(L);
+    lua_rawseti(L, lua_upvalueindex(kFoundIn), 1);
+    lua_rawgeti(L, lua_upvalueindex(kFoundIn), 2);
+    const int caches = lua_gettop(L);
+    const int count = static_cast<int>(lua_objlen(L, caches));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, caches, i);
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, -1);
+            lua_pushnil(L);
+            lua_rawset(L, -4);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
 }
 
 // Assignments to objects go to tolua++. One to a class table sets a static variable through
@@ -397,13 +517,16 @@ int fastNewIndex(lua_State* L)
 {
     lua_settop(L, 3);
     if (lua_type(L, 1) != LUA_TTABLE) {
+        // The event may give the object its peer table.
         lua_pushvalue(L, lua_upvalueindex(kToluaEvent));
-        lua_insert(L, 1);
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
         lua_call(L, 3, 0);
+        markPeer(L, 1);
         return 0;
     }
-    lua_newtable(L);
-    lua_rawseti(L, lua_upvalueindex(kFoundIn), 1);
+    forgetClassLookups(L);
     lua_pushstring(L, ".set");
     lua_rawget(L, 1);
     if (lua_istable(L, -1)) {
@@ -421,8 +544,37 @@ int fastNewIndex(lua_State* L)
     return 0;
 }
 
-// Replaces the metatable's event `name` (a C function of tolua++'s) with `fast`.
-void replaceEvent(lua_State* L, int mt, const char* name, lua_CFunction fast, int foundIn)
+// Builds a class's __index: a Lua function, which the interpreter calls for less than a C
+// function. It remembers, per name, the class table the chain found the name in, and reads
+// the name there again when the object never had fields of its own (no peer mark), so a
+// class table's changed entry is seen at once; everything else goes to fastIndex, whose
+// answers from the class chain fill the cache.
+const char kClassLookup[] = R"(
+local lookup, peers, caches = ...
+local rawget = rawget
+return function()
+    local cache = {}
+    caches[#caches + 1] = cache
+    return function(o, k)
+        local class = cache[k]
+        if class ~= nil and not peers[o] then
+            local v = rawget(class, k)
+            if v ~= nil then
+                return v
+            end
+        end
+        local found, foundIn = lookup(o, k)
+        if foundIn ~= nil then
+            cache[k] = foundIn
+        end
+        return found
+    end
+end
+)";
+
+// Replaces the metatable's event `name` (a C function of tolua++'s): __index by a Lua lookup
+// made by `makeIndex` (at the top of the stack) over `fast`, __newindex by `fast` itself.
+void replaceEvent(lua_State* L, int mt, const char* name, lua_CFunction fast, int foundIn, int makeIndex)
 {
     lua_pushstring(L, name);
     lua_rawget(L, mt);
@@ -433,6 +585,15 @@ void replaceEvent(lua_State* L, int mt, const char* name, lua_CFunction fast, in
     lua_pushstring(L, ".get");
     lua_pushvalue(L, foundIn);
     lua_pushcclosure(L, fast, 3);
+    if (makeIndex != 0) {
+        // makeIndex(lookup, peer marks, caches)() is the class's own __index.
+        lua_pushvalue(L, makeIndex);
+        lua_insert(L, -2);
+        pushRegistryTable(L, kPeerMarks);
+        lua_rawgeti(L, foundIn, 2);
+        lua_call(L, 3, 1);
+        lua_call(L, 0, 1);
+    }
     lua_pushstring(L, name);
     lua_insert(L, -2);
     lua_rawset(L, mt);
@@ -446,7 +607,14 @@ void toluafix_speed_up_lookups(lua_State* L)
     lua_newtable(L);
     lua_newtable(L);
     lua_rawseti(L, -2, 1);
+    lua_newtable(L);
+    lua_rawseti(L, -2, 2);
     const int foundIn = lua_gettop(L);
+    int makeIndex = 0;
+    if (luaL_loadbuffer(L, kClassLookup, sizeof(kClassLookup) - 1, "=class lookup") == 0)
+        makeIndex = lua_gettop(L);
+    else
+        lua_settop(L, foundIn);
     // A tolua++ class is registered both ways: registry[name] = metatable, registry[metatable] = name.
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
@@ -457,8 +625,8 @@ void toluafix_speed_up_lookups(lua_State* L)
             lua_pop(L, 1);
             if (isClass) {
                 const int mt = lua_gettop(L);
-                replaceEvent(L, mt, "__index", fastIndex, foundIn);
-                replaceEvent(L, mt, "__newindex", fastNewIndex, foundIn);
+                replaceEvent(L, mt, "__index", fastIndex, foundIn, makeIndex);
+                replaceEvent(L, mt, "__newindex", fastNewIndex, foundIn, 0);
             }
         }
         lua_pop(L, 1);
@@ -532,6 +700,18 @@ static int tolua_checkedcast(lua_State* L)
     return 1;
 }
 
+// tolua.setpeer(value, table): tolua++'s own, the value then marked as one with fields of its own.
+static int tolua_markedsetpeer(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= count; ++i)
+        lua_pushvalue(L, i);
+    lua_call(L, count, 0);
+    markPeer(L, 1);
+    return 0;
+}
+
 void toluafix_open_tolua_module(lua_State* L)
 {
     lua_getglobal(L, "tolua");
@@ -543,5 +723,12 @@ void toluafix_open_tolua_module(lua_State* L)
     lua_setfield(L, -2, "isnull");
     lua_pushcfunction(L, tolua_checkedcast);
     lua_setfield(L, -2, "cast");
+    lua_getfield(L, -1, "setpeer");
+    if (lua_isfunction(L, -1)) {
+        lua_pushcclosure(L, tolua_markedsetpeer, 1);
+        lua_setfield(L, -2, "setpeer");
+    } else {
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
 }

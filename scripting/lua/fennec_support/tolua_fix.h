@@ -53,6 +53,13 @@ int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err);
 // static storage (the generated wrappers' literals); every other case is tolua_isusertype's.
 int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
+// The object of a user value that passed its class check (nil gives NULL).
+inline void* toluafix_toself(lua_State* L)
+{
+    void* block = lua_touserdata(L, 1);
+    return block != nullptr ? *static_cast<void**>(block) : nullptr;
+}
+
 // Puts a faster method lookup on every class registered so far: the same search as tolua++'s
 // (the object's own fields first, then the class and its bases, variables through their
 // getters), with the class in which an inherited name was found remembered until a class
