@@ -301,9 +301,10 @@ TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTit
     std::ofstream(writable + "config.json")
         << "{\"levelSeconds\": 3, \"highScoreSeconds\": 1.5, \"bonusSeconds\": 2.5, \"attractSeconds\": 0.5,"
            " \"newsUrl\": \"" + server.url("/news.txt") + "\", \"scoreServer\": \"ws://127.0.0.1:1/scores\"}";
-    // The round ends near frame 215; the name is typed while the high scores wait for it.
+    // The round ends near frame 215. On the high scores the name box (260x44 from 360,458 from the
+    // bottom left) is tapped, the name typed, and a tap on the sky closes the keyboard.
     const std::string events = scratch.path() + "events.txt";
-    std::ofstream(events) << "250 text Ada\n";
+    std::ofstream(events) << tap(250, 490, 480) << "253 text Ada\n" << tap(256, 100, 300);
     const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", "600", "--writable", writable,
                                       "--events", events, FENNEC_SAMPLE_GAME },
                                     kSilent, nullptr, kLongRunSeconds);
@@ -322,8 +323,12 @@ TEST(SampleGameTest, ARoundLeadsThroughTheHighScoresAndTheBonusLevelBackToTheTit
         ASSERT_NE(next, std::string::npos) << "no \"" << screen << "\" after the previous screen\n" << run.output;
         at = next + 1;
     }
-    const size_t saved = run.find("sample: high score ");
-    EXPECT_NE(run.output.find(" by Ada saved, rank 1\n", saved), std::string::npos) << run.output;
+    // The tap outside the box ends the editing; the score is saved under the name kept then.
+    const size_t ended = run.find("sample: name box ended: Ada\n");
+    ASSERT_NE(ended, std::string::npos) << "the tap outside the box did not close it\n" << run.output;
+    const size_t saved = run.find(" by Ada saved, rank 1\n");
+    ASSERT_NE(saved, std::string::npos) << run.output;
+    EXPECT_LT(ended, saved) << run.output;
     const size_t impacts = run.find("sample: bonus level over: ");
     EXPECT_GT(std::atoi(run.output.c_str() + impacts + 26), 0) << "the ball never hit a crate\n" << run.output;
 
@@ -545,11 +550,13 @@ TEST(SampleGameTest, TheHighScoresScrollInATableView)
     ASSERT_EQ(sqlite3_exec(db, seed.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
-    // The name is typed and Return closes the keyboard, which keeps every touch while it is open.
-    // Then the list (440x216 at 260,140 from the bottom left) is flicked up, a row near its top
-    // is tapped, and Save.
+    // The name box is tapped and a name typed to its twelve characters; a thirteenth is refused
+    // and Return (Done) closes the keyboard. Then the list (440x216 at 260,140 from the bottom
+    // left) is flicked up, a row near its top is tapped, and Save; then the bottom row once the
+    // list has glided down to the saved score.
     const std::string events = scratch.path() + "events.txt";
-    std::ofstream(events) << "200 text Ada\\n\n" << flick(220, 480, 180, 300) << tap(280, 480, 340) << tap(300, 480, 90);
+    std::ofstream(events) << tap(196, 490, 480) << "200 text Ada Lovelace\n201 text !\n202 text \\n\n"
+                          << flick(220, 480, 180, 300) << tap(280, 480, 340) << tap(300, 480, 90) << tap(345, 480, 158);
     const std::string shot = scratch.path() + "scores.png";
     const PlayerRun run = runSample(370, writable, { "--events", events, "--screenshot", shot });
     ASSERT_EQ(run.status, 0) << run.output;
@@ -566,12 +573,25 @@ TEST(SampleGameTest, TheHighScoresScrollInATableView)
                               touched),
               std::string::npos)
         << run.output;
+    const char* const editing[] = { "sample: name box began: \n", "sample: name box changed: Ada Lovelace\n",
+                                    "sample: name box returnDone: Ada Lovelace\n",
+                                    "sample: name box ended: Ada Lovelace\n" };
+    size_t at = 0;
+    for (const char* line : editing) {
+        const size_t next = run.find(line, at);
+        ASSERT_NE(next, std::string::npos) << "no \"" << line << "\" after the one before\n" << run.output;
+        at = next + 1;
+    }
+    EXPECT_EQ(run.find("sample: name box changed: ", run.find("sample: name box changed: ") + 1), std::string::npos)
+        << "the text changed past its twelve characters\n" << run.output;
     // The round's few stars rank last, 31st: the list glides down to that row, drawn gold.
-    const size_t saved = run.find(" by Ada saved, rank 31\n");
+    const size_t saved = run.find(" by Ada Lovelace saved, rank 31\n");
     ASSERT_NE(saved, std::string::npos) << run.output;
     // Six rows are in sight; the gold one ends up in the middle of them.
     EXPECT_NE(run.find("sample: high scores from row 26\n", saved), std::string::npos)
         << "the list did not scroll to the saved score\n" << run.output;
+    EXPECT_NE(run.find("sample: score row 31 touched: Ada Lovelace ", saved), std::string::npos)
+        << "the saved row does not carry the name\n" << run.output;
 
     fennec::platform_image::DecodedImage image;
     ASSERT_TRUE(readPng(shot, image));

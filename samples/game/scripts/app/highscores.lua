@@ -1,6 +1,7 @@
--- After a round: the name field and the best scores in a scrolling list. The score is kept under
--- the name typed (or the one typed last time) when the player taps Save, or by itself after a
--- few seconds; the list then glides to it.
+-- After a round: the name box and the best scores in a scrolling list. Tapping the box opens the
+-- keyboard; Done or a touch anywhere else closes it and keeps the name. The score is kept under
+-- that name (or the one kept last time) when the player taps Save, or by itself a few seconds
+-- after the keyboard was last put away; the list then glides to it.
 local config = require("app.config")
 local feed = require("app.feed")
 local quit = require("app.quit")
@@ -17,13 +18,16 @@ function highscores.new(score, onDone)
     layer:addChild(util.label(string.format("You caught %d stars", score), 40, W / 2, H - 80))
     layer:addChild(util.label("Your name:", 26, W / 2 - 140, H - 160, 1))
 
-    local field = CCTextFieldTTF:textFieldWithPlaceHolder("type your name", "DejaVu Sans", 30)
-    field:setAnchorPoint(ccp(0, 0.5))
-    field:setPosition(ccp(W / 2 - 120, H - 160))
-    field:setString(settings.name)
-    layer:addChild(field)
-    -- While the keyboard is up it takes every touch; Return puts it away.
-    layer:addChild(util.label("Return when done", 18, W / 2 - 120, H - 195, 0))
+    local frame = util.nineSlice("panel.png", CCRectMake(16, 16, 32, 32), 260, 44)
+    local box = CCEditBox:create(CCSizeMake(260, 44), frame)
+    box:setAnchorPoint(ccp(0, 0.5))
+    box:setPosition(ccp(W / 2 - 120, H - 160))
+    box:setFont("DejaVu Sans", 26)
+    box:setPlaceHolder("name")
+    box:setMaxLength(12)
+    box:setReturnType(kKeyboardReturnTypeDone)
+    box:setText(settings.name)
+    layer:addChild(box)
 
     layer:addChild(util.label("Best scores", 26, W / 2, H / 2 + 55))
     local list = scoretable.new(440, 216)
@@ -32,16 +36,29 @@ function highscores.new(score, onDone)
 
     local saved = false
     local cancelTimer = nil
-    local function save()
+    local save
+    local function stopCountdown()
+        if cancelTimer then
+            cancelTimer()
+            cancelTimer = nil
+        end
+    end
+    local function startCountdown()
+        stopCountdown()
+        cancelTimer = util.after(config.highScoreSeconds, function()
+            cancelTimer = nil
+            save()
+        end)
+    end
+
+    save = function()
         if saved then
             return
         end
         saved = true
-        if cancelTimer then
-            cancelTimer()
-        end
-        field:detachWithIME()
-        local name = field:getString()
+        stopCountdown()
+        box:setEnabled(false)
+        local name = box:getText()
         if name == "" then
             name = "Player"
         end
@@ -61,16 +78,28 @@ function highscores.new(score, onDone)
     menu:setPosition(ccp(W / 2, 90))
     layer:addChild(menu)
 
+    -- No score is kept under a half-typed name: the countdown waits while the keyboard is up.
+    box:registerScriptEditBoxHandler(function(event)
+        util.log(string.format("name box %s: %s", event, box:getText()))
+        if event == "began" then
+            stopCountdown()
+        elseif event == "ended" then
+            if box:getText() ~= "" then
+                settings.name = box:getText()
+                settings.save()
+            end
+            if not saved then
+                startCountdown()
+            end
+        end
+    end)
+
     quit.watch(layer)
     scene:registerScriptHandler(function(event)
         if event == "enter" then
-            field:attachWithIME()
-            cancelTimer = util.after(config.highScoreSeconds, function()
-                cancelTimer = nil
-                save()
-            end)
-        elseif event == "exit" and cancelTimer then
-            cancelTimer()
+            startCountdown()
+        elseif event == "exit" then
+            stopCountdown()
         end
     end)
     return scene

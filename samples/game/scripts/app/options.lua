@@ -13,12 +13,6 @@ local options = {}
 -- The transition kind chosen last, kept while the game runs.
 local chosen = 1
 
-local function nineSlice(file, insets, width, height)
-    local sprite = CCScale9Sprite:createWithInsets(insets, file)
-    sprite:setPreferredSize(CCSizeMake(width, height))
-    return sprite
-end
-
 -- Opens the panel on `scene`; `onClose` runs once it is gone. `onTry(kind, all)` shows the
 -- title again through transition `kind` (from 1), and every kind after it when `all` is true.
 function options.open(scene, onClose, onTry)
@@ -26,7 +20,7 @@ function options.open(scene, onClose, onTry)
     local panel = CCLayerColor:create(ccc4(0, 0, 0, 120))
     scene:addChild(panel, 10)
 
-    local frame = nineSlice("panel.png", CCRectMake(16, 16, 32, 32), 460, 400)
+    local frame = util.nineSlice("panel.png", CCRectMake(16, 16, 32, 32), 460, 400)
     frame:setPosition(ccp(W / 2, H / 2 + 20))
     panel:addChild(frame)
     panel:addChild(util.label("Options", 36, W / 2, H / 2 + 170))
@@ -85,8 +79,8 @@ function options.open(scene, onClose, onTry)
     panel:addChild(switch)
 
     local done = CCControlButton:create(util.label("Done", 28, 0, 0),
-        nineSlice("button.png", CCRectMake(14, 14, 192, 28), 160, 56))
-    done:setBackgroundSpriteForState(nineSlice("button-pressed.png", CCRectMake(14, 14, 192, 28), 160, 56),
+        util.nineSlice("button.png", CCRectMake(14, 14, 192, 28), 160, 56))
+    done:setBackgroundSpriteForState(util.nineSlice("button-pressed.png", CCRectMake(14, 14, 192, 28), 160, 56),
         CCControlStateHighlighted)
     done:setPreferredSize(CCSizeMake(160, 56))
     done:setPosition(ccp(W / 2, H / 2 - 110))

@@ -24,6 +24,13 @@ function util.frameSprite(name)
     return CCSprite:createWithSpriteFrameName(name)
 end
 
+-- A nine-slice sprite of `file` stretched to `width` x `height`, its corners `insets` kept whole.
+function util.nineSlice(file, insets, width, height)
+    local sprite = CCScale9Sprite:createWithInsets(insets, file)
+    sprite:setPreferredSize(CCSizeMake(width, height))
+    return sprite
+end
+
 -- A one-shot timer on the director's scheduler that a screen can cancel when it goes away.
 function util.after(seconds, callback)
     local scheduler = director:getScheduler()
