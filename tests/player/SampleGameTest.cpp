@@ -430,6 +430,45 @@ TEST(SampleGameTest, TheTitleSettlesAfterItsWaves)
     EXPECT_GT(white, 20) << "the name is not on the settled title";
 }
 
+// The title's sky, name and comet are read from its scene file, whose "intro" timeline plays by
+// itself: at the start the name is not yet seen (it fades in from above), and the script hears
+// from the timeline's manager when the intro is over, a second in.
+TEST(SampleGameTest, TheTitleComesFromItsSceneFileAndPlaysItsIntro)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable = scratch.path() + "writable/";
+    std::filesystem::create_directories(writable);
+    std::ofstream(writable + "config.json") << "{\"attractSeconds\": 100}";
+    const auto nameInPlace = [](const fennec::platform_image::DecodedImage& image) {
+        int white = 0;
+        for (int x = 280; x < 680; ++x) {
+            const unsigned char* p = pixelAt(image, x, 105);
+            white += std::min({ p[0], p[1], p[2] }) > 230;
+        }
+        return white;
+    };
+    const int frames[2] = { 3, 90 };
+    std::string outputs[2];
+    fennec::platform_image::DecodedImage shots[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string shot = scratch.path() + "intro-" + std::to_string(frames[i]) + ".png";
+        const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", std::to_string(frames[i]), "--writable",
+                                          writable, "--screenshot", shot, FENNEC_SAMPLE_GAME },
+                                        kSilent, nullptr, kLongRunSeconds);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
+        ASSERT_TRUE(readPng(shot, shots[i]));
+        outputs[i] = run.output;
+    }
+    EXPECT_NE(outputs[0].find("sample: title from title.ccbi"), std::string::npos) << outputs[0];
+    EXPECT_EQ(outputs[0].find("sample: title intro over"), std::string::npos) << outputs[0];
+    EXPECT_EQ(nameInPlace(shots[0]), 0) << "the name is in place before its intro has played";
+    const size_t read = outputs[1].find("sample: title from title.ccbi");
+    ASSERT_NE(read, std::string::npos) << outputs[1];
+    EXPECT_NE(outputs[1].find("sample: title intro over", read), std::string::npos) << outputs[1];
+    EXPECT_GT(nameInPlace(shots[1]), 20) << "the name is not in place after its intro";
+}
+
 TEST(SampleGameTest, AFourColourSpriteShowsItsColoursWhereItIs)
 {
     GameFolder game;

@@ -1,7 +1,7 @@
 // Draws the sample game's resources into a resource folder: 8-bit RGBA PNG images, a sprite
 // sheet with its frame and animation lists, an RGB565 PVR background, a TGA tile map, the
-// round's TMX map with its tiles, a particle list with its image embedded, and the music and
-// sound effects as WAV files. Every resource is described here and made sample by sample;
+// round's TMX map with its tiles, a particle list with its image embedded, the title screen's
+// scene file with its intro timeline, and the music and sound effects as WAV files. Every resource is described here and made sample by sample;
 // samples/game/res/ keeps what this makes, so the sample runs from the repository (the build
 // target fennec-sample-resources makes them again, with the armature character in res/hero/).
 //
@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "extensions/CCBReader/SceneFileWriter.h"
 
 namespace {
 
@@ -641,6 +643,146 @@ std::string sparklePlist()
     return plistDocument(body);
 }
 
+// The scene file's own numbers for the records the title uses (property kinds, position and
+// size kinds, easings); the writer leaves them to its caller.
+enum SceneNumber
+{
+    kPosition = 0,
+    kSize = 1,
+    kPoint = 2,
+    kScaleLock = 4,
+    kInteger = 6,
+    kSpriteFrame = 10,
+    kByte = 12,
+    kColor3 = 13,
+    kText = 18,
+    kFontTTF = 19,
+    kFloatScale = 26,
+    kPositionFromBottomLeft = 0,
+    kSizePercentOfParent = 1,
+    kEaseLinear = 1,
+    kEaseCubicOut = 3,
+};
+
+using fennec_test::SceneBytes;
+using fennec_test::SceneFile;
+using fennec_test::SceneKeyframe;
+using fennec_test::SceneNode;
+using fennec_test::SceneProperty;
+
+SceneProperty sceneRecord(int type, const char* name, std::function<void(SceneFile&, SceneBytes&)> value)
+{
+    SceneProperty p;
+    p.type = type;
+    p.name = name;
+    p.value = std::move(value);
+    return p;
+}
+
+SceneProperty pair(int type, const char* name, float x, float y, int kind)
+{
+    return sceneRecord(type, name, [=](SceneFile&, SceneBytes& b) {
+        b.float32(x);
+        b.float32(y);
+        if (kind >= 0)
+            b.uint(static_cast<uint32_t>(kind));
+    });
+}
+
+SceneProperty byteRecord(int type, const char* name, std::vector<unsigned char> values)
+{
+    return sceneRecord(type, name, [=](SceneFile&, SceneBytes& b) {
+        for (unsigned char v : values)
+            b.byte(v);
+    });
+}
+
+SceneProperty texts(int type, const char* name, std::vector<std::string> values)
+{
+    return sceneRecord(type, name, [=](SceneFile& f, SceneBytes& b) {
+        for (const std::string& t : values)
+            b.uint(f.cached(t));
+    });
+}
+
+SceneKeyframe key(float time, int easing, float easingOpt, std::function<void(SceneFile&, SceneBytes&)> value)
+{
+    SceneKeyframe k;
+    k.time = time;
+    k.easing = easing;
+    k.easingOpt = easingOpt;
+    k.value = std::move(value);
+    return k;
+}
+
+SceneKeyframe opacityKey(float time, unsigned char opacity)
+{
+    return key(time, kEaseLinear, 0, [=](SceneFile&, SceneBytes& b) { b.byte(opacity); });
+}
+
+// The title screen on the game's 960 x 640 window: the sky, the name and the comet that loops
+// round it. Tags 1 (name) and 2 (comet) are how the script finds them to add the shadow and
+// the comet's path; the menu, the levels and the hero stay in the script, which answers them.
+// The "intro" timeline plays by itself: the name drops in from above the window while it and
+// the comet fade in, over one second.
+std::string titleScene()
+{
+    const float nameX = 480, nameY = 530, introSeconds = 1.0f;
+    SceneFile file;
+    fennec_test::SceneSequence intro;
+    intro.name = "intro";
+    intro.duration = introSeconds;
+    intro.id = 0;
+    file.sequences = { intro };
+    file.autoPlayId = 0;
+
+    SceneNode sky;
+    sky.className = "CCLayerGradient";
+    sky.properties = { pair(kSize, "contentSize", 100, 100, kSizePercentOfParent),
+                       byteRecord(kColor3, "startColor", { 10, 12, 50 }),
+                       byteRecord(kColor3, "endColor", { 90, 60, 150 }),
+                       byteRecord(kByte, "startOpacity", { 255 }), byteRecord(kByte, "endOpacity", { 255 }),
+                       pair(kPoint, "vector", 0, -1, -1) };
+
+    SceneNode name;
+    name.className = "CCLabelTTF";
+    name.properties = {
+        pair(kPosition, "position", nameX, nameY, kPositionFromBottomLeft),
+        pair(kPoint, "anchorPoint", 0.5f, 0.5f, -1),
+        sceneRecord(kInteger, "tag", [](SceneFile&, SceneBytes& b) { b.sint(1); }),
+        byteRecord(kByte, "opacity", { 255 }),
+        texts(kText, "string", { "Star Catcher" }),
+        texts(kFontTTF, "fontName", { "DejaVu Sans" }),
+        sceneRecord(kFloatScale, "fontSize", [](SceneFile&, SceneBytes& b) {
+            b.float32(64);
+            b.uint(0);
+        }),
+    };
+    const auto at = [](float x, float y) {
+        return [=](SceneFile&, SceneBytes& b) {
+            b.float32(x);
+            b.float32(y);
+        };
+    };
+    name.animations = { { 0,
+                          { { "position", kPosition,
+                              { key(0, kEaseCubicOut, 2.0f, at(nameX, 700)), key(introSeconds, kEaseLinear, 0, at(nameX, nameY)) } },
+                            { "opacity", kByte, { opacityKey(0, 0), opacityKey(introSeconds, 255) } } } } };
+
+    SceneNode comet;
+    comet.className = "CCSprite";
+    comet.properties = { pair(kPosition, "position", nameX - 260, nameY, kPositionFromBottomLeft),
+                         pair(kScaleLock, "scale", 1.2f, 1.2f, 0),
+                         sceneRecord(kInteger, "tag", [](SceneFile&, SceneBytes& b) { b.sint(2); }),
+                         texts(kSpriteFrame, "displayFrame", { "sheet.plist", "star-0" }) };
+    comet.animations = { { 0, { { "opacity", kByte, { opacityKey(0, 0), opacityKey(introSeconds, 255) } } } } };
+
+    file.root.className = "CCLayer";
+    file.root.children = { sky, name, comet };
+    const std::vector<unsigned char> bytes = file.bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -694,6 +836,7 @@ int main(int argc, char** argv)
         { "minimap.tga", minimapTga(32, 12) },
         { "sparkle.plist", sparklePlist() },
         { "level.tmx", levelMap() },
+        { "title.ccbi", titleScene() },
         { "music.wav", wavFile(music()) },
         { "catch.wav", wavFile(glide(0.12, 660, 1320, 0.5)) },
         { "bump.wav", wavFile(glide(0.10, 180, 90, 0.6)) },
