@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "extensions/CCBReader/SceneFileWriter.h"
+#include "extensions/CCBReader/CCBRelativePositioning.h"
+#include "extensions/CCBReader/SceneFixtures.h"
 
 namespace {
 
@@ -643,67 +644,17 @@ std::string sparklePlist()
     return plistDocument(body);
 }
 
-// The scene file's own numbers for the records the title uses (property kinds, position and
-// size kinds, easings); the writer leaves them to its caller.
-enum SceneNumber
-{
-    kPosition = 0,
-    kSize = 1,
-    kPoint = 2,
-    kScaleLock = 4,
-    kInteger = 6,
-    kSpriteFrame = 10,
-    kByte = 12,
-    kColor3 = 13,
-    kText = 18,
-    kFontTTF = 19,
-    kFloatScale = 26,
-    kPositionFromBottomLeft = 0,
-    kSizePercentOfParent = 1,
-    kEaseLinear = 1,
-    kEaseCubicOut = 3,
-};
-
+using namespace fennec::extension;
 using fennec_test::SceneBytes;
 using fennec_test::SceneFile;
 using fennec_test::SceneKeyframe;
 using fennec_test::SceneNode;
-using fennec_test::SceneProperty;
-
-SceneProperty sceneRecord(int type, const char* name, std::function<void(SceneFile&, SceneBytes&)> value)
-{
-    SceneProperty p;
-    p.type = type;
-    p.name = name;
-    p.value = std::move(value);
-    return p;
-}
-
-SceneProperty pair(int type, const char* name, float x, float y, int kind)
-{
-    return sceneRecord(type, name, [=](SceneFile&, SceneBytes& b) {
-        b.float32(x);
-        b.float32(y);
-        if (kind >= 0)
-            b.uint(static_cast<uint32_t>(kind));
-    });
-}
-
-SceneProperty byteRecord(int type, const char* name, std::vector<unsigned char> values)
-{
-    return sceneRecord(type, name, [=](SceneFile&, SceneBytes& b) {
-        for (unsigned char v : values)
-            b.byte(v);
-    });
-}
-
-SceneProperty texts(int type, const char* name, std::vector<std::string> values)
-{
-    return sceneRecord(type, name, [=](SceneFile& f, SceneBytes& b) {
-        for (const std::string& t : values)
-            b.uint(f.cached(t));
-    });
-}
+using fennec_test::sceneByte;
+using fennec_test::sceneColor;
+using fennec_test::sceneInt;
+using fennec_test::sceneNode;
+using fennec_test::scenePoint;
+using fennec_test::sceneStrings;
 
 SceneKeyframe key(float time, int easing, float easingOpt, std::function<void(SceneFile&, SceneBytes&)> value)
 {
@@ -717,7 +668,7 @@ SceneKeyframe key(float time, int easing, float easingOpt, std::function<void(Sc
 
 SceneKeyframe opacityKey(float time, unsigned char opacity)
 {
-    return key(time, kEaseLinear, 0, [=](SceneFile&, SceneBytes& b) { b.byte(opacity); });
+    return key(time, kCCBKeyframeEasingLinear, 0, [=](SceneFile&, SceneBytes& b) { b.byte(opacity); });
 }
 
 // The title screen on the game's 960 x 640 window: the sky, the name and the comet that loops
@@ -736,28 +687,22 @@ std::string titleScene()
     file.sequences = { intro };
     file.autoPlayId = 0;
 
-    SceneNode sky;
-    sky.className = "CCLayerGradient";
-    sky.properties = { pair(kSize, "contentSize", 100, 100, kSizePercentOfParent),
-                       byteRecord(kColor3, "startColor", { 10, 12, 50 }),
-                       byteRecord(kColor3, "endColor", { 90, 60, 150 }),
-                       byteRecord(kByte, "startOpacity", { 255 }), byteRecord(kByte, "endOpacity", { 255 }),
-                       pair(kPoint, "vector", 0, -1, -1) };
+    SceneNode sky = sceneNode("CCLayerGradient",
+                              { scenePoint(kCCBPropTypeSize, "contentSize", 100, 100, kCCBSizeTypePercent),
+                                sceneColor("startColor", 10, 12, 50), sceneColor("endColor", 90, 60, 150),
+                                sceneByte("startOpacity", 255), sceneByte("endOpacity", 255),
+                                scenePoint(kCCBPropTypePoint, "vector", 0, -1) });
 
-    SceneNode name;
-    name.className = "CCLabelTTF";
-    name.properties = {
-        pair(kPosition, "position", nameX, nameY, kPositionFromBottomLeft),
-        pair(kPoint, "anchorPoint", 0.5f, 0.5f, -1),
-        sceneRecord(kInteger, "tag", [](SceneFile&, SceneBytes& b) { b.sint(1); }),
-        byteRecord(kByte, "opacity", { 255 }),
-        texts(kText, "string", { "Star Catcher" }),
-        texts(kFontTTF, "fontName", { "DejaVu Sans" }),
-        sceneRecord(kFloatScale, "fontSize", [](SceneFile&, SceneBytes& b) {
-            b.float32(64);
-            b.uint(0);
-        }),
+    fennec_test::SceneProperty fontSize = fennec_test::sceneFloat("fontSize", 64, kCCBPropTypeFloatScale);
+    fontSize.value = [](SceneFile&, SceneBytes& b) {
+        b.float32(64);
+        b.uint(0);
     };
+    SceneNode name = sceneNode("CCLabelTTF",
+                               { scenePoint(kCCBPropTypePosition, "position", nameX, nameY, kCCBPositionTypeRelativeBottomLeft),
+                                 scenePoint(kCCBPropTypePoint, "anchorPoint", 0.5f, 0.5f), sceneInt("tag", 1),
+                                 sceneByte("opacity", 255), sceneStrings(kCCBPropTypeText, "string", { "Star Catcher" }),
+                                 sceneStrings(kCCBPropTypeFontTTF, "fontName", { "DejaVu Sans" }), fontSize });
     const auto at = [](float x, float y) {
         return [=](SceneFile&, SceneBytes& b) {
             b.float32(x);
@@ -765,20 +710,20 @@ std::string titleScene()
         };
     };
     name.animations = { { 0,
-                          { { "position", kPosition,
-                              { key(0, kEaseCubicOut, 2.0f, at(nameX, 700)), key(introSeconds, kEaseLinear, 0, at(nameX, nameY)) } },
-                            { "opacity", kByte, { opacityKey(0, 0), opacityKey(introSeconds, 255) } } } } };
+                          { { "position", kCCBPropTypePosition,
+                              { key(0, kCCBKeyframeEasingCubicOut, 2.0f, at(nameX, 700)),
+                                key(introSeconds, kCCBKeyframeEasingLinear, 0, at(nameX, nameY)) } },
+                            { "opacity", kCCBPropTypeByte, { opacityKey(0, 0), opacityKey(introSeconds, 255) } } } } };
 
-    SceneNode comet;
-    comet.className = "CCSprite";
-    comet.properties = { pair(kPosition, "position", nameX - 260, nameY, kPositionFromBottomLeft),
-                         pair(kScaleLock, "scale", 1.2f, 1.2f, 0),
-                         sceneRecord(kInteger, "tag", [](SceneFile&, SceneBytes& b) { b.sint(2); }),
-                         texts(kSpriteFrame, "displayFrame", { "sheet.plist", "star-0" }) };
-    comet.animations = { { 0, { { "opacity", kByte, { opacityKey(0, 0), opacityKey(introSeconds, 255) } } } } };
+    SceneNode comet = sceneNode("CCSprite",
+                                { scenePoint(kCCBPropTypePosition, "position", nameX - 260, nameY,
+                                             kCCBPositionTypeRelativeBottomLeft),
+                                  scenePoint(kCCBPropTypeScaleLock, "scale", 1.2f, 1.2f, kCCBScaleTypeAbsolute),
+                                  sceneInt("tag", 2),
+                                  sceneStrings(kCCBPropTypeSpriteFrame, "displayFrame", { "sheet.plist", "star-0" }) });
+    comet.animations = { { 0, { { "opacity", kCCBPropTypeByte, { opacityKey(0, 0), opacityKey(introSeconds, 255) } } } } };
 
-    file.root.className = "CCLayer";
-    file.root.children = { sky, name, comet };
+    file.root = sceneNode("CCLayer", {}, { sky, name, comet });
     const std::vector<unsigned char> bytes = file.bytes();
     return std::string(bytes.begin(), bytes.end());
 }
