@@ -24,6 +24,10 @@ if(NOT TARGET PkgConfig::PNG)
 endif()
 add_executable(fennec_make_sample_resources ${CMAKE_SOURCE_DIR}/tools/sample_resources/make_sample_resources.cpp)
 target_link_libraries(fennec_make_sample_resources PRIVATE PkgConfig::PNG ZLIB::ZLIB)
+# The title's scene file is written with the scene-file writer the reader's tests use; only the
+# reader's header-only numbers come from the engine, so nothing of it is linked.
+target_include_directories(fennec_make_sample_resources PRIVATE
+  ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/fennec)
 # The game's armature character, res/hero/, is the one tools/armature_character writes.
 find_program(FENNEC_SAMPLE_LUAJIT luajit)
 set(FENNEC_SAMPLE_HERO_COMMAND)

@@ -387,17 +387,20 @@ TEST(SampleGameTest, TheOptionsPanelSetsTheVolumeAndTheSound)
     EXPECT_NEAR(std::atof(settings.c_str() + volume + 9), 0.5, 0.01) << settings;
 }
 
-// The title ripples when it opens and settles again: once the waves are over the whole screen
-// is drawn flat again, sky to its corners and the name in place, not left on a grid.
-TEST(SampleGameTest, TheTitleSettlesAfterItsWaves)
+namespace {
+
+// The title left alone (no round starts by itself) after each number of frames: what the
+// player printed and what it showed.
+void shootTitle(const std::vector<int>& frames, std::vector<std::string>& outputs,
+                std::vector<fennec::platform_image::DecodedImage>& shots)
 {
     fennec_test::TemporaryDirectory scratch;
     const std::string writable = scratch.path() + "writable/";
     std::filesystem::create_directories(writable);
     std::ofstream(writable + "config.json") << "{\"attractSeconds\": 100}";
-    fennec::platform_image::DecodedImage shots[2];
-    const int frames[2] = { 60, 300 };
-    for (int i = 0; i < 2; ++i) {
+    outputs.resize(frames.size());
+    shots.resize(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
         const std::string shot = scratch.path() + "title-" + std::to_string(frames[i]) + ".png";
         const PlayerRun run = runPlayer({ "--headless", "--fixed-dt", "--frames", std::to_string(frames[i]), "--writable",
                                           writable, "--screenshot", shot, FENNEC_SAMPLE_GAME },
@@ -405,7 +408,31 @@ TEST(SampleGameTest, TheTitleSettlesAfterItsWaves)
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(complaints(run.output), std::vector<std::string>()) << run.output;
         ASSERT_TRUE(readPng(shot, shots[i]));
+        outputs[i] = run.output;
     }
+}
+
+// White pixels across the row where the game's name stands once it is in place.
+int whiteOfTheName(const fennec::platform_image::DecodedImage& image)
+{
+    int white = 0;
+    for (int x = 280; x < 680; ++x) {
+        const unsigned char* p = pixelAt(image, x, 105);
+        white += std::min({ p[0], p[1], p[2] }) > 230;
+    }
+    return white;
+}
+
+} // namespace
+
+// The title ripples when it opens and settles again: once the waves are over the whole screen
+// is drawn flat again, sky to its corners and the name in place, not left on a grid.
+TEST(SampleGameTest, TheTitleSettlesAfterItsWaves)
+{
+    std::vector<std::string> outputs;
+    std::vector<fennec::platform_image::DecodedImage> shots;
+    shootTitle({ 60, 300 }, outputs, shots);
+    ASSERT_EQ(shots.size(), 2u);
     // While it waves the grid pulls the picture away from the screen's edges in places; settled,
     // the sky reaches every edge.
     const auto bareEdge = [](const fennec::platform_image::DecodedImage& image) {
@@ -422,12 +449,25 @@ TEST(SampleGameTest, TheTitleSettlesAfterItsWaves)
     };
     EXPECT_GT(bareEdge(shots[0]), 0) << "the title does not wave";
     EXPECT_EQ(bareEdge(shots[1]), 0) << "the title is still drawn through a grid after its waves";
-    int white = 0;
-    for (int x = 280; x < 680; ++x) {
-        const unsigned char* p = pixelAt(shots[1], x, 105);
-        white += std::min({ p[0], p[1], p[2] }) > 230;
-    }
-    EXPECT_GT(white, 20) << "the name is not on the settled title";
+    EXPECT_GT(whiteOfTheName(shots[1]), 20) << "the name is not on the settled title";
+}
+
+// The title's sky, name and comet are read from its scene file, whose "intro" timeline plays by
+// itself: at the start the name is not yet seen (it fades in from above), and the script hears
+// from the timeline's manager when the intro is over, a second in.
+TEST(SampleGameTest, TheTitleComesFromItsSceneFileAndPlaysItsIntro)
+{
+    std::vector<std::string> outputs;
+    std::vector<fennec::platform_image::DecodedImage> shots;
+    shootTitle({ 3, 90 }, outputs, shots);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_NE(outputs[0].find("sample: title from title.ccbi"), std::string::npos) << outputs[0];
+    EXPECT_EQ(outputs[0].find("sample: title intro over"), std::string::npos) << outputs[0];
+    EXPECT_EQ(whiteOfTheName(shots[0]), 0) << "the name is in place before its intro has played";
+    const size_t read = outputs[1].find("sample: title from title.ccbi");
+    ASSERT_NE(read, std::string::npos) << outputs[1];
+    EXPECT_NE(outputs[1].find("sample: title intro over", read), std::string::npos) << outputs[1];
+    EXPECT_GT(whiteOfTheName(shots[1]), 20) << "the name is not in place after its intro";
 }
 
 TEST(SampleGameTest, AFourColourSpriteShowsItsColoursWhereItIs)

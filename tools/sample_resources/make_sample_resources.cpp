@@ -1,7 +1,7 @@
 // Draws the sample game's resources into a resource folder: 8-bit RGBA PNG images, a sprite
 // sheet with its frame and animation lists, an RGB565 PVR background, a TGA tile map, the
-// round's TMX map with its tiles, a particle list with its image embedded, and the music and
-// sound effects as WAV files. Every resource is described here and made sample by sample;
+// round's TMX map with its tiles, a particle list with its image embedded, the title screen's
+// scene file with its intro timeline, and the music and sound effects as WAV files. Every resource is described here and made sample by sample;
 // samples/game/res/ keeps what this makes, so the sample runs from the repository (the build
 // target fennec-sample-resources makes them again, with the armature character in res/hero/).
 //
@@ -18,6 +18,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "extensions/CCBReader/CCBRelativePositioning.h"
+#include "extensions/CCBReader/SceneFixtures.h"
 
 namespace {
 
@@ -641,6 +644,90 @@ std::string sparklePlist()
     return plistDocument(body);
 }
 
+using namespace fennec::extension;
+using fennec_test::SceneBytes;
+using fennec_test::SceneFile;
+using fennec_test::SceneKeyframe;
+using fennec_test::SceneNode;
+using fennec_test::sceneByte;
+using fennec_test::sceneColor;
+using fennec_test::sceneInt;
+using fennec_test::sceneNode;
+using fennec_test::scenePoint;
+using fennec_test::sceneStrings;
+
+SceneKeyframe key(float time, int easing, float easingOpt, std::function<void(SceneFile&, SceneBytes&)> value)
+{
+    SceneKeyframe k;
+    k.time = time;
+    k.easing = easing;
+    k.easingOpt = easingOpt;
+    k.value = std::move(value);
+    return k;
+}
+
+SceneKeyframe opacityKey(float time, unsigned char opacity)
+{
+    return key(time, kCCBKeyframeEasingLinear, 0, [=](SceneFile&, SceneBytes& b) { b.byte(opacity); });
+}
+
+// The title screen on the game's 960 x 640 window: the sky, the name and the comet that loops
+// round it. Tags 1 (name) and 2 (comet) are how the script finds them to add the shadow and
+// the comet's path; the menu, the levels and the hero stay in the script, which answers them.
+// The "intro" timeline plays by itself: the name drops in from above the window while it and
+// the comet fade in, over one second.
+std::string titleScene()
+{
+    const float nameX = 480, nameY = 530, introSeconds = 1.0f;
+    SceneFile file;
+    fennec_test::SceneSequence intro;
+    intro.name = "intro";
+    intro.duration = introSeconds;
+    intro.id = 0;
+    file.sequences = { intro };
+    file.autoPlayId = 0;
+
+    SceneNode sky = sceneNode("CCLayerGradient",
+                              { scenePoint(kCCBPropTypeSize, "contentSize", 100, 100, kCCBSizeTypePercent),
+                                sceneColor("startColor", 10, 12, 50), sceneColor("endColor", 90, 60, 150),
+                                sceneByte("startOpacity", 255), sceneByte("endOpacity", 255),
+                                scenePoint(kCCBPropTypePoint, "vector", 0, -1) });
+
+    fennec_test::SceneProperty fontSize = fennec_test::sceneFloat("fontSize", 64, kCCBPropTypeFloatScale);
+    fontSize.value = [](SceneFile&, SceneBytes& b) {
+        b.float32(64);
+        b.uint(0);
+    };
+    SceneNode name = sceneNode("CCLabelTTF",
+                               { scenePoint(kCCBPropTypePosition, "position", nameX, nameY, kCCBPositionTypeRelativeBottomLeft),
+                                 scenePoint(kCCBPropTypePoint, "anchorPoint", 0.5f, 0.5f), sceneInt("tag", 1),
+                                 sceneByte("opacity", 255), sceneStrings(kCCBPropTypeText, "string", { "Star Catcher" }),
+                                 sceneStrings(kCCBPropTypeFontTTF, "fontName", { "DejaVu Sans" }), fontSize });
+    const auto at = [](float x, float y) {
+        return [=](SceneFile&, SceneBytes& b) {
+            b.float32(x);
+            b.float32(y);
+        };
+    };
+    name.animations = { { 0,
+                          { { "position", kCCBPropTypePosition,
+                              { key(0, kCCBKeyframeEasingCubicOut, 2.0f, at(nameX, 700)),
+                                key(introSeconds, kCCBKeyframeEasingLinear, 0, at(nameX, nameY)) } },
+                            { "opacity", kCCBPropTypeByte, { opacityKey(0, 0), opacityKey(introSeconds, 255) } } } } };
+
+    SceneNode comet = sceneNode("CCSprite",
+                                { scenePoint(kCCBPropTypePosition, "position", nameX - 260, nameY,
+                                             kCCBPositionTypeRelativeBottomLeft),
+                                  scenePoint(kCCBPropTypeScaleLock, "scale", 1.2f, 1.2f, kCCBScaleTypeAbsolute),
+                                  sceneInt("tag", 2),
+                                  sceneStrings(kCCBPropTypeSpriteFrame, "displayFrame", { "sheet.plist", "star-0" }) });
+    comet.animations = { { 0, { { "opacity", kCCBPropTypeByte, { opacityKey(0, 0), opacityKey(introSeconds, 255) } } } } };
+
+    file.root = sceneNode("CCLayer", {}, { sky, name, comet });
+    const std::vector<unsigned char> bytes = file.bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -694,6 +781,7 @@ int main(int argc, char** argv)
         { "minimap.tga", minimapTga(32, 12) },
         { "sparkle.plist", sparklePlist() },
         { "level.tmx", levelMap() },
+        { "title.ccbi", titleScene() },
         { "music.wav", wavFile(music()) },
         { "catch.wav", wavFile(glide(0.12, 660, 1320, 0.5)) },
         { "bump.wav", wavFile(glide(0.10, 180, 90, 0.6)) },

@@ -17,17 +17,26 @@ local title = {}
 -- in from the options panel: { kind = transition index, tour = true while trying every kind }.
 function title.new(start, arrival)
     local W, H = util.winSize()
-    local scene, layer = util.screen(ccc4(10, 12, 50, 255), ccc4(90, 60, 150, 255))
+    local scene, layer = util.screen()
 
-    local name = util.label("Star Catcher", 64, W / 2, H - 110)
+    -- The sky, the name and the comet come from the title's scene file, whose "intro" timeline
+    -- drops the name in as the screen opens. The proxy reads it and tells when the intro is
+    -- over; on the scene it lives exactly as long as the title.
+    local proxy = LuaProxy:create()
+    scene:addChild(proxy)
+    local backdrop = proxy:readCCBFromFile("title.ccbi")
+    layer:addChild(backdrop, -1)
+    util.log("title from title.ccbi")
+    local timeline = tolua.cast(backdrop:getUserObject(), "CCBAnimationManager")
+    proxy:handleAnimationComplate(timeline, function(_, sequence)
+        util.log("title " .. sequence .. " over")
+    end)
+
+    local name = tolua.cast(backdrop:getChildByTag(1), "CCLabelTTF")
     name:enableShadow(CCSizeMake(3, -3), 0.6, 2)
-    layer:addChild(name)
 
     -- A comet loops round the name on a smooth path through a few points.
-    local comet = util.frameSprite("star-0")
-    comet:setScale(1.2)
-    comet:setPosition(ccp(W / 2 - 260, H - 110))
-    layer:addChild(comet)
+    local comet = backdrop:getChildByTag(2)
     local path = CCPointArray:create(5)
     path:add(ccp(0, 0))
     path:add(ccp(260, 70))
@@ -170,6 +179,8 @@ function title.new(start, arrival)
             -- Actions still running when the title goes by a transition would keep it alive.
             layer:stopAllActions()
             comet:stopAllActions()
+            name:stopAllActions()
+            backdrop:stopAllActions()
             walker.stop()
             if cancelNext then
                 cancelNext()
