@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets built with -DFENNEC_FUZZ=ON.
-#   tools/fuzz.sh [--build DIR] [--seconds N] [--jobs N] [--corpus DIR] [--check] [target...]
+#   tools/fuzz.sh [--build DIR] [--seconds N] [--runs N] [--workers N] [--jobs N]
+#                 [--corpus DIR] [--check] [target...]
 # Each target runs N seconds (default 30) on its seeds, its regression inputs and, with
 # --corpus, a persistent corpus DIR/<target> that keeps what it finds; --jobs targets run at once.
+# --runs ends a target after that many executions in all (the time limit is then off unless
+# --seconds is given too); --workers runs that many processes per target on the shared corpus.
+# With --corpus each finished target appends its executions, coverage and features to
+# DIR/campaign.log.
 # A finding fails the run and prints the report and the input in base64. --check instead
 # runs the planted-bug target and fails unless the harness reports it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-fuzz seconds=30 jobs=2 corpus="" check=0 targets=()
+build=build-fuzz seconds="" runs="" workers=1 jobs=2 corpus="" check=0 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --workers) workers=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --corpus) corpus=$2; shift 2 ;;
     --check) check=1; shift ;;
@@ -20,6 +27,11 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
+
+if [ -z "$seconds" ] && [ -z "$runs" ]; then seconds=30; fi
+budget=()
+[ -n "$seconds" ] && budget+=(-max_total_time="$seconds")
+[ -n "$runs" ] && budget+=(-runs=$(( (runs + workers - 1) / workers )))
 
 # A file that claims gigabytes, a loop and a leak are findings like a crash.
 LIMITS=(-malloc_limit_mb=512 -rss_limit_mb=2048 -timeout=10 -detect_leaks=1)
@@ -39,10 +51,32 @@ run_target() {
   done
   local dict=()
   [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
-  if "$binary" "${LIMITS[@]}" "${dict[@]}" -max_total_time="$seconds" \
-       -artifact_prefix="$work/" -print_final_stats=1 "${inputs[@]}" >"$work/log" 2>&1; then
-    echo "fuzz: $target: $(grep -E '^stat::number_of_executed_units' "$work/log" | awk '{print $2}') runs," \
-         "$(grep -oE 'cov: [0-9]+' "$work/log" | tail -1), no finding"
+  local status=0 pids=() worker
+  for worker in $(seq 1 "$workers"); do
+    "$binary" "${LIMITS[@]}" "${dict[@]}" "${budget[@]}" -artifact_prefix="$work/" \
+      -print_final_stats=1 "${inputs[@]}" >"$work/log.$worker" 2>&1 &
+    pids+=($!)
+  done
+  # A worker's finding ends its siblings: the report is what counts.
+  local alive=("${pids[@]}") finished
+  while [ ${#alive[@]} -gt 0 ]; do
+    finished=""
+    wait -n -p finished "${alive[@]}" || { status=1; kill "${alive[@]}" 2>/dev/null || true; }
+    local still=()
+    for worker in "${alive[@]}"; do
+      [ "$worker" = "$finished" ] || still+=("$worker")
+    done
+    alive=("${still[@]}")
+  done
+  cat "$work"/log.* >"$work/log"
+  if [ "$status" = 0 ]; then
+    local executed cov features
+    executed=$(grep -hE '^stat::number_of_executed_units' "$work"/log.* | awk '{n += $2} END {print n + 0}')
+    cov=$(for log in "$work"/log.*; do grep -oE 'cov: [0-9]+' "$log" | tail -1; done | awk '{print $2}' | sort -n | tail -1)
+    features=$(for log in "$work"/log.*; do grep -oE 'ft: [0-9]+' "$log" | tail -1; done | awk '{print $2}' | sort -n | tail -1)
+    echo "fuzz: $target: $executed runs, cov: ${cov:-0}, ft: ${features:-0}, no finding"
+    [ -n "$corpus" ] && echo "$(date -u +%FT%TZ) $target runs=$executed cov=${cov:-0} ft=${features:-0}" \
+      "corpus=$(ls "$corpus/$target" | wc -l)" >>"$corpus/campaign.log"
     return 0
   fi
   echo "fuzz: $target: FINDING"

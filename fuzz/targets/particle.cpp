@@ -18,6 +18,8 @@ void loadAndStep()
     for (int step = 0; step < 4; ++step) {
         emitter->update(0.25f);
     }
+    // As a game's removal does: the emitter's update schedule holds it until cleaned up.
+    emitter->cleanup();
 }
 
 } // namespace
