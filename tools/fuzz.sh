@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets built with -DFENNEC_FUZZ=ON.
 #   tools/fuzz.sh [--build DIR] [--seconds N] [--runs N] [--workers N] [--jobs N]
-#                 [--corpus DIR] [--check] [target...]
+#                 [--corpus DIR] [--check] [--summary] [target...]
 # Each target runs N seconds (default 30) on its seeds, its regression inputs and, with
 # --corpus, a persistent corpus DIR/<target> that keeps what it finds; --jobs targets run at once.
 # --runs ends a target after that many executions in all (the time limit is then off unless
 # --seconds is given too); --workers runs that many processes per target on the shared corpus.
 # With --corpus each finished target appends its executions, coverage and features to
-# DIR/campaign.log.
+# DIR/campaign.log; --summary prints each target's executions in all from that log. A long
+# run stops cleanly with `pkill -INT -f fuzz/fuzz_`: the executions so far are logged too.
 # A finding fails the run and prints the report and the input in base64. --check instead
 # runs the planted-bug target and fails unless the harness reports it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-fuzz seconds="" runs="" workers=1 jobs=2 corpus="" check=0 targets=()
+build=build-fuzz seconds="" runs="" workers=1 jobs=2 corpus="" check=0 summary=0 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -23,11 +24,22 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift 2 ;;
     --corpus) corpus=$2; shift 2 ;;
     --check) check=1; shift ;;
+    --summary) summary=1; shift ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
 
+if [ "$summary" = 1 ]; then
+  [ -n "$corpus" ] && [ -f "$corpus/campaign.log" ] || { echo "fuzz.sh: --summary needs --corpus with a campaign.log" >&2; exit 2; }
+  # Executions add up over the log's runs; coverage, features and corpus are the latest.
+  awk '{ for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+         t = $2; runs[t] += v["runs"]; cov[t] = v["cov"]; ft[t] = v["ft"]; corp[t] = v["corpus"] }
+       END { printf "%-12s %12s %6s %7s %7s\n", "target", "executions", "cov", "ft", "corpus"
+             for (t in runs) printf "%-12s %12d %6d %7d %7d\n", t, runs[t], cov[t], ft[t], corp[t] }' \
+    "$corpus/campaign.log" | (read -r header; echo "$header"; sort)
+  exit 0
+fi
 if [ -z "$seconds" ] && [ -z "$runs" ]; then seconds=30; fi
 budget=()
 [ -n "$seconds" ] && budget+=(-max_total_time="$seconds")
@@ -58,10 +70,17 @@ run_target() {
     pids+=($!)
   done
   # A worker's finding ends its siblings: the report is what counts.
-  local alive=("${pids[@]}") finished
+  local alive=("${pids[@]}") finished code interrupted=0
   while [ ${#alive[@]} -gt 0 ]; do
     finished=""
-    wait -n -p finished "${alive[@]}" || { status=1; kill "${alive[@]}" 2>/dev/null || true; }
+    # 72 is libFuzzer's exit after an interrupt: a stop, not a finding.
+    wait -n -p finished "${alive[@]}" && code=0 || code=$?
+    if [ "$code" = 72 ]; then
+      interrupted=1
+    elif [ "$code" != 0 ]; then
+      status=1
+      kill "${alive[@]}" 2>/dev/null || true
+    fi
     local still=()
     for worker in "${alive[@]}"; do
       [ "$worker" = "$finished" ] || still+=("$worker")
@@ -74,7 +93,9 @@ run_target() {
     executed=$(grep -hE '^stat::number_of_executed_units' "$work"/log.* | awk '{n += $2} END {print n + 0}')
     cov=$(for log in "$work"/log.*; do grep -oE 'cov: [0-9]+' "$log" | tail -1; done | awk '{print $2}' | sort -n | tail -1)
     features=$(for log in "$work"/log.*; do grep -oE 'ft: [0-9]+' "$log" | tail -1; done | awk '{print $2}' | sort -n | tail -1)
-    echo "fuzz: $target: $executed runs, cov: ${cov:-0}, ft: ${features:-0}, no finding"
+    local ending="no finding"
+    [ "$interrupted" = 1 ] && ending="no finding (stopped early)"
+    echo "fuzz: $target: $executed runs, cov: ${cov:-0}, ft: ${features:-0}, $ending"
     [ -n "$corpus" ] && echo "$(date -u +%FT%TZ) $target runs=$executed cov=${cov:-0} ft=${features:-0}" \
       "corpus=$(ls "$corpus/$target" | wc -l)" >>"$corpus/campaign.log"
     return 0
