@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets built with -DFENNEC_FUZZ=ON.
 #   tools/fuzz.sh [--build DIR] [--seconds N] [--runs N] [--workers N] [--jobs N]
-#                 [--corpus DIR] [--check] [--summary] [target...]
+#                 [--timeout N] [--corpus DIR] [--check] [--summary] [target...]
 # Each target runs N seconds (default 30) on its seeds, its regression inputs and, with
 # --corpus, a persistent corpus DIR/<target> that keeps what it finds; --jobs targets run at once.
-# --runs ends a target after that many executions in all (the time limit is then off unless
-# --seconds is given too); --workers runs that many processes per target on the shared corpus.
+# --timeout (default 10) is the seconds one input may take before it counts as a finding: raise
+# it for a long run that shares a busy machine. --runs ends a target after that many executions
+# in all (the time limit is then off unless --seconds is given too); --workers runs that many
+# processes per target on the shared corpus.
 # With --corpus each finished target appends its executions, coverage and features to
 # DIR/campaign.log; --summary prints each target's executions in all from that log. A long
 # run stops cleanly with `pkill -INT -f fuzz/fuzz_`: the executions so far are logged too.
@@ -14,13 +16,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-fuzz seconds="" runs="" workers=1 jobs=2 corpus="" check=0 summary=0 targets=()
+build=build-fuzz seconds="" runs="" timeout=10 workers=1 jobs=2 corpus="" check=0 summary=0 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --workers) workers=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --corpus) corpus=$2; shift 2 ;;
     --check) check=1; shift ;;
@@ -46,7 +49,7 @@ budget=()
 [ -n "$runs" ] && budget+=(-runs=$(( (runs + workers - 1) / workers )))
 
 # A file that claims gigabytes, a loop and a leak are findings like a crash.
-LIMITS=(-malloc_limit_mb=512 -rss_limit_mb=2048 -timeout=10 -detect_leaks=1)
+LIMITS=(-malloc_limit_mb=512 -rss_limit_mb=2048 -timeout="$timeout" -detect_leaks=1)
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LP_NUM_THREADS=0
