@@ -65,6 +65,9 @@ TEST(GLSurfaceTest, HeadlessPresentsKeepEveryFrameAsDrawn)
 {
     GLSurface* surface = sharedHeadlessSurface();
     ASSERT_NE(surface, nullptr);
+    // The surface is shared: it must not keep presenting the scratch framebuffer once that
+    // is gone, or later read-backs of the surface would read a deleted framebuffer.
+    const GLuint presentedBefore = surface->presentedFramebuffer();
     ScratchFramebuffer target(8, 8);
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -81,6 +84,7 @@ TEST(GLSurfaceTest, HeadlessPresentsKeepEveryFrameAsDrawn)
         EXPECT_EQ(probePixel(pixels, 8, 0, 0, colour, 0), "") << "frame " << frame;
         EXPECT_EQ(probePixel(pixels, 8, 7, 7, colour, 0), "") << "frame " << frame;
     }
+    surface->presentFramebuffer(presentedBefore);
 }
 
 // A read GL refuses gives no pixels: a buffer of zeros would pass for a black frame (and
