@@ -13,8 +13,8 @@
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/FrameLoop.h"
 #include "support/GLTestContext.h"
-#include "support/HeapAllocationCounter.h"
 #include "support/Projection2D.h"
 #include "textures/CCTexture2D.h"
 
@@ -137,13 +137,7 @@ private:
     std::vector<CCArmature*> m_armatures;
 };
 
-void reportAllocations(benchmark::State& state, long allocations)
-{
-    state.counters["allocations_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    if (allocations != 0)
-        state.SkipWithError("the armature frames allocated on the heap");
-}
+constexpr const char* kAllocated = "the armature frames allocated on the heap";
 
 void BM_ArmatureStep(benchmark::State& state)
 {
@@ -155,7 +149,8 @@ void BM_ArmatureStep(benchmark::State& state)
     const long allocationsBefore = fennec_bench::heapAllocations();
     for (auto _ : state)
         crowd.step();
-    reportAllocations(state, fennec_bench::heapAllocations() - allocationsBefore);
+    fennec_bench::reportFrameAllocations(state, fennec_bench::heapAllocations() - allocationsBefore,
+                                         kAllocated);
     // Seconds per bone and frame.
     state.counters["per_bone_frame"] = benchmark::Counter(double(kArmatures) * kBones,
                                                           benchmark::Counter::kIsIterationInvariantRate |
@@ -173,18 +168,7 @@ void BM_ArmatureFrame(benchmark::State& state)
     fennec_bench::project2D(kFrame);
     crowd.draw();
     glFinish();
-    double draws = 0;
-    const long allocationsBefore = fennec_bench::heapAllocations();
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        const unsigned int before = g_uNumberOfDraws;
-        crowd.step();
-        crowd.draw();
-        glFinish();
-        draws += g_uNumberOfDraws - before;
-    }
-    reportAllocations(state, fennec_bench::heapAllocations() - allocationsBefore);
-    state.counters["draws_per_frame"] = draws / static_cast<double>(state.iterations());
+    fennec_bench::measureFrames(state, crowd, kAllocated);
 }
 
 BENCHMARK(BM_ArmatureStep)->Unit(benchmark::kMillisecond);

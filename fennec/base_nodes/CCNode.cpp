@@ -718,17 +718,10 @@ void CCNode::transformAncestors()
 
 void CCNode::transform()
 {
-    kmMat4 transfrom4x4;
-    const CCAffineTransform tmpAffine = nodeToParentTransform();
-    kmMat4Identity(&transfrom4x4);
-    transfrom4x4.mat[0] = tmpAffine.a;
-    transfrom4x4.mat[1] = tmpAffine.b;
-    transfrom4x4.mat[4] = tmpAffine.c;
-    transfrom4x4.mat[5] = tmpAffine.d;
-    transfrom4x4.mat[12] = tmpAffine.tx;
-    transfrom4x4.mat[13] = tmpAffine.ty;
-    transfrom4x4.mat[14] = m_fVertexZ;
-    kmGLMultMatrix(&transfrom4x4);
+    // The cached affine transform goes onto the stack as it is: no 4x4 matrix is built and
+    // no full product taken for each node drawn.
+    const CCAffineTransform t = nodeToParentTransform();
+    kmGLMultAffine(t.a, t.b, t.c, t.d, t.tx, t.ty, m_fVertexZ);
 
     // With an active grid the camera turns the grid's mesh instead (the grid's afterDraw).
     if (m_pCamera == NULL || (m_pGrid && m_pGrid->isActive())) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 namespace fennec {
 
@@ -21,6 +22,22 @@ const GLSurface* s_pLoadingSurface = nullptr;
 void* loadThroughSurface(const char* name)
 {
     return s_pLoadingSurface->getProcAddress(name);
+}
+
+// The software renderer takes its vertex and binning storage from the heap for every draw and
+// gives it back at the end of the frame, megabytes a frame for a big batch. Freed at the top
+// of the heap, that memory goes back to the kernel at once (glibc keeps 128 KiB), so every
+// frame faulted the same pages in again: a third of a headless frame of 100,000 sprites went
+// to page faults and clearing fresh pages. Frames keep their scratch memory instead, from the
+// first present on.
+void keepFrameScratchMemory()
+{
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        return true;
+    }();
+    (void)kept;
 }
 
 } // namespace
@@ -83,6 +100,7 @@ bool GLSurface::renderbufferStorageFromDrawable(GLenum internalFormat)
 
 bool GLSurface::presentFramebuffer(GLuint framebuffer)
 {
+    keepFrameScratchMemory();
     m_uPresentedFramebuffer = framebuffer;
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);

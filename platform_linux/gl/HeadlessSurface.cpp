@@ -107,6 +107,9 @@ HeadlessSurface::~HeadlessSurface()
     if (m_display == EGL_NO_DISPLAY) {
         return;
     }
+    if (m_previousFrame != EGL_NO_SYNC) {
+        eglDestroySync(m_display, m_previousFrame);
+    }
     if (m_context != EGL_NO_CONTEXT) {
         if (isCurrent()) {
             eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -154,9 +157,22 @@ void HeadlessSurface::resizeDrawable(int widthInPixels, int heightInPixels)
 
 bool HeadlessSurface::showFramebuffer(GLuint)
 {
-    // Nothing to show: the pixels stay in the framebuffer for read-back. Finishing makes a
-    // present a real frame boundary, as a swap would be.
-    glFinish();
+    // Nothing to show: the pixels stay in the framebuffer for read-back (which waits for
+    // them). As a swap chain of two buffers does, a present lets the frame render while the
+    // next one is made and waits only for the frame before: finishing each frame here kept
+    // the renderer's threads idle through all of the game's update and the driver's vertex
+    // work, and made headless frames far slower than a window's.
+    const EGLSync previous = m_previousFrame;
+    m_previousFrame = eglCreateSync(m_display, EGL_SYNC_FENCE, nullptr);
+    if (m_previousFrame == EGL_NO_SYNC) {
+        glFinish();
+    } else {
+        glFlush();
+    }
+    if (previous != EGL_NO_SYNC) {
+        eglClientWaitSync(m_display, previous, 0, EGL_FOREVER);
+        eglDestroySync(m_display, previous);
+    }
     return true;
 }
 

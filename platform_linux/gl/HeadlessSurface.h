@@ -34,6 +34,8 @@ private:
 
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLContext m_context = EGL_NO_CONTEXT;
+    // The fence after the last presented frame's commands: the next present waits for it.
+    EGLSync m_previousFrame = EGL_NO_SYNC;
     int m_nWidth;
     int m_nHeight;
 };

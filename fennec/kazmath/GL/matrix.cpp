@@ -104,6 +104,22 @@ void kmGLMultMatrix(const kmMat4* pIn)
     kmMat4Multiply(&top, &top, pIn);
 }
 
+void kmGLMultAffine(float a, float b, float c, float d, float tx, float ty, float z)
+{
+    // Columns of the affine matrix: (a b 0 0), (c d 0 0), (0 0 1 0), (tx ty z 1). The third
+    // column of the product is the top's own; the sums keep kmMat4Multiply's order.
+    float* m = currentTop().mat;
+    for (int row = 0; row < 4; ++row) {
+        const float m0 = m[row];
+        const float m1 = m[4 + row];
+        const float m2 = m[8 + row];
+        const float m3 = m[12 + row];
+        m[row] = m0 * a + m1 * b;
+        m[4 + row] = m0 * c + m1 * d;
+        m[12 + row] = m0 * tx + m1 * ty + m2 * z + m3;
+    }
+}
+
 void kmGLTranslatef(float x, float y, float z)
 {
     kmMat4 translation;

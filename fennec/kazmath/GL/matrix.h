@@ -27,6 +27,9 @@ void kmGLLoadIdentity(void);
 void kmGLLoadMatrix(const kmMat4* pIn);
 // top = top x pIn: pIn applies to vertices before what is already on the stack.
 void kmGLMultMatrix(const kmMat4* pIn);
+// top = top x the 2D affine transform (a b c d tx ty) lifted to z: what a node's transform
+// adds, in under half the work of a full product and with the same result.
+void kmGLMultAffine(float a, float b, float c, float d, float tx, float ty, float z);
 void kmGLTranslatef(float x, float y, float z);
 // Angle in degrees, counter-clockwise about the axis, as glRotatef.
 void kmGLRotatef(float angle, float x, float y, float z);

@@ -89,6 +89,41 @@ TEST_F(kmGLMatrixTest, MultiplicationOrderIsGLs)
     expectVec3(5, 0, 0, apply(KM_GL_MODELVIEW, 1, 0, 0), 0);
 }
 
+// A node's transform goes on as an affine product; it must give exactly what the full 4x4
+// product gives, on a top with perspective and depth where every column counts.
+TEST_F(kmGLMatrixTest, AffineProductEqualsTheFullProduct)
+{
+    kmMat4 start;
+    for (int i = 0; i < 16; ++i) {
+        start.mat[i] = 0.37f * float(i + 1) - float(i % 3) * 1.9f;
+    }
+    const float cases[][7] = {
+        {1, 0, 0, 1, 0, 0, 0},                // identity
+        {0.5f, 0.25f, -0.75f, 2, 13, -7, 0},  // rotation, scale and skew with a translation
+        {-1, 0, 0, -1, 3.5f, 1e4f, 2.5f},     // flipped, with a vertex z
+    };
+    for (const auto& c : cases) {
+        kmMat4 affine;
+        kmMat4Identity(&affine);
+        affine.mat[0] = c[0];
+        affine.mat[1] = c[1];
+        affine.mat[4] = c[2];
+        affine.mat[5] = c[3];
+        affine.mat[12] = c[4];
+        affine.mat[13] = c[5];
+        affine.mat[14] = c[6];
+        kmMat4 expected;
+        kmMat4Multiply(&expected, &start, &affine);
+
+        kmGLLoadMatrix(&start);
+        kmGLMultAffine(c[0], c[1], c[2], c[3], c[4], c[5], c[6]);
+        const kmMat4 got = top(KM_GL_MODELVIEW);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(expected.mat[i], got.mat[i]) << "element " << i << " of case " << c[0] << "," << c[4];
+        }
+    }
+}
+
 TEST_F(kmGLMatrixTest, ModesAddressSeparateStacks)
 {
     kmGLMatrixMode(KM_GL_PROJECTION);

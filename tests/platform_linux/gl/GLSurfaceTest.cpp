@@ -59,6 +59,34 @@ TEST(GLSurfaceTest, ReadBackHandsTheTopRowFirst)
     EXPECT_EQ(probePixel(pixels, 4, 3, 3, red, 0), "");
 }
 
+// A headless present lets the frame render while the next one is made: each frame, read back
+// after its present or after the next frame's drawing has begun, is the one drawn.
+TEST(GLSurfaceTest, HeadlessPresentsKeepEveryFrameAsDrawn)
+{
+    GLSurface* surface = sharedHeadlessSurface();
+    ASSERT_NE(surface, nullptr);
+    // The surface is shared: it must not keep presenting the scratch framebuffer once that
+    // is gone, or later read-backs of the surface would read a deleted framebuffer.
+    const GLuint presentedBefore = surface->presentedFramebuffer();
+    ScratchFramebuffer target(8, 8);
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    const uint8_t colours[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int frame = 0; frame < 9; ++frame) {
+        const uint8_t* colour = colours[frame % 3];
+        glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(surface->presentFramebuffer(static_cast<GLuint>(framebuffer)));
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, framebuffer);
+        const std::vector<uint8_t> pixels = target.read();
+        EXPECT_EQ(probePixel(pixels, 8, 0, 0, colour, 0), "") << "frame " << frame;
+        EXPECT_EQ(probePixel(pixels, 8, 7, 7, colour, 0), "") << "frame " << frame;
+    }
+    surface->presentFramebuffer(presentedBefore);
+}
+
 // A read GL refuses gives no pixels: a buffer of zeros would pass for a black frame (and
 // be written as the player's screenshot).
 TEST(GLSurfaceTest, AReadGLRefusesGivesNoPixels)
