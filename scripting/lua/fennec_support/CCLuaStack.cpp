@@ -188,6 +188,7 @@ CCLuaStack::CCLuaStack()
     , m_callFromLua(0)
     , m_tracebackRef(LUA_NOREF)
     , m_handlersRef(LUA_NOREF)
+    , m_valuesRef(LUA_NOREF)
     , m_xxteaEnabled(false)
 {
 }
@@ -242,6 +243,8 @@ bool CCLuaStack::init()
     m_tracebackRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     lua_getfield(m_state, LUA_REGISTRYINDEX, TOLUA_REFID_FUNCTION_MAPPING);
     m_handlersRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
+    lua_getfield(m_state, LUA_REGISTRYINDEX, TOLUA_REFID_VALUE_MAPPING);
+    m_valuesRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     tolua_Fennec_open(m_state);
     toluafix_open_tolua_module(m_state);
     CCLuaObjcBridge::luaopen_luaoc(m_state);
@@ -411,6 +414,21 @@ void CCLuaStack::pushCCObject(CCObject* objectValue, const char* typeName)
         lua_pushnil(m_state);
         return;
     }
+    // An object already in the scripts' hands comes back through a slot of the registry's array
+    // part, without the name lookups of the full push.
+    if (objectValue->m_nLuaID != 0) {
+        lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_valuesRef);
+        if (toluafix_push_known_value(m_state, -1, objectValue->m_nLuaID, objectValue, typeName, false)) {
+            lua_replace(m_state, -2);
+            return;
+        }
+        lua_settop(m_state, -2);
+    }
+    pushNewCCObject(objectValue, typeName);
+}
+
+void CCLuaStack::pushNewCCObject(CCObject* objectValue, const char* typeName)
+{
     toluafix_pushusertype_ccobject(m_state, static_cast<int>(objectValue->m_uID), &objectValue->m_nLuaID,
                                    objectValue, typeName);
 }
@@ -546,6 +564,25 @@ int CCLuaStack::pushHandler(int nHandler)
         lua_settop(L, base);
         return -1;
     }
+    return base;
+}
+
+int CCLuaStack::pushHandlerWithObject(int nHandler, CCObject* object, const char* typeName)
+{
+    lua_State* L = m_state;
+    const int base = lua_gettop(L);
+    // The value table goes below the function, where the handler call's end removes it.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_tracebackRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_valuesRef);
+    lua_rawgeti(L, base + 2, nHandler);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+        lua_settop(L, base);
+        return -1;
+    }
+    if (object->m_nLuaID == 0 || !toluafix_push_known_value(L, base + 3, object->m_nLuaID, object, typeName, true))
+        pushNewCCObject(object, typeName);
     return base;
 }
 

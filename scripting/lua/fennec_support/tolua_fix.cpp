@@ -35,7 +35,7 @@ static unsigned s_classCheckGeneration = 1;
 // (a peer table): the method lookup skips the peer for every other value.
 enum RegistryTable { kPtrMapping, kTypeMapping, kFunctionMapping, kValueMapping, kPeerMarks, kRegistryTableCount };
 static const char* const kRegistryTableNames[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING,
-                                                  TOLUA_REFID_FUNCTION_MAPPING, "toluafix_refid_value_mapping",
+                                                  TOLUA_REFID_FUNCTION_MAPPING, TOLUA_REFID_VALUE_MAPPING,
                                                   "toluafix_peer_marks"};
 static char s_registryTableKeys[kRegistryTableCount];
 
@@ -103,25 +103,72 @@ static bool isRecorded(lua_State* L, int refid)
 }
 
 static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err, bool anyName);
+static bool knownClassCheck(const void* mt, const char* type, bool anyName);
+
+// Script values that passed the class check for a static type name, by reference id. Only
+// rememberValue puts a value in the value table, and it forgets the id's entry here: a handle
+// at the same address under the same id is the one checked, and its metatable has since only
+// moved to derived classes (tolua++ never moves it to a base). The generation keeps a closed
+// state's addresses out.
+struct CheckedValue
+{
+    int refid;
+    unsigned generation;
+    const void* block;
+    const char* type;
+};
+static CheckedValue s_checkedValues[256];
+
+static CheckedValue& checkedValueSlot(int refid)
+{
+    return s_checkedValues[static_cast<unsigned>(refid) % (sizeof(s_checkedValues) / sizeof(s_checkedValues[0]))];
+}
+
+static void forgetCheckedValue(int refid)
+{
+    CheckedValue& checked = checkedValueSlot(refid);
+    if (checked.refid == refid)
+        checked.refid = 0;
+}
+
+bool toluafix_push_known_value(lua_State* L, int values, int refid, void* ptr, const char* type, bool staticType)
+{
+    lua_rawgeti(L, values, refid);
+    // Only full user values enter the table; a dead handle holds NULL.
+    void** block = static_cast<void**>(lua_touserdata(L, -1));
+    if (block != nullptr && *block == ptr) {
+        CheckedValue& checked = checkedValueSlot(refid);
+        if (staticType && checked.refid == refid && checked.block == block && checked.type == type &&
+            checked.generation == s_classCheckGeneration)
+            return true;
+        if (lua_getmetatable(L, -1)) {
+            const void* mt = lua_topointer(L, -1);
+            lua_settop(L, -2);
+            tolua_Error err;
+            if (knownClassCheck(mt, type, true) || isUsertype(L, lua_gettop(L), type, 0, &err, true)) {
+                if (staticType)
+                    checked = CheckedValue{refid, s_classCheckGeneration, block, type};
+                return true;
+            }
+        }
+    }
+    lua_settop(L, -2);
+    return false;
+}
 
 // Pushes the script value this state already holds for the object when it is of `type` (its
 // class is `type` or derives from it), which is what tolua++ would push for it.
 static bool pushKnownValue(lua_State* L, int refid, void* ptr, const char* type)
 {
     pushRegistryTable(L, kValueMapping);
-    lua_rawgeti(L, -1, refid);
-    lua_remove(L, -2);
-    tolua_Error err;
-    const int value = lua_gettop(L);
-    if (lua_type(L, value) == LUA_TUSERDATA && *static_cast<void**>(lua_touserdata(L, value)) == ptr &&
-        isUsertype(L, value, type, 0, &err, true))
-        return true;
-    lua_pop(L, 1);
-    return false;
+    const bool known = toluafix_push_known_value(L, -1, refid, ptr, type, false);
+    lua_remove(L, known ? -2 : -1);
+    return known;
 }
 
 static void rememberValue(lua_State* L, int refid)
 {
+    forgetCheckedValue(refid);
     if (lua_type(L, -1) != LUA_TUSERDATA)
         return;
     pushRegistryTable(L, kValueMapping);
@@ -211,6 +258,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_pushnil(L);
     lua_rawseti(L, -2, refid);
     lua_pop(L, 1);
+    forgetCheckedValue(refid);
 
     pushRegistryTable(L, kTypeMapping);
     lua_pushinteger(L, refid);
@@ -294,18 +342,12 @@ int toluafix_last_function_refid()
     return s_function_ref_id;
 }
 
-static int failCheck(tolua_Error* err, int lo, const char* type)
+int toluafix_fail_check(tolua_Error* err, int lo, const char* type)
 {
     err->index = lo;
     err->array = 0;
     err->type = type;
     return 0;
-}
-
-// True when the argument is absent and may be: `def` says the parameter has a default.
-static bool leftOut(lua_State* L, int lo, int def)
-{
-    return def && lua_gettop(L) < abs(lo);
 }
 
 int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
@@ -314,7 +356,7 @@ int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_E
     (void)def;
     if (lua_gettop(L) >= abs(lo) && lua_isfunction(L, lo))
         return 1;
-    return failCheck(err, lo, "[not function]");
+    return toluafix_fail_check(err, lo, "[not function]");
 }
 
 int toluafix_totable(lua_State* L, int lo, int def)
@@ -330,25 +372,19 @@ int toluafix_istable(lua_State* L, int lo, const char* type, int def, tolua_Erro
     return tolua_istable(L, lo, def, err);
 }
 
-int toluafix_isstring_strict(lua_State* L, int lo, int def, tolua_Error* err)
+static KnownClassCheck& knownClassSlot(const void* mt, const char* type)
 {
-    if (leftOut(L, lo, def) || lua_type(L, lo) == LUA_TSTRING)
-        return 1;
-    return failCheck(err, lo, "string");
+    const size_t slot = ((reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3)) %
+                        (sizeof(s_knownClassChecks) / sizeof(s_knownClassChecks[0]));
+    return s_knownClassChecks[slot];
 }
 
-int toluafix_isnumber_strict(lua_State* L, int lo, int def, tolua_Error* err)
+// Whether values with the metatable `mt` were found to pass the check for `type`.
+static bool knownClassCheck(const void* mt, const char* type, bool anyName)
 {
-    if (leftOut(L, lo, def) || lua_type(L, lo) == LUA_TNUMBER)
-        return 1;
-    return failCheck(err, lo, "number");
-}
-
-int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err)
-{
-    if (leftOut(L, lo, def) || lua_type(L, lo) == LUA_TBOOLEAN || (def && lua_isnil(L, lo)))
-        return 1;
-    return failCheck(err, lo, "boolean");
+    const KnownClassCheck& known = knownClassSlot(mt, type);
+    return known.mt == mt && known.type == type && known.generation == s_classCheckGeneration &&
+           (!anyName || strcmp(known.name, type) == 0);
 }
 
 // toluafix_isusertype's work; `anyName` for a caller whose type name may be a passing string,
@@ -359,14 +395,11 @@ static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Err
         return tolua_isusertype(L, lo, type, def, err);
     const void* mt = lua_topointer(L, -1);
     lua_pop(L, 1);
-    const size_t slot = ((reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3)) %
-                        (sizeof(s_knownClassChecks) / sizeof(s_knownClassChecks[0]));
-    KnownClassCheck& known = s_knownClassChecks[slot];
-    if (known.mt == mt && known.type == type && known.generation == s_classCheckGeneration &&
-        (!anyName || strcmp(known.name, type) == 0))
+    if (knownClassCheck(mt, type, anyName))
         return 1;
     if (!tolua_isusertype(L, lo, type, def, err))
         return 0;
+    KnownClassCheck& known = knownClassSlot(mt, type);
     const size_t length = strlen(type);
     if (length < sizeof(known.name)) {
         known.mt = mt;
