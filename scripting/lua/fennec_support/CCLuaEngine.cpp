@@ -261,13 +261,14 @@ int CCLuaEngine::executeCallFuncActionEvent(int nHandler, CCObject* pTarget)
 {
     if (nHandler == 0)
         return 0;
-    const int base = pTarget != nullptr ? m_stack->pushHandlerWithObject(nHandler, pTarget, "CCNode")
-                                        : m_stack->pushHandler(nHandler);
+    if (pTarget != nullptr)
+        return m_stack->callHandlerWithObject(nHandler, pTarget, "CCNode");
+    const int base = m_stack->pushHandler(nHandler);
     if (base < 0) {
         m_stack->clean();
         return 0;
     }
-    return finishHandlerCall(base, pTarget != nullptr ? 1 : 0);
+    return finishHandlerCall(base, 0);
 }
 
 int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)

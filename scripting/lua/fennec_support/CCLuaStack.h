@@ -69,9 +69,10 @@ public:
     // function); the caller pushes the arguments; callHandler runs the call as
     // executeFunctionByHandler does and returns its integer result, the stack back at that top.
     int pushHandler(int nHandler);
-    // pushHandler for a call whose one argument is an engine object (not NULL), pushed after
-    // the function as pushCCObject pushes it; `typeName` has static storage.
-    int pushHandlerWithObject(int nHandler, CCObject* object, const char* typeName);
+    // Both steps for a call whose one argument is an engine object (not NULL), pushed as
+    // pushCCObject pushes it (`typeName` has static storage), for the engine's events: the
+    // stack ends empty.
+    int callHandlerWithObject(int nHandler, CCObject* object, const char* typeName);
     int callHandler(int base, int numArgs);
 
     virtual bool loadChunksFromZip(const char* zipFilePath);

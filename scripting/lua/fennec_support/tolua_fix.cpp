@@ -25,7 +25,7 @@ struct KnownClassCheck
     char name[48];
 };
 static KnownClassCheck s_knownClassChecks[1024];
-static unsigned s_classCheckGeneration = 1;
+unsigned toluafix_generation = 1;
 
 // The tables live in the registry under their names, and under the address of their entry
 // here, which a lookup finds without hashing a long name. The value mapping (reference id to
@@ -58,7 +58,7 @@ static void pushRegistryTable(lua_State* L, RegistryTable table)
 
 void toluafix_open(lua_State* L)
 {
-    ++s_classCheckGeneration;
+    ++toluafix_generation;
     newRegistryTable(L, kPtrMapping);
     newRegistryTable(L, kTypeMapping);
     newRegistryTable(L, kFunctionMapping);
@@ -105,51 +105,25 @@ static bool isRecorded(lua_State* L, int refid)
 static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err, bool anyName);
 static bool knownClassCheck(const void* mt, const char* type, bool anyName);
 
-// Script values that passed the class check for a static type name, by reference id. Only
-// rememberValue puts a value in the value table, and it forgets the id's entry here: a handle
-// at the same address under the same id is the one checked, and its metatable has since only
-// moved to derived classes (tolua++ never moves it to a base). The generation keeps a closed
-// state's addresses out.
-struct CheckedValue
-{
-    int refid;
-    unsigned generation;
-    const void* block;
-    const char* type;
-};
-static CheckedValue s_checkedValues[256];
-
-static CheckedValue& checkedValueSlot(int refid)
-{
-    return s_checkedValues[static_cast<unsigned>(refid) % (sizeof(s_checkedValues) / sizeof(s_checkedValues[0]))];
-}
+ToluafixCheckedValue toluafix_checked_values[kToluafixCheckedValues];
 
 static void forgetCheckedValue(int refid)
 {
-    CheckedValue& checked = checkedValueSlot(refid);
+    ToluafixCheckedValue& checked = toluafix_checked_value_slot(refid);
     if (checked.refid == refid)
         checked.refid = 0;
 }
 
-bool toluafix_push_known_value(lua_State* L, int values, int refid, void* ptr, const char* type, bool staticType)
+bool toluafix_check_known_value(lua_State* L, int refid, void* block, const char* type, bool staticType)
 {
-    lua_rawgeti(L, values, refid);
-    // Only full user values enter the table; a dead handle holds NULL.
-    void** block = static_cast<void**>(lua_touserdata(L, -1));
-    if (block != nullptr && *block == ptr) {
-        CheckedValue& checked = checkedValueSlot(refid);
-        if (staticType && checked.refid == refid && checked.block == block && checked.type == type &&
-            checked.generation == s_classCheckGeneration)
+    if (lua_getmetatable(L, -1)) {
+        const void* mt = lua_topointer(L, -1);
+        lua_settop(L, -2);
+        tolua_Error err;
+        if (knownClassCheck(mt, type, true) || isUsertype(L, lua_gettop(L), type, 0, &err, true)) {
+            if (staticType)
+                toluafix_checked_value_slot(refid) = ToluafixCheckedValue{refid, toluafix_generation, block, type};
             return true;
-        if (lua_getmetatable(L, -1)) {
-            const void* mt = lua_topointer(L, -1);
-            lua_settop(L, -2);
-            tolua_Error err;
-            if (knownClassCheck(mt, type, true) || isUsertype(L, lua_gettop(L), type, 0, &err, true)) {
-                if (staticType)
-                    checked = CheckedValue{refid, s_classCheckGeneration, block, type};
-                return true;
-            }
         }
     }
     lua_settop(L, -2);
@@ -383,7 +357,7 @@ static KnownClassCheck& knownClassSlot(const void* mt, const char* type)
 static bool knownClassCheck(const void* mt, const char* type, bool anyName)
 {
     const KnownClassCheck& known = knownClassSlot(mt, type);
-    return known.mt == mt && known.type == type && known.generation == s_classCheckGeneration &&
+    return known.mt == mt && known.type == type && known.generation == toluafix_generation &&
            (!anyName || strcmp(known.name, type) == 0);
 }
 
@@ -404,7 +378,7 @@ static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Err
     if (length < sizeof(known.name)) {
         known.mt = mt;
         known.type = type;
-        known.generation = s_classCheckGeneration;
+        known.generation = toluafix_generation;
         memcpy(known.name, type, length + 1);
     } else {
         known.mt = nullptr;

@@ -29,14 +29,54 @@ void toluafix_open_tolua_module(lua_State* L);
 // Pushes the object (nil for a NULL object or id pointer, then -1) and records it under its
 // unique id the first time it reaches scripts. The object is not retained.
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
+// Script values that passed the class check for a static type name, by reference id. Only the
+// full push puts a value in the value table, and it forgets the id's entry here: a handle at the
+// same address under the same id is the one checked, and its metatable has since only moved to
+// derived classes (tolua++ never moves it to a base). The generation (one per state opened)
+// keeps a closed state's addresses out.
+struct ToluafixCheckedValue
+{
+    int refid;
+    unsigned generation;
+    const void* block;
+    const char* type;
+};
+const unsigned kToluafixCheckedValues = 256;
+extern ToluafixCheckedValue toluafix_checked_values[kToluafixCheckedValues];
+extern unsigned toluafix_generation;
+
+inline ToluafixCheckedValue& toluafix_checked_value_slot(int refid)
+{
+    return toluafix_checked_values[static_cast<unsigned>(refid) % kToluafixCheckedValues];
+}
+
+// The class check of toluafix_push_known_value for the value on top, when no remembered one
+// holds: true when it passes; otherwise the value is popped.
+bool toluafix_check_known_value(lua_State* L, int refid, void* block, const char* type, bool staticType);
+
 // The quick case of the above, for callers that keep the value mapping table (registry field
 // TOLUA_REFID_VALUE_MAPPING) at `values` (an index valid before anything is pushed): pushes the
 // script value already handed out for the object with id `refid` at `ptr` when it is of `type`
 // or of a class derived from it, which is what the full push would give. False, with nothing
 // pushed, otherwise. `staticType` when `type` has static storage: the answer is then remembered
 // for this value.
-bool toluafix_push_known_value(lua_State* L, int values, int refid, void* ptr, const char* type,
-                               bool staticType);
+inline bool toluafix_push_known_value(lua_State* L, int values, int refid, void* ptr, const char* type,
+                                      bool staticType)
+{
+    lua_rawgeti(L, values, refid);
+    // Only full user values enter the table; a dead handle holds NULL.
+    void** block = static_cast<void**>(lua_touserdata(L, -1));
+    if (block == nullptr || *block != ptr) {
+        lua_settop(L, -2);
+        return false;
+    }
+    const ToluafixCheckedValue& checked = toluafix_checked_value_slot(refid);
+    if (staticType && checked.refid == refid && checked.block == block && checked.type == type &&
+        checked.generation == toluafix_generation)
+        return true;
+    return toluafix_check_known_value(L, refid, block, type, staticType);
+}
+
 // Forgets the object and turns every script value still holding it into a dead handle.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
 
