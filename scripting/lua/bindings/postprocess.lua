@@ -121,6 +121,8 @@ local function rewrite(text)
     text = text:gsub("tolua_tousertype%(tolua_S,(%d+),0%)", "toluafix_tousertype(tolua_S,%1)")
     text = text:gsub("%f[%w_]tolua_isnoobj%(", "toluafix_isnoobj(")
     text = text:gsub("%f[%w_]tolua_isvaluenil%(", "toluafix_isvaluenil(")
+    text = text:gsub("%(toluafix_isvaluenil%(tolua_S,(%d+),&tolua_err%) || !toluafix_isusertype%(tolua_S,%1,"
+        .. "(\"[^\"]*\",%d+,&tolua_err)%)%)", "!toluafix_isvalue_usertype(tolua_S,%1,%2)")
     text = text:gsub("%f[%w_]tolua_pushnumber%(", "lua_pushnumber(")
     text = text:gsub("%f[%w_]tolua_pushboolean%(", "lua_pushboolean(")
     return rewriteOverloads(text)

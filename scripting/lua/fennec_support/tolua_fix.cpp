@@ -386,8 +386,34 @@ static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Err
     return 1;
 }
 
+// Whether the user value at `lo` has a metatable remembered to pass the check for `type`.
+static inline bool knownUserValue(lua_State* L, int lo, const char* type)
+{
+    if (!lua_getmetatable(L, lo))
+        return false;
+    const void* mt = lua_topointer(L, -1);
+    lua_settop(L, -2);
+    const KnownClassCheck& known = knownClassSlot(mt, type);
+    return known.mt == mt && known.type == type && known.generation == toluafix_generation;
+}
+
+// Every bound call checks its self this way, and most arguments of a class: a remembered answer
+// takes no further call.
 int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
 {
+    if (lua_type(L, lo) == LUA_TUSERDATA && knownUserValue(L, lo, type))
+        return 1;
+    return isUsertype(L, lo, type, def, err, false);
+}
+
+int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA) {
+        if (knownUserValue(L, lo, type))
+            return 1;
+    } else if (toluafix_isvaluenil(L, lo, err)) {
+        return 0;
+    }
     return isUsertype(L, lo, type, def, err, false);
 }
 

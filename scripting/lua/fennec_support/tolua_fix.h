@@ -153,6 +153,9 @@ inline void* toluafix_tousertype(lua_State* L, int lo)
 // static storage (the generated wrappers' literals); every other case is tolua_isusertype's.
 int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
+// A value argument's check: no nil (tolua_isvaluenil) and of the class (toluafix_isusertype).
+int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
 // The object of a user value that passed its class check (nil gives NULL).
 inline void* toluafix_toself(lua_State* L)
 {
