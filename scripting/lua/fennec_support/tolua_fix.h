@@ -29,11 +29,12 @@ void toluafix_open_tolua_module(lua_State* L);
 // Pushes the object (nil for a NULL object or id pointer, then -1) and records it under its
 // unique id the first time it reaches scripts. The object is not retained.
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
-// Script values that passed the class check for a static type name, by reference id. Only the
-// full push puts a value in the value table, and it forgets the id's entry here: a handle at the
-// same address under the same id is the one checked, and its metatable has since only moved to
-// derived classes (tolua++ never moves it to a base). The generation (one per state opened)
-// keeps a closed state's addresses out.
+// Script values that passed the class check for a static type name, by reference id. An engine
+// object's value gets or changes its metatable only in the full push (the bindings hand out no
+// object as a class outside the engine object tree), which also puts it in the value table and
+// forgets the id's entry here: a value at the same address under the same id is the one checked,
+// with the same metatable. The generation (one per state opened) keeps a closed state's
+// addresses out.
 struct ToluafixCheckedValue
 {
     int refid;
