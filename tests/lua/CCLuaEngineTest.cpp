@@ -128,6 +128,50 @@ TEST_F(CCLuaEngineTest, KeypadAccelerometerMenuAndCallFunctionArguments)
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// The target reaches the handler as the script value the scripts already hold, seen at least
+// as a node: a value first handed out as a plain object is given the node's class, and a value
+// collected in between is made again.
+TEST_F(CCLuaEngineTest, CallFunctionTargetIsTheScriptsOwnValueSeenAsANode)
+{
+    const int handler = recorder("target");
+    engine->executeString("function sameAsHeld(target) same = rawequal(target, held) end");
+    const int compare = handlerOf("sameAsHeld");
+    CCNode* node = CCNode::create();
+    CCArray* holder = CCArray::createWithObject(node);
+    stack->pushCCObject(holder, "CCArray");
+    lua_setglobal(L, "holder");
+    engine->executeString("held = holder:objectAtIndex(0)");
+    EXPECT_EQ(calls(), "");
+
+    const char* const heldAs[] = {"CCObject", "CCNode", "CCNode"};
+    for (const char* type : heldAs) {
+        EXPECT_EQ(engine->executeString("asHeld = tolua.type(held)"), 0);
+        EXPECT_EQ(globalString("asHeld"), type);
+        engine->executeCallFuncActionEvent(handler, node);
+        engine->executeCallFuncActionEvent(compare, node);
+        EXPECT_EQ(calls(), "target: CCNode");
+        EXPECT_EQ(engine->executeString("sameText = tostring(same)"), 0);
+        EXPECT_EQ(globalString("sameText"), "true") << type;
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+
+    // No script value left: a new one, which later calls hand out again.
+    engine->executeString("held = nil collectgarbage() collectgarbage()");
+    engine->executeCallFuncActionEvent(handler, node);
+    engine->executeString("function keep(target) held = target end");
+    engine->executeCallFuncActionEvent(handlerOf("keep"), node);
+    engine->executeCallFuncActionEvent(compare, node);
+    engine->executeString("sameText = tostring(same)");
+    EXPECT_EQ(globalString("sameText"), "true");
+    EXPECT_EQ(calls(), "target: CCNode");
+    // A handler taken away meanwhile: nothing runs, nothing is left on the stack.
+    engine->removeScriptHandler(handler);
+    EXPECT_EQ(engine->executeCallFuncActionEvent(handler, node), 0);
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(lua_gettop(L), 0);
+    engine->executeString("held = nil holder = nil");
+}
+
 TEST_F(CCLuaEngineTest, GenericEventsAndArgumentArrays)
 {
     const int handler = recorder("generic", "'3'");

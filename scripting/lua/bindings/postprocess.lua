@@ -37,7 +37,7 @@ local function quickReject(checks)
     local conditions, remaining = {}, {}
     for line in checks:gmatch("[^\n]+") do
         local check = line:gsub("%s*||%s*$", "")
-        local noobj = line:match("tolua_isnoobj%(tolua_S,(%d+),")
+        local noobj = line:match("isnoobj%(tolua_S,(%d+),")
         local name, index, def = line:match("^%s*!([%w_]+)%(tolua_S,(%d+),(%d),&tolua_err%)")
         if not name then
             name, index, def = line:match("^%s*!([%w_]+)%(tolua_S,(%d+),\"[^\"]*\",(%d),&tolua_err%)")
@@ -116,6 +116,15 @@ local function rewrite(text)
     -- value or nil).
     text = text:gsub("tolua_tonumber%(tolua_S,(%d+),0%)", "lua_tonumber(tolua_S,%1)")
     text = replacePlain(text, "tolua_tousertype(tolua_S,1,0)", "toluafix_toself(tolua_S)")
+    -- The other checked user values, the end of the arguments, a nil in place of a value, and
+    -- number and boolean results take their quick forms.
+    text = text:gsub("tolua_tousertype%(tolua_S,(%d+),0%)", "toluafix_tousertype(tolua_S,%1)")
+    text = text:gsub("%f[%w_]tolua_isnoobj%(", "toluafix_isnoobj(")
+    text = text:gsub("%f[%w_]tolua_isvaluenil%(", "toluafix_isvaluenil(")
+    text = text:gsub("%(toluafix_isvaluenil%(tolua_S,(%d+),&tolua_err%) || !toluafix_isusertype%(tolua_S,%1,"
+        .. "(\"[^\"]*\",%d+,&tolua_err)%)%)", "!toluafix_isvalue_usertype(tolua_S,%1,%2)")
+    text = text:gsub("%f[%w_]tolua_pushnumber%(", "lua_pushnumber(")
+    text = text:gsub("%f[%w_]tolua_pushboolean%(", "lua_pushboolean(")
     return rewriteOverloads(text)
 end
 

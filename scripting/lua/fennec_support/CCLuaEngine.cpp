@@ -248,23 +248,27 @@ int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarg
     return executeCallFuncActionEvent(pAction->getScriptHandler(), pTarget);
 }
 
+int CCLuaEngine::finishHandlerCall(int base, int numArgs)
+{
+    const int ret = m_stack->callHandler(base, numArgs);
+    // callHandler went back to the top it found, which is empty between events.
+    if (base != 0)
+        m_stack->clean();
+    return ret;
+}
+
 int CCLuaEngine::executeCallFuncActionEvent(int nHandler, CCObject* pTarget)
 {
     if (nHandler == 0)
         return 0;
+    if (pTarget != nullptr)
+        return m_stack->callHandlerWithObject(nHandler, pTarget, "CCNode");
     const int base = m_stack->pushHandler(nHandler);
     if (base < 0) {
         m_stack->clean();
         return 0;
     }
-    int numArgs = 0;
-    if (pTarget != nullptr) {
-        m_stack->pushCCObject(pTarget, "CCNode");
-        numArgs = 1;
-    }
-    const int ret = m_stack->callHandler(base, numArgs);
-    m_stack->clean();
-    return ret;
+    return finishHandlerCall(base, 0);
 }
 
 int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
@@ -278,9 +282,7 @@ int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
         return 0;
     }
     m_stack->pushFloat(dt);
-    const int ret = m_stack->callHandler(base, 1);
-    m_stack->clean();
-    return ret;
+    return finishHandlerCall(base, 1);
 }
 
 int CCLuaEngine::executeNodeTouchesEvent(CCNode* pNode, int eventType, CCSet* pTouches)
@@ -318,9 +320,7 @@ int CCLuaEngine::executeTouchEvent(int nHandler, int eventType, float x, float y
     m_stack->pushString(phase);
     m_stack->pushFloat(x);
     m_stack->pushFloat(y);
-    const int ret = m_stack->callHandler(base, 3);
-    m_stack->clean();
-    return ret;
+    return finishHandlerCall(base, 3);
 }
 
 int CCLuaEngine::executeTouchesEvent(int nHandler, int eventType, const LuaTouchPoint* touches, int count)

@@ -92,6 +92,8 @@ private:
     // Calls the handler with the value on top of the stack as its one argument, then cuts the
     // stack back to that value.
     void callWithTopValue(int nHandler);
+    // Runs the handler pushed by pushHandler and leaves the stack empty, as every event does.
+    int finishHandlerCall(int base, int numArgs);
 
     CCLuaStack* m_stack;
 

@@ -75,7 +75,7 @@ typedef std::unique_ptr<unsigned char, FreeDeleter> MallocBytes;
 // Owns a new[]'ed buffer (the file service's and the archive's results).
 typedef std::unique_ptr<unsigned char[]> FileBytes;
 
-int toIntegerResult(lua_State* L)
+inline int toIntegerResult(lua_State* L)
 {
     switch (lua_type(L, -1)) {
     case LUA_TNUMBER:
@@ -188,6 +188,7 @@ CCLuaStack::CCLuaStack()
     , m_callFromLua(0)
     , m_tracebackRef(LUA_NOREF)
     , m_handlersRef(LUA_NOREF)
+    , m_valuesRef(LUA_NOREF)
     , m_xxteaEnabled(false)
 {
 }
@@ -242,6 +243,8 @@ bool CCLuaStack::init()
     m_tracebackRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     lua_getfield(m_state, LUA_REGISTRYINDEX, TOLUA_REFID_FUNCTION_MAPPING);
     m_handlersRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
+    lua_getfield(m_state, LUA_REGISTRYINDEX, TOLUA_REFID_VALUE_MAPPING);
+    m_valuesRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
     tolua_Fennec_open(m_state);
     toluafix_open_tolua_module(m_state);
     CCLuaObjcBridge::luaopen_luaoc(m_state);
@@ -411,6 +414,21 @@ void CCLuaStack::pushCCObject(CCObject* objectValue, const char* typeName)
         lua_pushnil(m_state);
         return;
     }
+    // An object already in the scripts' hands comes back through a slot of the registry's array
+    // part, without the name lookups of the full push.
+    if (objectValue->m_nLuaID != 0) {
+        lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_valuesRef);
+        if (toluafix_push_known_value(m_state, -1, objectValue->m_nLuaID, objectValue, typeName, false)) {
+            lua_replace(m_state, -2);
+            return;
+        }
+        lua_settop(m_state, -2);
+    }
+    pushNewCCObject(objectValue, typeName);
+}
+
+void CCLuaStack::pushNewCCObject(CCObject* objectValue, const char* typeName)
+{
     toluafix_pushusertype_ccobject(m_state, static_cast<int>(objectValue->m_uID), &objectValue->m_nLuaID,
                                    objectValue, typeName);
 }
@@ -549,12 +567,13 @@ int CCLuaStack::pushHandler(int nHandler)
     return base;
 }
 
-int CCLuaStack::callHandler(int base, int numArgs)
+// callHandler's work, shared with the engine's one-step calls: the error function is at
+// `traceback`.
+static inline int runHandler(lua_State* L, int traceback, int numArgs, int& callsFromLua)
 {
-    lua_State* L = m_state;
-    ++m_callFromLua;
-    const int status = lua_pcall(L, numArgs, 1, base + 1);
-    --m_callFromLua;
+    ++callsFromLua;
+    const int status = lua_pcall(L, numArgs, 1, traceback);
+    --callsFromLua;
     int result = 0;
     if (status != 0) {
         const bool reported = status == LUA_ERRRUN && s_tracebackRan;
@@ -564,7 +583,35 @@ int CCLuaStack::callHandler(int base, int numArgs)
     } else {
         result = toIntegerResult(L);
     }
-    lua_settop(L, base);
+    return result;
+}
+
+int CCLuaStack::callHandlerWithObject(int nHandler, CCObject* object, const char* typeName)
+{
+    lua_State* L = m_state;
+    // Relative indices: the stack ends empty whatever it held. The value table goes below the
+    // function, where the call's end removes it.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_tracebackRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_valuesRef);
+    lua_rawgeti(L, -2, nHandler);
+    int result = 0;
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+    } else {
+        if (object->m_nLuaID == 0 || !toluafix_push_known_value(L, -2, object->m_nLuaID, object, typeName, true))
+            pushNewCCObject(object, typeName);
+        // stack: traceback handlers values function object
+        result = runHandler(L, -5, 1, m_callFromLua);
+    }
+    lua_settop(L, 0);
+    return result;
+}
+
+int CCLuaStack::callHandler(int base, int numArgs)
+{
+    const int result = runHandler(m_state, base + 1, numArgs, m_callFromLua);
+    lua_settop(m_state, base);
     return result;
 }
 

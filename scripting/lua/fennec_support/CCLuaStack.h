@@ -69,6 +69,10 @@ public:
     // function); the caller pushes the arguments; callHandler runs the call as
     // executeFunctionByHandler does and returns its integer result, the stack back at that top.
     int pushHandler(int nHandler);
+    // Both steps for a call whose one argument is an engine object (not NULL), pushed as
+    // pushCCObject pushes it (`typeName` has static storage), for the engine's events: the
+    // stack ends empty.
+    int callHandlerWithObject(int nHandler, CCObject* object, const char* typeName);
     int callHandler(int base, int numArgs);
 
     virtual bool loadChunksFromZip(const char* zipFilePath);
@@ -94,14 +98,19 @@ protected:
     CCLuaStack();
     bool init();
 
+    // pushCCObject's full way, for an object whose script value is not at hand.
+    void pushNewCCObject(CCObject* objectValue, const char* typeName);
+
     // True when the bytes begin with the sign while deciphering is on.
     bool isEnciphered(const unsigned char* data, unsigned long size) const;
 
     lua_State* m_state;
     int m_callFromLua;
-    // Registry slots of the handler calls' error function and of the handler table.
+    // Registry slots of the handler calls' error function, of the handler table and of the
+    // table of script values already handed out for objects.
     int m_tracebackRef;
     int m_handlersRef;
+    int m_valuesRef;
     bool m_xxteaEnabled;
     std::vector<char> m_xxteaKey;
     std::vector<char> m_xxteaSign;

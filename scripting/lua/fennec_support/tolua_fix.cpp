@@ -25,7 +25,7 @@ struct KnownClassCheck
     char name[48];
 };
 static KnownClassCheck s_knownClassChecks[1024];
-static unsigned s_classCheckGeneration = 1;
+unsigned toluafix_generation = 1;
 
 // The tables live in the registry under their names, and under the address of their entry
 // here, which a lookup finds without hashing a long name. The value mapping (reference id to
@@ -35,7 +35,7 @@ static unsigned s_classCheckGeneration = 1;
 // (a peer table): the method lookup skips the peer for every other value.
 enum RegistryTable { kPtrMapping, kTypeMapping, kFunctionMapping, kValueMapping, kPeerMarks, kRegistryTableCount };
 static const char* const kRegistryTableNames[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING,
-                                                  TOLUA_REFID_FUNCTION_MAPPING, "toluafix_refid_value_mapping",
+                                                  TOLUA_REFID_FUNCTION_MAPPING, TOLUA_REFID_VALUE_MAPPING,
                                                   "toluafix_peer_marks"};
 static char s_registryTableKeys[kRegistryTableCount];
 
@@ -58,7 +58,7 @@ static void pushRegistryTable(lua_State* L, RegistryTable table)
 
 void toluafix_open(lua_State* L)
 {
-    ++s_classCheckGeneration;
+    ++toluafix_generation;
     newRegistryTable(L, kPtrMapping);
     newRegistryTable(L, kTypeMapping);
     newRegistryTable(L, kFunctionMapping);
@@ -103,25 +103,46 @@ static bool isRecorded(lua_State* L, int refid)
 }
 
 static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err, bool anyName);
+static bool knownClassCheck(const void* mt, const char* type, bool anyName);
+
+ToluafixCheckedValue toluafix_checked_values[kToluafixCheckedValues];
+
+static void forgetCheckedValue(int refid)
+{
+    ToluafixCheckedValue& checked = toluafix_checked_value_slot(refid);
+    if (checked.refid == refid)
+        checked.refid = 0;
+}
+
+bool toluafix_check_known_value(lua_State* L, int refid, void* block, const char* type, bool staticType)
+{
+    if (lua_getmetatable(L, -1)) {
+        const void* mt = lua_topointer(L, -1);
+        lua_settop(L, -2);
+        tolua_Error err;
+        if (knownClassCheck(mt, type, true) || isUsertype(L, lua_gettop(L), type, 0, &err, true)) {
+            if (staticType)
+                toluafix_checked_value_slot(refid) = ToluafixCheckedValue{refid, toluafix_generation, block, type};
+            return true;
+        }
+    }
+    lua_settop(L, -2);
+    return false;
+}
 
 // Pushes the script value this state already holds for the object when it is of `type` (its
 // class is `type` or derives from it), which is what tolua++ would push for it.
 static bool pushKnownValue(lua_State* L, int refid, void* ptr, const char* type)
 {
     pushRegistryTable(L, kValueMapping);
-    lua_rawgeti(L, -1, refid);
-    lua_remove(L, -2);
-    tolua_Error err;
-    const int value = lua_gettop(L);
-    if (lua_type(L, value) == LUA_TUSERDATA && *static_cast<void**>(lua_touserdata(L, value)) == ptr &&
-        isUsertype(L, value, type, 0, &err, true))
-        return true;
-    lua_pop(L, 1);
-    return false;
+    const bool known = toluafix_push_known_value(L, -1, refid, ptr, type, false);
+    lua_remove(L, known ? -2 : -1);
+    return known;
 }
 
 static void rememberValue(lua_State* L, int refid)
 {
+    forgetCheckedValue(refid);
     if (lua_type(L, -1) != LUA_TUSERDATA)
         return;
     pushRegistryTable(L, kValueMapping);
@@ -211,6 +232,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_pushnil(L);
     lua_rawseti(L, -2, refid);
     lua_pop(L, 1);
+    forgetCheckedValue(refid);
 
     pushRegistryTable(L, kTypeMapping);
     lua_pushinteger(L, refid);
@@ -294,18 +316,12 @@ int toluafix_last_function_refid()
     return s_function_ref_id;
 }
 
-static int failCheck(tolua_Error* err, int lo, const char* type)
+int toluafix_fail_check(tolua_Error* err, int lo, const char* type)
 {
     err->index = lo;
     err->array = 0;
     err->type = type;
     return 0;
-}
-
-// True when the argument is absent and may be: `def` says the parameter has a default.
-static bool leftOut(lua_State* L, int lo, int def)
-{
-    return def && lua_gettop(L) < abs(lo);
 }
 
 int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
@@ -314,7 +330,7 @@ int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_E
     (void)def;
     if (lua_gettop(L) >= abs(lo) && lua_isfunction(L, lo))
         return 1;
-    return failCheck(err, lo, "[not function]");
+    return toluafix_fail_check(err, lo, "[not function]");
 }
 
 int toluafix_totable(lua_State* L, int lo, int def)
@@ -330,25 +346,19 @@ int toluafix_istable(lua_State* L, int lo, const char* type, int def, tolua_Erro
     return tolua_istable(L, lo, def, err);
 }
 
-int toluafix_isstring_strict(lua_State* L, int lo, int def, tolua_Error* err)
+static KnownClassCheck& knownClassSlot(const void* mt, const char* type)
 {
-    if (leftOut(L, lo, def) || lua_type(L, lo) == LUA_TSTRING)
-        return 1;
-    return failCheck(err, lo, "string");
+    const size_t slot = ((reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3)) %
+                        (sizeof(s_knownClassChecks) / sizeof(s_knownClassChecks[0]));
+    return s_knownClassChecks[slot];
 }
 
-int toluafix_isnumber_strict(lua_State* L, int lo, int def, tolua_Error* err)
+// Whether values with the metatable `mt` were found to pass the check for `type`.
+static bool knownClassCheck(const void* mt, const char* type, bool anyName)
 {
-    if (leftOut(L, lo, def) || lua_type(L, lo) == LUA_TNUMBER)
-        return 1;
-    return failCheck(err, lo, "number");
-}
-
-int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err)
-{
-    if (leftOut(L, lo, def) || lua_type(L, lo) == LUA_TBOOLEAN || (def && lua_isnil(L, lo)))
-        return 1;
-    return failCheck(err, lo, "boolean");
+    const KnownClassCheck& known = knownClassSlot(mt, type);
+    return known.mt == mt && known.type == type && known.generation == toluafix_generation &&
+           (!anyName || strcmp(known.name, type) == 0);
 }
 
 // toluafix_isusertype's work; `anyName` for a caller whose type name may be a passing string,
@@ -359,19 +369,16 @@ static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Err
         return tolua_isusertype(L, lo, type, def, err);
     const void* mt = lua_topointer(L, -1);
     lua_pop(L, 1);
-    const size_t slot = ((reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3)) %
-                        (sizeof(s_knownClassChecks) / sizeof(s_knownClassChecks[0]));
-    KnownClassCheck& known = s_knownClassChecks[slot];
-    if (known.mt == mt && known.type == type && known.generation == s_classCheckGeneration &&
-        (!anyName || strcmp(known.name, type) == 0))
+    if (knownClassCheck(mt, type, anyName))
         return 1;
     if (!tolua_isusertype(L, lo, type, def, err))
         return 0;
+    KnownClassCheck& known = knownClassSlot(mt, type);
     const size_t length = strlen(type);
     if (length < sizeof(known.name)) {
         known.mt = mt;
         known.type = type;
-        known.generation = s_classCheckGeneration;
+        known.generation = toluafix_generation;
         memcpy(known.name, type, length + 1);
     } else {
         known.mt = nullptr;
@@ -379,8 +386,34 @@ static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Err
     return 1;
 }
 
+// Whether the user value at `lo` has a metatable remembered to pass the check for `type`.
+static inline bool knownUserValue(lua_State* L, int lo, const char* type)
+{
+    if (!lua_getmetatable(L, lo))
+        return false;
+    const void* mt = lua_topointer(L, -1);
+    lua_settop(L, -2);
+    const KnownClassCheck& known = knownClassSlot(mt, type);
+    return known.mt == mt && known.type == type && known.generation == toluafix_generation;
+}
+
+// Every bound call checks its self this way, and most arguments of a class: a remembered answer
+// takes no further call.
 int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
 {
+    if (lua_type(L, lo) == LUA_TUSERDATA && knownUserValue(L, lo, type))
+        return 1;
+    return isUsertype(L, lo, type, def, err, false);
+}
+
+int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA) {
+        if (knownUserValue(L, lo, type))
+            return 1;
+    } else if (toluafix_isvaluenil(L, lo, err)) {
+        return 0;
+    }
     return isUsertype(L, lo, type, def, err, false);
 }
 

@@ -6,6 +6,7 @@
 
 #include <tolua++.h>
 
+#include <cstdlib>
 #include <type_traits>
 
 #include "cocoa/CCObject.h"
@@ -13,6 +14,7 @@
 #define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
 #define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
 #define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
+#define TOLUA_REFID_VALUE_MAPPING "toluafix_refid_value_mapping"
 
 // A Lua function parameter in the binding declarations; the wrapper receives a handler id.
 typedef int LUA_FUNCTION;
@@ -27,6 +29,55 @@ void toluafix_open_tolua_module(lua_State* L);
 // Pushes the object (nil for a NULL object or id pointer, then -1) and records it under its
 // unique id the first time it reaches scripts. The object is not retained.
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
+// Script values that passed the class check for a static type name, by reference id. An engine
+// object's value gets or changes its metatable only in the full push (the bindings hand out no
+// object as a class outside the engine object tree), which also puts it in the value table and
+// forgets the id's entry here: a value at the same address under the same id is the one checked,
+// with the same metatable. The generation (one per state opened) keeps a closed state's
+// addresses out.
+struct ToluafixCheckedValue
+{
+    int refid;
+    unsigned generation;
+    const void* block;
+    const char* type;
+};
+const unsigned kToluafixCheckedValues = 256;
+extern ToluafixCheckedValue toluafix_checked_values[kToluafixCheckedValues];
+extern unsigned toluafix_generation;
+
+inline ToluafixCheckedValue& toluafix_checked_value_slot(int refid)
+{
+    return toluafix_checked_values[static_cast<unsigned>(refid) % kToluafixCheckedValues];
+}
+
+// The class check of toluafix_push_known_value for the value on top, when no remembered one
+// holds: true when it passes; otherwise the value is popped.
+bool toluafix_check_known_value(lua_State* L, int refid, void* block, const char* type, bool staticType);
+
+// The quick case of the above, for callers that keep the value mapping table (registry field
+// TOLUA_REFID_VALUE_MAPPING) at `values` (an index valid before anything is pushed): pushes the
+// script value already handed out for the object with id `refid` at `ptr` when it is of `type`
+// or of a class derived from it, which is what the full push would give. False, with nothing
+// pushed, otherwise. `staticType` when `type` has static storage: the answer is then remembered
+// for this value.
+inline bool toluafix_push_known_value(lua_State* L, int values, int refid, void* ptr, const char* type,
+                                      bool staticType)
+{
+    lua_rawgeti(L, values, refid);
+    // Only full user values enter the table; a dead handle holds NULL.
+    void** block = static_cast<void**>(lua_touserdata(L, -1));
+    if (block == nullptr || *block != ptr) {
+        lua_settop(L, -2);
+        return false;
+    }
+    const ToluafixCheckedValue& checked = toluafix_checked_value_slot(refid);
+    if (staticType && checked.refid == refid && checked.block == block && checked.type == type &&
+        checked.generation == toluafix_generation)
+        return true;
+    return toluafix_check_known_value(L, refid, block, type, staticType);
+}
+
 // Forgets the object and turns every script value still holding it into a dead handle.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
 
@@ -41,17 +92,70 @@ int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_E
 int toluafix_totable(lua_State* L, int lo, int def);
 int toluafix_istable(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
+// Records a failed argument check for tolua_error; 0.
+int toluafix_fail_check(tolua_Error* err, int lo, const char* type);
+
+// The checks below answer a passing call inline (every bound call makes several) and leave
+// the failure's record to the functions above and to tolua++'s own.
+
+// True when the argument is absent and may be: `def` says the parameter has a default.
+inline bool toluafix_left_out(lua_State* L, int lo, int def)
+{
+    return def && lua_gettop(L) < abs(lo);
+}
+
 // Argument checks that accept only the named Lua type: tolua++'s own take numbers for
 // strings, numeric strings for numbers and nil for booleans, which would let a wrong call
 // reach the wrong overload. `def` allows the argument to be left out (booleans: also nil).
-int toluafix_isstring_strict(lua_State* L, int lo, int def, tolua_Error* err);
-int toluafix_isnumber_strict(lua_State* L, int lo, int def, tolua_Error* err);
-int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err);
+inline int toluafix_isstring_strict(lua_State* L, int lo, int def, tolua_Error* err)
+{
+    if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TSTRING)
+        return 1;
+    return toluafix_fail_check(err, lo, "string");
+}
+
+inline int toluafix_isnumber_strict(lua_State* L, int lo, int def, tolua_Error* err)
+{
+    if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TNUMBER)
+        return 1;
+    return toluafix_fail_check(err, lo, "number");
+}
+
+inline int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err)
+{
+    if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TBOOLEAN || (def && lua_isnil(L, lo)))
+        return 1;
+    return toluafix_fail_check(err, lo, "boolean");
+}
+
+// tolua_isnoobj and tolua_isvaluenil.
+inline int toluafix_isnoobj(lua_State* L, int lo, tolua_Error* err)
+{
+    return lua_gettop(L) < abs(lo) ? 1 : tolua_isnoobj(L, lo, err);
+}
+
+inline int toluafix_isvaluenil(lua_State* L, int lo, tolua_Error* err)
+{
+    return lua_type(L, lo) > LUA_TNIL ? 0 : tolua_isvaluenil(L, lo, err);
+}
+
+// tolua_tousertype with a NULL default for an argument past its class check: a user value's
+// object, NULL for nil or an absent argument; tolua++ reads anything else (a table instance).
+inline void* toluafix_tousertype(lua_State* L, int lo)
+{
+    void* block = lua_touserdata(L, lo);
+    if (block != nullptr)
+        return *static_cast<void**>(block);
+    return lua_type(L, lo) > LUA_TNIL ? tolua_tousertype(L, lo, nullptr) : nullptr;
+}
 
 // tolua_isusertype that remembers its answers: a user value whose class was once found to be
 // `type`, or to derive from it, passes without the walk through the registry. `type` must have
 // static storage (the generated wrappers' literals); every other case is tolua_isusertype's.
 int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+// A value argument's check: no nil (tolua_isvaluenil) and of the class (toluafix_isusertype).
+int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
 // The object of a user value that passed its class check (nil gives NULL).
 inline void* toluafix_toself(lua_State* L)
