@@ -1,6 +1,5 @@
-// SDL is loaded the first time a window is asked for. A headless run never maps it, nor the
-// thirty-odd display, sound-server and input libraries it brings; each of those would also
-// lengthen every symbol lookup the GL driver makes while it loads.
+// SDL is loaded the first time a window is asked for: a headless run never maps it, nor the
+// thirty-odd display, sound-server and input libraries it brings.
 #pragma once
 
 #include <SDL2/SDL.h>

@@ -2,12 +2,11 @@
 #include "platform_linux/network/HttpTransfer.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <openssl/ssl.h>
 
 #include <mutex>
 
-#include "platform/CCCommon.h"
+#include "platform_linux/native/LoadedLibrary.h"
 #include "platform_linux/network/TestTrustHook.h"
 
 namespace fennec {
@@ -15,9 +14,7 @@ namespace platform {
 
 namespace {
 
-// libcurl is loaded with the first request: with the twenty-odd libraries it brings, it
-// would otherwise be mapped and relocated at every start, and lengthen every symbol lookup
-// the GL driver makes while it loads, for games that never use the network.
+// libcurl, with the twenty-odd libraries it brings, is loaded with the first request.
 struct CurlLibrary {
     decltype(&::curl_global_init) global_init;
     decltype(&::curl_easy_init) easy_init;
@@ -34,35 +31,20 @@ CurlLibrary s_curl;
 bool s_bCurlLoaded = false;
 std::once_flag s_libraryOnce;
 
-template <typename Function>
-bool bindCurl(void* handle, const char* name, Function& entry)
-{
-    entry = reinterpret_cast<Function>(dlsym(handle, name));
-    if (entry == nullptr) {
-        CCLog("fennec: HTTP: %s is missing from libcurl", name);
-    }
-    return entry != nullptr;
-}
-
 void loadCurl()
 {
-    // The soname is libcurl's stable ABI; it stays loaded for the rest of the process.
-    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    const char* const purpose = "HTTP";
+    void* handle = platform::openLibrary("libcurl.so.4", purpose);
     if (handle == nullptr) {
-        const char* reason = dlerror();
-        CCLog("fennec: HTTP: cannot load libcurl.so.4: %s", reason ? reason : "unknown error");
         return;
     }
     CurlLibrary& c = s_curl;
-    s_bCurlLoaded = bindCurl(handle, "curl_global_init", c.global_init) &&
-                    bindCurl(handle, "curl_easy_init", c.easy_init) &&
-                    bindCurl(handle, "curl_easy_cleanup", c.easy_cleanup) &&
-                    bindCurl(handle, "curl_easy_setopt", c.easy_setopt) &&
-                    bindCurl(handle, "curl_easy_getinfo", c.easy_getinfo) &&
-                    bindCurl(handle, "curl_easy_perform", c.easy_perform) &&
-                    bindCurl(handle, "curl_easy_strerror", c.easy_strerror) &&
-                    bindCurl(handle, "curl_slist_append", c.slist_append) &&
-                    bindCurl(handle, "curl_slist_free_all", c.slist_free_all);
+    auto bind = [handle, purpose](const char* name, auto& entry) { return bindEntry(handle, name, entry, purpose); };
+    s_bCurlLoaded = bind("curl_global_init", c.global_init) && bind("curl_easy_init", c.easy_init) &&
+                    bind("curl_easy_cleanup", c.easy_cleanup) && bind("curl_easy_setopt", c.easy_setopt) &&
+                    bind("curl_easy_getinfo", c.easy_getinfo) && bind("curl_easy_perform", c.easy_perform) &&
+                    bind("curl_easy_strerror", c.easy_strerror) && bind("curl_slist_append", c.slist_append) &&
+                    bind("curl_slist_free_all", c.slist_free_all);
     if (s_bCurlLoaded) {
         s_curl.global_init(CURL_GLOBAL_ALL);
     }
