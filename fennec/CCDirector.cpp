@@ -583,7 +583,7 @@ void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
     m_pobOpenGLView = pobOpenGLView;
     m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
 
-    createStatsLabel();
+    refreshStatsLabels();
     setGLDefaultValues();
     CHECK_GL_ERROR_DEBUG();
 
@@ -597,7 +597,7 @@ void CCDirector::designResolutionChanged()
         return;
     }
     m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
-    createStatsLabel();
+    refreshStatsLabels();
     setGLDefaultValues();
 }
 
@@ -758,7 +758,7 @@ void CCDirector::setContentScaleFactor(float scaleFactor)
         return;
     }
     m_fContentScaleFactor = scaleFactor;
-    createStatsLabel();
+    refreshStatsLabels();
 }
 
 // ---------------------------------------------------------------- statistics
@@ -773,6 +773,24 @@ void CCDirector::releaseStatsLabels()
     CC_SAFE_RELEASE_NULL(m_pFPSLabel);
     CC_SAFE_RELEASE_NULL(m_pSPFLabel);
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+}
+
+void CCDirector::setDisplayStats(bool bDisplayStats)
+{
+    m_bDisplayStats = bDisplayStats;
+    if (m_bDisplayStats && m_pFPSLabel == NULL && m_pobOpenGLView) {
+        createStatsLabel();
+    }
+}
+
+// Hidden statistics cost nothing at start-up: their digits texture and labels are made when
+// they are first shown. Labels made earlier are remade now, at the new scale or size, so they
+// do not come back stale.
+void CCDirector::refreshStatsLabels()
+{
+    if (m_bDisplayStats || m_pFPSLabel) {
+        createStatsLabel();
+    }
 }
 
 void CCDirector::createStatsLabel()

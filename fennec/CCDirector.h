@@ -124,7 +124,8 @@ public:
 
     // Statistics
     bool isDisplayStats() const { return m_bDisplayStats; }
-    void setDisplayStats(bool bDisplayStats) { m_bDisplayStats = bDisplayStats; }
+    // Labels are made when statistics are first shown with a view attached.
+    void setDisplayStats(bool bDisplayStats);
     float getSecondsPerFrame() const { return m_fSecondsPerFrame; }
     float getFrameRate() const { return m_fFrameRate; }
     void createStatsLabel();
@@ -147,6 +148,7 @@ protected:
     void showStats();
     void calculateMPF();
     void releaseStatsLabels();
+    void refreshStatsLabels();
     void setStatsText(CCNode* label, char* stored, const char* text);
     static bool isTransition(CCScene* pScene);
     void purgeSharedCaches();

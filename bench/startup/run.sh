@@ -7,6 +7,8 @@
 # The headless figure is set against a bare EGL context with one cleared frame
 # (fennec_bench_bare_egl_frame, beside the player's build folder, or FLOOR=program).
 # Needs `love` and `xvfb-run` for the windowed figures (bench/bunnymark/compare.sh installs them).
+# With INSTRUCTIONS=1 the headless player and the floor are also counted in instructions by
+# callgrind, which a loaded machine cannot move (a first run fills Mesa's shader cache: run twice).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 player="${1:-$here/../../build/player/fennec-player}"
@@ -36,6 +38,17 @@ if [ -x "$floor_program" ]; then
     floor=$(best_ms "$floor_program")
     printf "%-34s %8s ms\n" "bare EGL context + cleared frame" "$floor"
     awk -v a="$headless" -v b="$floor" 'BEGIN { printf "headless ratio fennec/bare EGL: %.2fx\n", a / (b > 0 ? b : 1) }'
+fi
+if [ "${INSTRUCTIONS:-0}" = 1 ] && [ -x "$floor_program" ] && command -v valgrind > /dev/null; then
+    # Instructions of the whole process, every thread included.
+    instructions() {
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+            awk '/Collected :/ { print $NF }'
+    }
+    player_ir=$(instructions "$player" --headless --size 960x640 --frames 1 --writable "$work/w" "$here/game")
+    floor_ir=$(instructions "$floor_program")
+    printf "%-34s %14s instructions\n" "fennec, headless" "$player_ir" "bare EGL context + cleared frame" "$floor_ir"
+    awk -v a="$player_ir" -v b="$floor_ir" 'BEGIN { printf "headless instructions fennec/bare EGL: %.2fx\n", a / b }'
 fi
 if command -v xvfb-run > /dev/null; then
     # Xvfb's own start-up is in both windowed figures; the empty run shows how much it is.

@@ -6,4 +6,6 @@ endif()
 if(NOT TARGET PkgConfig::SNDFILE)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 endif()
-target_link_libraries(fennec PUBLIC PkgConfig::OPENAL PkgConfig::SNDFILE)
+# libsndfile is loaded with the first sound file (platform_linux/audio/AudioFile.cpp).
+target_link_libraries(fennec PUBLIC PkgConfig::OPENAL)
+target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::SNDFILE,INTERFACE_INCLUDE_DIRECTORIES>)

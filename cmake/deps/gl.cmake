@@ -4,7 +4,11 @@ pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
 if(NOT TARGET PkgConfig::SDL2)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 endif()
-target_link_libraries(fennec PUBLIC PkgConfig::EGL PkgConfig::GLESV2 PkgConfig::SDL2)
+target_link_libraries(fennec PUBLIC PkgConfig::EGL PkgConfig::GLESV2)
+# SDL is loaded when a window is first made (platform_linux/gl/SDLLibrary.cpp): the engine
+# takes its headers only, so a headless run never maps it or the libraries it pulls in.
+target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_COMPILE_OPTIONS>)
 
 # The GL state-cache benchmark (bench/gl): N quads per frame, GL state calls per frame.
 # It counts GL calls through the tests' counting layer, headless.

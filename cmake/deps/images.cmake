@@ -11,4 +11,6 @@ endif()
 if(NOT TARGET PkgConfig::WEBP)
   pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 endif()
-target_link_libraries(fennec PUBLIC PkgConfig::PNG PkgConfig::JPEG PkgConfig::TIFF PkgConfig::WEBP)
+# libtiff is loaded with the first TIFF image (platform_linux/image/TiffCodec.cpp).
+target_link_libraries(fennec PUBLIC PkgConfig::PNG PkgConfig::JPEG PkgConfig::WEBP)
+target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::TIFF,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -2,4 +2,5 @@
 if(NOT TARGET PkgConfig::SDL2)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 endif()
-target_link_libraries(fennec PUBLIC PkgConfig::SDL2)
+# Headers only: the window surface loads SDL itself (cmake/deps/gl.cmake).
+target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)

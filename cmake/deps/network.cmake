@@ -14,4 +14,7 @@ file(GLOB_RECURSE FENNEC_EXTRA_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/external/extra/*.cpp
   ${CMAKE_SOURCE_DIR}/extensions/network/*.cpp)
 target_sources(fennec PRIVATE ${FENNEC_EXTRA_SOURCES})
-target_link_libraries(fennec PUBLIC PkgConfig::CURL PkgConfig::LIBSSL PkgConfig::LIBCRYPTO)
+# libcurl is loaded with the first request (platform_linux/network/HttpTransfer.cpp): the
+# engine takes its headers only.
+target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::CURL,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(fennec PUBLIC PkgConfig::LIBSSL PkgConfig::LIBCRYPTO)

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <mutex>
+
+#include "platform_linux/native/LoadedLibrary.h"
 
 namespace fennec {
 namespace platform_audio {
@@ -12,6 +15,38 @@ namespace platform_audio {
 namespace {
 
 std::atomic<int> s_openCount{ 0 };
+
+// libsndfile, with the codec libraries it brings, is loaded with the first sound file.
+struct SndfileLibrary {
+    decltype(&::sf_open) open;
+    decltype(&::sf_read_raw) read_raw;
+    decltype(&::sf_readf_short) readf_short;
+    decltype(&::sf_seek) seek;
+    decltype(&::sf_close) close;
+};
+
+SndfileLibrary s_sndfile;
+bool s_bSndfileLoaded = false;
+std::once_flag s_sndfileOnce;
+
+void loadSndfile()
+{
+    const char* const purpose = "sound files";
+    void* handle = platform::openLibrary("libsndfile.so.1", purpose);
+    if (handle == nullptr) {
+        return;
+    }
+    SndfileLibrary& l = s_sndfile;
+    auto bind = [handle, purpose](const char* name, auto& entry) { return platform::bindEntry(handle, name, entry, purpose); };
+    s_bSndfileLoaded = bind("sf_open", l.open) && bind("sf_read_raw", l.read_raw) &&
+                       bind("sf_readf_short", l.readf_short) && bind("sf_seek", l.seek) && bind("sf_close", l.close);
+}
+
+// Only called where a file is open, which needed the library loaded.
+const SndfileLibrary& sndfile()
+{
+    return s_sndfile;
+}
 
 int bitsOfSubtype(int subtype)
 {
@@ -50,8 +85,12 @@ bool AudioFile::open(const std::string& path)
     if (!isRegularFile(path)) {
         return false;
     }
+    std::call_once(s_sndfileOnce, loadSndfile);
+    if (!s_bSndfileLoaded) {
+        return false;
+    }
     SF_INFO info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sndfile().open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
         return false;
     }
@@ -75,7 +114,7 @@ int64_t AudioFile::readRawBytes(void* out, int64_t capacity)
     if (m_file == nullptr || capacity <= 0) {
         return 0;
     }
-    const sf_count_t read = sf_read_raw(static_cast<SNDFILE*>(m_file), out, capacity);
+    const sf_count_t read = sndfile().read_raw(static_cast<SNDFILE*>(m_file), out, capacity);
     return read > 0 ? read : 0;
 }
 
@@ -84,19 +123,19 @@ int64_t AudioFile::readShortFrames(int16_t* out, int64_t capacityFrames)
     if (m_file == nullptr || capacityFrames <= 0) {
         return 0;
     }
-    const sf_count_t read = sf_readf_short(static_cast<SNDFILE*>(m_file), out, capacityFrames);
+    const sf_count_t read = sndfile().readf_short(static_cast<SNDFILE*>(m_file), out, capacityFrames);
     return read > 0 ? read : 0;
 }
 
 bool AudioFile::seekToFrame(int64_t frame)
 {
-    return m_file != nullptr && sf_seek(static_cast<SNDFILE*>(m_file), frame, SEEK_SET) == frame;
+    return m_file != nullptr && sndfile().seek(static_cast<SNDFILE*>(m_file), frame, SEEK_SET) == frame;
 }
 
 void AudioFile::close()
 {
     if (m_file != nullptr) {
-        sf_close(static_cast<SNDFILE*>(m_file));
+        sndfile().close(static_cast<SNDFILE*>(m_file));
         m_file = nullptr;
     }
 }

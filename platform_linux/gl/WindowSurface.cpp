@@ -2,9 +2,9 @@
 #include "platform_linux/gl/WindowSurface.h"
 
 #include "platform/CCGL.h"
+#include "platform_linux/gl/SDLLibrary.h"
 
 #include <EGL/egl.h>
-#include <SDL2/SDL.h>
 
 #ifndef GL_READ_FRAMEBUFFER
 #define GL_READ_FRAMEBUFFER 0x8CA8
@@ -12,6 +12,16 @@
 #endif
 
 namespace fennec {
+
+namespace {
+
+// Only called once initialize loaded SDL: nothing SDL-made exists before that.
+const platform_sdl::SDLLibrary& sdl()
+{
+    return *platform_sdl::loadSDL();
+}
+
+} // namespace
 
 WindowSurface* WindowSurface::create(const GLSurfaceSettings& settings)
 {
@@ -37,46 +47,49 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
     if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
         eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    if (!settings.videoDriver.empty()) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, settings.videoDriver.c_str());
+    if (platform_sdl::loadSDL() == nullptr) {
+        return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        platformLog("fennec: SDL: cannot start video: %s", SDL_GetError());
+    if (!settings.videoDriver.empty()) {
+        sdl().SetHint(SDL_HINT_VIDEODRIVER, settings.videoDriver.c_str());
+    }
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        platformLog("fennec: SDL: cannot start video: %s", sdl().GetError());
         return false;
     }
     m_bVideoStarted = true;
     // Video and the GL driver stay loaded for the rest of the process once a window was
     // made: unloading the driver leaves LeakSanitizer with allocations it cannot attribute
     // (as eglTerminate does for the headless surface), and a later window starts faster.
-    static const bool driverPinned = (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
-                                      SDL_GL_LoadLibrary(nullptr) == 0);
+    static const bool driverPinned = (sdl().InitSubSystem(SDL_INIT_VIDEO) == 0 &&
+                                      sdl().GL_LoadLibrary(nullptr) == 0);
     (void)driverPinned;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    sdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    sdl().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl().GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    sdl().GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    sdl().GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    sdl().GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    sdl().GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    sdl().GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    sdl().GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    m_pWindow = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+    m_pWindow = sdl().CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                  SDL_WINDOWPOS_UNDEFINED, settings.widthInPixels,
                                  settings.heightInPixels, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (!m_pWindow) {
         platformLog("fennec: SDL: cannot open a %dx%d window: %s", settings.widthInPixels,
-                    settings.heightInPixels, SDL_GetError());
+                    settings.heightInPixels, sdl().GetError());
         return false;
     }
-    m_pContext = SDL_GL_CreateContext(m_pWindow);
+    m_pContext = sdl().GL_CreateContext(m_pWindow);
     if (!m_pContext) {
-        platformLog("fennec: SDL: cannot create an OpenGL ES 2.0 context: %s", SDL_GetError());
+        platformLog("fennec: SDL: cannot create an OpenGL ES 2.0 context: %s", sdl().GetError());
         return false;
     }
     if (!makeCurrent()) {
-        platformLog("fennec: SDL: cannot make the context current: %s", SDL_GetError());
+        platformLog("fennec: SDL: cannot make the context current: %s", sdl().GetError());
         return false;
     }
     // Copying the engine's framebuffer into the window is a blit, which ES 3 contexts (what
@@ -99,47 +112,47 @@ WindowSurface::~WindowSurface()
         clearCurrent();
     }
     if (m_pContext) {
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_pContext));
+        sdl().GL_DeleteContext(static_cast<SDL_GLContext>(m_pContext));
     }
     if (m_pWindow) {
-        SDL_DestroyWindow(m_pWindow);
+        sdl().DestroyWindow(m_pWindow);
     }
     if (m_bVideoStarted) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
 
 bool WindowSurface::makeCurrent()
 {
-    return SDL_GL_MakeCurrent(m_pWindow, static_cast<SDL_GLContext>(m_pContext)) == 0;
+    return sdl().GL_MakeCurrent(m_pWindow, static_cast<SDL_GLContext>(m_pContext)) == 0;
 }
 
 void WindowSurface::clearCurrent()
 {
-    SDL_GL_MakeCurrent(m_pWindow, nullptr);
+    sdl().GL_MakeCurrent(m_pWindow, nullptr);
 }
 
 bool WindowSurface::isCurrent() const
 {
-    return m_pContext && SDL_GL_GetCurrentContext() == m_pContext;
+    return m_pContext && sdl().GL_GetCurrentContext() == m_pContext;
 }
 
 void* WindowSurface::getProcAddress(const char* name) const
 {
-    return SDL_GL_GetProcAddress(name);
+    return sdl().GL_GetProcAddress(name);
 }
 
 int WindowSurface::drawableWidth() const
 {
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(m_pWindow, &width, &height);
+    sdl().GL_GetDrawableSize(m_pWindow, &width, &height);
     return width;
 }
 
 int WindowSurface::drawableHeight() const
 {
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(m_pWindow, &width, &height);
+    sdl().GL_GetDrawableSize(m_pWindow, &width, &height);
     return height;
 }
 
@@ -148,7 +161,7 @@ void WindowSurface::resizeDrawable(int widthInPixels, int heightInPixels)
     if (widthInPixels <= 0 || heightInPixels <= 0) {
         return;
     }
-    SDL_SetWindowSize(m_pWindow, widthInPixels, heightInPixels);
+    sdl().SetWindowSize(m_pWindow, widthInPixels, heightInPixels);
 }
 
 bool WindowSurface::showFramebuffer(GLuint framebuffer)
@@ -171,7 +184,7 @@ bool WindowSurface::showFramebuffer(GLuint framebuffer)
     if (scissor) {
         glEnable(GL_SCISSOR_TEST);
     }
-    SDL_GL_SwapWindow(m_pWindow);
+    sdl().GL_SwapWindow(m_pWindow);
     return true;
 }
 

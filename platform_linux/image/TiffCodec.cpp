@@ -8,6 +8,10 @@
 
 #include <tiffio.h>
 
+#include <mutex>
+
+#include "platform_linux/native/LoadedLibrary.h"
+
 namespace fennec {
 namespace platform_image {
 
@@ -68,6 +72,49 @@ int noMapping(thandle_t, void**, toff_t*)
 
 void noUnmapping(thandle_t, void*, toff_t) {}
 
+// libtiff, with the compression libraries it brings, is loaded with the first TIFF image.
+struct TiffLibrary {
+    decltype(&::TIFFGetField) GetField;
+    decltype(&::TIFFOpenOptionsAlloc) OpenOptionsAlloc;
+    decltype(&::TIFFOpenOptionsSetErrorHandlerExtR) OpenOptionsSetErrorHandlerExtR;
+    decltype(&::TIFFOpenOptionsSetWarningHandlerExtR) OpenOptionsSetWarningHandlerExtR;
+    decltype(&::TIFFClientOpenExt) ClientOpenExt;
+    decltype(&::TIFFOpenOptionsFree) OpenOptionsFree;
+    decltype(&::TIFFClose) Close;
+    decltype(&::TIFFReadRGBAImageOriented) ReadRGBAImageOriented;
+};
+
+TiffLibrary s_tiff;
+bool s_bTiffLoaded = false;
+std::once_flag s_tiffOnce;
+
+void loadTiff()
+{
+    const char* const purpose = "TIFF images";
+    void* handle = fennec::platform::openLibrary("libtiff.so.6", purpose);
+    if (handle == nullptr) {
+        return;
+    }
+    TiffLibrary& l = s_tiff;
+    auto bind = [handle, purpose](const char* name, auto& entry) {
+        return fennec::platform::bindEntry(handle, name, entry, purpose);
+    };
+    s_bTiffLoaded = bind("TIFFGetField", l.GetField) &&
+                    bind("TIFFOpenOptionsAlloc", l.OpenOptionsAlloc) &&
+                    bind("TIFFOpenOptionsSetErrorHandlerExtR", l.OpenOptionsSetErrorHandlerExtR) &&
+                    bind("TIFFOpenOptionsSetWarningHandlerExtR", l.OpenOptionsSetWarningHandlerExtR) &&
+                    bind("TIFFClientOpenExt", l.ClientOpenExt) &&
+                    bind("TIFFOpenOptionsFree", l.OpenOptionsFree) &&
+                    bind("TIFFClose", l.Close) &&
+                    bind("TIFFReadRGBAImageOriented", l.ReadRGBAImageOriented);
+}
+
+// Only called once decodeTiff loaded the library.
+const TiffLibrary& libtiff()
+{
+    return s_tiff;
+}
+
 // Errors and warnings are not printed; the last one is the reason a decode failed.
 int stayQuiet(TIFF*, void*, const char*, const char* format, va_list arguments)
 {
@@ -81,7 +128,7 @@ bool sourceHasAlpha(TIFF* tiff)
 {
     uint16_t count = 0;
     uint16_t* kinds = nullptr;
-    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds)) {
+    if (!libtiff().GetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds)) {
         return false;
     }
     for (uint16_t i = 0; i < count; ++i) {
@@ -99,38 +146,43 @@ bool decodeTiff(const unsigned char* data, size_t size, DecodedImage& out)
     if (data == nullptr || size == 0) {
         return false;
     }
+    std::call_once(s_tiffOnce, loadTiff);
+    if (!s_bTiffLoaded) {
+        setDecodeFailure("libtiff cannot be loaded");
+        return false;
+    }
     MemoryStream stream{data, static_cast<toff_t>(size), 0};
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* options = libtiff().OpenOptionsAlloc();
     if (options == nullptr) {
         return false;
     }
-    TIFFOpenOptionsSetErrorHandlerExtR(options, stayQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, stayQuiet, nullptr);
-    TIFF* tiff = TIFFClientOpenExt("memory", "rm", &stream, readStream, refuseWrite, seekStream, closeStream,
+    libtiff().OpenOptionsSetErrorHandlerExtR(options, stayQuiet, nullptr);
+    libtiff().OpenOptionsSetWarningHandlerExtR(options, stayQuiet, nullptr);
+    TIFF* tiff = libtiff().ClientOpenExt("memory", "rm", &stream, readStream, refuseWrite, seekStream, closeStream,
                                    streamSize, noMapping, noUnmapping, options);
-    TIFFOpenOptionsFree(options);
+    libtiff().OpenOptionsFree(options);
     if (tiff == nullptr) {
         return false;
     }
     uint32_t width = 0;
     uint32_t height = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    libtiff().GetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    libtiff().GetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     if (!isAcceptableImageSize(width, height)) {
         setDecodeFailure("image size out of range");
-        TIFFClose(tiff);
+        libtiff().Close(tiff);
         return false;
     }
     const size_t pixelCount = size_t(width) * height;
     std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[pixelCount]);
     std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[pixelCount * 4]);
     if (!raster || !pixels) {
-        TIFFClose(tiff);
+        libtiff().Close(tiff);
         return false;
     }
     const bool hasAlpha = sourceHasAlpha(tiff);
-    const int read = TIFFReadRGBAImageOriented(tiff, width, height, raster.get(), ORIENTATION_TOPLEFT, 1);
-    TIFFClose(tiff);
+    const int read = libtiff().ReadRGBAImageOriented(tiff, width, height, raster.get(), ORIENTATION_TOPLEFT, 1);
+    libtiff().Close(tiff);
     if (!read) {
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/ios/EAGLView.h"
 #include "platform_linux/input/InjectedInput.h"
+#include "platform_linux/gl/SDLLibrary.h"
 
 namespace fennec {
 
@@ -33,12 +34,16 @@ SDLInput::~SDLInput()
 
 void SDLInput::startTextInput()
 {
-    SDL_StartTextInput();
+    if (const platform_sdl::SDLLibrary* sdl = platform_sdl::loadedSDL()) {
+        sdl->StartTextInput();
+    }
 }
 
 void SDLInput::stopTextInput()
 {
-    SDL_StopTextInput();
+    if (const platform_sdl::SDLLibrary* sdl = platform_sdl::loadedSDL()) {
+        sdl->StopTextInput();
+    }
 }
 
 void SDLInput::mouseTouch(void (EAGLView::*phase)(const UITouch*, int), int x, int y)
@@ -133,8 +138,12 @@ bool SDLInput::handleEvent(const SDL_Event& event)
 bool SDLInput::pumpEvents()
 {
     bool keepRunning = true;
+    const platform_sdl::SDLLibrary* sdl = platform_sdl::loadedSDL();
+    if (sdl == nullptr) {
+        return keepRunning;
+    }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (sdl->PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             keepRunning = false;
             continue;

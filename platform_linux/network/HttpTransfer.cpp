@@ -6,12 +6,55 @@
 
 #include <mutex>
 
+#include "platform_linux/native/LoadedLibrary.h"
 #include "platform_linux/network/TestTrustHook.h"
 
 namespace fennec {
 namespace platform {
 
 namespace {
+
+// libcurl, with the twenty-odd libraries it brings, is loaded with the first request.
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_perform) easy_perform;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+};
+
+CurlLibrary s_curl;
+bool s_bCurlLoaded = false;
+std::once_flag s_libraryOnce;
+
+void loadCurl()
+{
+    const char* const purpose = "HTTP";
+    void* handle = platform::openLibrary("libcurl.so.4", purpose);
+    if (handle == nullptr) {
+        return;
+    }
+    CurlLibrary& c = s_curl;
+    auto bind = [handle, purpose](const char* name, auto& entry) { return bindEntry(handle, name, entry, purpose); };
+    s_bCurlLoaded = bind("curl_global_init", c.global_init) && bind("curl_easy_init", c.easy_init) &&
+                    bind("curl_easy_cleanup", c.easy_cleanup) && bind("curl_easy_setopt", c.easy_setopt) &&
+                    bind("curl_easy_getinfo", c.easy_getinfo) && bind("curl_easy_perform", c.easy_perform) &&
+                    bind("curl_easy_strerror", c.easy_strerror) && bind("curl_slist_append", c.slist_append) &&
+                    bind("curl_slist_free_all", c.slist_free_all);
+    if (s_bCurlLoaded) {
+        s_curl.global_init(CURL_GLOBAL_ALL);
+    }
+}
+
+// Only called where a handle exists, which needed the library loaded.
+const CurlLibrary& curl()
+{
+    return s_curl;
+}
 
 CURL* easy(void* handle)
 {
@@ -43,44 +86,58 @@ CURLcode sslContextCallback(CURL*, void* sslContext, void*)
     return addTestTrustedAuthorities(store) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
-std::once_flag s_libraryOnce;
-
 } // namespace
 
 const int HttpTransfer::kWriteAborted = CURLE_WRITE_ERROR;
 
 void HttpTransfer::initialiseLibrary()
 {
-    std::call_once(s_libraryOnce, [] { curl_global_init(CURL_GLOBAL_ALL); });
+    std::call_once(s_libraryOnce, loadCurl);
 }
 
 std::unique_ptr<HttpTransfer> HttpTransfer::create()
 {
     initialiseLibrary();
-    CURL* handle = curl_easy_init();
+    if (!s_bCurlLoaded)
+        return nullptr;
+    CURL* handle = curl().easy_init();
     if (handle == nullptr)
         return nullptr;
     // Time-outs must not raise signals on a worker thread.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (fennec_test_trusted_ca_pem != nullptr)
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
+        curl().easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
     return std::unique_ptr<HttpTransfer>(new HttpTransfer(handle));
 }
 
 std::string HttpTransfer::errorText(int code)
 {
-    return code == CURLE_OK ? std::string() : std::string(curl_easy_strerror(static_cast<CURLcode>(code)));
+    if (code == CURLE_OK) {
+        return std::string();
+    }
+    // Codes come from transfers, which need the library; this is only for a stray code.
+    return s_bCurlLoaded ? std::string(curl().easy_strerror(static_cast<CURLcode>(code)))
+                         : "code " + std::to_string(code) + " (libcurl is not loaded)";
 }
 
 std::string HttpTransfer::escape(const std::string& text)
 {
+    // The library's own rule, done here so that forms are built without loading it.
+    static const char kHex[] = "0123456789ABCDEF";
     std::string escaped;
-    char* result = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
-    if (result != nullptr) {
-        escaped = result;
-        curl_free(result);
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 15];
+        }
     }
     return escaped;
 }
@@ -92,84 +149,84 @@ HttpTransfer::HttpTransfer(void* handle)
 
 HttpTransfer::~HttpTransfer()
 {
-    curl_easy_cleanup(easy(m_handle));
+    curl().easy_cleanup(easy(m_handle));
 }
 
 void HttpTransfer::setUrl(const std::string& url)
 {
-    curl_easy_setopt(easy(m_handle), CURLOPT_URL, url.c_str());
+    curl().easy_setopt(easy(m_handle), CURLOPT_URL, url.c_str());
 }
 
 void HttpTransfer::setUserAgent(const char* agent)
 {
-    curl_easy_setopt(easy(m_handle), CURLOPT_USERAGENT, agent);
+    curl().easy_setopt(easy(m_handle), CURLOPT_USERAGENT, agent);
 }
 
 void HttpTransfer::setTimeouts(long connectSeconds, long totalSeconds)
 {
-    curl_easy_setopt(easy(m_handle), CURLOPT_CONNECTTIMEOUT, connectSeconds);
-    curl_easy_setopt(easy(m_handle), CURLOPT_TIMEOUT, totalSeconds);
+    curl().easy_setopt(easy(m_handle), CURLOPT_CONNECTTIMEOUT, connectSeconds);
+    curl().easy_setopt(easy(m_handle), CURLOPT_TIMEOUT, totalSeconds);
 }
 
 void HttpTransfer::setPostBody(const std::string& body)
 {
-    curl_easy_setopt(easy(m_handle), CURLOPT_POST, 1L);
-    curl_easy_setopt(easy(m_handle), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(easy(m_handle), CURLOPT_COPYPOSTFIELDS, body.c_str());
+    curl().easy_setopt(easy(m_handle), CURLOPT_POST, 1L);
+    curl().easy_setopt(easy(m_handle), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl().easy_setopt(easy(m_handle), CURLOPT_COPYPOSTFIELDS, body.c_str());
 }
 
 void HttpTransfer::setAcceptEncoding(const char* encoding)
 {
-    curl_easy_setopt(easy(m_handle), CURLOPT_ACCEPT_ENCODING, encoding);
+    curl().easy_setopt(easy(m_handle), CURLOPT_ACCEPT_ENCODING, encoding);
 }
 
 void HttpTransfer::setCookie(const std::string& cookie)
 {
-    curl_easy_setopt(easy(m_handle), CURLOPT_COOKIE, cookie.empty() ? nullptr : cookie.c_str());
+    curl().easy_setopt(easy(m_handle), CURLOPT_COOKIE, cookie.empty() ? nullptr : cookie.c_str());
 }
 
 void HttpTransfer::restrictToWebProtocols()
 {
-    curl_easy_setopt(easy(m_handle), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy(m_handle), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy(m_handle), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy(m_handle), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 }
 
 void HttpTransfer::setStallTimeout(long seconds)
 {
-    curl_easy_setopt(easy(m_handle), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy(m_handle), CURLOPT_LOW_SPEED_TIME, seconds);
+    curl().easy_setopt(easy(m_handle), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easy_setopt(easy(m_handle), CURLOPT_LOW_SPEED_TIME, seconds);
 }
 
 int HttpTransfer::perform(const std::vector<std::string>& headers, HttpTransferSink& sink)
 {
     CURL* handle = easy(m_handle);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, bodyCallback);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, headerCallback);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progressCallback);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, bodyCallback);
+    curl().easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl().easy_setopt(handle, CURLOPT_HEADERDATA, &sink);
+    curl().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progressCallback);
+    curl().easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
+    curl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     // An empty cookie file switches the cookie engine on without reading anything, so the
     // cookies the server sets can be listed when the transfer ends.
-    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+    curl().easy_setopt(handle, CURLOPT_COOKIEFILE, "");
 
     struct curl_slist* list = nullptr;
     for (const std::string& line : headers)
-        list = curl_slist_append(list, line.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list);
+        list = curl().slist_append(list, line.c_str());
+    curl().easy_setopt(handle, CURLOPT_HTTPHEADER, list);
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = curl().easy_perform(handle);
 
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(list);
+    curl().easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl().slist_free_all(list);
     return code;
 }
 
 long HttpTransfer::responseCode() const
 {
     long code = 0;
-    curl_easy_getinfo(easy(m_handle), CURLINFO_RESPONSE_CODE, &code);
+    curl().easy_getinfo(easy(m_handle), CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
@@ -177,11 +234,11 @@ std::vector<std::string> HttpTransfer::cookieList() const
 {
     std::vector<std::string> lines;
     struct curl_slist* cookies = nullptr;
-    if (curl_easy_getinfo(easy(m_handle), CURLINFO_COOKIELIST, &cookies) != CURLE_OK)
+    if (curl().easy_getinfo(easy(m_handle), CURLINFO_COOKIELIST, &cookies) != CURLE_OK)
         return lines;
     for (struct curl_slist* entry = cookies; entry != nullptr; entry = entry->next)
         lines.emplace_back(entry->data);
-    curl_slist_free_all(cookies);
+    curl().slist_free_all(cookies);
     return lines;
 }
 

@@ -2,6 +2,7 @@
 #include "platform_linux/player/PlayerSession.h"
 
 #include <csignal>
+#include <thread>
 
 #include "CCDirector.h"
 #include "external/extra/platform/ios/CCNativeIOS.h"
@@ -12,6 +13,7 @@
 #include "platform_linux/frame/FrameClock.h"
 #include "platform_linux/image/ImageCodec.h"
 #include "platform_linux/input/InjectedInput.h"
+#include "platform_linux/text/FontLibrary.h"
 #include "scripting/lua/fennec_support/CCLuaStack.h"
 
 namespace fennec {
@@ -33,6 +35,19 @@ void onStopSignal(int signal)
 }
 
 const double kFixedDelta = 1.0 / 60.0;
+
+// A game's first label waits for the system's font configuration, which takes about as long
+// to read as the GL context takes to make: it is read on another core in the meantime (the
+// first label still waits for it, if it comes sooner).
+class FontSetUp
+{
+public:
+    FontSetUp() : m_thread([] { platform_text::FontLibrary::shared(); }) {}
+    ~FontSetUp() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
 
 double clockSeconds()
 {
@@ -81,6 +96,7 @@ int PlayerSession::run()
     CCDirectorCaller::setDriverFactory(this);
     MainRunLoop::shared()->setEventPump([this] { beforeFrame(); });
 
+    FontSetUp fonts;
     // Real time: this returns once the director has ended. Fixed steps: it returns after the
     // launch, with the first display link waiting for the ticks below.
     int status = m_controller.didFinishLaunchingWithOptions(m_settings.launch);

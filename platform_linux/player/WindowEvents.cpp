@@ -5,6 +5,7 @@
 
 #include "ios/AppController.h"
 #include "platform_linux/gl/GLSurface.h"
+#include "platform_linux/gl/SDLLibrary.h"
 #include "platform_linux/player/ViewLayout.h"
 
 namespace fennec {
@@ -20,8 +21,12 @@ WindowEvents::WindowEvents(AppController* controller, EAGLView* view)
 bool WindowEvents::pump()
 {
     bool closed = false;
+    const platform_sdl::SDLLibrary* sdl = platform_sdl::loadedSDL();
+    if (sdl == nullptr) {
+        return closed;
+    }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (sdl->PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
             closed = true;

@@ -113,3 +113,57 @@ TEST_F(CCStatsLabelsTest, RebuildingTheLabelsMakesANewDigitsTexture)
     before->release();
     director()->setContentScaleFactor(1.0f);
 }
+
+namespace {
+
+// The maker is installed but the configuration leaves the statistics hidden.
+class CCStatsLabelsHiddenTest : public fennec_test::HeadlessViewTest
+{
+protected:
+    void SetUp() override
+    {
+        CCStatsLabels::install();
+        HeadlessViewTest::SetUp();
+    }
+    void TearDown() override
+    {
+        HeadlessViewTest::TearDown();
+        CCDirector::setStatsLabelMaker(NULL);
+    }
+};
+
+} // namespace
+
+TEST_F(CCStatsLabelsHiddenTest, HiddenStatisticsMakeNothingUntilShownThenDraw)
+{
+    ASSERT_FALSE(director()->isDisplayStats());
+    EXPECT_EQ(director()->getFPSLabel(), nullptr);
+    EXPECT_EQ(CCTextureCache::sharedTextureCache()->textureForKey("cc_fps_images"), nullptr);
+    // A change of scale while hidden makes nothing either.
+    director()->setContentScaleFactor(2.0f);
+    director()->setContentScaleFactor(1.0f);
+    EXPECT_EQ(director()->getFPSLabel(), nullptr);
+
+    director()->setDisplayStats(true);
+    CCLabelAtlas* fps = dynamic_cast<CCLabelAtlas*>(director()->getFPSLabel());
+    ASSERT_NE(fps, nullptr);
+    EXPECT_STREQ(fps->getString(), "00.0");
+    EXPECT_NE(CCTextureCache::sharedTextureCache()->textureForKey("cc_fps_images"), nullptr);
+
+    director()->runWithScene(CCScene::create());
+    frames.tick(0.125);
+    const std::vector<uint8_t> pixels = readFrame();
+    int ink = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            ink += pixels[(size_t(kPixels - 1 - y) * kPixels + x) * 4] > 128;
+        }
+    }
+    EXPECT_GT(ink, 20);
+
+    // Shown once, the labels follow a later change of scale even while hidden.
+    director()->setDisplayStats(false);
+    director()->setContentScaleFactor(2.0f);
+    EXPECT_NE(director()->getFPSLabel(), nullptr);
+    director()->setContentScaleFactor(1.0f);
+}

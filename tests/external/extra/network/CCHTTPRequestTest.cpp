@@ -159,6 +159,7 @@ TEST_F(CCHTTPRequestTest, PostBodiesFollowFieldsDataAndMethod)
         { "r:setPOSTData('raw data') r:addPOSTValue('k', 'v')", "POST", "k=v&" },
         { "r:addPOSTValue('k', 'v') r:setPOSTData('raw data')", "POST", "raw data" },
         { "r:addPOSTValue('a b', 'x&y=~.-_/')", "POST", "a%20b=x%26y%3D~.-_%2F&" },
+        { "r:addPOSTValue('\\195\\169', '\\1\\255')", "POST", "%C3%A9=%01%FF&" },
         { "", "GET", "" },
     };
     for (const auto& c : cases) {

@@ -1,0 +1,27 @@
+// Libraries the engine loads when first needed rather than at start: each one linked in is
+// mapped and relocated at every start, with everything it pulls in, and lengthens every
+// symbol lookup the GL driver makes while it loads.
+#pragma once
+
+namespace fennec {
+namespace platform {
+
+// dlopen of a library's soname, kept for the rest of the process; null (with the reason
+// logged, naming what it was for) when it cannot be loaded.
+void* openLibrary(const char* soname, const char* purpose);
+
+// The library's soname if something in the process already loaded it, else null.
+void* findLoadedLibrary(const char* soname);
+
+void* librarySymbol(void* library, const char* name, const char* purpose);
+
+// Binds one entry point of a table; false (logged) when the library lacks it.
+template <typename Function>
+bool bindEntry(void* library, const char* name, Function& entry, const char* purpose)
+{
+    entry = reinterpret_cast<Function>(librarySymbol(library, name, purpose));
+    return entry != nullptr;
+}
+
+} // namespace platform
+} // namespace fennec
