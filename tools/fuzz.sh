@@ -10,7 +10,8 @@
 # processes per target on the shared corpus.
 # With --corpus each finished target appends its executions, coverage and features to
 # DIR/campaign.log; --summary prints each target's executions in all from that log. A long
-# run stops cleanly with `pkill -INT -f fuzz/fuzz_`: the executions so far are logged too.
+# run stops cleanly with `pkill -INT -f fuzz/fuzz_`: the executions so far are logged too, and
+# no further target starts.
 # A finding fails the run and prints the report and the input in base64. --check instead
 # runs the planted-bug target and fails unless the harness reports it.
 set -euo pipefail
@@ -80,6 +81,7 @@ run_target() {
     wait -n -p finished "${alive[@]}" && code=0 || code=$?
     if [ "$code" = 72 ]; then
       interrupted=1
+      touch "$out/interrupted"
     elif [ "$code" != 0 ]; then
       status=1
       kill "${alive[@]}" 2>/dev/null || true
@@ -142,8 +144,12 @@ fi
 
 status=0
 pids=()
+started=()
 for target in "${targets[@]}"; do
+  # An interrupt stops the whole run: no target starts after one.
+  [ -e "$out/interrupted" ] && break
   run_target "$target" >"$out/$target.report" 2>&1 &
+  started+=("$target")
   pids+=($!)
   if [ ${#pids[@]} -ge "$jobs" ]; then
     wait "${pids[0]}" || status=1
@@ -153,7 +159,7 @@ done
 for pid in "${pids[@]}"; do
   wait "$pid" || status=1
 done
-for target in "${targets[@]}"; do
+for target in "${started[@]}"; do
   cat "$out/$target.report"
 done
 exit $status
