@@ -36,6 +36,12 @@ bool isAcceptableImageSize(uint64_t width, uint64_t height)
     return width * height <= kMaxImagePixels;
 }
 
+uint64_t maxAcceptableImagePixels()
+{
+    const uint64_t square = uint64_t(t_maxSide) * t_maxSide;
+    return square < kMaxImagePixels ? square : kMaxImagePixels;
+}
+
 ImageEncoding sniffImageEncoding(const unsigned char* data, size_t size)
 {
     static const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -20,6 +20,9 @@ constexpr uint64_t kMaxImagePixels = uint64_t(1) << 28;
 // True when a width x height RGBA image may be allocated.
 bool isAcceptableImageSize(uint64_t width, uint64_t height);
 
+// The most pixels an image may have on this thread, under the side limit below.
+uint64_t maxAcceptableImagePixels();
+
 // While an instance lives, decoders on this thread also refuse images wider or higher than
 // maxSide, before allocating any pixels (images from outside input that must fit a texture).
 class ScopedImageSideLimit

@@ -82,6 +82,11 @@ struct TiffLibrary {
     decltype(&::TIFFOpenOptionsFree) OpenOptionsFree;
     decltype(&::TIFFClose) Close;
     decltype(&::TIFFReadRGBAImageOriented) ReadRGBAImageOriented;
+    decltype(&::TIFFOpenOptionsSetMaxSingleMemAlloc) OpenOptionsSetMaxSingleMemAlloc;
+    decltype(&::TIFFIsTiled) IsTiled;
+    decltype(&::TIFFStripSize64) StripSize64;
+    decltype(&::TIFFTileSize64) TileSize64;
+    decltype(&::TIFFScanlineSize64) ScanlineSize64;
 };
 
 TiffLibrary s_tiff;
@@ -106,7 +111,10 @@ void loadTiff()
                     bind("TIFFClientOpenExt", l.ClientOpenExt) &&
                     bind("TIFFOpenOptionsFree", l.OpenOptionsFree) &&
                     bind("TIFFClose", l.Close) &&
-                    bind("TIFFReadRGBAImageOriented", l.ReadRGBAImageOriented);
+                    bind("TIFFReadRGBAImageOriented", l.ReadRGBAImageOriented) &&
+                    bind("TIFFOpenOptionsSetMaxSingleMemAlloc", l.OpenOptionsSetMaxSingleMemAlloc) &&
+                    bind("TIFFIsTiled", l.IsTiled) && bind("TIFFStripSize64", l.StripSize64) &&
+                    bind("TIFFTileSize64", l.TileSize64) && bind("TIFFScanlineSize64", l.ScanlineSize64);
 }
 
 // Only called once decodeTiff loaded the library.
@@ -122,6 +130,19 @@ int stayQuiet(TIFF*, void*, const char*, const char* format, va_list arguments)
     vsnprintf(message, sizeof(message), format, arguments);
     setDecodeFailure(message);
     return 1;
+}
+
+// The widest pixel the RGBA reader takes: four colour samples and extras, 16 bits each.
+constexpr uint64_t kMaxBytesPerPixel = 16;
+// Tiles may cover more than a small image: a 1024 x 1024 tile is always allowed.
+constexpr uint64_t kTilePixelAllowance = 1024 * 1024;
+
+// The most bytes one strip or tile buffer of a width x height image may take. A header can
+// claim thousands of samples per pixel or a tile of gigabytes over a few bytes of data; the
+// reader would allocate that much before finding the data missing.
+uint64_t bufferBudget(uint64_t pixelCount)
+{
+    return (pixelCount > kTilePixelAllowance ? pixelCount : kTilePixelAllowance) * kMaxBytesPerPixel;
 }
 
 bool sourceHasAlpha(TIFF* tiff)
@@ -158,6 +179,9 @@ bool decodeTiff(const unsigned char* data, size_t size, DecodedImage& out)
     }
     libtiff().OpenOptionsSetErrorHandlerExtR(options, stayQuiet, nullptr);
     libtiff().OpenOptionsSetWarningHandlerExtR(options, stayQuiet, nullptr);
+    // Nothing libtiff allocates may exceed what the largest image allowed here needs.
+    libtiff().OpenOptionsSetMaxSingleMemAlloc(options,
+                                              static_cast<tmsize_t>(bufferBudget(maxAcceptableImagePixels())));
     TIFF* tiff = libtiff().ClientOpenExt("memory", "rm", &stream, readStream, refuseWrite, seekStream, closeStream,
                                    streamSize, noMapping, noUnmapping, options);
     libtiff().OpenOptionsFree(options);
@@ -174,6 +198,19 @@ bool decodeTiff(const unsigned char* data, size_t size, DecodedImage& out)
         return false;
     }
     const size_t pixelCount = size_t(width) * height;
+    const uint64_t row = libtiff().ScanlineSize64(tiff);
+    const uint64_t buffer = libtiff().IsTiled(tiff) ? libtiff().TileSize64(tiff) : libtiff().StripSize64(tiff);
+    const char* refusal = nullptr;
+    if (row == 0 || row > uint64_t(width) * kMaxBytesPerPixel) {
+        refusal = "TIFF pixels wider than 16 bytes";
+    } else if (buffer == 0 || buffer > bufferBudget(pixelCount)) {
+        refusal = "TIFF strips or tiles larger than the image";
+    }
+    if (refusal != nullptr) {
+        setDecodeFailure(refusal);
+        libtiff().Close(tiff);
+        return false;
+    }
     std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[pixelCount]);
     std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[pixelCount * 4]);
     if (!raster || !pixels) {

@@ -138,6 +138,45 @@ Bytes pngHeaderClaiming(uint32_t width, uint32_t height)
     return bytes;
 }
 
+Bytes tiffHeaderClaiming(uint32_t width, uint32_t height, uint16_t samplesPerPixel, uint32_t tileSide)
+{
+    auto append = [](Bytes& bytes, uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) {
+            bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+        }
+    };
+    constexpr uint16_t kShort = 3;
+    constexpr uint16_t kLong = 4;
+    constexpr uint32_t kDataOffset = 8;
+    constexpr uint32_t kDataSize = 18;
+    struct Entry {
+        uint16_t tag;
+        uint16_t type;
+        uint32_t value;
+    };
+    std::vector<Entry> entries = {
+        {256, kLong, width}, {257, kLong, height}, {258, kShort, 8}, {259, kShort, 1}, {262, kShort, 2}};
+    if (tileSide == 0) {
+        entries.insert(entries.end(), {{273, kLong, kDataOffset}, {277, kShort, samplesPerPixel},
+                                       {278, kLong, height}, {279, kLong, kDataSize}});
+    } else {
+        entries.insert(entries.end(), {{277, kShort, samplesPerPixel}, {322, kLong, tileSide},
+                                       {323, kLong, tileSide}, {324, kLong, kDataOffset}, {325, kLong, kDataSize}});
+    }
+    Bytes bytes = {'I', 'I', 42, 0};
+    append(bytes, kDataOffset + kDataSize, 4);
+    bytes.resize(kDataOffset + kDataSize, 0x7F);
+    append(bytes, static_cast<uint32_t>(entries.size()), 2);
+    for (const Entry& entry : entries) {
+        append(bytes, entry.tag, 2);
+        append(bytes, entry.type, 2);
+        append(bytes, 1, 4);
+        append(bytes, entry.value, 4);
+    }
+    append(bytes, 0, 4);
+    return bytes;
+}
+
 uint32_t rgbaAt(const unsigned char* pixels, uint32_t width, uint32_t x, uint32_t y)
 {
     const unsigned char* p = pixels + (size_t(y) * width + x) * 4;

@@ -31,6 +31,9 @@ Bytes encodeWebpLossless(const Bytes& rgba, uint32_t width, uint32_t height);
 
 // A PNG signature plus an IHDR chunk (correct CRC) claiming the given size, then nothing.
 Bytes pngHeaderClaiming(uint32_t width, uint32_t height);
+// An uncompressed little-endian RGB TIFF whose one strip (or, with tileSide, one tile) of
+// 18 bytes claims samplesPerPixel 8-bit samples for every pixel.
+Bytes tiffHeaderClaiming(uint32_t width, uint32_t height, uint16_t samplesPerPixel, uint32_t tileSide = 0);
 
 // The pixel at (x, y) of an RGBA buffer, as 0xRRGGBBAA.
 uint32_t rgbaAt(const unsigned char* pixels, uint32_t width, uint32_t x, uint32_t y);

@@ -84,6 +84,32 @@ TEST(ImageCodecTest, TiffDecodesRgbExactlyAndRgbaPremultiplied)
     EXPECT_EQ(rgbaAt(rgba.pixels.get(), 2, 0, 0), 0x80000080u);
 }
 
+TEST(ImageCodecTest, TiffBuffersLargerThanTheImageAreRefusedBeforeReading)
+{
+    // 18 bytes of data behind each header: enough for 2 x 3 RGB pixels, which decode.
+    DecodedImage small = decodeOrFail(tiffHeaderClaiming(2, 3, 3));
+    EXPECT_EQ(rgbaAt(small.pixels.get(), 2, 1, 2), 0x7F7F7FFFu);
+
+    // Headers that would have the reader allocate gigabytes for those bytes.
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"256 x 557 image of 18691 samples per pixel (2.7 GB)", tiffHeaderClaiming(256, 557, 18691),
+         "TIFF pixels wider than 16 bytes"},
+        {"16 x 16 image in one 65536 x 65536 tile (12 GB)", tiffHeaderClaiming(16, 16, 3, 65536),
+         "TIFF strips or tiles larger than the image"},
+    };
+    for (const Case& c : cases) {
+        DecodedImage image;
+        EXPECT_FALSE(decodeTiff(c.bytes.data(), c.bytes.size(), image)) << c.name;
+        EXPECT_FALSE(image.pixels) << c.name;
+        EXPECT_EQ(lastDecodeFailure(), c.failure) << c.name;
+    }
+}
+
 TEST(ImageCodecTest, WebpDecodesStraightAlphaAndIsNotASystemImage)
 {
     const uint32_t colours[4] = {0xFF000080, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
