@@ -25,7 +25,8 @@ volatile std::sig_atomic_t s_nStopSignal = 0;
 
 // The first signal stops the running script (a loop that never ends would otherwise keep
 // the frame from ever finishing) and ends the director between frames; a second one, with
-// the default action back in place, ends the process.
+// the default action back in place, ends the process: the way out of a loop that LuaJIT
+// compiled, which never comes back to the interpreter where the first one waits.
 void onStopSignal(int signal)
 {
     s_nStopSignal = signal;

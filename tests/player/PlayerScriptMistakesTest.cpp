@@ -92,8 +92,9 @@ TEST(PlayerScriptMistakesTest, EachMistakeIsReportedAndTheGameRunsToItsLastFrame
     }
 }
 
-// `while true do end` never ends a frame: the first signal stops the script with a Lua error
-// and ends the run normally, the second (for a script that catches the first) ends the process.
+// `while true do end` never ends a frame. Interpreted (jit.off()), the first signal stops the
+// script with a Lua error and ends the run normally; the second, for a script that catches the
+// first or for a loop compiled to machine code that the first never reaches, ends the process.
 TEST(PlayerScriptMistakesTest, SignalsInterruptAScriptThatNeverEnds)
 {
     const struct
@@ -103,10 +104,12 @@ TEST(PlayerScriptMistakesTest, SignalsInterruptAScriptThatNeverEnds)
         int signal;
         int signalsToSend;
     } loops[] = {
-        {"at start-up", "print('CHECK looping')\nwhile true do end\n", SIGINT, 1},
-        {"in an update", onceInAnUpdate("print('CHECK looping')\nlocal n = 0\nwhile true do n = n + 1 end"), SIGTERM, 1},
+        {"at start-up", "jit.off()\nprint('CHECK looping')\nwhile true do end\n", SIGINT, 1},
+        {"in an update", onceInAnUpdate("jit.off()\nprint('CHECK looping')\nlocal n = 0\nwhile true do n = n + 1 end"),
+         SIGTERM, 1},
         {"catching the interruption",
-         "print('CHECK looping')\nwhile true do pcall(function() while true do end end) end\n", SIGINT, 2},
+         "jit.off()\nprint('CHECK looping')\nwhile true do pcall(function() while true do end end) end\n", SIGINT, 2},
+        {"compiled", "print('CHECK looping')\nwhile true do end\n", SIGINT, 2},
     };
     for (const auto& loop : loops) {
         SCOPED_TRACE(loop.name);

@@ -232,11 +232,9 @@ bool CCLuaStack::init()
     luaJIT_setmode(m_state, -1, LUAJIT_MODE_WRAPCFUNC | LUAJIT_MODE_ON);
     lua_pop(m_state, 1);
 
+    // The jit library turns LuaJIT's compiler on: a game's hot loops run as machine code. A
+    // script may still call jit.off(), as a phone that cannot generate code at run time runs.
     luaL_openlibs(m_state);
-    // Scripts run in LuaJIT's interpreter, as on the phone, where code may not be generated
-    // at run time. Compiled loops would also never reach the hook that interrupts a script.
-    // (Opening the jit library turns the compiler on: this comes after it.)
-    luaJIT_setmode(m_state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     s_interruptibleState.store(m_state);
     toluafix_open(m_state);
     lua_pushcfunction(m_state, relayTraceback);

@@ -84,7 +84,8 @@ public:
     virtual bool handleAssert(const char* msg);
 
     // Safe in a signal handler: the script running in the last stack made stops at its next
-    // instructions with the Lua error "interrupted". A script that is not running when the
+    // interpreted instructions with the Lua error "interrupted". A loop LuaJIT compiled that
+    // never leaves its machine code does not see it. A script that is not running when the
     // interruption is cancelled never sees it.
     static void interruptRunningScript();
     static void cancelInterruption();
