@@ -90,21 +90,34 @@ static const char* touchPhaseName(int eventType)
     }
 }
 
-static const char* nodeEventName(int nAction)
+// A node event's name with its length: pushed every time a node enters or leaves, it is
+// not measured again each time.
+struct EventName {
+    const char* text;
+    int length;
+};
+
+template <size_t N>
+static constexpr EventName eventName(const char (&text)[N])
+{
+    return EventName{text, static_cast<int>(N - 1)};
+}
+
+static EventName nodeEventName(int nAction)
 {
     switch (nAction) {
     case kCCNodeOnEnter:
-        return "enter";
+        return eventName("enter");
     case kCCNodeOnExit:
-        return "exit";
+        return eventName("exit");
     case kCCNodeOnEnterTransitionDidFinish:
-        return "enterTransitionFinish";
+        return eventName("enterTransitionFinish");
     case kCCNodeOnExitTransitionDidStart:
-        return "exitTransitionStart";
+        return eventName("exitTransitionStart");
     case kCCNodeOnCleanup:
-        return "cleanup";
+        return eventName("cleanup");
     default:
-        return nullptr;
+        return EventName{nullptr, 0};
     }
 }
 
@@ -189,10 +202,10 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction, float dt)
     if (nAction == kCCNodeOnEnterFrame) {
         m_stack->pushFloat(dt);
     } else {
-        const char* name = nodeEventName(nAction);
-        if (name == nullptr)
+        const EventName name = nodeEventName(nAction);
+        if (name.text == nullptr)
             return 0;
-        m_stack->pushString(name);
+        m_stack->pushString(name.text, name.length);
     }
 
     if (pNode->getScriptHandler() != 0)
@@ -276,13 +289,7 @@ int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
     CC_UNUSED_PARAM(pNode);
     if (nHandler == 0)
         return 0;
-    const int base = m_stack->pushHandler(nHandler);
-    if (base < 0) {
-        m_stack->clean();
-        return 0;
-    }
-    m_stack->pushFloat(dt);
-    return finishHandlerCall(base, 1);
+    return m_stack->callHandlerWithNumber(nHandler, dt);
 }
 
 int CCLuaEngine::executeNodeTouchesEvent(CCNode* pNode, int eventType, CCSet* pTouches)

@@ -77,6 +77,9 @@ typedef std::unique_ptr<unsigned char[]> FileBytes;
 
 inline int toIntegerResult(lua_State* L)
 {
+    // Most handlers return nothing: nil (and false) are 0 with one look at the value.
+    if (!lua_toboolean(L, -1))
+        return 0;
     switch (lua_type(L, -1)) {
     case LUA_TNUMBER:
         return static_cast<int>(lua_tointeger(L, -1));
@@ -603,6 +606,25 @@ int CCLuaStack::callHandlerWithObject(int nHandler, CCObject* object, const char
         result = runHandler(L, -5, 1, m_callFromLua);
     }
     lua_settop(L, 0);
+    return result;
+}
+
+int CCLuaStack::callHandlerWithNumber(int nHandler, lua_Number value)
+{
+    lua_State* L = m_state;
+    const int base = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_tracebackRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
+    lua_rawgeti(L, -1, nHandler);
+    int result = 0;
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+    } else {
+        lua_pushnumber(L, value);
+        // stack: traceback handlers function value
+        result = runHandler(L, base + 1, 1, m_callFromLua);
+    }
+    lua_settop(L, base);
     return result;
 }
 

@@ -73,6 +73,8 @@ public:
     // pushCCObject pushes it (`typeName` has static storage), for the engine's events: the
     // stack ends empty.
     int callHandlerWithObject(int nHandler, CCObject* object, const char* typeName);
+    // Both steps for a call whose one argument is a number; the stack ends as it was.
+    int callHandlerWithNumber(int nHandler, lua_Number value);
     int callHandler(int base, int numArgs);
 
     virtual bool loadChunksFromZip(const char* zipFilePath);
