@@ -131,6 +131,17 @@ if [ "$check" = 1 ]; then
     exit 1
   fi
   echo "fuzz: check passed: the planted out-of-bounds read was reported"
+  # The bookkeeping of long runs: a run bounded by executions over two workers logs them all,
+  # and the summary adds them up.
+  "$PWD/tools/fuzz.sh" --build "$build" --runs 2000 --workers 2 --corpus "$out/runs" base64 >"$out/runs.log" 2>&1 ||
+    { echo "fuzz: check FAILED: a bounded run of base64 failed"; tail -20 "$out/runs.log"; exit 1; }
+  executed=$("$PWD/tools/fuzz.sh" --corpus "$out/runs" --summary | awk '$1 == "base64" { print $2 }')
+  if [ "${executed:-0}" != 2000 ]; then
+    echo "fuzz: check FAILED: 2000 runs over two workers were summed up as ${executed:-nothing}"
+    cat "$out/runs.log" "$out/runs/campaign.log"
+    exit 1
+  fi
+  echo "fuzz: check passed: 2000 runs over two workers were logged and summed up"
   exit 0
 fi
 
