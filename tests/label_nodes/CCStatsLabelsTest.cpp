@@ -15,6 +15,19 @@ using namespace fennec;
 
 namespace {
 
+// Bright pixels in the 48 x 32 corner at the bottom left of a side x side frame, where the
+// labels stand.
+int statsInk(const std::vector<uint8_t>& pixels, int side)
+{
+    int ink = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            ink += pixels[(size_t(side - 1 - y) * side + x) * 4] > 128;
+        }
+    }
+    return ink;
+}
+
 class CCStatsLabelsTest : public fennec_test::HeadlessViewTest
 {
 protected:
@@ -86,13 +99,7 @@ TEST_F(CCStatsLabelsTest, ConfigurationShowsThreeLabelsRefreshedEveryHalfSecond)
 
     // The digits were drawn: white ink at the bottom left of the frame, none at the top right.
     const std::vector<uint8_t> pixels = readFrame();
-    int ink = 0;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 48; ++x) {
-            ink += pixels[(size_t(kPixels - 1 - y) * kPixels + x) * 4] > 128;
-        }
-    }
-    EXPECT_GT(ink, 20);
+    EXPECT_GT(statsInk(pixels, kPixels), 20);
     const uint8_t black[4] = {0, 0, 0, 255};
     EXPECT_EQ(probe(pixels, 60, 60, black), "");
 }
@@ -153,13 +160,7 @@ TEST_F(CCStatsLabelsHiddenTest, HiddenStatisticsMakeNothingUntilShownThenDraw)
     director()->runWithScene(CCScene::create());
     frames.tick(0.125);
     const std::vector<uint8_t> pixels = readFrame();
-    int ink = 0;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 48; ++x) {
-            ink += pixels[(size_t(kPixels - 1 - y) * kPixels + x) * 4] > 128;
-        }
-    }
-    EXPECT_GT(ink, 20);
+    EXPECT_GT(statsInk(pixels, kPixels), 20);
 
     // Shown once, the labels follow a later change of scale even while hidden.
     director()->setDisplayStats(false);
