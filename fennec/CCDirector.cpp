@@ -461,6 +461,9 @@ void CCDirector::purgeDirector()
     m_pRunningScene = NULL;
     m_pNextScene = NULL;
     m_pobScenesStack->removeAllObjects();
+    // Nodes outside the scenes may still run actions; the action manager holds them and they
+    // hold it, which nothing would ever break once the director is gone.
+    m_pActionManager->removeAllActions();
 
     stopAnimation();
     releaseStatsLabels();

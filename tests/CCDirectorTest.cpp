@@ -8,6 +8,7 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "actions/CCActionInterval.h"
 #include "platform_linux/frame/CCDirectorCaller.h"
 #include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
@@ -189,6 +190,27 @@ TEST_F(CCDirectorTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTickWithThePur
     frames.tick();
     EXPECT_FALSE(CCDirector::hasSharedDirector());
     EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(CCDirectorTest, EndingLetsGoOfNodesThatRunActionsOutsideTheScenes)
+{
+    director()->runWithScene(scene("a"));
+    frames.tick();
+    CCNode* loose = CCNode::create();
+    loose->retain();
+    loose->runAction(CCDelayTime::create(10));
+    CCScheduler* scheduler = director()->getScheduler();
+    scheduler->retain();
+
+    director()->end();
+    frames.tick();
+    ASSERT_FALSE(CCDirector::hasSharedDirector());
+    // Nothing but this test holds the node, whose death lets go of the old scheduler.
+    EXPECT_EQ(loose->retainCount(), 1u);
+    EXPECT_EQ(loose->numberOfRunningActions(), 0u);
+    loose->release();
+    EXPECT_EQ(scheduler->retainCount(), 1u);
+    scheduler->release();
 }
 
 TEST_F(CCDirectorTest, PopToSceneStackLevelExitsTheRunningSceneOnlyOnce)
