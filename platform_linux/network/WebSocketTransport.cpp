@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform_linux/crypto/CryptoLibrary.h"
 #include "platform_linux/native/LoadedLibrary.h"
 #include "platform_linux/network/TestTrustHook.h"
 
@@ -115,7 +116,7 @@ int WebSocketTransport::Impl::onEvent(lws* wsi, lws_callback_reasons reason, voi
         // `user` is the client's SSL_CTX here: the test authority, when there is one, joins
         // the system's store. Nothing here ever lowers the verification.
         if (user != nullptr)
-            addTestTrustedAuthorities(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(user)));
+            addTestTrustedAuthorities(sslContextCertificateStore(static_cast<SSL_CTX*>(user)));
         return 0;
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
         if (connection != nullptr && opened && !ended)
