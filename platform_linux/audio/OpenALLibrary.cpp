@@ -15,43 +15,38 @@ std::once_flag s_once;
 
 void load()
 {
-    const char* const purpose = "sound";
-    void* handle = platform::openLibrary("libopenal.so.1", purpose);
-    if (handle == nullptr) {
-        return;
-    }
     OpenALLibrary& l = s_library;
-    auto bind = [handle, purpose](const char* name, auto& entry) { return platform::bindEntry(handle, name, entry, purpose); };
-    if (bind("alGetError", l.alGetError) &&
-             bind("alGenSources", l.alGenSources) &&
-             bind("alDeleteSources", l.alDeleteSources) &&
-             bind("alGenBuffers", l.alGenBuffers) &&
-             bind("alDeleteBuffers", l.alDeleteBuffers) &&
-             bind("alBufferData", l.alBufferData) &&
-             bind("alSourcei", l.alSourcei) &&
-             bind("alSourcef", l.alSourcef) &&
-             bind("alSource3f", l.alSource3f) &&
-             bind("alGetSourcei", l.alGetSourcei) &&
-             bind("alGetSourcef", l.alGetSourcef) &&
-             bind("alGetSourcefv", l.alGetSourcefv) &&
-             bind("alSourcePlay", l.alSourcePlay) &&
-             bind("alSourcePause", l.alSourcePause) &&
-             bind("alSourceStop", l.alSourceStop) &&
-             bind("alSourceRewind", l.alSourceRewind) &&
-             bind("alSourceQueueBuffers", l.alSourceQueueBuffers) &&
-             bind("alSourceUnqueueBuffers", l.alSourceUnqueueBuffers) &&
-             bind("alListenerf", l.alListenerf) &&
-             bind("alGetListenerf", l.alGetListenerf) &&
-             bind("alcOpenDevice", l.alcOpenDevice) &&
-             bind("alcCloseDevice", l.alcCloseDevice) &&
-             bind("alcCreateContext", l.alcCreateContext) &&
-             bind("alcMakeContextCurrent", l.alcMakeContextCurrent) &&
-             bind("alcGetCurrentContext", l.alcGetCurrentContext) &&
-             bind("alcGetContextsDevice", l.alcGetContextsDevice) &&
-             bind("alcDestroyContext", l.alcDestroyContext) &&
-             bind("alcGetProcAddress", l.alcGetProcAddress)) {
-        s_pLoaded = &s_library;
-    }
+    const bool loaded = platform::openAndBind("libopenal.so.1", "sound", [&l](auto bind) {
+        return bind("alGetError", l.alGetError) &&
+               bind("alGenSources", l.alGenSources) &&
+               bind("alDeleteSources", l.alDeleteSources) &&
+               bind("alGenBuffers", l.alGenBuffers) &&
+               bind("alDeleteBuffers", l.alDeleteBuffers) &&
+               bind("alBufferData", l.alBufferData) &&
+               bind("alSourcei", l.alSourcei) &&
+               bind("alSourcef", l.alSourcef) &&
+               bind("alSource3f", l.alSource3f) &&
+               bind("alGetSourcei", l.alGetSourcei) &&
+               bind("alGetSourcef", l.alGetSourcef) &&
+               bind("alGetSourcefv", l.alGetSourcefv) &&
+               bind("alSourcePlay", l.alSourcePlay) &&
+               bind("alSourcePause", l.alSourcePause) &&
+               bind("alSourceStop", l.alSourceStop) &&
+               bind("alSourceRewind", l.alSourceRewind) &&
+               bind("alSourceQueueBuffers", l.alSourceQueueBuffers) &&
+               bind("alSourceUnqueueBuffers", l.alSourceUnqueueBuffers) &&
+               bind("alListenerf", l.alListenerf) &&
+               bind("alGetListenerf", l.alGetListenerf) &&
+               bind("alcOpenDevice", l.alcOpenDevice) &&
+               bind("alcCloseDevice", l.alcCloseDevice) &&
+               bind("alcCreateContext", l.alcCreateContext) &&
+               bind("alcMakeContextCurrent", l.alcMakeContextCurrent) &&
+               bind("alcGetCurrentContext", l.alcGetCurrentContext) &&
+               bind("alcGetContextsDevice", l.alcGetContextsDevice) &&
+               bind("alcDestroyContext", l.alcDestroyContext) &&
+               bind("alcGetProcAddress", l.alcGetProcAddress);
+    });
+    s_pLoaded = loaded ? &s_library : nullptr;
 }
 
 } // namespace

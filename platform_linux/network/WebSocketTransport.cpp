@@ -41,27 +41,24 @@ std::once_flag s_libraryOnce;
 bool loadLibrary()
 {
     std::call_once(s_libraryOnce, [] {
-        const char* const purpose = "WebSocket connections";
-        void* handle = openLibrary("libwebsockets.so.17", purpose);
-        if (handle == nullptr)
-            return;
         WebSocketLibrary& l = s_library;
-        auto bind = [handle, purpose](const char* name, auto& entry) { return bindEntry(handle, name, entry, purpose); };
-        s_bLibraryLoaded = bind("lws_get_context", l.lws_get_context) &&
-                     bind("lws_context_user", l.lws_context_user) &&
-                     bind("lws_set_log_level", l.lws_set_log_level) &&
-                     bind("lws_callback_on_writable", l.lws_callback_on_writable) &&
-                     bind("lws_is_first_fragment", l.lws_is_first_fragment) &&
-                     bind("lws_frame_is_binary", l.lws_frame_is_binary) &&
-                     bind("lws_is_final_fragment", l.lws_is_final_fragment) &&
-                     bind("lws_remaining_packet_payload", l.lws_remaining_packet_payload) &&
-                     bind("lws_close_reason", l.lws_close_reason) &&
-                     bind("lws_create_context", l.lws_create_context) &&
-                     bind("lws_client_connect_via_info", l.lws_client_connect_via_info) &&
-                     bind("lws_context_destroy", l.lws_context_destroy) &&
-                     bind("lws_service", l.lws_service) &&
-                     bind("lws_cancel_service", l.lws_cancel_service) &&
-                     bind("lws_write", l.lws_write);
+        s_bLibraryLoaded = openAndBind("libwebsockets.so.17", "WebSocket connections", [&l](auto bind) {
+            return bind("lws_get_context", l.lws_get_context) &&
+                   bind("lws_context_user", l.lws_context_user) &&
+                   bind("lws_set_log_level", l.lws_set_log_level) &&
+                   bind("lws_callback_on_writable", l.lws_callback_on_writable) &&
+                   bind("lws_is_first_fragment", l.lws_is_first_fragment) &&
+                   bind("lws_frame_is_binary", l.lws_frame_is_binary) &&
+                   bind("lws_is_final_fragment", l.lws_is_final_fragment) &&
+                   bind("lws_remaining_packet_payload", l.lws_remaining_packet_payload) &&
+                   bind("lws_close_reason", l.lws_close_reason) &&
+                   bind("lws_create_context", l.lws_create_context) &&
+                   bind("lws_client_connect_via_info", l.lws_client_connect_via_info) &&
+                   bind("lws_context_destroy", l.lws_context_destroy) &&
+                   bind("lws_service", l.lws_service) &&
+                   bind("lws_cancel_service", l.lws_cancel_service) &&
+                   bind("lws_write", l.lws_write);
+        });
     });
     return s_bLibraryLoaded;
 }
