@@ -9,6 +9,8 @@
 # Needs `love` and `xvfb-run` for the windowed figures (bench/bunnymark/compare.sh installs them).
 # With INSTRUCTIONS=1 the headless player and the floor are also counted in instructions by
 # callgrind, which a loaded machine cannot move (a first run fills Mesa's shader cache: run twice).
+# Every figure is of a second start: the first one of a game saves its linked GL programs in the
+# writable folder, which the best-of runs all share.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 player="${1:-$here/../../build/player/fennec-player}"
@@ -45,7 +47,10 @@ if [ "${INSTRUCTIONS:-0}" = 1 ] && [ -x "$floor_program" ] && command -v valgrin
         valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
             awk '/Collected :/ { print $NF }'
     }
-    player_ir=$(instructions "$player" --headless --size 960x640 --frames 1 --writable "$work/w" "$here/game")
+    # Its own writable folder: the programs the player saves there are only taken back by the
+    # driver on the CPU that saved them, and valgrind's differs. The first run saves them.
+    instructions "$player" --headless --size 960x640 --frames 1 --writable "$work/wi" "$here/game" > /dev/null
+    player_ir=$(instructions "$player" --headless --size 960x640 --frames 1 --writable "$work/wi" "$here/game")
     floor_ir=$(instructions "$floor_program")
     printf "%-34s %14s instructions\n" "fennec, headless" "$player_ir" "bare EGL context + cleared frame" "$floor_ir"
     awk -v a="$player_ir" -v b="$floor_ir" 'BEGIN { printf "headless instructions fennec/bare EGL: %.2fx\n", a / b }'

@@ -6,6 +6,7 @@ endif()
 if(NOT TARGET PkgConfig::SNDFILE)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 endif()
-# libsndfile is loaded with the first sound file (platform_linux/audio/AudioFile.cpp).
-target_link_libraries(fennec PUBLIC PkgConfig::OPENAL)
-target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::SNDFILE,INTERFACE_INCLUDE_DIRECTORIES>)
+# OpenAL is loaded with the first sound device (platform_linux/audio/OpenALLibrary.cpp),
+# libsndfile with the first sound file (platform_linux/audio/AudioFile.cpp).
+target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::OPENAL,INTERFACE_INCLUDE_DIRECTORIES>
+                                         $<TARGET_PROPERTY:PkgConfig::SNDFILE,INTERFACE_INCLUDE_DIRECTORIES>)

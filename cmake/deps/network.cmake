@@ -17,4 +17,6 @@ target_sources(fennec PRIVATE ${FENNEC_EXTRA_SOURCES})
 # libcurl is loaded with the first request (platform_linux/network/HttpTransfer.cpp): the
 # engine takes its headers only.
 target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::CURL,INTERFACE_INCLUDE_DIRECTORIES>)
-target_link_libraries(fennec PUBLIC PkgConfig::LIBSSL PkgConfig::LIBCRYPTO)
+# libcrypto and libssl are loaded when first needed (platform_linux/crypto/CryptoLibrary.cpp).
+target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::LIBSSL,INTERFACE_INCLUDE_DIRECTORIES>
+                                         $<TARGET_PROPERTY:PkgConfig::LIBCRYPTO,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -3,4 +3,5 @@
 if(NOT TARGET PkgConfig::LIBWEBSOCKETS)
   pkg_check_modules(LIBWEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
 endif()
-target_link_libraries(fennec PUBLIC PkgConfig::LIBWEBSOCKETS)
+# The library is loaded with the first connection (platform_linux/network/WebSocketTransport.cpp).
+target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::LIBWEBSOCKETS,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -71,6 +71,18 @@ void ccGLLoadExtensionEntryPoints(CCGLProcLoader loader)
     e.unmapBuffer = load<PFNGLUNMAPBUFFEROESPROC>(loader, mapBuffer, "glUnmapBufferOES");
     e.discardFramebuffer =
         load<PFNGLDISCARDFRAMEBUFFEREXTPROC>(loader, discard, "glDiscardFramebufferEXT");
+    // The extension may be advertised with no format to save in.
+    GLint binaryFormats = 0;
+    if (hasExtension(extensions, "GL_OES_get_program_binary")) {
+        glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS_OES, &binaryFormats);
+    }
+    const bool binaries = binaryFormats > 0;
+    e.getProgramBinary = load<PFNGLGETPROGRAMBINARYOESPROC>(loader, binaries, "glGetProgramBinaryOES");
+    e.programBinary = load<PFNGLPROGRAMBINARYOESPROC>(loader, binaries, "glProgramBinaryOES");
+    if (!e.getProgramBinary || !e.programBinary) {
+        e.getProgramBinary = nullptr;
+        e.programBinary = nullptr;
+    }
 }
 
 #ifdef NDEBUG

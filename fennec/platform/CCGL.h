@@ -30,6 +30,9 @@ struct CCGLExtensionEntryPoints
     PFNGLMAPBUFFEROESPROC mapBuffer = nullptr;
     PFNGLUNMAPBUFFEROESPROC unmapBuffer = nullptr;
     PFNGLDISCARDFRAMEBUFFEREXTPROC discardFramebuffer = nullptr;
+    // Both set only when the driver hands out program binaries in at least one format.
+    PFNGLGETPROGRAMBINARYOESPROC getProgramBinary = nullptr;
+    PFNGLPROGRAMBINARYOESPROC programBinary = nullptr;
 };
 
 // The entry points of the current context. Filled by ccGLLoadExtensionEntryPoints.

@@ -46,7 +46,7 @@ void deleteShader(GLuint& shader)
 } // namespace
 
 CCGLProgram::CCGLProgram()
-    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false)
+    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false), m_bSavedBinaryPending(false)
 {
     memset(m_uUniforms, 0, sizeof(m_uUniforms));
 }
@@ -67,6 +67,27 @@ bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
     CHECK_GL_ERROR_DEBUG();
 
     m_uVertShader = m_uFragShader = 0;
+    m_tAttributes.clear();
+    m_tUniformValues.clear();
+    m_bSavedBinaryPending = false;
+    m_sBinaryPath.clear();
+    if (vShaderByteArray && fShaderByteArray) {
+        m_sBinaryPath = ccProgramBinaryPath({kVertexPrecision, kBuiltinUniformHeader, vShaderByteArray},
+                                            {kFragmentPrecision, kBuiltinUniformHeader, fShaderByteArray});
+    }
+    // Sources that were linked before compiled then: compiling waits until link() knows
+    // whether the driver takes the saved program.
+    if (ccReadProgramBinary(m_sBinaryPath, m_tSavedBinary)) {
+        m_bSavedBinaryPending = true;
+        m_sVertexSource = vShaderByteArray;
+        m_sFragmentSource = fShaderByteArray;
+        return true;
+    }
+    return compileAndAttach(vShaderByteArray, fShaderByteArray);
+}
+
+bool CCGLProgram::compileAndAttach(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)
+{
     if (vShaderByteArray && !compileShader(&m_uVertShader, GL_VERTEX_SHADER, vShaderByteArray)) {
         CCLog("fennec: ERROR: Failed to compile vertex shader");
         // The failed shader goes now: a program destroyed without linking must not hold
@@ -88,7 +109,6 @@ bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
     if (m_uFragShader) {
         glAttachShader(m_uProgram, m_uFragShader);
     }
-    m_tUniformValues.clear();
     CHECK_GL_ERROR_DEBUG();
     return true;
 }
@@ -127,11 +147,42 @@ bool CCGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* sourc
 void CCGLProgram::addAttribute(const char* attributeName, GLuint index)
 {
     glBindAttribLocation(m_uProgram, index, attributeName);
+    if (attributeName) {
+        m_tAttributes.emplace_back(attributeName, index);
+    }
+}
+
+bool CCGLProgram::linkFromSavedBinary()
+{
+    m_bSavedBinaryPending = false;
+    // The saved program fixed its attribute locations when it was linked.
+    const bool loaded = m_tSavedBinary.attributes == m_tAttributes && ccLoadProgramBinary(m_uProgram, m_tSavedBinary);
+    m_tSavedBinary = CCProgramBinary();
+    if (!loaded) {
+        // Another driver build, or a file that only looked whole: compiled as without it.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const bool compiled = compileAndAttach(m_sVertexSource.c_str(), m_sFragmentSource.c_str());
+        for (const auto& attribute : m_tAttributes) {
+            glBindAttribLocation(m_uProgram, attribute.second, attribute.first.c_str());
+        }
+        if (!compiled) {
+            m_sBinaryPath.clear();
+        }
+    }
+    m_sVertexSource.clear();
+    m_sVertexSource.shrink_to_fit();
+    m_sFragmentSource.clear();
+    m_sFragmentSource.shrink_to_fit();
+    return loaded;
 }
 
 bool CCGLProgram::link()
 {
     CCAssert(m_uProgram != 0, "Cannot link invalid program");
+    if (m_bSavedBinaryPending && linkFromSavedBinary()) {
+        return true;
+    }
     glLinkProgram(m_uProgram);
     deleteShader(m_uVertShader);
     deleteShader(m_uFragShader);
@@ -142,6 +193,8 @@ bool CCGLProgram::link()
         CCLog("fennec: ERROR: Failed to link program: %i", m_uProgram);
         ccGLDeleteProgram(m_uProgram);
         m_uProgram = 0;
+    } else if (!m_sBinaryPath.empty()) {
+        ccSaveProgramBinary(m_sBinaryPath, m_uProgram, m_tAttributes);
     }
     return status == GL_TRUE;
 }

@@ -7,7 +7,9 @@
 
 #include "cocoa/CCObject.h"
 #include "platform/CCGL.h"
+#include "shaders/CCProgramBinaryCache.h"
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -104,6 +106,8 @@ public:
 
 private:
     bool compileShader(GLuint* shader, GLenum type, const GLchar* source);
+    bool compileAndAttach(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray);
+    bool linkFromSavedBinary();
     const char* logForOpenGLObject(GLuint object, GLInfoFunction infoFunc, GLLogFunction logFunc);
 
     GLuint m_uProgram;
@@ -113,6 +117,15 @@ private:
     // Location -> bytes last sent; each location keeps the size of its first value.
     std::unordered_map<GLint, std::vector<unsigned char>> m_tUniformValues;
     bool m_bUsesTime;
+    // Where the linked program is saved for the next run (empty: not saved), the attributes
+    // bound for the link and, while a saved program waits for link(), it and the sources to
+    // compile should the driver refuse it.
+    std::string m_sBinaryPath;
+    CCProgramAttributes m_tAttributes;
+    CCProgramBinary m_tSavedBinary;
+    bool m_bSavedBinaryPending;
+    std::string m_sVertexSource;
+    std::string m_sFragmentSource;
 };
 
 NS_FN_END

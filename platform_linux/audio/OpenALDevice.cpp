@@ -1,17 +1,19 @@
 // OpenAL Soft behind the plain calls of OpenALDevice.h.
 #include "platform_linux/audio/OpenALDevice.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
 #include <AL/alext.h>
 
 #include <atomic>
 #include <mutex>
 #include <set>
 
+#include "platform_linux/audio/OpenALLibrary.h"
+
 namespace fennec {
 namespace platform_audio {
 
+// The alc calls are qualified: their device and context arguments would otherwise also find
+// the library's own declarations.
 namespace {
 
 std::atomic<bool> s_useLoopback{ false };
@@ -19,12 +21,12 @@ std::atomic<bool> s_refuseDevices{ false };
 
 LPALCLOOPBACKOPENDEVICESOFT loopbackOpen()
 {
-    return reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    return reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(platform_audio::alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
 }
 
 LPALCRENDERSAMPLESSOFT loopbackRender()
 {
-    return reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    return reinterpret_cast<LPALCRENDERSAMPLESSOFT>(platform_audio::alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
 }
 
 // The loopback devices this process opened (OpenAL cannot be asked which kind a device is).
@@ -53,7 +55,7 @@ ALDeviceHandle openDefaultDevice()
         }
         return device;
     }
-    return alcOpenDevice(nullptr);
+    return platform_audio::alcOpenDevice(nullptr);
 }
 
 ALContextHandle createContext(ALDeviceHandle device)
@@ -63,30 +65,30 @@ ALContextHandle createContext(ALDeviceHandle device)
         // A loopback device has no format of its own: the context's attributes give it.
         const ALCint attributes[] = { ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
                                       ALC_SHORT_SOFT, ALC_FREQUENCY, 44100, 0 };
-        return alcCreateContext(alDevice, attributes);
+        return platform_audio::alcCreateContext(alDevice, attributes);
     }
-    return alcCreateContext(alDevice, nullptr);
+    return platform_audio::alcCreateContext(alDevice, nullptr);
 }
 
 bool makeContextCurrent(ALContextHandle context)
 {
-    return alcMakeContextCurrent(static_cast<ALCcontext*>(context)) == ALC_TRUE;
+    return platform_audio::alcMakeContextCurrent(static_cast<ALCcontext*>(context)) == ALC_TRUE;
 }
 
 ALContextHandle currentContext()
 {
-    return alcGetCurrentContext();
+    return platform_audio::alcGetCurrentContext();
 }
 
 ALDeviceHandle contextsDevice(ALContextHandle context)
 {
-    return context != nullptr ? alcGetContextsDevice(static_cast<ALCcontext*>(context)) : nullptr;
+    return context != nullptr ? platform_audio::alcGetContextsDevice(static_cast<ALCcontext*>(context)) : nullptr;
 }
 
 void destroyContext(ALContextHandle context)
 {
     if (context != nullptr) {
-        alcDestroyContext(static_cast<ALCcontext*>(context));
+        platform_audio::alcDestroyContext(static_cast<ALCcontext*>(context));
     }
 }
 
@@ -99,12 +101,12 @@ void closeDevice(ALDeviceHandle device)
         std::lock_guard<std::mutex> lock(s_loopbackMutex);
         s_loopbackDevices.erase(static_cast<ALCdevice*>(device));
     }
-    alcCloseDevice(static_cast<ALCdevice*>(device));
+    platform_audio::alcCloseDevice(static_cast<ALCdevice*>(device));
 }
 
 void* deviceProcAddress(ALDeviceHandle device, const char* name)
 {
-    return alcGetProcAddress(static_cast<ALCdevice*>(device), name);
+    return platform_audio::alcGetProcAddress(static_cast<ALCdevice*>(device), name);
 }
 
 void useLoopbackDevice(bool loopback)

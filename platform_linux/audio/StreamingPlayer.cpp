@@ -1,11 +1,10 @@
 // The streaming music player of StreamingPlayer.h.
 #include "platform_linux/audio/StreamingPlayer.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-
 #include <algorithm>
 #include <chrono>
+
+#include "platform_linux/audio/OpenALLibrary.h"
 
 namespace fennec {
 namespace platform_audio {

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
+#include "platform_linux/crypto/CryptoLibrary.h"
 
 namespace fennec {
 namespace platform {
@@ -15,12 +15,12 @@ namespace {
 
 bool verifyBytes(EVP_PKEY* key, const unsigned char* data, size_t size, const unsigned char* signature)
 {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_MD_CTX* context = crypto().EVP_MD_CTX_new();
     if (context == nullptr)
         return false;
-    bool valid = EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-                 EVP_DigestVerify(context, signature, kEd25519SignatureLength, data, size) == 1;
-    EVP_MD_CTX_free(context);
+    bool valid = crypto().EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+                 crypto().EVP_DigestVerify(context, signature, kEd25519SignatureLength, data, size) == 1;
+    crypto().EVP_MD_CTX_free(context);
     return valid;
 }
 
@@ -30,9 +30,9 @@ bool verifyEd25519File(const std::string& path, const unsigned char* publicKey, 
                        const unsigned char* signature, size_t signatureLength)
 {
     if (publicKey == nullptr || signature == nullptr || keyLength != kEd25519PublicKeyLength ||
-        signatureLength != kEd25519SignatureLength)
+        signatureLength != kEd25519SignatureLength || !cryptoLoaded())
         return false;
-    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey, keyLength);
+    EVP_PKEY* key = crypto().EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey, keyLength);
     if (key == nullptr)
         return false;
 
@@ -54,7 +54,7 @@ bool verifyEd25519File(const std::string& path, const unsigned char* publicKey, 
     }
     if (fd >= 0)
         close(fd);
-    EVP_PKEY_free(key);
+    crypto().EVP_PKEY_free(key);
     return valid;
 }
 

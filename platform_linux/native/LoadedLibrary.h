@@ -23,5 +23,18 @@ bool bindEntry(void* library, const char* name, Function& entry, const char* pur
     return entry != nullptr;
 }
 
+// Opens the library and hands bindAll a binder, bind(name, entry), for its table of entry
+// points; true when the library opened and bindAll returned true.
+template <typename BindAll>
+bool openAndBind(const char* soname, const char* purpose, BindAll bindAll)
+{
+    void* library = openLibrary(soname, purpose);
+    if (library == nullptr) {
+        return false;
+    }
+    auto bind = [library, purpose](const char* name, auto& entry) { return bindEntry(library, name, entry, purpose); };
+    return bindAll(bind);
+}
+
 } // namespace platform
 } // namespace fennec

@@ -2,10 +2,10 @@
 #include "platform_linux/network/HttpTransfer.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
 
 #include <mutex>
 
+#include "platform_linux/crypto/CryptoLibrary.h"
 #include "platform_linux/native/LoadedLibrary.h"
 #include "platform_linux/network/TestTrustHook.h"
 
@@ -82,7 +82,7 @@ int progressCallback(void* user, curl_off_t total, curl_off_t received, curl_off
 
 CURLcode sslContextCallback(CURL*, void* sslContext, void*)
 {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    X509_STORE* store = sslContextCertificateStore(static_cast<SSL_CTX*>(sslContext));
     return addTestTrustedAuthorities(store) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 

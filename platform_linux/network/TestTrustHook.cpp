@@ -1,11 +1,9 @@
 // Reads the test authority's PEM text into a certificate store.
 #include "platform_linux/network/TestTrustHook.h"
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <cstring>
+
+#include "platform_linux/crypto/CryptoLibrary.h"
 
 namespace fennec {
 namespace platform {
@@ -17,19 +15,21 @@ bool addTestTrustedAuthorities(void* x509Store)
     const char* pem = fennec_test_trusted_ca_pem();
     if (pem == nullptr || pem[0] == '\0')
         return true;
-    BIO* bio = BIO_new_mem_buf(pem, static_cast<int>(strlen(pem)));
+    if (x509Store == nullptr || !cryptoLoaded())
+        return false;
+    BIO* bio = crypto().BIO_new_mem_buf(pem, static_cast<int>(strlen(pem)));
     if (bio == nullptr)
         return false;
     X509_STORE* store = static_cast<X509_STORE*>(x509Store);
     bool added = false;
-    while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        added = X509_STORE_add_cert(store, certificate) == 1 || added;
-        X509_free(certificate);
+    while (X509* certificate = crypto().PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        added = crypto().X509_STORE_add_cert(store, certificate) == 1 || added;
+        crypto().X509_free(certificate);
     }
-    BIO_free(bio);
+    crypto().BIO_free(bio);
     // Reading stops at the end of the text with an error queued; the TLS library reads
     // that queue later, so it must not find a stale entry there.
-    ERR_clear_error();
+    crypto().ERR_clear_error();
     return added;
 }
 

@@ -5,10 +5,71 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform_linux/crypto/CryptoLibrary.h"
+#include "platform_linux/native/LoadedLibrary.h"
 #include "platform_linux/network/TestTrustHook.h"
 
 namespace fennec {
 namespace platform {
+
+namespace {
+
+// libwebsockets, with the TLS and system libraries it brings, is loaded with the first
+// connection rather than at every start.
+struct WebSocketLibrary {
+    decltype(&::lws_get_context) lws_get_context;
+    decltype(&::lws_context_user) lws_context_user;
+    decltype(&::lws_set_log_level) lws_set_log_level;
+    decltype(&::lws_callback_on_writable) lws_callback_on_writable;
+    decltype(&::lws_is_first_fragment) lws_is_first_fragment;
+    decltype(&::lws_frame_is_binary) lws_frame_is_binary;
+    decltype(&::lws_is_final_fragment) lws_is_final_fragment;
+    decltype(&::lws_remaining_packet_payload) lws_remaining_packet_payload;
+    decltype(&::lws_close_reason) lws_close_reason;
+    decltype(&::lws_create_context) lws_create_context;
+    decltype(&::lws_client_connect_via_info) lws_client_connect_via_info;
+    decltype(&::lws_context_destroy) lws_context_destroy;
+    decltype(&::lws_service) lws_service;
+    decltype(&::lws_cancel_service) lws_cancel_service;
+    decltype(&::lws_write) lws_write;
+};
+
+WebSocketLibrary s_library;
+bool s_bLibraryLoaded = false;
+std::once_flag s_libraryOnce;
+
+bool loadLibrary()
+{
+    std::call_once(s_libraryOnce, [] {
+        WebSocketLibrary& l = s_library;
+        s_bLibraryLoaded = openAndBind("libwebsockets.so.17", "WebSocket connections", [&l](auto bind) {
+            return bind("lws_get_context", l.lws_get_context) &&
+                   bind("lws_context_user", l.lws_context_user) &&
+                   bind("lws_set_log_level", l.lws_set_log_level) &&
+                   bind("lws_callback_on_writable", l.lws_callback_on_writable) &&
+                   bind("lws_is_first_fragment", l.lws_is_first_fragment) &&
+                   bind("lws_frame_is_binary", l.lws_frame_is_binary) &&
+                   bind("lws_is_final_fragment", l.lws_is_final_fragment) &&
+                   bind("lws_remaining_packet_payload", l.lws_remaining_packet_payload) &&
+                   bind("lws_close_reason", l.lws_close_reason) &&
+                   bind("lws_create_context", l.lws_create_context) &&
+                   bind("lws_client_connect_via_info", l.lws_client_connect_via_info) &&
+                   bind("lws_context_destroy", l.lws_context_destroy) &&
+                   bind("lws_service", l.lws_service) &&
+                   bind("lws_cancel_service", l.lws_cancel_service) &&
+                   bind("lws_write", l.lws_write);
+        });
+    });
+    return s_bLibraryLoaded;
+}
+
+// Only called once a connection exists, which needed the library loaded.
+const WebSocketLibrary& library()
+{
+    return s_library;
+}
+
+} // namespace
 
 struct WebSocketTransport::Impl
 {
@@ -30,8 +91,8 @@ namespace {
 
 int socketCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
 {
-    lws_context* context = lws_get_context(wsi);
-    auto* impl = context ? static_cast<WebSocketTransport::Impl*>(lws_context_user(context)) : nullptr;
+    lws_context* context = library().lws_get_context(wsi);
+    auto* impl = context ? static_cast<WebSocketTransport::Impl*>(library().lws_context_user(context)) : nullptr;
     if (impl == nullptr)
         return 0;
     return impl->onEvent(wsi, reason, user, in, len);
@@ -40,7 +101,7 @@ int socketCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, 
 void quietLibraryLog()
 {
     static std::once_flag once;
-    std::call_once(once, [] { lws_set_log_level(LLL_ERR, nullptr); });
+    std::call_once(once, [] { library().lws_set_log_level(LLL_ERR, nullptr); });
 }
 
 } // namespace
@@ -52,11 +113,11 @@ int WebSocketTransport::Impl::onEvent(lws* wsi, lws_callback_reasons reason, voi
         // `user` is the client's SSL_CTX here: the test authority, when there is one, joins
         // the system's store. Nothing here ever lowers the verification.
         if (user != nullptr)
-            addTestTrustedAuthorities(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(user)));
+            addTestTrustedAuthorities(sslContextCertificateStore(static_cast<SSL_CTX*>(user)));
         return 0;
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
         if (connection != nullptr && opened && !ended)
-            lws_callback_on_writable(connection);
+            library().lws_callback_on_writable(connection);
         return 0;
     default:
         break;
@@ -74,7 +135,7 @@ int WebSocketTransport::Impl::onEvent(lws* wsi, lws_callback_reasons reason, voi
         break;
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
         opened = true;
-        lws_callback_on_writable(wsi);
+        library().lws_callback_on_writable(wsi);
         if (observer)
             observer->onTransportOpen();
         break;
@@ -98,14 +159,14 @@ int WebSocketTransport::Impl::onEvent(lws* wsi, lws_callback_reasons reason, voi
         connection = nullptr;
         break;
     case LWS_CALLBACK_CLIENT_RECEIVE:
-        if (lws_is_first_fragment(wsi))
-            messageBinary = lws_frame_is_binary(wsi) != 0;
+        if (library().lws_is_first_fragment(wsi))
+            messageBinary = library().lws_frame_is_binary(wsi) != 0;
         if (observer) {
-            const bool last = lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0;
+            const bool last = library().lws_is_final_fragment(wsi) && library().lws_remaining_packet_payload(wsi) == 0;
             observer->onTransportReceive(static_cast<const unsigned char*>(in), len, messageBinary, last);
         }
         if (closeStatus != 0) {
-            lws_close_reason(wsi, static_cast<lws_close_status>(closeStatus), nullptr, 0);
+            library().lws_close_reason(wsi, static_cast<lws_close_status>(closeStatus), nullptr, 0);
             return -1;
         }
         break;
@@ -124,6 +185,8 @@ WebSocketTransport::WebSocketTransport(std::unique_ptr<Impl> impl) : m_impl(std:
 std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTransportObserver* observer,
                                                                 const Target& target)
 {
+    if (!loadLibrary())
+        return nullptr;
     quietLibraryLog();
     auto impl = std::make_unique<Impl>();
     impl->observer = observer;
@@ -151,7 +214,7 @@ std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTranspo
     // Only a secure connection sets up TLS: the client context reads the system's whole
     // certificate store, a cost a plain connection need not pay.
     info.options = target.secure ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
-    impl->context = lws_create_context(&info);
+    impl->context = library().lws_create_context(&info);
     if (impl->context == nullptr)
         return nullptr;
 
@@ -173,7 +236,7 @@ std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTranspo
     connectInfo.protocol = joined.c_str();
     connectInfo.ietf_version_or_minus_one = -1;
     connectInfo.pwsi = &self->connection;
-    lws* made = lws_client_connect_via_info(&connectInfo);
+    lws* made = library().lws_client_connect_via_info(&connectInfo);
     if (made == nullptr && !self->ended) {
         self->ended = true;
         self->connection = nullptr;
@@ -186,23 +249,23 @@ WebSocketTransport::~WebSocketTransport()
 {
     // The owner has finished with the connection: what the teardown reports is not news.
     m_impl->observer = nullptr;
-    lws_context_destroy(m_impl->context);
+    library().lws_context_destroy(m_impl->context);
 }
 
 void WebSocketTransport::service()
 {
-    lws_service(m_impl->context, -1);
+    library().lws_service(m_impl->context, -1);
 }
 
 void WebSocketTransport::requestWrite()
 {
     if (m_impl->connection != nullptr && m_impl->opened && !m_impl->ended)
-        lws_callback_on_writable(m_impl->connection);
+        library().lws_callback_on_writable(m_impl->connection);
 }
 
 void WebSocketTransport::wake()
 {
-    lws_cancel_service(m_impl->context);
+    library().lws_cancel_service(m_impl->context);
 }
 
 bool WebSocketTransport::write(const unsigned char* bytes, size_t length, WebSocketFrameKind kind, bool final)
@@ -215,7 +278,7 @@ bool WebSocketTransport::write(const unsigned char* bytes, size_t length, WebSoc
         memcpy(frame.data() + LWS_PRE, bytes, length);
     const int initial = kind == WebSocketFrameKind::Text ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
     const int flags = lws_write_ws_flags(initial, kind != WebSocketFrameKind::Continuation, final);
-    const int written = lws_write(m_impl->connection, frame.data() + LWS_PRE, length,
+    const int written = library().lws_write(m_impl->connection, frame.data() + LWS_PRE, length,
                                   static_cast<lws_write_protocol>(flags));
     return written >= static_cast<int>(length);
 }
