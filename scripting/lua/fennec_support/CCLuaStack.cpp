@@ -553,15 +553,31 @@ int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     return executeFunction(numArgs);
 }
 
+// The start of every handler call: pushes the traceback function, the handler table, with
+// `withValues` the value table, and on top the handler's function. False, with the error
+// logged, when the handler is no function; the caller resets the stack either way.
+static inline bool pushHandlerFunction(lua_State* L, int nHandler, int tracebackRef, int handlersRef,
+                                       bool withValues, int valuesRef = LUA_NOREF)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlersRef);
+    int handlers = -1;
+    if (withValues) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, valuesRef);
+        handlers = -2;
+    }
+    lua_rawgeti(L, handlers, nHandler);
+    if (lua_type(L, -1) == LUA_TFUNCTION)
+        return true;
+    CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+    return false;
+}
+
 int CCLuaStack::pushHandler(int nHandler)
 {
     lua_State* L = m_state;
     const int base = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_tracebackRef);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
-    lua_rawgeti(L, -1, nHandler);
-    if (lua_type(L, -1) != LUA_TFUNCTION) {
-        CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+    if (!pushHandlerFunction(L, nHandler, m_tracebackRef, m_handlersRef, false)) {
         lua_settop(L, base);
         return -1;
     }
@@ -592,14 +608,8 @@ int CCLuaStack::callHandlerWithObject(int nHandler, CCObject* object, const char
     lua_State* L = m_state;
     // Relative indices: the stack ends empty whatever it held. The value table goes below the
     // function, where the call's end removes it.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_tracebackRef);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_valuesRef);
-    lua_rawgeti(L, -2, nHandler);
     int result = 0;
-    if (lua_type(L, -1) != LUA_TFUNCTION) {
-        CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
-    } else {
+    if (pushHandlerFunction(L, nHandler, m_tracebackRef, m_handlersRef, true, m_valuesRef)) {
         if (object->m_nLuaID == 0 || !toluafix_push_known_value(L, -2, object->m_nLuaID, object, typeName, true))
             pushNewCCObject(object, typeName);
         // stack: traceback handlers values function object
@@ -613,13 +623,8 @@ int CCLuaStack::callHandlerWithNumber(int nHandler, lua_Number value)
 {
     lua_State* L = m_state;
     const int base = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_tracebackRef);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
-    lua_rawgeti(L, -1, nHandler);
     int result = 0;
-    if (lua_type(L, -1) != LUA_TFUNCTION) {
-        CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
-    } else {
+    if (pushHandlerFunction(L, nHandler, m_tracebackRef, m_handlersRef, false)) {
         lua_pushnumber(L, value);
         // stack: traceback handlers function value
         result = runHandler(L, base + 1, 1, m_callFromLua);
