@@ -203,9 +203,11 @@ void BM_RawQuadsInOneBuffer(benchmark::State& state)
 BENCHMARK(BM_StandAloneSprites)->Arg(10000)->Unit(benchmark::kMillisecond);
 // Arguments: sprites, and their side in pixels.
 BENCHMARK(BM_BatchedSprites)->Args({10000, 2})->Args({100000, 2})->Args({50000, 32})->Unit(benchmark::kMillisecond);
+// 10,000 of 32 pixels too: bench/bunnymark/compare.sh gives the floor of each of its cases.
 BENCHMARK(BM_RawQuadsInOneBuffer)
     ->Args({10000, 2})
     ->Args({100000, 2})
+    ->Args({10000, 32})
     ->Args({50000, 32})
     ->Unit(benchmark::kMillisecond);
 
