@@ -31,15 +31,11 @@ std::once_flag s_sndfileOnce;
 
 void loadSndfile()
 {
-    const char* const purpose = "sound files";
-    void* handle = platform::openLibrary("libsndfile.so.1", purpose);
-    if (handle == nullptr) {
-        return;
-    }
     SndfileLibrary& l = s_sndfile;
-    auto bind = [handle, purpose](const char* name, auto& entry) { return platform::bindEntry(handle, name, entry, purpose); };
-    s_bSndfileLoaded = bind("sf_open", l.open) && bind("sf_read_raw", l.read_raw) &&
-                       bind("sf_readf_short", l.readf_short) && bind("sf_seek", l.seek) && bind("sf_close", l.close);
+    s_bSndfileLoaded = platform::openAndBind("libsndfile.so.1", "sound files", [&l](auto bind) {
+        return bind("sf_open", l.open) && bind("sf_read_raw", l.read_raw) && bind("sf_readf_short", l.readf_short) &&
+               bind("sf_seek", l.seek) && bind("sf_close", l.close);
+    });
 }
 
 // Only called where a file is open, which needed the library loaded.

@@ -19,23 +19,20 @@ std::once_flag s_loadOnce;
 
 void load()
 {
-    void* handle = platform::openLibrary(kSoname, kPurpose);
-    if (handle == nullptr) {
-        return;
-    }
     SDLLibrary& l = s_library;
-    auto bind = [handle](const char* name, auto& entry) { return platform::bindEntry(handle, name, entry, kPurpose); };
-    s_bLoaded = bind("SDL_SetHint", l.SetHint) && bind("SDL_InitSubSystem", l.InitSubSystem) &&
-                bind("SDL_QuitSubSystem", l.QuitSubSystem) && bind("SDL_GetError", l.GetError) &&
-                bind("SDL_GL_LoadLibrary", l.GL_LoadLibrary) && bind("SDL_GL_SetAttribute", l.GL_SetAttribute) &&
-                bind("SDL_CreateWindow", l.CreateWindow) && bind("SDL_DestroyWindow", l.DestroyWindow) &&
-                bind("SDL_SetWindowSize", l.SetWindowSize) && bind("SDL_GL_CreateContext", l.GL_CreateContext) &&
-                bind("SDL_GL_DeleteContext", l.GL_DeleteContext) && bind("SDL_GL_MakeCurrent", l.GL_MakeCurrent) &&
-                bind("SDL_GL_GetCurrentContext", l.GL_GetCurrentContext) &&
-                bind("SDL_GL_GetProcAddress", l.GL_GetProcAddress) &&
-                bind("SDL_GL_GetDrawableSize", l.GL_GetDrawableSize) && bind("SDL_GL_SwapWindow", l.GL_SwapWindow) &&
-                bind("SDL_PollEvent", l.PollEvent) && bind("SDL_StartTextInput", l.StartTextInput) &&
-                bind("SDL_StopTextInput", l.StopTextInput);
+    s_bLoaded = platform::openAndBind(kSoname, kPurpose, [&l](auto bind) {
+        return bind("SDL_SetHint", l.SetHint) && bind("SDL_InitSubSystem", l.InitSubSystem) &&
+               bind("SDL_QuitSubSystem", l.QuitSubSystem) && bind("SDL_GetError", l.GetError) &&
+               bind("SDL_GL_LoadLibrary", l.GL_LoadLibrary) && bind("SDL_GL_SetAttribute", l.GL_SetAttribute) &&
+               bind("SDL_CreateWindow", l.CreateWindow) && bind("SDL_DestroyWindow", l.DestroyWindow) &&
+               bind("SDL_SetWindowSize", l.SetWindowSize) && bind("SDL_GL_CreateContext", l.GL_CreateContext) &&
+               bind("SDL_GL_DeleteContext", l.GL_DeleteContext) && bind("SDL_GL_MakeCurrent", l.GL_MakeCurrent) &&
+               bind("SDL_GL_GetCurrentContext", l.GL_GetCurrentContext) &&
+               bind("SDL_GL_GetProcAddress", l.GL_GetProcAddress) &&
+               bind("SDL_GL_GetDrawableSize", l.GL_GetDrawableSize) && bind("SDL_GL_SwapWindow", l.GL_SwapWindow) &&
+               bind("SDL_PollEvent", l.PollEvent) && bind("SDL_StartTextInput", l.StartTextInput) &&
+               bind("SDL_StopTextInput", l.StopTextInput);
+    });
 }
 
 } // namespace

@@ -95,26 +95,17 @@ std::once_flag s_tiffOnce;
 
 void loadTiff()
 {
-    const char* const purpose = "TIFF images";
-    void* handle = fennec::platform::openLibrary("libtiff.so.6", purpose);
-    if (handle == nullptr) {
-        return;
-    }
     TiffLibrary& l = s_tiff;
-    auto bind = [handle, purpose](const char* name, auto& entry) {
-        return fennec::platform::bindEntry(handle, name, entry, purpose);
-    };
-    s_bTiffLoaded = bind("TIFFGetField", l.GetField) &&
-                    bind("TIFFOpenOptionsAlloc", l.OpenOptionsAlloc) &&
-                    bind("TIFFOpenOptionsSetErrorHandlerExtR", l.OpenOptionsSetErrorHandlerExtR) &&
-                    bind("TIFFOpenOptionsSetWarningHandlerExtR", l.OpenOptionsSetWarningHandlerExtR) &&
-                    bind("TIFFClientOpenExt", l.ClientOpenExt) &&
-                    bind("TIFFOpenOptionsFree", l.OpenOptionsFree) &&
-                    bind("TIFFClose", l.Close) &&
-                    bind("TIFFReadRGBAImageOriented", l.ReadRGBAImageOriented) &&
-                    bind("TIFFOpenOptionsSetMaxSingleMemAlloc", l.OpenOptionsSetMaxSingleMemAlloc) &&
-                    bind("TIFFIsTiled", l.IsTiled) && bind("TIFFStripSize64", l.StripSize64) &&
-                    bind("TIFFTileSize64", l.TileSize64) && bind("TIFFScanlineSize64", l.ScanlineSize64);
+    s_bTiffLoaded = fennec::platform::openAndBind("libtiff.so.6", "TIFF images", [&l](auto bind) {
+        return bind("TIFFGetField", l.GetField) && bind("TIFFOpenOptionsAlloc", l.OpenOptionsAlloc) &&
+               bind("TIFFOpenOptionsSetErrorHandlerExtR", l.OpenOptionsSetErrorHandlerExtR) &&
+               bind("TIFFOpenOptionsSetWarningHandlerExtR", l.OpenOptionsSetWarningHandlerExtR) &&
+               bind("TIFFClientOpenExt", l.ClientOpenExt) && bind("TIFFOpenOptionsFree", l.OpenOptionsFree) &&
+               bind("TIFFClose", l.Close) && bind("TIFFReadRGBAImageOriented", l.ReadRGBAImageOriented) &&
+               bind("TIFFOpenOptionsSetMaxSingleMemAlloc", l.OpenOptionsSetMaxSingleMemAlloc) &&
+               bind("TIFFIsTiled", l.IsTiled) && bind("TIFFStripSize64", l.StripSize64) &&
+               bind("TIFFTileSize64", l.TileSize64) && bind("TIFFScanlineSize64", l.ScanlineSize64);
+    });
 }
 
 // Only called once decodeTiff loaded the library.

@@ -33,18 +33,14 @@ std::once_flag s_libraryOnce;
 
 void loadCurl()
 {
-    const char* const purpose = "HTTP";
-    void* handle = platform::openLibrary("libcurl.so.4", purpose);
-    if (handle == nullptr) {
-        return;
-    }
     CurlLibrary& c = s_curl;
-    auto bind = [handle, purpose](const char* name, auto& entry) { return bindEntry(handle, name, entry, purpose); };
-    s_bCurlLoaded = bind("curl_global_init", c.global_init) && bind("curl_easy_init", c.easy_init) &&
-                    bind("curl_easy_cleanup", c.easy_cleanup) && bind("curl_easy_setopt", c.easy_setopt) &&
-                    bind("curl_easy_getinfo", c.easy_getinfo) && bind("curl_easy_perform", c.easy_perform) &&
-                    bind("curl_easy_strerror", c.easy_strerror) && bind("curl_slist_append", c.slist_append) &&
-                    bind("curl_slist_free_all", c.slist_free_all);
+    s_bCurlLoaded = platform::openAndBind("libcurl.so.4", "HTTP", [&c](auto bind) {
+        return bind("curl_global_init", c.global_init) && bind("curl_easy_init", c.easy_init) &&
+               bind("curl_easy_cleanup", c.easy_cleanup) && bind("curl_easy_setopt", c.easy_setopt) &&
+               bind("curl_easy_getinfo", c.easy_getinfo) && bind("curl_easy_perform", c.easy_perform) &&
+               bind("curl_easy_strerror", c.easy_strerror) && bind("curl_slist_append", c.slist_append) &&
+               bind("curl_slist_free_all", c.slist_free_all);
+    });
     if (s_bCurlLoaded) {
         s_curl.global_init(CURL_GLOBAL_ALL);
     }
