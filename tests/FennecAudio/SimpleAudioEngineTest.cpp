@@ -9,6 +9,7 @@
 #include "FennecAudio/AudioFixture.h"
 #include "FennecAudio/ios/CDAudioManager.h"
 #include "FennecAudio/ios/CDBufferManager.h"
+#include "support/FrameFixture.h"
 
 using fennec_test::AudioFixture;
 namespace al = fennec::platform_audio;
@@ -30,6 +31,9 @@ TEST_F(SimpleAudioEngineTest, BackgroundPausesAndForegroundResumesMusicAndEffect
     ASSERT_NE(effect, kSoundMuted);
     ASSERT_NE(effect, kNoSoundSource);
     {
+        // The game's application object, the one of the process: a director test before this
+        // one in the same process made the test application.
+        fennec_test::releaseTestApplication();
         AppDelegate application;
         application.applicationDidEnterBackground();
         EXPECT_FALSE(audio()->isBackgroundMusicPlaying());

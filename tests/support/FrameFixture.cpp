@@ -1,6 +1,8 @@
 // The frame test support: application object, director fixture, recording nodes.
 #include "support/FrameFixture.h"
 
+#include <memory>
+
 #include "platform/ios/EAGLView.h"
 #include "platform_linux/frame/CCDirectorCaller.h"
 #include "shaders/CCGLProgram.h"
@@ -12,10 +14,24 @@ namespace fennec_test {
 
 static const int HeadlessViewTestSize = 64;
 
+static std::unique_ptr<TestApplication>& testApplicationSlot()
+{
+    static std::unique_ptr<TestApplication> application;
+    return application;
+}
+
 TestApplication& testApplication()
 {
-    static TestApplication application;
-    return application;
+    std::unique_ptr<TestApplication>& application = testApplicationSlot();
+    if (!application) {
+        application.reset(new TestApplication());
+    }
+    return *application;
+}
+
+void releaseTestApplication()
+{
+    testApplicationSlot().reset();
 }
 
 void endSharedDirector()
@@ -40,25 +56,29 @@ void DirectorTest::TearDown()
     fennec::CCDirectorCaller::destroy();
 }
 
-// The platform view is made once per process over the shared headless surface, as the
-// application shell makes it once at launch.
+// The platform view over the shared headless surface, made as the application shell makes it
+// at launch. A test that makes a view of its own takes the shared place, which is empty again
+// once that view goes: the next test that asks gets a new one.
 static fennec::EAGLView* headlessPlatformView()
 {
-    static fennec::EAGLView* platformView = [] {
-        fennec::GLSurface* surface = sharedHeadlessSurface();
-        if (surface == nullptr) {
-            return static_cast<fennec::EAGLView*>(nullptr);
-        }
-        fennec::GLSurface::setMainSurface(surface);
-        fennec::EAGLView* made = fennec::EAGLView::viewWithFrame(
-            fennec::CCRectMake(0, 0, HeadlessViewTestSize, HeadlessViewTestSize), fennec::kEAGLColorFormatRGBA8,
-            GL_DEPTH24_STENCIL8_OES);
-        if (made != nullptr) {
-            made->retain();
-            made->layoutSubviews();
-        }
-        return made;
-    }();
+    static fennec::EAGLView* platformView = nullptr;
+    if (platformView != nullptr && fennec::EAGLView::sharedEGLView() == platformView) {
+        return platformView;
+    }
+    fennec::GLSurface* surface = sharedHeadlessSurface();
+    if (surface == nullptr) {
+        return nullptr;
+    }
+    if (platformView != nullptr) {
+        platformView->release();
+    }
+    fennec::GLSurface::setMainSurface(surface);
+    platformView = fennec::EAGLView::viewWithFrame(fennec::CCRectMake(0, 0, HeadlessViewTestSize, HeadlessViewTestSize),
+                                                   fennec::kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES);
+    if (platformView != nullptr) {
+        platformView->retain();
+        platformView->layoutSubviews();
+    }
     return platformView;
 }
 

@@ -36,7 +36,11 @@ public:
     void applicationWillEnterForeground() override {}
 };
 
+// Made when first asked for; releaseTestApplication ends it, for a test that makes an
+// application object of its own (there can be only one at a time), and the next call makes a
+// new one.
 TestApplication& testApplication();
+void releaseTestApplication();
 
 // Ends the shared director, if any, the way a script does, and runs the tick that purges it.
 void endSharedDirector();

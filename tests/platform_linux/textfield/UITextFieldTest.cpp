@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         HeadlessViewTest::SetUp();
-        // Tests that make views of their own leave none shared when run in one process.
+        // The fields attach to the shared platform view, which the fixture provides.
         ASSERT_NE(platformView(), nullptr);
         field.reset(new UITextField(CCRectMake(0, 0, 40, 20)));
         field->setDelegate(&delegate);
