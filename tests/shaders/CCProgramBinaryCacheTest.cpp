@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,21 +53,12 @@ protected:
         ccGLInvalidateStateCache();
         while (glGetError() != GL_NO_ERROR) {
         }
-        glGenFramebuffers(1, &m_uFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
-        glGenRenderbuffers(1, &m_uColour);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_uColour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 4, 4);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uColour);
+        m_target.reset(new fennec_test::ScratchFramebuffer(4, 4));
     }
 
     void TearDown() override
     {
-        if (m_uFramebuffer) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glDeleteRenderbuffers(1, &m_uColour);
-            glDeleteFramebuffers(1, &m_uFramebuffer);
-        }
+        m_target.reset();
         platform::setWritableDirectory("");
         CCPoolManager::sharedPoolManager()->pop();
     }
@@ -119,8 +111,7 @@ protected:
     }
 
     fennec_test::TemporaryDirectory m_home;
-    GLuint m_uFramebuffer = 0;
-    GLuint m_uColour = 0;
+    std::unique_ptr<fennec_test::ScratchFramebuffer> m_target;
     const std::vector<int> m_green{0, 255, 0, 255};
 };
 
