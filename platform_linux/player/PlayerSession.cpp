@@ -1,7 +1,6 @@
 // The player's frame loop around the director.
 #include "platform_linux/player/PlayerSession.h"
 
-#include <csignal>
 #include <thread>
 
 #include "CCDirector.h"
@@ -13,6 +12,7 @@
 #include "platform_linux/frame/FrameClock.h"
 #include "platform_linux/image/ImageCodec.h"
 #include "platform_linux/input/InjectedInput.h"
+#include "platform_linux/player/StopWatchdog.h"
 #include "platform_linux/text/FontLibrary.h"
 #include "scripting/lua/fennec_support/CCLuaStack.h"
 
@@ -21,17 +21,13 @@ namespace player {
 
 namespace {
 
-volatile std::sig_atomic_t s_nStopSignal = 0;
+// How long a stop signal may take to end the game before the watchdog ends the process.
+const int kStopGraceMilliseconds = 1000;
 
-// The first signal stops the running script (a loop that never ends would otherwise keep
-// the frame from ever finishing) and ends the director between frames; a second one, with
-// the default action back in place, ends the process: the way out of a loop that LuaJIT
-// compiled, which never comes back to the interpreter where the first one waits.
-void onStopSignal(int signal)
+// Stops the running script at its next interpreted instruction (a loop that never ends would
+// otherwise keep the frame from ever finishing); the director ends between frames.
+void interruptScript(int)
 {
-    s_nStopSignal = signal;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     CCLuaStack::interruptRunningScript();
 }
 
@@ -83,9 +79,7 @@ FrameDriver* PlayerSession::createDriver(int interval, FrameDriver::Tick tick)
 
 int PlayerSession::run()
 {
-    s_nStopSignal = 0;
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    StopWatchdog watchdog(kStopGraceMilliseconds, interruptScript);
 
     // The manual source installs itself as the factory; the session goes in front of it.
     if (m_settings.fixedDelta) {
@@ -105,8 +99,6 @@ int PlayerSession::run()
         beforeFrame();
         m_pManualSource->tick(kFixedDelta);
     }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     if (status == 0 && m_bScreenshotFailed) {
         status = 1;
     }
@@ -120,10 +112,10 @@ void PlayerSession::beforeFrame()
         m_controller.window()->backend() == GLSurfaceBackend::Window) {
         m_pWindowEvents.reset(new WindowEvents(&m_controller, m_controller.viewController()->view()));
     }
-    if (s_nStopSignal != 0) {
+    if (StopWatchdog::pendingSignal() != 0) {
         CCLuaStack::cancelInterruption();
-        CCLog("fennec: signal %d: ending the director", static_cast<int>(s_nStopSignal));
-        s_nStopSignal = 0;
+        CCLog("fennec: signal %d: ending the director", StopWatchdog::pendingSignal());
+        StopWatchdog::acknowledgeSignal();
         endDirector();
     }
     if (m_pWindowEvents && m_pWindowEvents->pump()) {

@@ -92,52 +92,52 @@ TEST(PlayerScriptMistakesTest, EachMistakeIsReportedAndTheGameRunsToItsLastFrame
     }
 }
 
-// `while true do end` never ends a frame. Interpreted (jit.off()), the first signal stops the
-// script with a Lua error and ends the run normally; the second, for a script that catches the
-// first or for a loop compiled to machine code that the first never reaches, ends the process.
-TEST(PlayerScriptMistakesTest, SignalsInterruptAScriptThatNeverEnds)
+// `while true do end` never ends a frame. Interpreted (jit.off()), one signal stops the script
+// with a Lua error and the director ends between frames. A script that catches that error, or a
+// loop compiled to machine code that the interruption never reaches, is ended by the watchdog a
+// second later, with the normal exit status.
+TEST(PlayerScriptMistakesTest, OneSignalEndsAScriptThatNeverEnds)
 {
     const struct
     {
         const char* name;
         std::string mainScript;
         int signal;
-        int signalsToSend;
+        bool endedByWatchdog;
     } loops[] = {
-        {"at start-up", "jit.off()\nprint('CHECK looping')\nwhile true do end\n", SIGINT, 1},
+        {"at start-up", "jit.off()\nprint('CHECK looping')\nwhile true do end\n", SIGINT, false},
         {"in an update", onceInAnUpdate("jit.off()\nprint('CHECK looping')\nlocal n = 0\nwhile true do n = n + 1 end"),
-         SIGTERM, 1},
+         SIGTERM, false},
         {"catching the interruption",
-         "jit.off()\nprint('CHECK looping')\nwhile true do pcall(function() while true do end end) end\n", SIGINT, 2},
-        {"compiled", "print('CHECK looping')\nwhile true do end\n", SIGINT, 2},
+         "jit.off()\nprint('CHECK looping')\nwhile true do pcall(function() while true do end end) end\n", SIGINT, true},
+        {"compiled", "print('CHECK looping')\nwhile true do end\n", SIGTERM, true},
+        {"compiled in an update", onceInAnUpdate("print('CHECK looping')\nlocal n = 0\nwhile true do n = n + 1 end"),
+         SIGINT, true},
     };
     for (const auto& loop : loops) {
         SCOPED_TRACE(loop.name);
         GameFolder game;
         game.write("scripts/main.lua", loop.mainScript);
         int sent = 0;
-        int polls = 0;
         const PlayerRun run = runPlayer(
             {"--headless", "--fixed-dt", "--writable", game.writable(), game.path()}, {},
             [&](pid_t pid, const std::string& output) {
-                if (output.find("CHECK looping") == std::string::npos || sent >= loop.signalsToSend) {
-                    return;
-                }
-                // The second signal follows half a second (50 polls) after the first.
-                if (sent == 0 || ++polls == 50) {
+                if (output.find("CHECK looping") != std::string::npos && sent == 0) {
                     kill(pid, loop.signal);
                     ++sent;
                 }
             },
             20);
-        EXPECT_EQ(sent, loop.signalsToSend);
-        if (loop.signalsToSend == 1) {
+        EXPECT_EQ(sent, 1);
+        EXPECT_EQ(run.signal, 0) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        if (loop.endedByWatchdog) {
+            EXPECT_TRUE(run.has("the game did not stop within 1000 ms of the signal; ending the process")) << run.output;
+        } else {
             EXPECT_TRUE(run.has("interrupted")) << run.output;
-            EXPECT_EQ(run.status, 0) << run.output;
             EXPECT_TRUE(run.has("signal " + std::to_string(loop.signal) + ": ending the director")) << run.output;
             EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
-        } else {
-            EXPECT_EQ(run.signal, loop.signal) << run.output;
+            EXPECT_FALSE(run.has("did not stop")) << run.output;
         }
     }
 }
