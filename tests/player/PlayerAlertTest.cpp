@@ -32,7 +32,7 @@ local scene = CCScene:create()
 local layer = CCLayerColor:create(ccc4(40, 160, 80, 255))
 scene:addChild(layer)
 layer:registerScriptTouchHandler(function(phase, x, y)
-    print(string.format("GAME TOUCH %s %d %d", phase, x, y))
+    print(string.format("GAME TOUCH %s %.0f %.0f", phase, x, y))
     return true
 end, false, 0, true)
 layer:setTouchEnabled(true)
