@@ -580,6 +580,9 @@ void NativeOverlay::draw()
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLPushMatrix();
     if (!m_alerts.empty()) {
+        // An alert shown before the director was made, or kept across a new one, takes the
+        // touches of the director in charge now.
+        updateTouchRegistration();
         layOutFront();
         if (m_nShownFirstRow != m_nFirstRow)
             showRows();
