@@ -4,28 +4,34 @@
 #include "CCDirector.h"
 #include "platform/ios/AccelerometerDispatcher.h"
 #include "platform/ios/EAGLView.h"
+#include "platform_linux/native/NativeOverlayView.h"
 
 namespace fennec {
 
 bool injectTouch(InjectedTouchPhase phase, int identity, float x, float y)
 {
+    const UITouch touch{ identity, CCPointMake(x, y) };
+    return injectTouches(phase, &touch, 1);
+}
+
+bool injectTouches(InjectedTouchPhase phase, const UITouch* touches, int count)
+{
     EAGLView* view = EAGLView::sharedEGLView();
-    if (!view) {
+    if (!view || !touches || count <= 0) {
         return false;
     }
-    const UITouch touch{ identity, CCPointMake(x, y) };
     switch (phase) {
     case InjectedTouchPhase::Began:
-        view->touchesBegan(&touch, 1);
+        view->touchesBegan(touches, count);
         break;
     case InjectedTouchPhase::Moved:
-        view->touchesMoved(&touch, 1);
+        view->touchesMoved(touches, count);
         break;
     case InjectedTouchPhase::Ended:
-        view->touchesEnded(&touch, 1);
+        view->touchesEnded(touches, count);
         break;
     case InjectedTouchPhase::Cancelled:
-        view->touchesCancelled(&touch, 1);
+        view->touchesCancelled(touches, count);
         break;
     }
     return true;
@@ -55,6 +61,10 @@ bool injectKeypad(ccKeypadMSGType type)
 {
     if (!CCDirector::hasSharedDirector()) {
         return false;
+    }
+    // A shown alert lies over the game: the back key is its cancel button.
+    if (type == kTypeBackClicked && platform::nativeOverlayTakesBackKey()) {
+        return true;
     }
     CCKeypadDispatcher* keypad = CCDirector::sharedDirector()->getKeypadDispatcher();
     return keypad && keypad->dispatchKeypadMSG(type);

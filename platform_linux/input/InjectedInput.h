@@ -7,6 +7,8 @@
 
 namespace fennec {
 
+struct UITouch;
+
 enum class InjectedTouchPhase
 {
     Began,
@@ -18,6 +20,8 @@ enum class InjectedTouchPhase
 // One touch of the shared GL view, located in the view's points (origin top left).
 // False when there is no GL view to take it.
 bool injectTouch(InjectedTouchPhase phase, int identity, float x, float y);
+// Several fingers that changed together, as one platform event: the game sees one touch set.
+bool injectTouches(InjectedTouchPhase phase, const UITouch* touches, int count);
 // Typed UTF-8 text, as the keyboard delivers it to the view (committed text).
 bool injectText(const char* utf8);
 bool injectDeleteBackward();

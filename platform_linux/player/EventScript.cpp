@@ -298,6 +298,27 @@ bool parseEventScript(const std::string& text, std::vector<ScriptedEvent>& event
     return true;
 }
 
+size_t touchSetEnd(const std::vector<ScriptedEvent>& events, size_t first)
+{
+    size_t end = first + 1;
+    while (end < events.size() && end - first < static_cast<size_t>(kMaxTouchesPerSet)) {
+        const ScriptedEvent& next = events[end];
+        if (!next.isTouch() || next.kind != events[first].kind || next.frame != events[first].frame) {
+            break;
+        }
+        // The same finger twice is two events (down and up again within a frame, say).
+        bool repeated = false;
+        for (size_t i = first; i < end; ++i) {
+            repeated = repeated || events[i].touchId == next.touchId;
+        }
+        if (repeated) {
+            break;
+        }
+        ++end;
+    }
+    return end;
+}
+
 bool loadEventScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error)
 {
     std::ifstream file(path, std::ios::binary);

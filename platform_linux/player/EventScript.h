@@ -10,6 +10,10 @@
 //     FRAME alert N              (chooses button N of the shown alert, counted from 1)
 //
 // Frames count from 1; an event of frame N is delivered after frame N-1 and before frame N.
+// Touch lines of one frame that follow each other with the same phase form one touch set,
+// delivered as one event the way a phone reports fingers that changed together (two
+// "down" lines of a frame start a two-finger gesture); a set holds each id once and at
+// most kMaxTouchesPerSet touches, and any other line ends it.
 // Touch points are design points with the origin at the bottom left, or with "px" pixels of
 // the view with the origin at the top left (what the window system reports). "#" starts a
 // comment; blank lines are skipped.
@@ -63,6 +67,11 @@ struct ScriptedEvent
 // Reads events from text; on the first bad line returns false with "LINE: what is wrong".
 // The events come out ordered by frame, file order kept within a frame.
 bool parseEventScript(const std::string& text, std::vector<ScriptedEvent>& events, std::string& error);
+
+const int kMaxTouchesPerSet = 10;
+
+// One past the last event of the touch set that starts at `first` (a touch event).
+size_t touchSetEnd(const std::vector<ScriptedEvent>& events, size_t first);
 
 // Reads the file; false with "FILE: ..." or "FILE:LINE: ..." on failure.
 bool loadEventScript(const std::string& path, std::vector<ScriptedEvent>& events, std::string& error);

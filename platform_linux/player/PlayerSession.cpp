@@ -12,6 +12,7 @@
 #include "platform_linux/frame/FrameClock.h"
 #include "platform_linux/image/ImageCodec.h"
 #include "platform_linux/input/InjectedInput.h"
+#include "platform_linux/native/NativeOverlayView.h"
 #include "platform_linux/player/StopWatchdog.h"
 #include "platform_linux/text/FontLibrary.h"
 #include "scripting/lua/fennec_support/CCLuaStack.h"
@@ -92,6 +93,7 @@ int PlayerSession::run()
     MainRunLoop::shared()->setEventPump([this] { beforeFrame(); });
 
     FontSetUp fonts;
+    platform::installNativeOverlay();
     // Real time: this returns once the director has ended. Fixed steps: it returns after the
     // launch, with the first display link waiting for the ticks below.
     int status = m_controller.didFinishLaunchingWithOptions(m_settings.launch);
@@ -123,6 +125,12 @@ void PlayerSession::beforeFrame()
     }
     const long nextFrame = m_nFramesDone + 1;
     while (!m_bEnding && m_nNextEvent < m_events.size() && m_events[m_nNextEvent].frame <= nextFrame) {
+        if (m_events[m_nNextEvent].isTouch()) {
+            const size_t end = touchSetEnd(m_events, m_nNextEvent);
+            deliverTouches(m_nNextEvent, end);
+            m_nNextEvent = end;
+            continue;
+        }
         deliver(m_events[m_nNextEvent++]);
     }
 }
@@ -189,27 +197,33 @@ void PlayerSession::designToViewPixels(float x, float y, float& px, float& py)
     py = (designHeight - y) * view->getScaleY() + viewport.origin.y;
 }
 
-void PlayerSession::deliverTouch(const ScriptedEvent& event)
+void PlayerSession::deliverTouches(size_t first, size_t end)
 {
-    float px = event.x;
-    float py = event.y;
-    if (!event.inPixels) {
-        designToViewPixels(event.x, event.y, px, py);
+    static_assert(kMaxTouchesPerSet <= EAGLView::kMaxTouchesPerEvent, "the view would drop touches of a set");
+    if (!CCDirector::hasSharedDirector()) {
+        return;
     }
     // The platform reports touches in points of the view.
     const float scale = m_controller.viewController()->view()->getContentScaleFactor();
+    UITouch touches[kMaxTouchesPerSet];
+    int count = 0;
+    for (size_t i = first; i < end && count < kMaxTouchesPerSet; ++i) {
+        const ScriptedEvent& event = m_events[i];
+        float px = event.x;
+        float py = event.y;
+        if (!event.inPixels) {
+            designToViewPixels(event.x, event.y, px, py);
+        }
+        touches[count++] = UITouch{ event.touchId, CCPointMake(px / scale, py / scale) };
+    }
     static const InjectedTouchPhase kPhases[] = { InjectedTouchPhase::Began, InjectedTouchPhase::Moved,
                                                   InjectedTouchPhase::Ended, InjectedTouchPhase::Cancelled };
-    injectTouch(kPhases[event.kind - ScriptedEvent::TouchDown], event.touchId, px / scale, py / scale);
+    injectTouches(kPhases[m_events[first].kind - ScriptedEvent::TouchDown], touches, count);
 }
 
 void PlayerSession::deliver(const ScriptedEvent& event)
 {
     if (!CCDirector::hasSharedDirector()) {
-        return;
-    }
-    if (event.isTouch()) {
-        deliverTouch(event);
         return;
     }
     switch (event.kind) {

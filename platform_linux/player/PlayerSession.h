@@ -47,7 +47,8 @@ private:
     void beforeFrame();
     void afterFrame();
     void deliver(const ScriptedEvent& event);
-    void deliverTouch(const ScriptedEvent& event);
+    // The touch events [first, end) of m_events, as one touch set.
+    void deliverTouches(size_t first, size_t end);
     void endDirector();
     bool writeScreenshot();
 

@@ -98,4 +98,47 @@ CCDirector:sharedDirector():runWithScene(scene)
     EXPECT_TRUE(run.has("ACCEL 0.25 -0.50 -1.00\n")) << run.output;
 }
 
+// Two fingers put down in one frame reach a multi-touch handler as one set of two touches
+// (numbered by the view from 0), and moving them apart in later frames scripts a pinch.
+TEST(PlayerInputTest, TouchLinesOfOneFrameArriveAsOneTouchSet)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+local scene = CCScene:create()
+local layer = CCLayer:create()
+scene:addChild(layer)
+layer:registerScriptTouchHandler(function(phase, touches)
+    local parts = {}
+    for i = 1, #touches, 3 do
+        parts[#parts + 1] = string.format("%d@%.0f,%.0f", touches[i + 2], touches[i], touches[i + 1])
+    end
+    table.sort(parts)
+    if #touches == 6 then
+        local dx, dy = touches[1] - touches[4], touches[2] - touches[5]
+        parts[#parts + 1] = string.format("apart %.0f", math.sqrt(dx * dx + dy * dy))
+    end
+    print("SET " .. phase .. " " .. table.concat(parts, " "))
+end, true)
+layer:setTouchEnabled(true)
+CCDirector:sharedDirector():runWithScene(scene)
+)");
+    game.write("events.txt", "3 touch down 1 400 300\n3 touch down 2 500 300\n"
+                             "4 touch move 1 350 300\n4 touch move 2 550 300\n"
+                             "5 touch up 1 350 300\n5 touch up 2 550 300\n");
+    const PlayerRun run = runGame(game, 8, { "--events", game.path() + "events.txt" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    const char* expected[] = {
+        "SET began 0@400,300 1@500,300 apart 100\n",
+        "SET moved 0@350,300 1@550,300 apart 200\n",
+        "SET ended 0@350,300 1@550,300 apart 200\n",
+    };
+    size_t from = 0;
+    for (const char* line : expected) {
+        const size_t at = run.find(line, from);
+        ASSERT_NE(at, std::string::npos) << line << run.output;
+        from = at;
+    }
+    EXPECT_EQ(run.find("SET began", run.find("SET began") + 1), std::string::npos) << run.output;
+}
+
 } // namespace

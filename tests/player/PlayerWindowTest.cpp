@@ -1,19 +1,23 @@
 // The player in a real X window (Xvfb through xvfb-run): a window resized from outside lays the
-// view out again under the game's resolution policy.
+// view out again under the game's resolution policy, and an alert is drawn in the window and
+// answered with the mouse and the keyboard.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 
+#include "external/extra/native/NativeOverlay.h"
 #include "platform_linux/image/ImageCodec.h"
 #include "support/ImageFixtures.h"
 #include "player/PlayerProcess.h"
 
 #ifdef FENNEC_TEST_HAS_X11
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #endif
 
 using fennec_test::GameFolder;
@@ -25,26 +29,20 @@ const char* const kXvfbRun = "/usr/bin/xvfb-run";
 const char* const kXvfb = "/usr/bin/Xvfb";
 
 #ifdef FENNEC_TEST_HAS_X11
-// Gives the top-level window with this title a new size, as a window manager would.
-bool resizeWindowNamed(const std::string& display, const std::string& title, int width, int height)
+// The first top-level window with this title, or 0.
+Window windowNamed(Display* connection, const std::string& title)
 {
-    Display* connection = XOpenDisplay(display.c_str());
-    if (connection == nullptr) {
-        return false;
-    }
     Window root = DefaultRootWindow(connection);
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    bool resized = false;
+    Window found = 0;
     if (XQueryTree(connection, root, &root, &parent, &children, &count) != 0) {
-        for (unsigned int i = 0; i < count && !resized; ++i) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
             char* name = nullptr;
             if (XFetchName(connection, children[i], &name) != 0 && name != nullptr) {
                 if (title == name) {
-                    XResizeWindow(connection, children[i], static_cast<unsigned int>(width),
-                                  static_cast<unsigned int>(height));
-                    resized = true;
+                    found = children[i];
                 }
                 XFree(name);
             }
@@ -53,11 +51,180 @@ bool resizeWindowNamed(const std::string& display, const std::string& title, int
             XFree(children);
         }
     }
+    return found;
+}
+
+// Does `act` to the top-level window with this title on the display; false when there is none.
+bool withWindowNamed(const std::string& display, const std::string& title,
+                     const std::function<void(Display*, Window)>& act)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return false;
+    }
+    const Window window = windowNamed(connection, title);
+    if (window != 0) {
+        act(connection, window);
+    }
     XSync(connection, False);
     XCloseDisplay(connection);
-    return resized;
+    return window != 0;
+}
+
+// Gives the top-level window with this title a new size, as a window manager would.
+bool resizeWindowNamed(const std::string& display, const std::string& title, int width, int height)
+{
+    return withWindowNamed(display, title, [&](Display* connection, Window window) {
+        XResizeWindow(connection, window, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    });
+}
+
+// Escape pressed and released in the game's window, as the keyboard sends it.
+bool pressEscape(const std::string& display)
+{
+    return withWindowNamed(display, "Fennec - game", [](Display* connection, Window window) {
+        XKeyEvent key = {};
+        key.display = connection;
+        key.window = window;
+        key.root = DefaultRootWindow(connection);
+        key.same_screen = True;
+        key.keycode = XKeysymToKeycode(connection, XK_Escape);
+        for (const int type : { KeyPress, KeyRelease }) {
+            key.type = type;
+            XSendEvent(connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                       reinterpret_cast<XEvent*>(&key));
+        }
+    });
+}
+
+// A left click at the window's pixel (x, y), origin top left.
+bool clickAt(const std::string& display, int x, int y)
+{
+    return withWindowNamed(display, "Fennec - game", [&](Display* connection, Window window) {
+        // The window system's mouse position is where the pointer last moved, not where a
+        // button event says it is.
+        XMotionEvent motion = {};
+        motion.type = MotionNotify;
+        motion.display = connection;
+        motion.window = window;
+        motion.root = DefaultRootWindow(connection);
+        motion.same_screen = True;
+        motion.x = x;
+        motion.y = y;
+        XSendEvent(connection, window, True, PointerMotionMask, reinterpret_cast<XEvent*>(&motion));
+        XButtonEvent button = {};
+        button.display = connection;
+        button.window = window;
+        button.root = DefaultRootWindow(connection);
+        button.same_screen = True;
+        button.button = Button1;
+        button.x = x;
+        button.y = y;
+        for (const int type : { ButtonPress, ButtonRelease }) {
+            button.type = type;
+            button.state = type == ButtonRelease ? Button1Mask : 0;
+            XSendEvent(connection, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                       reinterpret_cast<XEvent*>(&button));
+        }
+    });
+}
+
+// The player in a fresh Xvfb display with the options, then the game's folder; `whileRunning`
+// is called every 10 ms, once the display is known, with its name and the output so far.
+PlayerRun runInXvfb(const GameFolder& game, const std::vector<std::string>& options,
+                    const std::function<void(const std::string&, const std::string&)>& whileRunning)
+{
+    std::vector<std::string> command = { kXvfbRun, "-a", "-s", "-screen 0 1280x1024x24 -ac", "/bin/sh", "-c",
+                                         "echo \"XVFB DISPLAY $DISPLAY\"; exec \"$0\" \"$@\"", FENNEC_PLAYER_PATH };
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(game.path());
+    return fennec_test::runProgram(command, { "SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY=" },
+                                   [&](pid_t, const std::string& output) {
+                                       const size_t at = output.find("XVFB DISPLAY ");
+                                       if (at == std::string::npos) {
+                                           return;
+                                       }
+                                       const size_t from = at + 13;
+                                       whileRunning(output.substr(from, output.find('\n', from) - from), output);
+                                   });
+}
+
+// The screenshot the game's run wrote to shot.png in its scratch folder.
+bool readShot(const GameFolder& game, fennec::platform_image::DecodedImage& image)
+{
+    const std::string png = game.read("shot.png");
+    return fennec::platform_image::decodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size(), image);
 }
 #endif
+
+// In a window the alert is drawn over the game and answered with the mouse and the keyboard:
+// a click on a button chooses that button, Escape is the cancel button.
+TEST(PlayerWindowTest, AnAlertInTheWindowIsAnsweredByEscapeAndByAClick)
+{
+#ifndef FENNEC_TEST_HAS_X11
+    GTEST_SKIP() << "built without the X11 client library";
+#else
+    if (access(kXvfbRun, X_OK) != 0 || access(kXvfb, X_OK) != 0) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    GameFolder game;
+    game.write("scripts/main.lua", R"(
+local scene = CCScene:create()
+scene:addChild(CCLayerColor:create(ccc4(40, 160, 80, 255)))
+CCDirector:sharedDirector():runWithScene(scene)
+local asked, answered = 0, 0
+local function ask()
+    asked = asked + 1
+    CCNative:createAlert("Question " .. asked, "", "Stay")
+    CCNative:addAlertButton("Quit")
+    CCNative:addAlertButton("Later")
+    CCNative:showAlert(function(event)
+        answered = answered + 1
+        print(string.format("ANSWER %d: %d", asked, event.buttonIndex))
+    end)
+    print("ASKING " .. asked)
+end
+-- The answered alert goes after its listener returns: the next question comes a frame later.
+CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+    if answered == asked and asked < 3 then ask() end
+end, 0, false)
+)");
+    // Later, the third button of the column, in window pixels.
+    const fennec::extra::AlertLayout layout =
+        fennec::extra::layOutAlert(fennec::CCRectMake(0, 0, 960, 640), 0.0f, 3);
+    const fennec::CCRect later = layout.buttonRect(2, 0);
+    const std::string shot = game.scratch() + "shot.png";
+    bool escaped = false;
+    bool clicked = false;
+    const PlayerRun run =
+        runInXvfb(game, { "--frames", "240", "--writable", game.writable(), "--screenshot", shot },
+                  [&](const std::string& display, const std::string& output) {
+                      if (!clicked && output.find("ASKING 1") != std::string::npos) {
+                          clicked = clickAt(display, static_cast<int>(later.getMidX()),
+                                            640 - static_cast<int>(later.getMidY()));
+                      } else if (!escaped && output.find("ASKING 2") != std::string::npos) {
+                          escaped = pressEscape(display);
+                      }
+                  });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.has("ANSWER 1: 3\n")) << run.output;
+    EXPECT_TRUE(run.has("ANSWER 2: 1\n")) << run.output;
+    EXPECT_FALSE(run.has("ANSWER 3")) << run.output;
+
+    // The third question still shows in the window's last frame: its panel over the dimmed game.
+    fennec::platform_image::DecodedImage image;
+    ASSERT_TRUE(readShot(game, image));
+    ASSERT_EQ(image.width, 960u);
+    const auto pixel = [&](float x, float y) {
+        return image.pixels.get() + (size_t(640 - 1 - int(y)) * image.width + int(x)) * 4;
+    };
+    const unsigned char* panel = pixel(layout.panel.getMinX() + 3, layout.panel.getMaxY() - 3);
+    EXPECT_NEAR(panel[0], 242, 6);
+    EXPECT_NEAR(panel[2], 247, 6);
+    const unsigned char* dimmed = pixel(20, 20);
+    EXPECT_NEAR(dimmed[1], 96, 6);
+#endif
+}
 
 TEST(PlayerWindowTest, AResizedWindowLaysTheViewOutAgain)
 {
@@ -115,19 +282,12 @@ director:runWithScene(scene)
                              "202 touch up 1 400 200 px\n");
     const std::string shot = game.scratch() + "shot.png";
     bool resized = false;
-    const PlayerRun run = fennec_test::runProgram(
-        { kXvfbRun, "-a", "-s", "-screen 0 1280x1024x24 -ac", "/bin/sh", "-c",
-          "echo \"XVFB DISPLAY $DISPLAY\"; exec \"$0\" \"$@\"", FENNEC_PLAYER_PATH, "--frames", "220",
-          "--writable", game.writable(), "--events", game.path() + "events.txt", "--screenshot", shot, game.path() },
-        { "SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY=" },
-        [&](pid_t, const std::string& output) {
-            const size_t at = output.find("XVFB DISPLAY ");
-            if (resized || at == std::string::npos || output.find("FRAME 960x640") == std::string::npos) {
-                return;
+    const PlayerRun run = runInXvfb(
+        game, { "--frames", "220", "--writable", game.writable(), "--events", game.path() + "events.txt", "--screenshot", shot },
+        [&](const std::string& display, const std::string& output) {
+            if (!resized && output.find("FRAME 960x640") != std::string::npos) {
+                resized = resizeWindowNamed(display, "Fennec - game", 800, 400);
             }
-            const size_t from = at + 13;
-            const std::string display = output.substr(from, output.find('\n', from) - from);
-            resized = resizeWindowNamed(display, "Fennec - game", 800, 400);
         });
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(resized) << run.output;
@@ -139,9 +299,7 @@ director:runWithScene(scene)
     EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
 
     fennec::platform_image::DecodedImage image;
-    const std::string png = game.read("shot.png");
-    ASSERT_TRUE(fennec::platform_image::decodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size(),
-                                                  image));
+    ASSERT_TRUE(readShot(game, image));
     ASSERT_EQ(image.width, 800u);
     ASSERT_EQ(image.height, 400u);
     const struct {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "external/extra/native/NativeOverlay.h"
 #include "platform_linux/image/ImageCodec.h"
 #include "player/PlayerProcess.h"
 #include "support/network/TestHttpServer.h"
@@ -281,6 +282,43 @@ TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
     EXPECT_LT(run.find("sample: in the background: paused"), run.find("sample: in the foreground again"));
     EXPECT_LT(run.find("sample: back: staying\n"), run.find("sample: back: the game ends\n")) << run.output;
     EXPECT_TRUE(run.has("sample: back: the game ends\n")) << run.output;
+    EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
+}
+
+// The back key's question is drawn over the game and answered with a tap on its buttons, as
+// a player in a window answers it.
+TEST(SampleGameTest, TheBackKeyAlertIsDrawnAndAnsweredByATap)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string writable = writableWithConfig(scratch, "{\"attractSeconds\": 100}");
+    // Two buttons side by side under a one-line message: Stay on the left, Quit on the right.
+    const fennec::extra::AlertLayout probe = fennec::extra::layOutAlert(fennec::CCRectMake(0, 0, 960, 640), 0, 2);
+    const fennec::extra::AlertLayout layout =
+        fennec::extra::layOutAlert(fennec::CCRectMake(0, 0, 960, 640), 1.25f * probe.messageFontSize, 2);
+    const fennec::CCRect stay = layout.buttonRect(0, 0);
+    const fennec::CCRect quit = layout.buttonRect(1, 0);
+    const std::string events = scratch.path() + "events.txt";
+    std::ofstream(events) << "30 key back\n"
+                          << tap(40, stay.getMidX(), stay.getMidY()) << "50 key back\n"
+                          << tap(60, quit.getMidX(), quit.getMidY());
+    const std::string shot = scratch.path() + "asking.png";
+    const PlayerRun asking = runSample(35, writable, { "--events", events, "--screenshot", shot });
+    ASSERT_EQ(asking.status, 0) << asking.output;
+    fennec::platform_image::DecodedImage image;
+    ASSERT_TRUE(readPng(shot, image));
+    const unsigned char panel[3] = { 242, 242, 247 };
+    const unsigned char white[3] = { 255, 255, 255 };
+    EXPECT_GT(findColour(image, 240, 200, 480, 120, panel, 4).count, 480 * 30) << "no alert panel";
+    const int buttonsTop = 640 - static_cast<int>(stay.getMaxY());
+    EXPECT_GT(findColour(image, 240, buttonsTop + 4, 480, static_cast<int>(stay.size.height) - 8, white, 4).count,
+              480 * 20)
+        << "no buttons";
+
+    const PlayerRun run = runSample(100, writable, { "--events", events });
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t staying = run.find("sample: back: staying\n");
+    ASSERT_NE(staying, std::string::npos) << run.output;
+    EXPECT_NE(run.find("sample: back: the game ends\n", staying), std::string::npos) << run.output;
     EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
 }
 

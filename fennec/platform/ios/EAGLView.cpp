@@ -17,6 +17,8 @@ namespace {
 // The last view whose initialisation succeeded; not retained.
 EAGLView* view = nullptr;
 
+void (*s_overlayDrawer)() = nullptr;
+
 const char* const kSetupMethod = "-[EAGLView setupSurfaceWithSharegroup:]";
 const char* const kSwapMethod = "-[EAGLView swapBuffers]";
 
@@ -220,11 +222,19 @@ void EAGLView::layoutSubviews()
     }
 }
 
+void EAGLView::setOverlayDrawer(void (*drawer)())
+{
+    s_overlayDrawer = drawer;
+}
+
 void EAGLView::swapBuffers()
 {
     // The native fields lie over the GL content, so they are drawn last.
     for (size_t i = 0; i < m_subviews.size(); ++i) {
         m_subviews[i]->drawOverFrame();
+    }
+    if (s_overlayDrawer) {
+        s_overlayDrawer();
     }
     if (multiSampling_) {
         glBindFramebuffer(kReadFramebuffer, renderer_->msaaFrameBuffer());

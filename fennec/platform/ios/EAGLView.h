@@ -58,6 +58,9 @@ public:
     void setNeedsLayout() { m_bNeedsLayout = true; }
     void layoutIfNeeded();
     void swapBuffers();
+    // What the platform shows over every view (its alerts and activity indicator): drawn
+    // after the view's subviews, the last thing before a frame is presented.
+    static void setOverlayDrawer(void (*drawer)());
 
     // View geometry, in points.
     const CCRect& getFrame() const { return m_obFrame; }

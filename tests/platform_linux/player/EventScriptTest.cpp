@@ -73,6 +73,42 @@ TEST(EventScriptTest, EventsAreOrderedByFrameKeepingFileOrderWithinAFrame)
     EXPECT_EQ(events[4].kind, ScriptedEvent::KeyMenu);
 }
 
+TEST(EventScriptTest, TouchLinesOfOneFrameAndPhaseFormOneSet)
+{
+    const struct {
+        const char* lines;
+        std::vector<size_t> setSizes;
+    } cases[] = {
+        { "2 touch down 1 0 0\n2 touch down 2 5 5\n", { 2 } },
+        { "2 touch down 1 0 0\n3 touch down 2 5 5\n", { 1, 1 } },
+        { "2 touch down 1 0 0\n2 touch move 2 5 5\n2 touch move 3 5 5\n", { 1, 2 } },
+        // The same finger twice is two events; any other line ends a set.
+        { "2 touch down 1 0 0\n2 touch up 1 0 0\n2 touch down 1 0 0\n", { 1, 1, 1 } },
+        { "2 touch move 1 0 0\n2 touch move 1 1 1\n", { 1, 1 } },
+        { "2 touch up 1 0 0\n2 key back\n2 touch up 2 0 0\n", { 1, 0, 1 } },
+        { "4 touch down 1 0 0\n4 touch down 2 0 0\n4 touch down 3 0 0\n4 touch down 4 0 0\n"
+          "4 touch down 5 0 0\n4 touch down 6 0 0\n4 touch down 7 0 0\n4 touch down 8 0 0\n"
+          "4 touch down 9 0 0\n4 touch down 10 0 0\n4 touch down 11 0 0\n",
+          { 10, 1 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::vector<ScriptedEvent> events = parseOk(c.lines);
+        std::vector<size_t> sizes;
+        for (size_t i = 0; i < events.size();) {
+            if (!events[i].isTouch()) {
+                sizes.push_back(0);
+                ++i;
+                continue;
+            }
+            const size_t end = fennec::player::touchSetEnd(events, i);
+            sizes.push_back(end - i);
+            i = end;
+        }
+        EXPECT_EQ(sizes, c.setSizes);
+    }
+}
+
 TEST(EventScriptTest, MistakesNameTheirLine)
 {
     const struct {

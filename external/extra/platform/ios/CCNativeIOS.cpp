@@ -2,6 +2,7 @@
 #include "external/extra/platform/ios/CCNativeIOS.h"
 
 #include "external/extra/ScriptListener.h"
+#include "external/extra/native/NativeOverlay.h"
 #include "platform/CCCommon.h"
 
 namespace fennec {
@@ -29,6 +30,7 @@ void CCNativeIOS::showActivityIndicator()
     }
     CCLog("[CCNativeIOS] showActivityIndicator()");
     m_activityIndicatorVisible = true;
+    NativeOverlay::shared()->showActivityIndicator();
 }
 
 void CCNativeIOS::hideActivityIndicator()
@@ -39,6 +41,7 @@ void CCNativeIOS::hideActivityIndicator()
     }
     CCLog("[CCNativeIOS] hideActivityIndicator()");
     m_activityIndicatorVisible = false;
+    NativeOverlay::shared()->hideActivityIndicator();
 }
 
 void CCNativeIOS::createAlertView(const char* title, const char* message, const char* cancelButtonTitle)
@@ -68,6 +71,9 @@ int CCNativeIOS::addAlertButton(const char* buttonTitle)
     const char* title = buttonTitle ? buttonTitle : "Button";
     CCLog("[CCNativeIOS] addAlertButton() buttonTitle: %s", title);
     m_alertView->buttons.emplace_back(title);
+    // A button added to a shown alert shows at once.
+    if (m_alertView->visible)
+        NativeOverlay::shared()->showAlert(*m_alertView);
     return static_cast<int>(m_alertView->buttons.size()) - 1;
 }
 
@@ -84,6 +90,7 @@ void CCNativeIOS::showAlertViewWithLuaListener(int listener)
     m_alertViewLuaListener = listener;
     m_alertViewDelegates = nullptr;
     m_alertView->visible = true;
+    NativeOverlay::shared()->showAlert(*m_alertView);
 }
 
 void CCNativeIOS::showAlertViewWithDelegate(CCAlertViewDelegate* delegate)
@@ -96,6 +103,7 @@ void CCNativeIOS::showAlertViewWithDelegate(CCAlertViewDelegate* delegate)
     m_alertViewDelegates = delegate;
     removeAlertViewLuaListener();
     m_alertView->visible = true;
+    NativeOverlay::shared()->showAlert(*m_alertView);
 }
 
 void CCNativeIOS::removeAlertView()
@@ -106,6 +114,7 @@ void CCNativeIOS::removeAlertView()
     }
     CCLog("[CCNativeIOS] removeAlertView()");
     m_alertView.reset();
+    NativeOverlay::shared()->removeAlert();
     removeAlertViewLuaListener();
     m_alertViewDelegates = nullptr;
 }

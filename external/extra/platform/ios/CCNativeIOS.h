@@ -1,6 +1,6 @@
 // The one native alert and the activity indicator, with their listeners. On the desktop the
-// alert and the indicator are kept as state (headless runs and tests choose a button through
-// alertViewClickedButtonAtIndex, as the platform's alert view would).
+// engine draws both over the game (NativeOverlay), where a tap or the back key answers the
+// alert through alertViewClickedButtonAtIndex, as the platform's alert view would.
 #ifndef FENNEC_EXTRA_PLATFORM_IOS_CCNATIVEIOS_H
 #define FENNEC_EXTRA_PLATFORM_IOS_CCNATIVEIOS_H
 
