@@ -231,6 +231,12 @@ if #listed > 0 then
     os.exit(1)
 end
 
+-- Without the typedef (glTypes.pkg) tolua++ would take the name for a class.
+if text:find('"LUA_STRING_OR_NIL"', 1, true) then
+    io.stderr:write(rawPath .. ": LUA_STRING_OR_NIL is used in a group that does not include glTypes.pkg\n")
+    os.exit(1)
+end
+
 local out = assert(io.open(outPath, "wb"))
 out:write(rewrite(text))
 out:close()
