@@ -113,11 +113,21 @@ TEST_F(LuaArgumentConventionsTest, NilTextMeansNoneWhereTheEngineTakesNull)
                      "item:selected()\n"
                      "assert(item:getNormalImage():isVisible())\n"
                      "local three = CCMenuItemImage:create('n.png', nil, nil)\n"
-                     "assert(three:getDisabledImage() == nil)"),
+                     "assert(three:getDisabledImage() == nil)\n"
+                     // No key finds nothing; a missing name or path is ignored; no text shows no box.
+                     "local defaults = CCUserDefault:sharedUserDefault()\n"
+                     "assert(defaults:getStringForKey(nil) == '' and defaults:getIntegerForKey(nil, 5) == 5)\n"
+                     "assert(defaults:getBoolForKey(nil, true) == true)\n"
+                     "CCFileUtils:sharedFileUtils():addSearchPath(nil)\n"
+                     "CCSpriteFrameCache:sharedSpriteFrameCache():removeSpriteFrameByName(nil)\n"
+                     "CCAnimationCache:sharedAnimationCache():removeAnimationByName(nil)\n"
+                     "CCMessageBox(nil, 'title')"),
               "");
     // Only the text that may be none takes nil.
     const std::string error = runLua("CCMenuItemImage:create(nil, 'n.png')");
     EXPECT_NE(error.find("error in function 'create'.\n     argument #2 is 'nil'"), std::string::npos) << error;
+    const std::string setError = runLua("CCUserDefault:sharedUserDefault():setStringForKey(nil, 'v')");
+    EXPECT_NE(setError.find("argument #2 is 'nil'; 'string' expected"), std::string::npos) << setError;
 }
 
 } // namespace
