@@ -133,18 +133,20 @@ local function rewriteValueChecks(text)
         end
         local checks = body:match(checksPattern)
         if not checks then
-            return head .. valueChecksAs(body, "", orNil)
+            error(name .. ": an overload's wrapper without the argument checks this script knows")
         end
         local converted = valueChecksAs(checks, "", orNil)
         body = body:gsub(checksPattern, function(found, endif)
             return "\n if (\n" .. valueChecksAs(found, "_exact", orNil) .. "\n )\n  goto tolua_lerror;\n else\n"
                 .. endif .. " {\n  tolua_converted:;\n"
         end, 1)
+        local before = body
         if previous[name] then
             body = replacePlain(body, "\ntolua_lerror:\n return " .. previous[name] .. "(tolua_S);",
                 "\ntolua_lerror:\n if (toluafix_converting && !(\n" .. converted .. "\n )) {\n"
                 .. "  toluafix_converting = false;\n  goto tolua_converted;\n }\n return "
                 .. previous[name] .. "(tolua_S);")
+            assert(body ~= before, name .. ": no fallback to the overload before it")
             return head .. body
         end
         local last = lastOverload(name)
@@ -152,6 +154,7 @@ local function rewriteValueChecks(text)
             "\n tolua_lerror:\n if (!toluafix_converting) {\n  toluafix_converting = true;\n  return " .. last
             .. "(tolua_S);\n }\n toluafix_converting = false;\n if (!(\n" .. converted
             .. "\n ))\n  goto tolua_converted;\n tolua_error(")
+        assert(body ~= before, name .. ": no argument error")
         return "static int " .. last .. "(lua_State* tolua_S);\n" .. head .. body
     end))
 end
