@@ -1,6 +1,6 @@
 // The registry between engine objects and script values: reference ids for objects handed
-// to Lua, handler ids for Lua functions kept by native code, and the argument checks the
-// generated bindings use in place of tolua++'s looser ones.
+// to Lua, handler ids for Lua functions kept by native code, and the argument checks of the
+// generated and hand-written bindings.
 #ifndef FENNEC_SCRIPTING_LUA_TOLUA_FIX_H
 #define FENNEC_SCRIPTING_LUA_TOLUA_FIX_H
 
