@@ -420,6 +420,12 @@ void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode)
     if (m_pBatchNode == batchNode) {
         return;
     }
+    // An emitter joins a batch through the batch's addChild, which first gives it a slice of
+    // the atlas; any other batch has no room for its quads.
+    if (batchNode != nullptr && getParent() != batchNode) {
+        CCLog("fennec: CCParticleSystemQuad::setBatchNode: the emitter is not a child of that batch node");
+        return;
+    }
     CCParticleBatchNode* oldBatch = m_pBatchNode;
     CCParticleSystem::setBatchNode(batchNode);
     if (batchNode == nullptr) {

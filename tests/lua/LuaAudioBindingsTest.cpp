@@ -155,7 +155,7 @@ TEST_F(LuaAudioBindingsTest, EffectOperationsTakeIdsAndSentinels)
 TEST_F(LuaAudioBindingsTest, WrongArgumentsAreScriptErrors)
 {
     const char* calls[] = {
-        "SimpleAudioEngine:sharedEngine():playEffect(5)",
+        "SimpleAudioEngine:sharedEngine():playEffect({})",
         "SimpleAudioEngine:sharedEngine():playEffect()",
         "SimpleAudioEngine:sharedEngine():setEffectsVolume('loud')",
         "SimpleAudioEngine:sharedEngine():playBackgroundMusic('a.ogg', 'yes')",

@@ -1,4 +1,4 @@
-// The generated bindings as scripts see them: overload dispatch, strict argument checks,
+// The generated bindings as scripts see them: overload dispatch, argument checks and conversions,
 // out-parameters, results, value types and object ownership.
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
@@ -42,9 +42,9 @@ TEST_F(LuaBindingsTest, WrongArgumentsRaiseTheArgumentErrorAndNeverCrash)
         const char* call;
         const char* error;
     } cases[] = {
-        {"CCString:create(5)", "error in function 'create'"},
+        {"CCString:create({})", "error in function 'create'"},
         {"CCString:create()", "error in function 'create'"},
-        {"CCNode:create():setTag('3')", "error in function 'setTag'"},
+        {"CCNode:create():setTag('three')", "error in function 'setTag'"},
         {"CCNode:create():setVisible(1)", "error in function 'setVisible'"},
         {"CCNode:create():addChild(nil)", "ASSERT FAILED ON LUA EXECUTE: Argument must be non-nil"},
         {"CCNode:create():addChild(CCArray:create())", "error in function 'addChild'"},
@@ -198,7 +198,7 @@ TEST_F(LuaBindingsTest, FileReadsReturnBytesAsStrings)
                      "assert(files:getFileData('absent.bin') == nil)\n"
                      "assert(files:isFileExist(files:fullPathForFilename('data/level.bin')))\n"
                      "assert(CCDirector.endToLua ~= nil and CCFileUtils.purgeFileUtils == nil)\n"
-                     "local ok, err = pcall(files.getFileData, files, 12)\n"
+                     "local ok, err = pcall(files.getFileData, files, {})\n"
                      "assert(not ok and err:find(\"error in function 'getFileData'\", 1, true), err)"),
               "");
 }

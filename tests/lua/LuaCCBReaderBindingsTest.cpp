@@ -96,7 +96,7 @@ TEST_F(LuaCCBReaderBindingsTest, ScriptsRunTheFilesTimelines)
 
 TEST_F(LuaCCBReaderBindingsTest, WrongArgumentsAreLuaErrors)
 {
-    for (const char* misuse : {"r:load(42)", "r:load('title', 'owner')", "r:setCCBRootPath(nil)"})
+    for (const char* misuse : {"r:load({})", "r:load('title', 'owner')", "r:setCCBRootPath(nil)"})
     {
         const std::string code = std::string("local r = CCBReader:new()\n"
                                              "local ok, err = pcall(function() ") +

@@ -121,7 +121,7 @@ TEST_F(LuaEditBoxBindingsTest, MisuseIsAScriptError)
     EXPECT_NE(run("CCEditBox.addEditBoxEventListener(nil, function() end)")
                   .find("invalid 'self' in function 'registerScriptEditBoxHandler'"),
               std::string::npos);
-    EXPECT_NE(run("CCEditBox:create(CCSize(40, 20), CCScale9Sprite:create()):setText(5)").find("setText"),
+    EXPECT_NE(run("CCEditBox:create(CCSize(40, 20), CCScale9Sprite:create()):setText({})").find("setText"),
               std::string::npos);
     EXPECT_NE(run("CCEditBox:create('wide', nil)").find("create"), std::string::npos);
 }

@@ -84,14 +84,14 @@ TEST_F(LuaMethodLookupTest, OverloadsAreChosenByCountAndTypeWithTheSameErrors)
         const char* error;
     } cases[] = {
         {"CCNode:create():setPosition(1)", "error in function 'setPosition'.\n     argument #2 is 'number'; 'CCPoint' expected."},
-        {"CCNode:create():setPosition('1', 2)", "error in function 'setPosition'.\n     argument #2 is 'string'; 'CCPoint' expected."},
+        {"CCNode:create():setPosition('one', 2)", "error in function 'setPosition'.\n     argument #2 is 'string'; 'CCPoint' expected."},
         {"CCNode:create():setPosition(1, 2, 3)", "error in function 'setPosition'.\n     argument #2 is 'number'; 'CCPoint' expected."},
         {"CCNode.setPosition(nil, 1, 2)", "invalid 'self' in function 'setPosition'"},
         {"CCNode:create():setPosition(nil)", "error in function 'setPosition'.\n     argument #2 is 'nil'; 'value' expected."},
         {"CCNode:create():setPosition()", "error in function 'setPosition'.\n     argument #2 is '[no object]'; 'CCPoint' expected."},
         {"CCNode:create():setPosition(CCArray:create())",
          "error in function 'setPosition'.\n     argument #2 is 'CCArray'; 'CCPoint' expected."},
-        {"CCNode:create():getPosition('1')", "error in function 'getPosition'.\n     argument #2 is 'string'; 'number' expected."},
+        {"CCNode:create():getPosition('one')", "error in function 'getPosition'.\n     argument #2 is 'string'; 'number' expected."},
     };
     for (const auto& c : cases) {
         const std::string error = runLua(c.call);

@@ -6,7 +6,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
-#include "lua/LuaEngineFixture.h"
+#include "lua/LuaTextureFixture.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/GLTestContext.h"
 #include "support/ImageFixtures.h"
@@ -17,23 +17,13 @@ USING_NS_FN;
 namespace fennec_test {
 namespace {
 
-class LuaTextureBindingsTest : public LuaEngineFixture
+class LuaTextureBindingsTest : public LuaTextureFixture
 {
 protected:
     void SetUp() override
     {
-        LuaEngineFixture::SetUp();
-        ASSERT_NE(sharedHeadlessSurface(), nullptr);
-        ccGLInvalidateStateCache();
-        CCTextureCache::purgeSharedTextureCache();
-        const uint32_t colours[4] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
-        const Bytes png = encodePng(quadrantPixels(4, 2, 4, colours), 4, 2, 4);
-        game.write("quad.png", std::string(png.begin(), png.end()));
-    }
-    void TearDown() override
-    {
-        CCTextureCache::purgeSharedTextureCache();
-        LuaEngineFixture::TearDown();
+        LuaTextureFixture::SetUp();
+        writeQuadPng("quad.png");
     }
 };
 
@@ -83,7 +73,7 @@ TEST_F(LuaTextureBindingsTest, SpriteFactoriesDispatchOnTheirArguments)
                      "assert(part:getTextureRect().size.width == 2 and part:getTextureRect().origin.x == 1)\n"
                      "assert(rawequal(whole:getTexture(), part:getTexture()))\n"
                      "assert(CCSprite:create('absent.png') == nil)\n"
-                     "local ok, err = pcall(CCSprite.create, CCSprite, 5)\n"
+                     "local ok, err = pcall(CCSprite.create, CCSprite, {})\n"
                      "assert(not ok and err:find(\"error in function 'create'\", 1, true), err)\n"
                      "local parent = CCNode:create()\n"
                      "parent:addChild(whole, 0, 3)\n"
@@ -195,7 +185,7 @@ TEST_F(LuaTextureBindingsTest, ImageBytesFromAScriptAreBoundedByTheirString)
                      "pngWidth = image:getWidth()\n"
                      "image:delete()\n"
                      "local other = CCImage:new()\n"
-                     "badType = tostring(pcall(function() other:initWithImageData(5, 1) end))\n"
+                     "badType = tostring(pcall(function() other:initWithImageData({}, 1) end))\n"
                      "other:delete()"),
               "");
     EXPECT_EQ(globalString("rawOk"), "true");

@@ -21,7 +21,7 @@ int failCheck(tolua_Error* err, int lo, const char* type)
 
 int isStringOrNil(lua_State* L, int lo, tolua_Error* err)
 {
-    if (lua_isnoneornil(L, lo) || lua_type(L, lo) == LUA_TSTRING)
+    if (lua_isnoneornil(L, lo) || lua_type(L, lo) == LUA_TSTRING || lua_type(L, lo) == LUA_TNUMBER)
         return 1;
     return failCheck(err, lo, "string");
 }

@@ -16,7 +16,7 @@ namespace luaproxy {
 int argumentError(lua_State* L, const char* name, tolua_Error* err);
 // Records a mismatch tolua++ has no test for; always 0.
 int failCheck(tolua_Error* err, int lo, const char* type);
-// A string, nil or nothing; numbers are not taken for strings.
+// Text (a number reads as its text), nil or nothing.
 int isStringOrNil(lua_State* L, int lo, tolua_Error* err);
 // A value type (colour, size) is copied from its user value: nil has nothing to copy.
 int isValue(lua_State* L, int lo, const char* type, tolua_Error* err);

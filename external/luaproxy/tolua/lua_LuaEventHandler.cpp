@@ -89,7 +89,7 @@ int lua_LuaTableView_setScrollTrack(lua_State* L)
 int lua_LuaTableView_setScrollOffset(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "LuaTableView", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
+    if (!tolua_isusertype(L, 1, "LuaTableView", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
         !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "LuaTableView.setScrollOffset", &err);
     receiver<LuaTableView>(L, "setScrollOffset")->setScrollOffset(static_cast<float>(lua_tonumber(L, 2)));

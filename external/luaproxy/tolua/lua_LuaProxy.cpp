@@ -78,7 +78,7 @@ int lua_LuaProxy_handleControlEvent(lua_State* L)
 {
     tolua_Error err;
     if (!isProxy(L, &err) || !tolua_isusertype(L, 2, "CCControl", 0, &err) ||
-        !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !toluafix_isnumber_strict(L, 4, 0, &err) ||
+        !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !toluafix_isnumber(L, 4, 0, &err) ||
         !tolua_isnoobj(L, 5, &err))
         return argumentError(L, "LuaProxy.handleButtonEvent", &err);
     LuaProxy* proxy = receiver<LuaProxy>(L, "handleButtonEvent");

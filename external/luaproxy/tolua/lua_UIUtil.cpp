@@ -29,7 +29,7 @@ int lua_UIUtil_createStroke(lua_State* L)
 {
     tolua_Error err;
     if (!isClass(L, &err) || !tolua_isusertype(L, 2, "CCLabelTTF", 0, &err) ||
-        !toluafix_isnumber_strict(L, 3, 0, &err) || !tolua_isusertype(L, 4, "ccColor3B", 1, &err) ||
+        !toluafix_isnumber(L, 3, 0, &err) || !tolua_isusertype(L, 4, "ccColor3B", 1, &err) ||
         !tolua_isnoobj(L, 5, &err))
         return argumentError(L, "UIUtil.createStroke", &err);
     const ccColor3B* color = static_cast<const ccColor3B*>(tolua_tousertype(L, 4, 0));
@@ -63,8 +63,8 @@ int lua_UIUtil_setShaderWithChildren(lua_State* L)
 int lua_UIUtil_fixLabel(lua_State* L)
 {
     tolua_Error err;
-    if (!isClass(L, &err) || !tolua_isusertype(L, 2, "CCNode", 0, &err) || !toluafix_isnumber_strict(L, 3, 0, &err) ||
-        !toluafix_isboolean_strict(L, 4, 0, &err) || !isStringOrNil(L, 5, &err) || !tolua_isnoobj(L, 6, &err))
+    if (!isClass(L, &err) || !tolua_isusertype(L, 2, "CCNode", 0, &err) || !toluafix_isnumber(L, 3, 0, &err) ||
+        !toluafix_isboolean(L, 4, 0, &err) || !isStringOrNil(L, 5, &err) || !tolua_isnoobj(L, 6, &err))
         return argumentError(L, "UIUtil.fixLabel", &err);
     UIUtil::fixLabel(nodeAt(L, 2), static_cast<float>(lua_tonumber(L, 3)), lua_toboolean(L, 4) != 0,
                      stringOrNull(L, 5));
@@ -74,8 +74,8 @@ int lua_UIUtil_fixLabel(lua_State* L)
 int lua_UIUtil_fixParticle(lua_State* L)
 {
     tolua_Error err;
-    if (!isClass(L, &err) || !tolua_isusertype(L, 2, "CCNode", 0, &err) || !toluafix_isnumber_strict(L, 3, 0, &err) ||
-        !toluafix_isnumber_strict(L, 4, 0, &err) || !toluafix_isboolean_strict(L, 5, 1, &err) ||
+    if (!isClass(L, &err) || !tolua_isusertype(L, 2, "CCNode", 0, &err) || !toluafix_isnumber(L, 3, 0, &err) ||
+        !toluafix_isnumber(L, 4, 0, &err) || !toluafix_isboolean(L, 5, 1, &err) ||
         !tolua_isnoobj(L, 6, &err))
         return argumentError(L, "UIUtil.fixParticle", &err);
     UIUtil::fixParticle(nodeAt(L, 2), static_cast<float>(lua_tonumber(L, 3)), static_cast<float>(lua_tonumber(L, 4)),
@@ -87,7 +87,7 @@ int lua_UIUtil_fixParticleWithHandler(lua_State* L)
 {
     tolua_Error err;
     if (!isClass(L, &err) || !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isusertype(L, 3, "LuaEventHandler", 0, &err) || !toluafix_isboolean_strict(L, 4, 1, &err) ||
+        !tolua_isusertype(L, 3, "LuaEventHandler", 0, &err) || !toluafix_isboolean(L, 4, 1, &err) ||
         !tolua_isnoobj(L, 5, &err))
         return argumentError(L, "UIUtil.fixParticleWithHandler", &err);
     UIUtil::fixParticleWithHandler(nodeAt(L, 2), static_cast<LuaEventHandler*>(tolua_tousertype(L, 3, 0)),
@@ -98,7 +98,7 @@ int lua_UIUtil_fixParticleWithHandler(lua_State* L)
 int lua_UIUtil_copyNode(lua_State* L)
 {
     tolua_Error err;
-    if (!isClass(L, &err) || !tolua_isusertype(L, 2, "CCNode", 0, &err) || !toluafix_isboolean_strict(L, 3, 1, &err) ||
+    if (!isClass(L, &err) || !tolua_isusertype(L, 2, "CCNode", 0, &err) || !toluafix_isboolean(L, 3, 1, &err) ||
         !tolua_isnoobj(L, 4, &err))
         return argumentError(L, "UIUtil.copyNode", &err);
     toluafix_pushusertype(L, UIUtil::copyNode(nodeAt(L, 2), optionalBoolean(L, 3, true)), "CCNode");
@@ -119,7 +119,7 @@ int lua_UIUtil_changeParent(lua_State* L)
 {
     tolua_Error err;
     if (!isClass(L, &err) || !tolua_isusertype(L, 2, "CCNode", 0, &err) || !tolua_isusertype(L, 3, "CCNode", 0, &err) ||
-        !toluafix_isnumber_strict(L, 4, 1, &err) || !toluafix_isnumber_strict(L, 5, 1, &err) ||
+        !toluafix_isnumber(L, 4, 1, &err) || !toluafix_isnumber(L, 5, 1, &err) ||
         !tolua_isnoobj(L, 6, &err))
         return argumentError(L, "UIUtil.changeParent", &err);
     const int zOrder = lua_isnoneornil(L, 4) ? 0 : static_cast<int>(lua_tonumber(L, 4));

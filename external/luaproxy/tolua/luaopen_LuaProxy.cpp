@@ -75,8 +75,8 @@ int lua_copyAssetFileToData(lua_State* L)
 int lua_touchedNodesChild(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
-        !toluafix_isnumber_strict(L, 3, 0, &err) || !isStringOrNil(L, 4, &err) || !tolua_isnoobj(L, 5, &err))
+    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
+        !toluafix_isnumber(L, 3, 0, &err) || !isStringOrNil(L, 4, &err) || !tolua_isnoobj(L, 5, &err))
         return argumentError(L, "touchedNodesChild", &err);
     CCNode* node = static_cast<CCNode*>(tolua_tousertype(L, 1, 0));
     const char* typeName = stringOrNull(L, 4);
@@ -140,9 +140,9 @@ int lua_isFileExist(lua_State* L)
 int lua_CCCameraEyeAction_create(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertable(L, 1, "CCCameraEyeAction", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
-        !toluafix_isboolean_strict(L, 3, 0, &err) || !toluafix_isnumber_strict(L, 4, 0, &err) ||
-        !toluafix_isnumber_strict(L, 5, 0, &err) || !toluafix_isnumber_strict(L, 6, 0, &err) ||
+    if (!tolua_isusertable(L, 1, "CCCameraEyeAction", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
+        !toluafix_isboolean(L, 3, 0, &err) || !toluafix_isnumber(L, 4, 0, &err) ||
+        !toluafix_isnumber(L, 5, 0, &err) || !toluafix_isnumber(L, 6, 0, &err) ||
         !tolua_isnoobj(L, 7, &err))
         return argumentError(L, "CCCameraEyeAction.create", &err);
     const ccVertex3F vector = {static_cast<float>(lua_tonumber(L, 4)), static_cast<float>(lua_tonumber(L, 5)),
@@ -156,8 +156,8 @@ int lua_CCCameraEyeAction_create(lua_State* L)
 int lua_CCCameraEyeAction_setStart(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCCameraEyeAction", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
-        !toluafix_isnumber_strict(L, 3, 0, &err) || !toluafix_isnumber_strict(L, 4, 0, &err) ||
+    if (!tolua_isusertype(L, 1, "CCCameraEyeAction", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
+        !toluafix_isnumber(L, 3, 0, &err) || !toluafix_isnumber(L, 4, 0, &err) ||
         !tolua_isnoobj(L, 5, &err))
         return argumentError(L, "CCCameraEyeAction.setStart", &err);
     CCCameraEyeAction* self = receiver<CCCameraEyeAction>(L, "setStart");
@@ -173,7 +173,7 @@ int lua_CursorTextField_create(lua_State* L)
 {
     tolua_Error err;
     if (!tolua_isusertable(L, 1, "CursorTextField", 0, &err) || !isStringOrNil(L, 2, &err) ||
-        !toluafix_isnumber_strict(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
+        !toluafix_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err))
         return argumentError(L, "CursorTextField.create", &err);
     CursorTextField* field = CursorTextField::create(stringOrNull(L, 2), static_cast<float>(lua_tonumber(L, 3)));
     toluafix_pushusertype(L, field, "CursorTextField");
@@ -184,7 +184,7 @@ int lua_CursorTextField_createWithPlaceHolder(lua_State* L)
 {
     tolua_Error err;
     if (!tolua_isusertable(L, 1, "CursorTextField", 0, &err) || !isStringOrNil(L, 2, &err) ||
-        !isStringOrNil(L, 3, &err) || !toluafix_isnumber_strict(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err))
+        !isStringOrNil(L, 3, &err) || !toluafix_isnumber(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err))
         return argumentError(L, "createWithPlaceHolder", &err);
     CursorTextField* field = CursorTextField::createWithPlaceHolder(stringOrNull(L, 2), stringOrNull(L, 3),
                                                                     static_cast<float>(lua_tonumber(L, 4)));
@@ -243,7 +243,7 @@ int lua_CursorTextField_getMaxLength(lua_State* L)
 int lua_CursorTextField_setMaxLength(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
+    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
         !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "CursorTextField.setMaxLength", &err);
     CursorTextField* self = receiver<CursorTextField>(L, "setMaxLength");
@@ -266,7 +266,7 @@ int lua_CursorTextField_isPassword(lua_State* L)
 int lua_CursorTextField_setPassword(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !toluafix_isboolean_strict(L, 2, 0, &err) ||
+    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !toluafix_isboolean(L, 2, 0, &err) ||
         !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "CursorTextField.setPassword", &err);
     receiver<CursorTextField>(L, "setPassword")->setPassword(lua_toboolean(L, 2) != 0);
@@ -299,7 +299,7 @@ int lua_CursorTextField_setString(lua_State* L)
 int lua_LuaCallFuncInterval_create(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertable(L, 1, "LuaCallFuncInterval", 0, &err) || !toluafix_isnumber_strict(L, 2, 0, &err) ||
+    if (!tolua_isusertable(L, 1, "LuaCallFuncInterval", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
         !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 4, &err))
         return argumentError(L, "LuaCallFuncInterval.create", &err);
     const float duration = static_cast<float>(lua_tonumber(L, 2));

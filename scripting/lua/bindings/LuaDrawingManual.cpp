@@ -28,8 +28,8 @@ int lua_CCDrawNode_drawPolygon(lua_State* L)
 {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCDrawNode", 0, &err) || !lua_istable(L, 2) ||
-        !toluafix_isnumber_strict(L, 3, 0, &err) || tolua_isvaluenil(L, 4, &err) ||
-        !tolua_isusertype(L, 4, "ccColor4F", 0, &err) || !toluafix_isnumber_strict(L, 5, 0, &err) ||
+        !toluafix_isnumber(L, 3, 0, &err) || tolua_isvaluenil(L, 4, &err) ||
+        !tolua_isusertype(L, 4, "ccColor4F", 0, &err) || !toluafix_isnumber(L, 5, 0, &err) ||
         tolua_isvaluenil(L, 6, &err) || !tolua_isusertype(L, 6, "ccColor4F", 0, &err) || !tolua_isnoobj(L, 7, &err)) {
         if (!lua_istable(L, 2) && tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) {
             err.index = 2;

@@ -67,9 +67,9 @@ struct CipherArguments
 bool readCipherArguments(lua_State* L, const char* function, CipherArguments& arguments)
 {
     tolua_Error err;
-    if (!isStaticCall(L, "CCCrypto", &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
-        !toluafix_isnumber_strict(L, 3, 0, &err) || !toluafix_isstring_strict(L, 4, 0, &err) ||
-        !toluafix_isnumber_strict(L, 5, 0, &err) || !tolua_isnoobj(L, 6, &err)) {
+    if (!isStaticCall(L, "CCCrypto", &err) || !toluafix_isstring(L, 2, 0, &err) ||
+        !toluafix_isnumber(L, 3, 0, &err) || !toluafix_isstring(L, 4, 0, &err) ||
+        !toluafix_isnumber(L, 5, 0, &err) || !tolua_isnoobj(L, 6, &err)) {
         tolua_error(L, function, &err);
         return false;
     }
@@ -132,8 +132,8 @@ int lua_CCCrypto_decryptXXTEA(lua_State* L)
 int lua_CCCrypto_encodeBase64(lua_State* L)
 {
     tolua_Error err;
-    if (!isStaticCall(L, "CCCrypto", &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
-        !toluafix_isnumber_strict(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+    if (!isStaticCall(L, "CCCrypto", &err) || !toluafix_isstring(L, 2, 0, &err) ||
+        !toluafix_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'encodeBase64'.", &err);
         return 0;
     }
@@ -154,7 +154,7 @@ int lua_CCCrypto_encodeBase64(lua_State* L)
 int lua_CCCrypto_decodeBase64(lua_State* L)
 {
     tolua_Error err;
-    if (!isStaticCall(L, "CCCrypto", &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
+    if (!isStaticCall(L, "CCCrypto", &err) || !toluafix_isstring(L, 2, 0, &err) ||
         !tolua_isnoobj(L, 3, &err)) {
         tolua_error(L, "#ferror in function 'decodeBase64'.", &err);
         return 0;
@@ -170,8 +170,8 @@ int lua_CCCrypto_decodeBase64(lua_State* L)
 int lua_CCCrypto_MD5(lua_State* L)
 {
     tolua_Error err;
-    if (!isStaticCall(L, "CCCrypto", &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
-        !toluafix_isboolean_strict(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
+    if (!isStaticCall(L, "CCCrypto", &err) || !toluafix_isstring(L, 2, 0, &err) ||
+        !toluafix_isboolean(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'MD5'.", &err);
         return 0;
     }
@@ -196,7 +196,7 @@ CCHTTPRequest* requestFromArguments(lua_State* L, const char* className, const c
 {
     tolua_Error err;
     if (!isStaticCall(L, className, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
-        !(lua_isnil(L, 3) || toluafix_isstring_strict(L, 3, 0, &err)) || !toluafix_isnumber_strict(L, 4, 1, &err) ||
+        !(lua_isnil(L, 3) || toluafix_isstring(L, 3, 0, &err)) || !toluafix_isnumber(L, 4, 1, &err) ||
         !tolua_isnoobj(L, 5, &err)) {
         tolua_error(L, function, &err);
         return nullptr;
@@ -238,7 +238,7 @@ CCHTTPRequest* requestSelf(lua_State* L, const char* function)
 const char* headerText(lua_State* L, int index, const char* function, const char* misuse)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCHTTPRequest", 0, &err) || !toluafix_isstring_strict(L, index, 0, &err) ||
+    if (!tolua_isusertype(L, 1, "CCHTTPRequest", 0, &err) || !toluafix_isstring(L, index, 0, &err) ||
         !tolua_isnoobj(L, index + 1, &err)) {
         tolua_error(L, function, &err);
         return nullptr;

@@ -38,7 +38,7 @@ CCFileUtils* fileUtilsSelf(lua_State* L, const char* function)
 int lua_CCFileUtils_getFileData(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
+    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) || !toluafix_isstring(L, 2, 0, &err) ||
         !tolua_isnoobj(L, 3, &err)) {
         tolua_error(L, "#ferror in function 'getFileData'.", &err);
         return 0;
@@ -54,8 +54,8 @@ int lua_CCFileUtils_getFileData(lua_State* L)
 int lua_CCFileUtils_getFileDataFromZip(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
-        !toluafix_isstring_strict(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) || !toluafix_isstring(L, 2, 0, &err) ||
+        !toluafix_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'getFileDataFromZip'.", &err);
         return 0;
     }
@@ -72,10 +72,10 @@ int lua_CCFileUtils_getFileDataFromZip(lua_State* L)
 int lua_CCImage_initWithImageData(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCImage", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
-        !toluafix_isnumber_strict(L, 3, 0, &err) || !toluafix_isnumber_strict(L, 4, 1, &err) ||
-        !toluafix_isnumber_strict(L, 5, 1, &err) || !toluafix_isnumber_strict(L, 6, 1, &err) ||
-        !toluafix_isnumber_strict(L, 7, 1, &err) || !tolua_isnoobj(L, 8, &err)) {
+    if (!tolua_isusertype(L, 1, "CCImage", 0, &err) || !toluafix_isstring(L, 2, 0, &err) ||
+        !toluafix_isnumber(L, 3, 0, &err) || !toluafix_isnumber(L, 4, 1, &err) ||
+        !toluafix_isnumber(L, 5, 1, &err) || !toluafix_isnumber(L, 6, 1, &err) ||
+        !toluafix_isnumber(L, 7, 1, &err) || !tolua_isnoobj(L, 8, &err)) {
         tolua_error(L, "#ferror in function 'initWithImageData'.", &err);
         return 0;
     }

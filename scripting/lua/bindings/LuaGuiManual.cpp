@@ -221,7 +221,7 @@ int registerScriptHandler(lua_State* L, const char* className, void (*installDel
         return 0;
     }
     if (!tolua_isusertype(L, 1, className, 0, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+        !toluafix_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
         return 0;
     }

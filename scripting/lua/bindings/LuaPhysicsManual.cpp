@@ -24,9 +24,9 @@ namespace {
 // at index `v`.
 bool polygonArguments(lua_State* L, const char* selfType, const char* function, int v, tolua_Error* err)
 {
-    const bool ok = tolua_isusertype(L, 1, selfType, 0, err) && (v == 2 || toluafix_isnumber_strict(L, 2, 0, err)) &&
+    const bool ok = tolua_isusertype(L, 1, selfType, 0, err) && (v == 2 || toluafix_isnumber(L, 2, 0, err)) &&
                     (lua_istable(L, v) || (!lua_isnil(L, v) && tolua_isusertype(L, v, "CCPointArray", 0, err))) &&
-                    toluafix_isnumber_strict(L, v + 1, 1, err) && toluafix_isnumber_strict(L, v + 2, 1, err) &&
+                    toluafix_isnumber(L, v + 1, 1, err) && toluafix_isnumber(L, v + 2, 1, err) &&
                     tolua_isnoobj(L, v + 3, err);
     if (!ok) {
         if (!lua_istable(L, v) && tolua_isusertype(L, 1, selfType, 0, err)) {

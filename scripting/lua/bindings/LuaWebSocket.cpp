@@ -118,7 +118,7 @@ int pushNewSocket(lua_State* L, const char* url, const std::vector<std::string>*
 int lua_WebSocket_create(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertable(L, 1, "WebSocket", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
+    if (!tolua_isusertable(L, 1, "WebSocket", 0, &err) || !toluafix_isstring(L, 2, 0, &err) ||
         !tolua_isnoobj(L, 3, &err)) {
         tolua_error(L, "#ferror in function 'create'.", &err);
         return 0;
@@ -129,8 +129,8 @@ int lua_WebSocket_create(lua_State* L)
 int lua_WebSocket_createByAProtocol(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertable(L, 1, "WebSocket", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
-        !toluafix_isstring_strict(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+    if (!tolua_isusertable(L, 1, "WebSocket", 0, &err) || !toluafix_isstring(L, 2, 0, &err) ||
+        !toluafix_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'createByAProtocol'.", &err);
         return 0;
     }
@@ -141,7 +141,7 @@ int lua_WebSocket_createByAProtocol(lua_State* L)
 int lua_WebSocket_createByProtocolArray(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertable(L, 1, "WebSocket", 0, &err) || !toluafix_isstring_strict(L, 2, 0, &err) ||
+    if (!tolua_isusertable(L, 1, "WebSocket", 0, &err) || !toluafix_isstring(L, 2, 0, &err) ||
         !tolua_isusertype(L, 3, "CCArray", 0, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'createByProtocolArray'.", &err);
         return 0;
@@ -181,7 +181,7 @@ int lua_WebSocket_sendTextMsg(lua_State* L)
     tolua_Error err;
     LuaWebSocket* self = checkedSelf(L,
                                      tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
-                                         toluafix_isstring_strict(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
+                                         toluafix_isstring(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
                                      &err, "#ferror in function 'sendStrMsg'.");
     size_t length = 0;
     const char* text = lua_tolstring(L, 2, &length);
@@ -197,7 +197,7 @@ int lua_WebSocket_sendBinaryStringMsg(lua_State* L)
     tolua_Error err;
     LuaWebSocket* self = checkedSelf(L,
                                      tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
-                                         toluafix_isstring_strict(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
+                                         toluafix_isstring(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
                                      &err, "#ferror in function 'sendBinaryStringMsg'.");
     size_t length = 0;
     const char* bytes = lua_tolstring(L, 2, &length);
@@ -221,7 +221,7 @@ int lua_WebSocket_sendBinaryMsg(lua_State* L)
     tolua_Error err;
     LuaWebSocket* self = checkedSelf(L,
                                      tolua_isusertype(L, 1, "WebSocket", 0, &err) && tolua_istable(L, 2, 0, &err) &&
-                                         toluafix_isnumber_strict(L, 3, 0, &err) && tolua_isnoobj(L, 4, &err),
+                                         toluafix_isnumber(L, 3, 0, &err) && tolua_isnoobj(L, 4, &err),
                                      &err, "#ferror in function 'sendBinaryMsg'.");
     const lua_Number length = lua_tonumber(L, 3);
     if (!(length >= 1))
@@ -265,7 +265,7 @@ int lua_WebSocket_registerScriptHandler(lua_State* L)
     LuaWebSocket* self = checkedSelf(L,
                                      tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
                                          toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) &&
-                                         toluafix_isnumber_strict(L, 3, 0, &err) && tolua_isnoobj(L, 4, &err),
+                                         toluafix_isnumber(L, 3, 0, &err) && tolua_isnoobj(L, 4, &err),
                                      &err, "#ferror in function 'registerScriptHandler'.");
     const lua_Number kind = lua_tonumber(L, 3);
     if (!isHandlerKind(kind))
@@ -281,7 +281,7 @@ int lua_WebSocket_unregisterScriptHandler(lua_State* L)
     tolua_Error err;
     LuaWebSocket* self = checkedSelf(L,
                                      tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
-                                         toluafix_isnumber_strict(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
+                                         toluafix_isnumber(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
                                      &err, "#ferror in function 'unregisterScriptHandler'.");
     const lua_Number kind = lua_tonumber(L, 2);
     if (self != nullptr && isHandlerKind(kind))

@@ -6,8 +6,12 @@
 --   deleted, so a node a script made and added to a parent outlives its Lua value.
 -- * LUA_FUNCTION parameters become handler ids, checked with toluafix_isfunction; LUA_TABLE
 --   parameters are passed on as their stack index.
--- * Strings, numbers and booleans are checked strictly, so a wrong argument reaches the
---   argument error rather than another overload.
+-- * Strings, numbers and booleans take the conversions scripts are used to (a number for
+--   text, numeric text for a number, nil or nothing for false). A LUA_STRING_OR_NIL parameter
+--   also takes nil, which reaches the engine as NULL; any other text parameter refuses it.
+-- * Overloaded functions try their overloads twice: first with exact Lua types only, then,
+--   when none matched, with the conversions, so a call that fits one overload exactly never
+--   reaches another by a conversion.
 -- * An overload that falls back to another first compares the argument count and the Lua
 --   types of its plain arguments, so a call meant for another overload leaves at once.
 --
@@ -24,9 +28,9 @@ local function replacePlain(text, old, new, count)
 end
 
 local luaTypes = {
-    toluafix_isnumber_strict = "LUA_TNUMBER",
-    toluafix_isstring_strict = "LUA_TSTRING",
-    toluafix_isboolean_strict = "LUA_TBOOLEAN",
+    toluafix_isnumber_exact = "LUA_TNUMBER",
+    toluafix_isstring_exact = "LUA_TSTRING",
+    toluafix_isboolean_exact = "LUA_TBOOLEAN",
 }
 
 -- The quick test of an overload's checks (one per line): a condition that holds whenever the
@@ -78,7 +82,85 @@ local function rewriteOverloads(text)
         end))
 end
 
+local valueChecks = { "isstring", "iscppstring", "isnumber", "isboolean" }
+
+-- The checks of plain values under `suffix`: "_exact" for an overload's first try, "" for the
+-- checks with conversions. The string-or-nil parameters of the wrapper (indexes) keep nil.
+local function valueChecksAs(checks, suffix, orNil)
+    for _, name in ipairs(valueChecks) do
+        checks = checks:gsub("%f[%w_]tolua_" .. name .. "%(tolua_S,(%d+),", function(index)
+            local check = name == "iscppstring" and "isstring" or name
+            if check == "isstring" and orNil[tonumber(index)] then
+                check = "isstringornil"
+            end
+            return "toluafix_" .. check .. suffix .. "(tolua_S," .. index .. ","
+        end)
+    end
+    return checks
+end
+
+local wrapperPattern = "(static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n{\n)(.-\n}\n#endif //#ifndef TOLUA_DISABLE)"
+local checksPattern = "\n if %(\n(.-)\n %)\n  goto tolua_lerror;\n else\n(#?e?n?d?i?f?\n?) {\n"
+
+-- Every wrapper's value checks take the conversions. An overload's wrapper checks exact types
+-- first and, on the second try, its checks with conversions on the way to the overload before
+-- it; the first overload starts the second try at the last one, and reports the argument error
+-- of the second try.
+local function rewriteValueChecks(text)
+    local previous, hasNext = {}, {}
+    for _, name, body in text:gmatch(wrapperPattern) do
+        local fallback = body:match("\ntolua_lerror:\n return (tolua_[%w_]+)%(tolua_S%);")
+        if fallback then
+            previous[name] = fallback
+            hasNext[fallback] = name
+        end
+    end
+    local function lastOverload(name)
+        while hasNext[name] do
+            name = hasNext[name]
+        end
+        return name
+    end
+    return (text:gsub(wrapperPattern, function(head, name, body)
+        local orNil = {}
+        body = body:gsub("const _cstring ([%w_]+) = %(%(  const _cstring%)  tolua_tostring%(tolua_S,(%d+),",
+            function(param, index)
+                orNil[tonumber(index)] = true
+                return "const char* " .. param .. " = ((const char*)  tolua_tostring(tolua_S," .. index .. ","
+            end)
+        if not previous[name] and not hasNext[name] then
+            return head .. valueChecksAs(body, "", orNil)
+        end
+        local checks = body:match(checksPattern)
+        if not checks then
+            error(name .. ": an overload's wrapper without the argument checks this script knows")
+        end
+        local converted = valueChecksAs(checks, "", orNil)
+        body = body:gsub(checksPattern, function(found, endif)
+            return "\n if (\n" .. valueChecksAs(found, "_exact", orNil) .. "\n )\n  goto tolua_lerror;\n else\n"
+                .. endif .. " {\n  tolua_converted:;\n"
+        end, 1)
+        local before = body
+        if previous[name] then
+            body = replacePlain(body, "\ntolua_lerror:\n return " .. previous[name] .. "(tolua_S);",
+                "\ntolua_lerror:\n if (toluafix_converting && !(\n" .. converted .. "\n )) {\n"
+                .. "  toluafix_converting = false;\n  goto tolua_converted;\n }\n return "
+                .. previous[name] .. "(tolua_S);")
+            assert(body ~= before, name .. ": no fallback to the overload before it")
+            return head .. body
+        end
+        local last = lastOverload(name)
+        body = replacePlain(body, "\n tolua_lerror:\n tolua_error(",
+            "\n tolua_lerror:\n if (!toluafix_converting) {\n  toluafix_converting = true;\n  return " .. last
+            .. "(tolua_S);\n }\n toluafix_converting = false;\n if (!(\n" .. converted
+            .. "\n ))\n  goto tolua_converted;\n tolua_error(")
+        assert(body ~= before, name .. ": no argument error")
+        return "static int " .. last .. "(lua_State* tolua_S);\n" .. head .. body
+    end))
+end
+
 local function rewrite(text)
+    text = rewriteValueChecks(text)
     text = replacePlain(text, '#include "tolua++.h"',
         '#include "tolua++.h"\n#include "scripting/lua/fennec_support/tolua_fix.h"', 1)
     text = replacePlain(text, "tolua_pushusertype(tolua_S,(void*)tolua_ret,", "toluafix_pushusertype(tolua_S,tolua_ret,")
@@ -103,14 +185,6 @@ local function rewrite(text)
     -- Class checks remember their answers (the type names are the wrappers' literals).
     text = text:gsub("%f[%w_]tolua_isusertype%(tolua_S,", "toluafix_isusertype(tolua_S,")
 
-    local strict = {
-        tolua_isstring = "toluafix_isstring_strict",
-        tolua_isnumber = "toluafix_isnumber_strict",
-        tolua_isboolean = "toluafix_isboolean_strict",
-    }
-    for loose, checked in pairs(strict) do
-        text = text:gsub("%f[%w_]" .. loose .. "%(", checked .. "(")
-    end
     -- Reads whose checks already ran: a number argument without a default is read straight
     -- (an absent one is 0 either way), and so is `self`, which passed its class check (a user
     -- value or nil).
@@ -157,6 +231,12 @@ if #listed > 0 then
     table.sort(listed)
     io.stderr:write(string.format("%s: bound classes still listed as unbound in %s: %s\n",
         rawPath, unboundPath, table.concat(listed, ", ")))
+    os.exit(1)
+end
+
+-- Without the typedef (glTypes.pkg) tolua++ would take the name for a class.
+if text:find('"LUA_STRING_OR_NIL"', 1, true) then
+    io.stderr:write(rawPath .. ": LUA_STRING_OR_NIL is used in a group that does not include glTypes.pkg\n")
     os.exit(1)
 end
 

@@ -324,6 +324,16 @@ int toluafix_fail_check(tolua_Error* err, int lo, const char* type)
     return 0;
 }
 
+bool toluafix_converting = false;
+
+int toluafix_isnumber_converted(lua_State* L, int lo, tolua_Error* err)
+{
+    // lua_isnumber is true for text that lua_tonumber reads as a number.
+    if (lua_type(L, lo) == LUA_TSTRING && lua_isnumber(L, lo))
+        return 1;
+    return toluafix_fail_check(err, lo, "number");
+}
+
 int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
 {
     (void)type;

@@ -1,6 +1,6 @@
 // The registry between engine objects and script values: reference ids for objects handed
-// to Lua, handler ids for Lua functions kept by native code, and the argument checks the
-// generated bindings use in place of tolua++'s looser ones.
+// to Lua, handler ids for Lua functions kept by native code, and the argument checks of the
+// generated and hand-written bindings.
 #ifndef FENNEC_SCRIPTING_LUA_TOLUA_FIX_H
 #define FENNEC_SCRIPTING_LUA_TOLUA_FIX_H
 
@@ -104,29 +104,75 @@ inline bool toluafix_left_out(lua_State* L, int lo, int def)
     return def && lua_gettop(L) < abs(lo);
 }
 
-// Argument checks that accept only the named Lua type: tolua++'s own take numbers for
-// strings, numeric strings for numbers and nil for booleans, which would let a wrong call
-// reach the wrong overload. `def` allows the argument to be left out (booleans: also nil).
-inline int toluafix_isstring_strict(lua_State* L, int lo, int def, tolua_Error* err)
+// Argument checks that accept only the named Lua type. Overloads are first matched with these
+// alone, so a call whose arguments fit one overload exactly never reaches another by a
+// conversion. `def` allows the argument to be left out (booleans: also nil). The string-or-nil
+// form is for a text parameter where NULL means "none" to the engine.
+inline int toluafix_isstring_exact(lua_State* L, int lo, int def, tolua_Error* err)
 {
     if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TSTRING)
         return 1;
     return toluafix_fail_check(err, lo, "string");
 }
 
-inline int toluafix_isnumber_strict(lua_State* L, int lo, int def, tolua_Error* err)
+inline int toluafix_isstringornil_exact(lua_State* L, int lo, int def, tolua_Error* err)
+{
+    if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TSTRING || lua_type(L, lo) == LUA_TNIL)
+        return 1;
+    return toluafix_fail_check(err, lo, "string");
+}
+
+inline int toluafix_isnumber_exact(lua_State* L, int lo, int def, tolua_Error* err)
 {
     if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TNUMBER)
         return 1;
     return toluafix_fail_check(err, lo, "number");
 }
 
-inline int toluafix_isboolean_strict(lua_State* L, int lo, int def, tolua_Error* err)
+inline int toluafix_isboolean_exact(lua_State* L, int lo, int def, tolua_Error* err)
 {
     if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TBOOLEAN || (def && lua_isnil(L, lo)))
         return 1;
     return toluafix_fail_check(err, lo, "boolean");
 }
+
+// The checks every wrapper applies, with the conversions scripts are used to: a number where
+// text is asked (read as lua_tostring writes it), text that reads as a number where a number
+// is asked, and nil or nothing where a boolean is asked (false). The exact type is tested
+// first, so a call that needs no conversion pays nothing for them.
+int toluafix_isnumber_converted(lua_State* L, int lo, tolua_Error* err);
+
+inline int toluafix_isstring(lua_State* L, int lo, int def, tolua_Error* err)
+{
+    if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TSTRING || lua_type(L, lo) == LUA_TNUMBER)
+        return 1;
+    return toluafix_fail_check(err, lo, "string");
+}
+
+inline int toluafix_isstringornil(lua_State* L, int lo, int def, tolua_Error* err)
+{
+    return lua_type(L, lo) == LUA_TNIL || toluafix_isstring(L, lo, def, err);
+}
+
+inline int toluafix_isnumber(lua_State* L, int lo, int def, tolua_Error* err)
+{
+    if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TNUMBER)
+        return 1;
+    return toluafix_isnumber_converted(L, lo, err);
+}
+
+inline int toluafix_isboolean(lua_State* L, int lo, int def, tolua_Error* err)
+{
+    (void)def;
+    // LUA_TNONE, LUA_TNIL, LUA_TBOOLEAN.
+    if (lua_type(L, lo) <= LUA_TBOOLEAN)
+        return 1;
+    return toluafix_fail_check(err, lo, "boolean");
+}
+
+// Set while an overloaded function's overloads are tried a second time, with the conversions
+// above, after none of them matched exactly; cleared before the chosen overload runs.
+extern bool toluafix_converting;
 
 // tolua_isnoobj and tolua_isvaluenil.
 inline int toluafix_isnoobj(lua_State* L, int lo, tolua_Error* err)

@@ -66,12 +66,12 @@ TEST_F(LuaWebSocketTest, ConstantsAndArgumentChecks)
         const char* call;
         const char* error;
     } cases[] = {
-        { "WebSocket:create(5)", "error in function 'create'." },
+        { "WebSocket:create({})", "error in function 'create'." },
         { "WebSocket:create('ws://a', 1)", "error in function 'create'." },
         { "WebSocket:createByAProtocol('ws://a')", "error in function 'createByAProtocol'." },
         { "WebSocket:createByProtocolArray('ws://a', {})", "error in function 'createByProtocolArray'." },
         { "ws:getReadyState(1)", "error in function 'getReadyState'." },
-        { "ws:sendTextMsg(1)", "error in function 'sendStrMsg'." },
+        { "ws:sendTextMsg(ws)", "error in function 'sendStrMsg'." },
         { "ws:sendBinaryStringMsg({})", "error in function 'sendBinaryStringMsg'." },
         { "ws:sendBinaryMsg('ab', 2)", "error in function 'sendBinaryMsg'." },
         { "ws:close(1)", "error in function 'close'." },

@@ -200,7 +200,7 @@ TEST_F(LuaProxyTest, WrongArgumentsNameTheFunction)
         const char* call;
         const char* error;
     } cases[] = {
-        {"proxy:getNode(1)", "error in function 'LuaProxy.getNode'"},
+        {"proxy:getNode({})", "error in function 'LuaProxy.getNode'"},
         {"proxy:handleControlEvent(CCNode:create(), function() end, 1)", "LuaProxy.handleButtonEvent"},
         {"proxy:handleButtonEvent(CCControlButton:create(), function() end)", "LuaProxy.handleButtonEvent"},
         {"proxy:handleKeypad('f')", "LuaProxy.handleKeypad"},
@@ -216,7 +216,7 @@ TEST_F(LuaProxyTest, WrongArgumentsNameTheFunction)
         {"LuaProxy.deliverChildren(nil, 1, CCNode:create())", "LuaProxy.deliverChildren"},
         {"LuaProxy.getNode(nil, 'x')", "invalid 'self' in function 'getNode'"},
         {"proxy:handleAnimationComplate(CCNode:create(), function() end)", "LuaProxy.handleAnimationComplate"},
-        {"proxy:readCCBFromFile(3)", "LuaProxy.readCCBFromFile"},
+        {"proxy:readCCBFromFile({})", "LuaProxy.readCCBFromFile"},
     };
     for (const auto& c : cases) {
         const std::string error = runLua(c.call);

@@ -228,12 +228,12 @@ TEST_F(UIUtilTest, WrongArgumentsNameTheFunction)
     } cases[] = {
         {"UIUtil:createStroke(CCNode:create(), 2)", "error in function 'UIUtil.createStroke'"},
         {"UIUtil.createStroke(nil, CCLabelTTF:create('a', 'Helvetica', 9), 2)", "UIUtil.createStroke"},
-        {"UIUtil:shaderForKey(3)", "UIUtil.shaderForKey"},
-        {"UIUtil:fixLabel(CCNode:create(), 2)", "UIUtil.fixLabel"},
+        {"UIUtil:shaderForKey({})", "UIUtil.shaderForKey"},
+        {"UIUtil:fixLabel(CCNode:create(), 2, 'yes')", "UIUtil.fixLabel"},
         {"UIUtil:fixParticle(CCNode:create(), 1, 1, 'yes')", "UIUtil.fixParticle"},
         {"UIUtil:fixParticleWithHandler(CCNode:create(), CCNode:create())", "UIUtil.fixParticleWithHandler"},
         {"UIUtil:copyNode(CCNode:create(), true, 1)", "UIUtil.copyNode"},
-        {"UIUtil:duplicate(CCNode:create(), CCNode:create(), 4)", "UIUtil.duplicate"},
+        {"UIUtil:duplicate(CCNode:create(), CCNode:create(), {})", "UIUtil.duplicate"},
         {"UIUtil:changeParent(CCNode:create(), CCNode:create(), 'z')", "UIUtil.changeParent"},
         {"UIUtil:positionRelative(CCNode:create())", "UIUtil.positionRelative"},
     };
