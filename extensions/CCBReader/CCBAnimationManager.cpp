@@ -92,9 +92,11 @@ CCBAnimationManager::~CCBAnimationManager()
     CC_SAFE_RELEASE(m_pNodeSequences);
     CC_SAFE_RELEASE(m_pBaseValues);
     CC_SAFE_RELEASE(m_pDocumentOutletNames);
-    CC_SAFE_RELEASE(m_pDocumentOutletNodes);
     CC_SAFE_RELEASE(m_pDocumentCallbackNames);
-    CC_SAFE_RELEASE(m_pDocumentCallbackNodes);
+    for (const std::vector<DocumentNode>* list : {&m_documentOutletNodes, &m_documentCallbackNodes})
+        for (const DocumentNode& entry : *list)
+            if (entry.held)
+                entry.node->release();
     CC_SAFE_RELEASE(m_pDocumentCallbackControlEvents);
     CC_SAFE_RELEASE(m_pKeyframeCallbacks);
     CC_SAFE_RELEASE(m_pKeyframeCallFuncs);
@@ -119,9 +121,7 @@ bool CCBAnimationManager::init()
         m_pNodeSequences = newDictionary();
         m_pBaseValues = newDictionary();
         m_pDocumentOutletNames = newArray();
-        m_pDocumentOutletNodes = newArray();
         m_pDocumentCallbackNames = newArray();
-        m_pDocumentCallbackNodes = newArray();
         m_pDocumentCallbackControlEvents = newArray();
         m_pKeyframeCallbacks = newArray();
         m_pKeyframeCallFuncs = newDictionary();
@@ -194,6 +194,41 @@ void CCBAnimationManager::setRootNode(CCNode* pRootNode)
         holdNode(previous);
     if (pRootNode != NULL)
         letGoOfNode(pRootNode);
+    moveDocumentNodeHolds(previous, pRootNode);
+}
+
+void CCBAnimationManager::moveDocumentNodeHolds(CCNode* previousRoot, CCNode* newRoot)
+{
+    for (std::vector<DocumentNode>* list : {&m_documentOutletNodes, &m_documentCallbackNodes})
+        for (DocumentNode& entry : *list)
+        {
+            const bool shouldHold = entry.node != newRoot;
+            if (shouldHold == entry.held || (shouldHold && entry.node != previousRoot))
+                continue;
+            entry.held = shouldHold;
+            if (shouldHold)
+                entry.node->retain();
+            else
+                entry.node->release();
+        }
+}
+
+void CCBAnimationManager::addDocumentNode(std::vector<DocumentNode>& list, CCNode* pNode)
+{
+    if (pNode == NULL)
+        return;
+    const bool held = pNode != m_pRootNode;
+    if (held)
+        pNode->retain();
+    list.push_back({pNode, held});
+}
+
+CCArray* CCBAnimationManager::arrayOf(const std::vector<DocumentNode>& list)
+{
+    CCArray* array = CCArray::createWithCapacity(static_cast<unsigned int>(list.size()));
+    for (const DocumentNode& entry : list)
+        array->addObject(entry.node);
+    return array;
 }
 
 void CCBAnimationManager::addNode(CCNode* pNode, CCDictionary* pSequences)
@@ -336,7 +371,7 @@ void CCBAnimationManager::addDocumentOutletName(std::string name)
 
 void CCBAnimationManager::addDocumentOutletNode(CCNode* pNode)
 {
-    m_pDocumentOutletNodes->addObject(pNode);
+    addDocumentNode(m_documentOutletNodes, pNode);
 }
 
 void CCBAnimationManager::addDocumentCallbackName(std::string name)
@@ -346,7 +381,7 @@ void CCBAnimationManager::addDocumentCallbackName(std::string name)
 
 void CCBAnimationManager::addDocumentCallbackNode(CCNode* pNode)
 {
-    m_pDocumentCallbackNodes->addObject(pNode);
+    addDocumentNode(m_documentCallbackNodes, pNode);
 }
 
 void CCBAnimationManager::addDocumentCallbackControlEvents(unsigned int eventType)

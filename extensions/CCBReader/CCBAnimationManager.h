@@ -12,6 +12,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -92,9 +93,10 @@ public:
     void addDocumentCallbackNode(CCNode* pNode);
     void addDocumentCallbackControlEvents(unsigned int eventType);
     CCArray* getDocumentOutletNames() const { return m_pDocumentOutletNames; }
-    CCArray* getDocumentOutletNodes() const { return m_pDocumentOutletNodes; }
+    // A new autoreleased array of the listed nodes, in the order they were added.
+    CCArray* getDocumentOutletNodes() const { return arrayOf(m_documentOutletNodes); }
     CCArray* getDocumentCallbackNames() const { return m_pDocumentCallbackNames; }
-    CCArray* getDocumentCallbackNodes() const { return m_pDocumentCallbackNodes; }
+    CCArray* getDocumentCallbackNodes() const { return arrayOf(m_documentCallbackNodes); }
     CCArray* getDocumentCallbackControlEvents() const { return m_pDocumentCallbackControlEvents; }
     // "%d:%s" (target type, name) of every callback keyframe of a script-controlled file.
     CCArray* getKeyframeCallbacks() const { return m_pKeyframeCallbacks; }
@@ -128,6 +130,19 @@ private:
     void holdNode(CCNode* pNode);
     void letGoOfNode(CCNode* pNode);
 
+    // A node a document outlet or callback names. The root holds this manager as its user
+    // object, so an entry for the root holds no reference: the two would keep each other
+    // alive for ever. Every other entry holds one.
+    struct DocumentNode
+    {
+        CCNode* node;
+        bool held;
+    };
+    void addDocumentNode(std::vector<DocumentNode>& list, CCNode* pNode);
+    // Entries for the new root let go of it; entries for the old one take hold of it.
+    void moveDocumentNodeHolds(CCNode* previousRoot, CCNode* newRoot);
+    static CCArray* arrayOf(const std::vector<DocumentNode>& list);
+
     CCArray* m_pSequences = NULL;
     CCDictionary* m_pNodeSequences = NULL;
     CCDictionary* m_pBaseValues = NULL;
@@ -137,9 +152,9 @@ private:
     CCBAnimationManagerDelegate* m_pDelegate = NULL;
     CCBSequence* m_pRunningSequence = NULL;
     CCArray* m_pDocumentOutletNames = NULL;
-    CCArray* m_pDocumentOutletNodes = NULL;
     CCArray* m_pDocumentCallbackNames = NULL;
-    CCArray* m_pDocumentCallbackNodes = NULL;
+    std::vector<DocumentNode> m_documentOutletNodes;
+    std::vector<DocumentNode> m_documentCallbackNodes;
     CCArray* m_pDocumentCallbackControlEvents = NULL;
     CCArray* m_pKeyframeCallbacks = NULL;
     CCDictionary* m_pKeyframeCallFuncs = NULL;

@@ -1,5 +1,6 @@
 #include "CCBReader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "CCBAnimationManager.h"
@@ -92,7 +93,8 @@ CCBReader::CCBReader(CCBReader* pCCBReader)
       m_pCCNodeLoaderListener(pCCBReader->m_pCCNodeLoaderListener),
       m_pCCBMemberVariableAssigner(pCCBReader->m_pCCBMemberVariableAssigner),
       m_pCCBSelectorResolver(pCCBReader->m_pCCBSelectorResolver),
-      m_fileChain(pCCBReader->m_fileChain)
+      m_fileChain(pCCBReader->m_fileChain),
+      m_pBudget(pCCBReader->m_pBudget)
 {
     CC_SAFE_RETAIN(m_pCCNodeLoaderLibrary);
     init();
@@ -160,9 +162,21 @@ void CCBReader::setCCBRootPath(const char* pRootPath)
 bool CCBReader::fail(const char* why)
 {
     if (!m_bFailed)
-        CCLog("CCBReader: damaged scene file (%s at byte %d)", why, m_nCurrentByte);
+        CCLog("CCBReader: damaged scene file %s (%s at byte %d)", fileName().c_str(), why, m_nCurrentByte);
     m_bFailed = true;
     return false;
+}
+
+std::string CCBReader::fileName() const
+{
+    return m_fileChain.empty() ? std::string("(scene data)") : m_fileChain.back();
+}
+
+bool CCBReader::stopped()
+{
+    if (m_pBudget->exceeded)
+        m_bFailed = true;
+    return m_bFailed;
 }
 
 bool CCBReader::hasBytes(unsigned long count)
@@ -584,6 +598,8 @@ CCNode* CCBReader::readNodeGraphFromData(CCData* pData, CCObject* pOwner, const 
         m_pAnimationManager = new CCBAnimationManager();
     }
     setData(pData);
+    if (m_pBudget == &m_budget)
+        m_budget = ReadBudget();
     setRetained(m_pOwner, pOwner);
     m_pAnimationManager->setRootContainerSize(parentSize);
     m_pAnimationManager->setOwner(pOwner);
@@ -821,8 +837,45 @@ void CCBReader::assignCustomProperties(CCNode* node, CCNodeLoader* loader)
     }
 }
 
+namespace {
+
+// One level deeper for as long as a node record is being read.
+class DepthStep
+{
+public:
+    explicit DepthStep(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthStep() { --m_depth; }
+    DepthStep(const DepthStep&) = delete;
+    DepthStep& operator=(const DepthStep&) = delete;
+
+private:
+    int& m_depth;
+};
+
+} // namespace
+
 CCNode* CCBReader::readNodeGraph(CCNode* pParent)
 {
+    if (stopped())
+        return NULL;
+    if (++m_pBudget->nodes > kMaxNodesPerRead)
+    {
+        m_pBudget->exceeded = true;
+        m_bFailed = true;
+        CCLog("CCBReader: %s builds more than %u nodes with its nested files (at %s); nothing is read",
+              m_fileChain.empty() ? "(scene data)" : m_fileChain.front().c_str(), kMaxNodesPerRead,
+              fileName().c_str());
+        return NULL;
+    }
+    if (m_pBudget->depth >= kMaxNodeDepth)
+    {
+        char why[64];
+        snprintf(why, sizeof(why), "nodes nested deeper than %d", kMaxNodeDepth);
+        fail(why);
+        return NULL;
+    }
+    DepthStep level(m_pBudget->depth);
+
     std::string className = readCachedString();
     std::string jsControlledName;
     if (m_bJSControlled)
@@ -862,7 +915,7 @@ CCNode* CCBReader::readNodeGraph(CCNode* pParent)
         return NULL;
 
     loader->parseProperties(node, pParent, this);
-    if (m_bFailed)
+    if (stopped())
         return NULL;
 
     bool isCCBFileNode = false;
@@ -896,7 +949,7 @@ CCNode* CCBReader::readNodeGraph(CCNode* pParent)
     for (int i = 0; i < numChildren && !m_bFailed; ++i)
     {
         CCNode* child = readNodeGraph(node);
-        if (child == NULL || m_bFailed)
+        if (child == NULL || stopped())
             return NULL;
         node->addChild(child);
     }

@@ -190,6 +190,11 @@ public:
 
     // Nested files deeper than this are refused.
     static const int kMaxNestingDepth = 16;
+    // One read with all its nested files builds at most this many nodes, nested at most this
+    // deep: the reader recurses once per level, and a few small files that each name the next
+    // several times would otherwise ask for nodes without end.
+    static const int kMaxNodeDepth = 256;
+    static const unsigned int kMaxNodesPerRead = 65536;
 
     // Starts reading these bytes from the front (the data is retained).
     void setData(CCData* pData);
@@ -250,6 +255,20 @@ private:
     // A callback or sound channel: the count, then per keyframe its time and the value
     // the given reader makes. NULL when the count is 0 or the data is damaged.
     CCBSequenceProperty* readChannel(const std::function<CCArray*()>& readValue);
+    // The file being read, for log lines.
+    std::string fileName() const;
+    // True once this read, or the whole read it is part of, has failed; the failure is this
+    // reader's too from then on.
+    bool stopped();
+
+    // Shared by a read and all its nested reads: the nodes built so far, how deep the node
+    // being read lies (counted across files), and whether the node budget ran out.
+    struct ReadBudget
+    {
+        unsigned int nodes = 0;
+        int depth = 0;
+        bool exceeded = false;
+    };
 
     CCData* m_pData = NULL;
     const unsigned char* m_pBytes = NULL;
@@ -280,6 +299,9 @@ private:
     // The full paths of the files being read, outermost first: a file found here again
     // would include itself.
     std::vector<std::string> m_fileChain;
+    ReadBudget m_budget;
+    // The outermost reader's budget.
+    ReadBudget* m_pBudget = &m_budget;
 };
 
 } // namespace extension

@@ -51,6 +51,21 @@ long numberAfter(const std::string& line, const char* key)
     return strtol(line.c_str() + start + strlen(key), NULL, 10);
 }
 
+// A number after key held to the 16-bit range of the glyph metrics: the label adds these
+// up per glyph and per line, and a file's extreme values must not overflow that arithmetic.
+int metricAfter(const std::string& line, const char* key)
+{
+    const long value = numberAfter(line, key);
+    return static_cast<int>(value < -32768 ? -32768 : (value > 32767 ? 32767 : value));
+}
+
+// The XML form of the description starts with markup; it has no "page id" line to find.
+bool isXmlDescription(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    return first != std::string::npos && text[first] == '<';
+}
+
 void scanField(const std::string& line, const char* key, const char* format, void* value)
 {
     const std::string field = fieldOf(line, key);
@@ -184,9 +199,14 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
         CCLog("fennec: Error parsing FNTfile %s", controlFile);
         return NULL;
     }
+    const std::string text = contents->getCString();
+    if (isXmlDescription(text)) {
+        CCLog("fennec: CCLabelBMFont: %s is an XML bitmap font, which is not supported (only the text form is read)",
+              controlFile);
+        return NULL;
+    }
     std::set<unsigned int>* characterSet = new std::set<unsigned int>();
     bool usable = true;
-    const std::string text = contents->getCString();
     size_t lineStart = 0;
     while (lineStart < text.size()) {
         size_t lineEnd = text.find('\n', lineStart);
@@ -264,7 +284,9 @@ void CCBMFontConfiguration::parseInfoArguments(const std::string& line)
 
 bool CCBMFontConfiguration::parseCommonArguments(const std::string& line)
 {
-    scanField(line, "lineHeight=", "lineHeight=%d", &m_nCommonHeight);
+    if (line.find("lineHeight=") != std::string::npos) {
+        m_nCommonHeight = metricAfter(line, "lineHeight=");
+    }
     const long maxSize = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
     bool usable = true;
     if (maxSize > 0 && (numberAfter(line, "scaleW=") > maxSize || numberAfter(line, "scaleH=") > maxSize)) {
@@ -297,10 +319,9 @@ void CCBMFontConfiguration::parseKerningEntry(const std::string& line)
 {
     int first = 0;
     int second = 0;
-    int amount = 0;
     scanField(line, "first=", "first=%d", &first);
     scanField(line, "second=", "second=%d", &second);
-    scanField(line, "amount=", "amount=%d", &amount);
+    const int amount = metricAfter(line, "amount=");
     tCCKerningHashElement* element = static_cast<tCCKerningHashElement*>(calloc(1, sizeof(tCCKerningHashElement)));
     if (element == NULL) {
         return;

@@ -14,6 +14,8 @@
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -40,6 +42,15 @@ CCDictionary* readSheet(const char* name)
 {
     const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(name);
     return CCDictionary::createWithContentsOfFileThreadSafe(path.c_str());
+}
+
+// The size of an original frame as a whole number of pixels without its sign. Read wide and
+// held to the int range first: the magnitude of the most negative int is no int.
+int originalExtent(const CCString* text)
+{
+    const long long value = std::max(strtoll(text->getCString(), NULL, 10), -LLONG_MAX);
+    const long long magnitude = value < 0 ? -value : value;
+    return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
 int sheetFormat(CCDictionary* sheet)
@@ -171,15 +182,13 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
             const float h = frameDict->valueForKey("height")->floatValue();
             const float ox = frameDict->valueForKey("offsetX")->floatValue();
             const float oy = frameDict->valueForKey("offsetY")->floatValue();
-            int ow = frameDict->valueForKey("originalWidth")->intValue();
-            int oh = frameDict->valueForKey("originalHeight")->intValue();
+            const int ow = originalExtent(frameDict->valueForKey("originalWidth"));
+            const int oh = originalExtent(frameDict->valueForKey("originalHeight"));
             if (ow == 0 || oh == 0) {
                 CCLog("%s : %s", "addSpriteFramesWithDictionary",
                       "fennec: WARNING: originalWidth/Height not found on the CCSpriteFrame. AnchorPoint won't work "
                       "as expected. Regenrate the .plist");
             }
-            ow = abs(ow);
-            oh = abs(oh);
             frame->initWithTexture(texture, CCRectMake(x, y, w, h), false, CCPointMake(ox, oy),
                                    CCSizeMake(static_cast<float>(ow), static_cast<float>(oh)));
         } else if (format == 1 || format == 2) {

@@ -68,13 +68,18 @@ std::string directoryOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Little-endian 32-bit tile ids from the decoded bytes, whatever the host's byte order.
-unsigned int* tilesFromBytes(const unsigned char* bytes, unsigned int count)
+// Little-endian 32-bit tile ids from the decoded bytes, whatever the host's byte order. The
+// hexagonal turn bit is cleared here, so every reader of the array sees plain ids; turned
+// tells whether any cell had it.
+unsigned int* tilesFromBytes(const unsigned char* bytes, unsigned int count, bool* turned)
 {
     unsigned int* tiles = new unsigned int[count];
+    *turned = false;
     for (unsigned int i = 0; i < count; ++i) {
         const unsigned char* b = bytes + size_t(i) * 4;
-        tiles[i] = unsigned(b[0]) | (unsigned(b[1]) << 8) | (unsigned(b[2]) << 16) | (unsigned(b[3]) << 24);
+        const unsigned int gid = unsigned(b[0]) | (unsigned(b[1]) << 8) | (unsigned(b[2]) << 16) | (unsigned(b[3]) << 24);
+        *turned = *turned || (gid & kCCTMXTileRotatedHexFlag) != 0;
+        tiles[i] = gid & ~kCCTMXTileRotatedHexFlag;
     }
     return tiles;
 }
@@ -182,7 +187,7 @@ CCRect CCTMXTilesetInfo::rectForGID(unsigned int gid)
 {
     CCRect rect;
     rect.size = m_tTileSize;
-    const unsigned int n = (gid & kCCFlippedMask) - m_uFirstGid;
+    const unsigned int n = (gid & kCCTMXTileNumberMask) - m_uFirstGid;
     const float step = m_tTileSize.width + float(m_uSpacing);
     const float columnsWide = (m_tImageSize.width - float(2 * m_uMargin) + float(m_uSpacing)) / step;
     // An image narrower than one tile (or a tile without width) holds no column to count in.
@@ -227,7 +232,8 @@ CCTMXMapInfo::CCTMXMapInfo()
       m_pProperties(nullptr),
       m_pTileProperties(nullptr),
       m_uCurrentFirstGID(0),
-      m_nExternalTilesetDepth(0)
+      m_nExternalTilesetDepth(0),
+      m_bInfinite(false)
 {
 }
 
@@ -264,6 +270,7 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nParentElement = TMXPropertyNone;
     m_uCurrentFirstGID = 0;
     m_nExternalTilesetDepth = 0;
+    m_bInfinite = false;
 }
 
 // A map info made with new and parsed straight away (scripts can do that) still needs the
@@ -352,6 +359,14 @@ std::string CCTMXMapInfo::pathNextToMap(const std::string& source, bool emptyRes
     return m_sResources.empty() ? source : m_sResources + "/" + source;
 }
 
+void CCTMXMapInfo::logUnsupported(const std::string& what, const char* outcome) const
+{
+    const std::string map = !m_sTMXFileName.empty() ? m_sTMXFileName
+                            : m_sResources.empty()  ? std::string("(map text)")
+                                                    : "(map text in " + m_sResources + ")";
+    CCLog("fennec: TMXFormat: %s: %s is not supported%s", map.c_str(), what.c_str(), outcome);
+}
+
 namespace {
 
 template <typename T>
@@ -389,12 +404,9 @@ void CCTMXMapInfo::startElement(void* ctx, const char* name, const char** atts)
     } else if (element == "objectgroup") {
         startObjectGroup(attributes);
     } else if (element == "image") {
-        CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
-        if (tileset == nullptr) {
-            logOrphan("image");
-            return;
-        }
-        tileset->m_sSourceImage = pathNextToMap(attributes.valueForKey("source"), true);
+        startImage(attributes);
+    } else if (element == "tileoffset") {
+        startTileOffset(attributes);
     } else if (element == "data") {
         startData(attributes);
     } else if (element == "object") {
@@ -421,6 +433,22 @@ void CCTMXMapInfo::startMap(const TMXAttributes& attributes)
         m_nOrientation = CCTMXOrientationHex;
     } else {
         CCLog("fennec: TMXFomat: Unsupported orientation: %d", m_nOrientation);
+        logUnsupported("orientation=\"" + orientation + "\"");
+    }
+    // The hexagonal layout drawn here staggers odd columns; other staggers would scramble the map.
+    if (orientation == "hexagonal") {
+        const std::string& axis = attributes.valueForKey("staggeraxis");
+        const std::string& index = attributes.valueForKey("staggerindex");
+        if (!axis.empty() && axis != "x") {
+            logUnsupported("staggeraxis=\"" + axis + "\"");
+        }
+        if (!index.empty() && index != "odd") {
+            logUnsupported("staggerindex=\"" + index + "\"");
+        }
+    }
+    m_bInfinite = attributes.valueForKey("infinite") == "1";
+    if (m_bInfinite) {
+        logUnsupported("infinite=\"1\"", "; its layers are left without tiles");
     }
     m_tMapSize = CCSizeMake(readDecimal(attributes.valueForKey("width")), readDecimal(attributes.valueForKey("height")));
     m_tTileSize = CCSizeMake(readDecimal(attributes.valueForKey("tilewidth")),
@@ -459,6 +487,31 @@ void CCTMXMapInfo::startTileset(const TMXAttributes& attributes)
                                       readDecimal(attributes.valueForKey("tileheight")));
     m_pTilesets->addObject(tileset);
     tileset->release();
+}
+
+void CCTMXMapInfo::startImage(const TMXAttributes& attributes)
+{
+    CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
+    if (tileset == nullptr) {
+        logOrphan("image");
+        return;
+    }
+    tileset->m_sSourceImage = pathNextToMap(attributes.valueForKey("source"), true);
+    const std::string& trans = attributes.valueForKey("trans");
+    if (!trans.empty()) {
+        logUnsupported("the colour key trans=\"" + trans + "\" of tileset '" + tileset->m_sName + "'");
+    }
+}
+
+void CCTMXMapInfo::startTileOffset(const TMXAttributes& attributes)
+{
+    CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
+    const std::string& x = attributes.valueForKey("x");
+    const std::string& y = attributes.valueForKey("y");
+    if (tileset == nullptr || (readDecimal(x) == 0 && readDecimal(y) == 0)) {
+        return;
+    }
+    logUnsupported("the tileoffset (" + x + ", " + y + ") of tileset '" + tileset->m_sName + "'");
 }
 
 void CCTMXMapInfo::startTile(const TMXAttributes& attributes)
@@ -520,6 +573,10 @@ void CCTMXMapInfo::startData(const TMXAttributes& attributes)
     // inflate plain data or decode text that was never stored.
     m_nLayerAttribs = TMXLayerAttribNone;
     m_sCurrentString.clear();
+    m_bStoringCharacters = false;
+    if (m_bInfinite) {
+        return;
+    }
     if (attributes.valueForKey("encoding") == "base64") {
         m_nLayerAttribs |= TMXLayerAttribBase64;
         m_bStoringCharacters = true;
@@ -689,14 +746,24 @@ void CCTMXMapInfo::endData()
         }
         CCAssert(err == Z_OK && inflatedLength == expectedBytes,
                  "TMX: the inflated tile data is not the layer's width x height x 4 bytes");
-        layer->setTileArray(tilesFromBytes(inflated, cells), cells);
+        setLayerTiles(layer, inflated, cells);
         return;
     }
     if (static_cast<unsigned int>(decodedLength) < expectedBytes) {
         decodedBytes.reset();
         CCAssert(false, "TMX: the tile data is shorter than the layer's width x height x 4 bytes");
     }
-    layer->setTileArray(tilesFromBytes(decoded, cells), cells);
+    setLayerTiles(layer, decoded, cells);
+}
+
+void CCTMXMapInfo::setLayerTiles(CCTMXLayerInfo* layer, const unsigned char* bytes, unsigned int cells)
+{
+    bool turned = false;
+    layer->setTileArray(tilesFromBytes(bytes, cells, &turned), cells);
+    if (turned) {
+        logUnsupported("turning tiles by 120 degrees (tile id bit 28) in layer '" + layer->m_sName + "'",
+                       "; they are drawn unturned");
+    }
 }
 
 void CCTMXMapInfo::textHandler(void* ctx, const char* ch, int len)

@@ -49,6 +49,11 @@ typedef enum ccTMXTileFlags_ : unsigned int {
     kCCFlippedMask = 0x1FFFFFFFu,
 } ccTMXTileFlags;
 
+// Newer editors turn hexagonal tiles by 120 degrees with bit 28. The turn is not drawn, but
+// the bit must not reach the tile number, or the tile's rectangle lies far outside the image.
+const unsigned int kCCTMXTileRotatedHexFlag = 0x10000000u;
+const unsigned int kCCTMXTileNumberMask = 0x0FFFFFFFu;
+
 // The most cells a layer may declare: tile arrays, atlas index arrays and quads all grow with
 // the cell count, so a hostile size must be refused before anything is allocated for it.
 const unsigned int kCCTMXMaxLayerCells = 1u << 22;
@@ -182,6 +187,8 @@ private:
     void internalInit(const char* tmxFileName, const char* resourcePath);
     void ensureContainers();
     std::string pathNextToMap(const std::string& source, bool emptyResourcePathGivesSource) const;
+    // Logs a feature of the document that is read past and not drawn, naming the map.
+    void logUnsupported(const std::string& what, const char* outcome = "") const;
 
     void startMap(const TMXAttributes& attributes);
     void startTileset(const TMXAttributes& attributes);
@@ -192,7 +199,10 @@ private:
     void startObject(const TMXAttributes& attributes);
     void startProperty(const TMXAttributes& attributes);
     void startPolygon(const TMXAttributes& attributes);
+    void startImage(const TMXAttributes& attributes);
+    void startTileOffset(const TMXAttributes& attributes);
     void endData();
+    void setLayerTiles(CCTMXLayerInfo* layer, const unsigned char* bytes, unsigned int cells);
     CCDictionary* lastObject();
 
     int m_nOrientation;
@@ -214,6 +224,8 @@ private:
     // How many tileset documents are being read inside the map document: a tileset document
     // that names another one (or itself) would otherwise be read without end.
     int m_nExternalTilesetDepth;
+    // An infinite map keeps its cells in chunks of its own size, which no layer here can hold.
+    bool m_bInfinite;
 };
 
 NS_FN_END

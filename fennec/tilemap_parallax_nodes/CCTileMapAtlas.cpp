@@ -58,6 +58,7 @@ bool CCTileMapAtlas::loadTGAfile(const char* file)
     const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(file);
     sImageTGA* info = tgaLoad(path.c_str());
     if (info == nullptr || info->status != TGA_OK) {
+        CCLog("fennec: CCTileMapAtlas: %s cannot be loaded: %s", file, tgaProblem(info).c_str());
         if (info != nullptr) {
             tgaDestroy(info);
         }

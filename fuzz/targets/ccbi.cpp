@@ -5,7 +5,6 @@
 
 #include "CCDirector.h"
 #include "base_nodes/CCNode.h"
-#include "extensions/CCBReader/CCBAnimationManager.h"
 #include "extensions/CCBReader/CCBFileLoader.h"
 #include "extensions/CCBReader/CCBReader.h"
 #include "extensions/CCBReader/CCBSequence.h"
@@ -53,11 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // As when a scene goes: its timelines stop, so the run leaves nothing playing.
     if (root != NULL) {
         root->cleanup();
-        // A script-controlled document lists its own nodes for the script host, which takes
-        // the lists after the read; until then the lists and the root hold each other.
-        CCBAnimationManager* manager = reader->getAnimationManager();
-        manager->getDocumentOutletNodes()->removeAllObjects();
-        manager->getDocumentCallbackNodes()->removeAllObjects();
     }
     reader->release();
     bytes->release();

@@ -119,28 +119,62 @@ public:
 
     bool isTractable()
     {
-        const size_t kHeader = 8;
-        const size_t kTrailer = 32;
+        if (trailerProblem() != nullptr) {
+            return true; // libplist refuses it
+        }
+        m_state.assign(static_cast<size_t>(m_count), kUnvisited);
+        m_nodes.assign(static_cast<size_t>(m_count), 0);
+        uint64_t nodes = 0;
+        return visit(m_top, 1, &nodes);
+    }
+
+    // Why the file cannot be read as a binary property list, as far as its trailer and
+    // offset table tell; NULL when they are consistent.
+    const char* damage()
+    {
+        if (const char* problem = trailerProblem()) {
+            return problem;
+        }
+        for (uint64_t index = 0; index < m_count; ++index) {
+            const uint64_t offset = offsetOf(index);
+            if (offset < kHeader || offset >= m_offsetTable) {
+                return "an entry of its offset table points outside its objects";
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    static const size_t kHeader = 8;
+    static const size_t kTrailer = 32;
+
+    // Reads the trailer; the reason it cannot describe the file, or NULL.
+    const char* trailerProblem()
+    {
         if (m_size < kHeader + kTrailer) {
-            return true; // too short to hold anything: libplist refuses it
+            return "it is too short for its trailer";
         }
         const unsigned char* trailer = m_bytes + m_size - kTrailer;
         m_offsetSize = trailer[6];
         m_refSize = trailer[7];
-        const uint64_t count = readNumber(trailer + 8, 8);
-        const uint64_t top = readNumber(trailer + 16, 8);
+        m_count = readNumber(trailer + 8, 8);
+        m_top = readNumber(trailer + 16, 8);
         m_offsetTable = readNumber(trailer + 24, 8);
-        if (m_offsetSize < 1 || m_refSize < 1 || count == 0 ||
-            top >= count || m_offsetTable >= m_size || count > (m_size - m_offsetTable) / m_offsetSize) {
-            return true; // an inconsistent trailer: libplist refuses it
+        if (m_offsetSize < 1 || m_refSize < 1) {
+            return "its trailer gives offsets or references no width";
         }
-        m_state.assign(static_cast<size_t>(count), kUnvisited);
-        m_nodes.assign(static_cast<size_t>(count), 0);
-        uint64_t nodes = 0;
-        return visit(top, 1, &nodes);
+        if (m_count == 0) {
+            return "its trailer counts no objects";
+        }
+        if (m_offsetTable >= m_size || m_count > (m_size - m_offsetTable) / m_offsetSize) {
+            return "its offset table lies outside the file";
+        }
+        if (m_top >= m_count) {
+            return "its top object lies outside its offset table";
+        }
+        return nullptr;
     }
 
-private:
     enum State : unsigned char { kUnvisited, kOnPath, kDone };
 
     // libplist takes offsets and references of any width from 1 to 255 bytes and reads a
@@ -287,14 +321,32 @@ private:
     unsigned int m_offsetSize = 0;
     unsigned int m_refSize = 0;
     uint64_t m_offsetTable = 0;
+    uint64_t m_count = 0;
+    uint64_t m_top = 0;
     std::vector<State> m_state;
     std::vector<uint64_t> m_nodes;
 };
+
+bool isBinaryPropertyList(const char* bytes, size_t size)
+{
+    return size >= 8 && memcmp(bytes, "bplist00", 8) == 0;
+}
+
+// Why bytes that libplist refused are no property list, for the log line.
+const char* damageOf(const char* bytes, size_t size)
+{
+    if (!isBinaryPropertyList(bytes, size)) {
+        return "it is not a well-formed property list";
+    }
+    const char* damage = BinaryPlistShape(reinterpret_cast<const unsigned char*>(bytes), size).damage();
+    return damage != nullptr ? damage : "its objects cannot be read";
+}
 
 // NULL when the bytes are not a property list; name only labels the log line.
 plist_t parseBytes(const char* bytes, size_t size, const char* name)
 {
     if (size == 0 || size > UINT32_MAX) {
+        CCLog("fennec: property list %s is damaged (%s); not read", name, size == 0 ? "it is empty" : "it is over 4 GB");
         return nullptr;
     }
     if (!propertyListIsTractable(bytes, size)) {
@@ -303,6 +355,9 @@ plist_t parseBytes(const char* bytes, size_t size, const char* name)
     }
     plist_t root = nullptr;
     plist_from_memory(bytes, static_cast<uint32_t>(size), &root);
+    if (root == nullptr) {
+        CCLog("fennec: property list %s is damaged (%s); not read", name, damageOf(bytes, size));
+    }
     return root;
 }
 
@@ -454,7 +509,7 @@ plist_t buildNode(CCObject* object)
 
 bool propertyListIsTractable(const char* bytes, size_t size)
 {
-    if (size >= 8 && memcmp(bytes, "bplist00", 8) == 0) {
+    if (isBinaryPropertyList(bytes, size)) {
         return BinaryPlistShape(reinterpret_cast<const unsigned char*>(bytes), size).isTractable();
     }
     return xmlNestingIsTractable(bytes, size);
@@ -487,40 +542,46 @@ std::string propertyListRealText(double value)
     return text;
 }
 
+namespace {
+
+// True when the list was read and its top object has the type the caller reads; another
+// type is logged.
+bool hasTopOfType(const PlistHolder& root, plist_type type, const char* name)
+{
+    if (!root) {
+        return false;
+    }
+    if (plist_get_node_type(root.get()) == type) {
+        return true;
+    }
+    CCLog("fennec: property list %s holds no %s at its top; not read", name, type == PLIST_DICT ? "dictionary" : "array");
+    return false;
+}
+
+} // namespace
+
 CCDictionary* readPropertyListDictionary(const std::string& path)
 {
     PlistHolder root(parseFile(path));
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
-        return nullptr;
-    }
-    return convertDictionary(root.get());
+    return hasTopOfType(root, PLIST_DICT, path.c_str()) ? convertDictionary(root.get()) : nullptr;
 }
 
 CCDictionary* readPropertyListDictionary(const char* bytes, size_t size)
 {
     PlistHolder root(parseBytes(bytes, size, "(in memory)"));
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
-        return nullptr;
-    }
-    return convertDictionary(root.get());
+    return hasTopOfType(root, PLIST_DICT, "(in memory)") ? convertDictionary(root.get()) : nullptr;
 }
 
 CCArray* readPropertyListArray(const std::string& path)
 {
     PlistHolder root(parseFile(path));
-    if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY) {
-        return nullptr;
-    }
-    return convertArray(root.get());
+    return hasTopOfType(root, PLIST_ARRAY, path.c_str()) ? convertArray(root.get()) : nullptr;
 }
 
 CCArray* readPropertyListArray(const char* bytes, size_t size)
 {
     PlistHolder root(parseBytes(bytes, size, "(in memory)"));
-    if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY) {
-        return nullptr;
-    }
-    return convertArray(root.get());
+    return hasTopOfType(root, PLIST_ARRAY, "(in memory)") ? convertArray(root.get()) : nullptr;
 }
 
 bool writePropertyListDictionary(CCDictionary* dict, const std::string& path)

@@ -7,6 +7,7 @@
 #include "platform_linux/plist/PropertyListFile.h"
 
 #include <plist/plist.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -168,11 +169,16 @@ void UserDefaultsStore::load()
     plist_free(root);
 }
 
-// The next save would overwrite what the player had: the damaged file is kept beside it
-// (only the newest one), for whoever wants to recover it.
+// The next save would overwrite what the player had: the damaged file is kept beside it, for
+// whoever wants to recover it. Every damaged file gets a name of its own (".damaged", then
+// ".damaged.1", ".damaged.2", ...), so a later one never replaces an earlier copy.
 void UserDefaultsStore::keepDamagedFile() const
 {
-    const std::string kept = m_path + ".damaged";
+    std::string kept = m_path + ".damaged";
+    struct stat existing;
+    for (unsigned long copy = 1; lstat(kept.c_str(), &existing) == 0; ++copy) {
+        kept = m_path + ".damaged." + std::to_string(copy);
+    }
     if (std::rename(m_path.c_str(), kept.c_str()) == 0) {
         CCLog("fennec: the damaged user defaults are kept as %s", kept.c_str());
     } else {

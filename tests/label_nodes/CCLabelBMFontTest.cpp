@@ -196,6 +196,35 @@ TEST_F(CCLabelBMFontTest, KerningMovesTheRestOfTheLine)
     EXPECT_FLOAT_EQ(kerned->glyphAt(2)->getPosition().x, plain->glyphAt(2)->getPosition().x - 3);
 }
 
+TEST_F(CCLabelBMFontTest, ExtremeKerningAndLineHeightAreHeldToTheGlyphMetricRange)
+{
+    std::string text = fntText(standardGlyphs(), {{'A', 'A', INT32_MIN}, {'B', 'B', INT32_MAX}}, "page.png");
+    text.replace(text.find("lineHeight=12"), 13, "lineHeight=2147483647");
+    game.write("extreme.fnt", text);
+    CCLabelBMFont* plain = CCLabelBMFont::create("AAABBB", "font.fnt");
+    CCLabelBMFont* extreme = CCLabelBMFont::create("AAABBB\nA\nA", "extreme.fnt");
+    ASSERT_NE(extreme, nullptr);
+    EXPECT_EQ(extreme->kerningAmountForFirst('A', 'A'), -32768);
+    EXPECT_EQ(extreme->kerningAmountForFirst('B', 'B'), 32767);
+    // Each kerned pair moves the rest of the line by the held amount, never by a wrapped sum.
+    const float shifts[] = {0, -32768, -65536, -65536, -65536 + 32767, -65536 + 2 * 32767};
+    for (unsigned int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(extreme->glyphAt(i)->getPosition().x, plain->glyphAt(i)->getPosition().x + shifts[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(extreme->getContentSize().height, 3 * 32767.0f);
+}
+
+TEST_F(CCLabelBMFontTest, AnXmlDescriptionIsNamedAsUnsupported)
+{
+    game.write("xml.fnt", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<font>\n  <common lineHeight=\"12\" pages=\"1\"/>\n"
+                          "  <pages>\n    <page id=\"0\" file=\"page.png\"/>\n  </pages>\n</font>\n");
+    CCLabelBMFont* label = reinterpret_cast<CCLabelBMFont*>(1);
+    const std::string log = logOf([&] { label = CCLabelBMFont::create("AB", "xml.fnt"); });
+    EXPECT_EQ(label, nullptr);
+    EXPECT_THAT(log, HasSubstr("fennec: CCLabelBMFont: xml.fnt is an XML bitmap font, which is not supported"));
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("page image")));
+}
+
 TEST_F(CCLabelBMFontTest, AWidthWrapsAtSpacesOrInsideWords)
 {
     // Seven glyphs of 8 make 56 points; the second word ends at 120, past 100.

@@ -159,6 +159,11 @@ TEST_F(CCSpriteFrameCacheTest, FormatZeroTakesAbsoluteOriginalSizesAndWarnsWitho
     negative.originalW = -20;
     cache()->addSpriteFramesWithFile(writeSheet("negative.plist", 0, {negative}).c_str());
     EXPECT_TRUE(cache()->spriteFrameByName("negative.png")->getOriginalSizeInPixels().equals(CCSizeMake(20, 4)));
+    // The most negative int has no positive int; it is held to the largest one.
+    SheetFrame extreme = frameNamed("extreme.png", 0, 0, 4, 4);
+    extreme.originalW = INT32_MIN;
+    cache()->addSpriteFramesWithFile(writeSheet("extreme.plist", 0, {extreme}).c_str());
+    EXPECT_EQ(cache()->spriteFrameByName("extreme.png")->getOriginalSizeInPixels().width, float(INT32_MAX));
 
     // The sheet without "originalWidth": the property-list text is cut around it.
     std::string text = sheetPlist(0, {frameNamed("missing.png", 0, 0, 4, 4)}, "sheet.png");

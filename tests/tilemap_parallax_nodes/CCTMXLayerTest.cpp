@@ -291,13 +291,13 @@ TEST_F(CCTMXLayerTest, RemovingCellsAndTheirSprites)
 
 TEST_F(CCTMXLayerTest, IdsPastTheTilesetImageAreDrawnFromOutsideItWithoutReadingPastAnyArray)
 {
-    CCTMXLayer* layer = onlyLayer(mapOf("orthogonal", 2, 1, 32, 32, {kCCFlippedMask, 5 | kCCFlipedAll}));
+    CCTMXLayer* layer = onlyLayer(mapOf("orthogonal", 2, 1, 32, 32, {kCCTMXTileNumberMask, 5 | kCCFlipedAll}));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 2u);
     // Tile 5 of a one-row image of four tiles lies in a second row, below the image.
     const ccV3F_C4B_T2F_Quad& past = quadAt(layer, 1);
     EXPECT_FLOAT_EQ(std::min({past.bl.texCoords.v, past.br.texCoords.v, past.tl.texCoords.v, past.tr.texCoords.v}), 1.0f);
-    EXPECT_EQ(layer->tileGIDAt(ccp(0, 0)), kCCFlippedMask);
+    EXPECT_EQ(layer->tileGIDAt(ccp(0, 0)), kCCTMXTileNumberMask);
     ASSERT_NE(layer->tileAt(ccp(0, 0)), nullptr);
     layer->setTileGID(kCCFlippedMask - 1, ccp(1, 0));
     EXPECT_EQ(layer->tileGIDAt(ccp(1, 0)), kCCFlippedMask - 1);

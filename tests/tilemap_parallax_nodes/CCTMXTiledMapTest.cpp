@@ -162,6 +162,20 @@ protected:
         CCTextureCache::purgeSharedTextureCache();
         HeadlessViewTest::TearDown();
     }
+    // The map file as the running scene, drawn twice; NULL when it cannot be built.
+    CCTMXTiledMap* show(const std::string& map)
+    {
+        CCTMXTiledMap* tiled = CCTMXTiledMap::create(map.c_str());
+        if (tiled == nullptr) {
+            return nullptr;
+        }
+        CCScene* scene = CCScene::create();
+        scene->addChild(tiled);
+        director()->runWithScene(scene);
+        frames.tick();
+        frames.tick();
+        return tiled;
+    }
     TemporaryDirectory folder;
 };
 
@@ -175,13 +189,8 @@ TEST_F(CCTMXTiledMapSceneTest, TwoLayersShowEachTileInItsCellAndFlippedTilesMirr
         "level.tmx", tmxMap("orthogonal", 2, 2, 32, 32,
                             tmxTileset(1, "tiles.png", 32, 32) + tmxLayer({"ground", 2, 2, {3, 3, 3, 3}}) +
                                 tmxLayer({"top", 2, 2, {4, 4 | kCCTMXTileHorizontalFlag, 2, 0}, TmxCompression::Gzip})));
-    CCScene* scene = CCScene::create();
-    CCTMXTiledMap* tiled = CCTMXTiledMap::create(map.c_str());
+    CCTMXTiledMap* tiled = show(map);
     ASSERT_NE(tiled, nullptr);
-    scene->addChild(tiled);
-    director()->runWithScene(scene);
-    frames.tick();
-    frames.tick();
 
     const uint8_t red[4] = {255, 0, 0, 255};
     const uint8_t green[4] = {0, 255, 0, 255};
@@ -204,6 +213,34 @@ TEST_F(CCTMXTiledMapSceneTest, TwoLayersShowEachTileInItsCellAndFlippedTilesMirr
     pixels = readFrame();
     EXPECT_EQ(probe(pixels, 40, 48, white), "");
     EXPECT_EQ(probe(pixels, 48, 16, blue), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CCTMXTiledMapSceneTest, ACellTurnedForHexagonsDrawsItsOwnTile)
+{
+    // Three tiles in a row: with the turn bit taken for part of the tile number, tile 1's
+    // rectangle falls in another column, far below the image.
+    folder.write("tiles.png", tileStripPng(32, 32, {{kTileRed, kTileRed}, {kTileGreen, kTileGreen}, {kTileBlue, kTileBlue}}));
+    const std::string map = folder.write(
+        "turned.tmx", tmxMap("orthogonal", 2, 2, 32, 32,
+                             tmxTileset(1, "tiles.png", 32, 32) +
+                                 tmxLayer({"ground", 2, 2, {1 | 0x10000000u, 3, 3 | 0x10000000u, 1}, TmxCompression::Zlib})));
+    CCTMXTiledMap* tiled = show(map);
+    ASSERT_NE(tiled, nullptr);
+
+    const uint8_t red[4] = {255, 0, 0, 255};
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    const std::vector<uint8_t> pixels = readFrame();
+    for (int y : {36, 48, 60}) {
+        for (int x : {4, 16, 28}) {
+            EXPECT_EQ(probe(pixels, x, y, red), "") << x << "," << y;       // cell (0, 0)
+            EXPECT_EQ(probe(pixels, x, y - 32, blue), "") << x << "," << y;  // cell (0, 1)
+        }
+    }
+    EXPECT_EQ(static_cast<CCTMXLayer*>(tiled->layerNamed("ground"))->tileGIDAt(ccp(0, 0)), 1u);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
 };
 
 // Bytes in every position of the id, the flip bits included, tell a byte-order mistake.
-const std::vector<uint32_t> kGids = {1, 0x00000102, 0x80000003, 0x12345678, 0, 0xE0000001};
+const std::vector<uint32_t> kGids = {1, 0x00000102, 0x80000003, 0x0B345678, 0, 0xE0000001};
 
 TEST_F(CCTMXXMLParserTest, EveryEncodingGivesTheSameLittleEndianIdsEvenWhenLayersMixThem)
 {
@@ -242,6 +242,7 @@ TEST_F(CCTMXXMLParserTest, RectForGidCountsColumnsWithSpacingAndMargin)
     };
     const Row rows[] = {
         {104, 2, 2, 10 + 4, 36, 36, 32},       {104, 2, 2, (10 + 4) | 0x80000000u, 36, 36, 32},
+        {104, 2, 2, (10 + 4) | 0x10000000u, 36, 36, 32},
         {104, 2, 2, 10, 2, 2, 32},             {64, 0, 0, 10 + 3, 32, 32, 32},
         {32, 0, 0, 10 + 3, 0, 96, 32},
         {31, 0, 0, 10 + 3, 0, 0, 0},           {0, 0, 0, 10, 0, 0, 0},
@@ -339,6 +340,89 @@ TEST_F(CCTMXXMLParserTest, RefusedDocumentsStopTheParseWithTheirMessage)
         SCOPED_TRACE(row.layer);
         EXPECT_MISUSE(CCTMXMapInfo::formatWithXML(oneLayerMap(row.layer).c_str(), ""), row.message);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string withMapAttributes(const std::string& map, const std::string& attributes)
+{
+    std::string out = map;
+    out.insert(out.find("<map ") + 5, attributes + " ");
+    return out;
+}
+
+TEST_F(CCTMXXMLParserTest, FeaturesOfNewerEditorsAreNamedWithTheirMapAndAttribute)
+{
+    const std::string tileset = tmxTileset(1, "tiles.png", 32, 32);
+    const std::string layer = tmxLayer({"ground", 2, 2, {1, 2, 1, 2}});
+    struct Row {
+        const char* what;
+        std::string map;
+        const char* logged;  // after "<map file>: ", or NULL when nothing may be reported
+    };
+    const Row rows[] = {
+        {"plain", tmxMap("orthogonal", 2, 2, 32, 32, tileset + layer), nullptr},
+        {"hexagonal staggering odd columns", withMapAttributes(tmxMap("hexagonal", 2, 2, 32, 32, tileset + layer),
+                                                               "staggeraxis=\"x\" staggerindex=\"odd\""),
+         nullptr},
+        {"staggered", tmxMap("staggered", 2, 2, 32, 32, tileset + layer), "orientation=\"staggered\" is not supported"},
+        {"rows staggered", withMapAttributes(tmxMap("hexagonal", 2, 2, 32, 32, tileset + layer), "staggeraxis=\"y\""),
+         "staggeraxis=\"y\" is not supported"},
+        {"even columns staggered",
+         withMapAttributes(tmxMap("hexagonal", 2, 2, 32, 32, tileset + layer), "staggerindex=\"even\""),
+         "staggerindex=\"even\" is not supported"},
+        {"tile offset",
+         tmxMap("orthogonal", 2, 2, 32, 32,
+                tmxTileset(1, "tiles.png", 32, 32, 0, 0, "  <tileoffset x=\"0\" y=\"16\"/>\n") + layer),
+         "the tileoffset (0, 16) of tileset 'tiles' is not supported"},
+        {"colour key",
+         tmxMap("orthogonal", 2, 2, 32, 32,
+                " <tileset name=\"keyed\" firstgid=\"1\" tilewidth=\"32\" tileheight=\"32\">\n"
+                "  <image source=\"tiles.png\" trans=\"ff00ff\"/>\n </tileset>\n" + layer),
+         "the colour key trans=\"ff00ff\" of tileset 'keyed' is not supported"},
+        {"turned hexagonal tile", tmxMap("orthogonal", 2, 2, 32, 32, tileset + tmxLayer({"ground", 2, 2, {1, 2 | 0x10000000, 1, 2}})),
+         "turning tiles by 120 degrees (tile id bit 28) in layer 'ground' is not supported"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = folder.write("level.tmx", row.map);
+        CapturedLog log;
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+        const std::string logged = log.text();
+        ASSERT_NE(info, nullptr);
+        if (row.logged == nullptr) {
+            EXPECT_EQ(logged.find("is not supported"), std::string::npos) << logged;
+            continue;
+        }
+        EXPECT_NE(logged.find("fennec: TMXFormat: " + path + ": " + row.logged), std::string::npos) << logged;
+        // What is read past still leaves the rest of the map as it is drawn today.
+        EXPECT_EQ(tilesOf(layerAt(info, 0)), std::vector<uint32_t>({1, 2, 1, 2}));
+    }
+}
+
+TEST_F(CCTMXXMLParserTest, InfiniteMapsAreNamedAndTheirChunkedLayersLeftEmpty)
+{
+    // Chunks hold cells of their own size, so their data never matches the layer's.
+    const std::string chunk = "  <data encoding=\"base64\" compression=\"zlib\">\n   <chunk x=\"0\" y=\"0\" width=\"16\" "
+                              "height=\"16\">" +
+                              base64Text(compressedBytes(gidBytes(std::vector<uint32_t>(256, 1)), TmxCompression::Zlib)) +
+                              "</chunk>\n  </data>\n";
+    const std::string csvChunk = "  <data encoding=\"csv\"><chunk x=\"0\" y=\"0\" width=\"1\" height=\"1\">1</chunk></data>\n";
+    const std::string body = tmxTileset(1, "tiles.png", 32, 32) + " <layer name=\"a\" width=\"2\" height=\"2\">\n" + chunk +
+                             " </layer>\n <layer name=\"b\" width=\"2\" height=\"2\">\n" + csvChunk + " </layer>\n";
+    const std::string path = folder.write("endless.tmx", withMapAttributes(tmxMap("orthogonal", 2, 2, 32, 32, body), "infinite=\"1\""));
+    CapturedLog log;
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+    const std::string logged = log.text();
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(logged.find("fennec: TMXFormat: " + path + ": infinite=\"1\" is not supported; its layers are left without tiles"),
+              std::string::npos)
+        << logged;
+    ASSERT_EQ(info->getLayers()->count(), 2u);
+    EXPECT_EQ(layerAt(info, 0)->m_pTiles, nullptr);
+    EXPECT_EQ(layerAt(info, 1)->m_pTiles, nullptr);
 }
 
 }  // namespace

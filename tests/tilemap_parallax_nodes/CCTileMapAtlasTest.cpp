@@ -116,6 +116,38 @@ TEST_F(CCTileMapAtlasTest, MisusedCellsAreRefused)
                   "TileMapAtlasLoadTGA : TileMapAtlas cannot load TGA file");
 }
 
+TEST_F(CCTileMapAtlasTest, AMapThatCannotBeLoadedIsNamedWithTheReason)
+{
+    std::string huge = tgaMap(1, 1, {1}, false, false);
+    huge[12] = huge[13] = huge[14] = huge[15] = char(0xFF);
+    std::string indexed = tgaMap(1, 1, {1}, false, false);
+    indexed[2] = 1;
+    struct Row {
+        std::string name, bytes, reason;
+    };
+    const Row rows[] = {
+        {"huge.tga", huge, "the header gives an unusable size of 65535 x 65535 pixels"},
+        {"short.tga", tgaMap(3, 2, {1, 0, 5, 0, 9, 0}, false, false).substr(0, 30),
+         "the file is shorter than its 3 x 2 pixels of 24 bits"},
+        {"header.tga", std::string(10, '\0'), "the file is too short for its header"},
+        {"indexed.tga", indexed, "colour-mapped images are not read"},
+        {"absent.tga", "", "the file cannot be read"},
+    };
+    // A death test runs again in a child with its own folder, so the line is matched from the
+    // file name on.
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = row.bytes.empty() ? folder.path() + row.name : folder.write(row.name, row.bytes);
+        EXPECT_DEATH(
+            {
+                routeStdoutToStderr();
+                CCTileMapAtlas::create(tiles.c_str(), path.c_str(), 16, 16);
+            },
+            ::testing::AllOf(::testing::HasSubstr("/" + row.name + " cannot be loaded: " + row.reason + "\n"),
+                             misuseOutput("TileMapAtlasLoadTGA : TileMapAtlas cannot load TGA file")));
+    }
+}
+
 TEST_F(CCTileMapAtlasTest, GreyAndThirtyTwoBitMapsAndTooNarrowTilesFail)
 {
     const std::string grey = folder.write("grey.tga", tgaMap(3, 2, {1, 0, 5, 0, 9, 0}, false, false, 8));

@@ -2,6 +2,7 @@
 // from the header only after the header has been checked for sane values.
 #include "support/image_support/TGAlib.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -198,6 +199,42 @@ sImageTGA* tgaLoad(const char* filename)
     sImageTGA* info = tgaLoadFromBuffer(buffer, size);
     delete[] buffer;
     return info;
+}
+
+std::string tgaProblem(const sImageTGA* info)
+{
+    if (info == nullptr) {
+        return "the file cannot be read";
+    }
+    // The header's fields as stored: a size of 65535 reads as -1 in the signed record.
+    const unsigned width = static_cast<unsigned short>(info->width);
+    const unsigned height = static_cast<unsigned short>(info->height);
+    char text[160];
+    switch (info->status) {
+    case TGA_OK:
+        return "";
+    case TGA_ERROR_READING_FILE:
+        snprintf(text, sizeof(text), "the file is shorter than its %u x %u pixels of %d bits", width, height,
+                 int(info->pixelDepth));
+        break;
+    case TGA_ERROR_INDEXED_COLOR:
+        return "colour-mapped images are not read";
+    case TGA_ERROR_COMPRESSED_FILE:
+        snprintf(text, sizeof(text), "image type %d with %d-bit pixels is not read", int(info->type),
+                 int(info->pixelDepth));
+        break;
+    default:
+        if (info->type == 0 && width == 0 && height == 0 && info->pixelDepth == 0) {
+            return "the file is too short for its header";
+        }
+        if (headerProblem(info) != TGA_OK) {
+            snprintf(text, sizeof(text), "the header gives an unusable size of %u x %u pixels", width, height);
+        } else {
+            snprintf(text, sizeof(text), "there is no memory for its %u x %u pixels", width, height);
+        }
+        break;
+    }
+    return text;
 }
 
 void tgaDestroy(sImageTGA* info)

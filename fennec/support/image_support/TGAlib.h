@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -39,6 +40,10 @@ bool tgaLoadHeader(const unsigned char* buffer, size_t size, sImageTGA* info);
 bool tgaLoadImageData(const unsigned char* buffer, size_t size, sImageTGA* info);
 void tgaFlipImage(sImageTGA* info);
 void tgaDestroy(sImageTGA* info);
+
+// Why a record was not loaded, in words for a log line; info may be null (the file could not
+// be read at all).
+std::string tgaProblem(const sImageTGA* info);
 
 NS_FN_END
 

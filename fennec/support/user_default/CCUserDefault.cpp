@@ -55,6 +55,8 @@ bool findLegacyElement(const char* pKey, LegacyEntry* entry)
     if (root == nullptr) {
         // A damaged file keeps what it holds: nothing is removed from it.
         CCLog("read root node error");
+        CCLog("fennec: the legacy user defaults file %s is damaged (%s); its keys stay in it", path.c_str(),
+              entry->document.Error() ? entry->document.ErrorName() : "it has no root element");
         return false;
     }
     if (root->FirstChildElement() == nullptr) {

@@ -580,6 +580,141 @@ TEST_F(SceneReaderTest, SelfIncludingDeepAndMissingNestedFilesLeaveEmptyPlacehol
     }
 }
 
+// n plain nodes, each the only child of the one before.
+SceneNode nodeChain(int n, SceneNode last = sceneNode("CCNode"))
+{
+    for (int i = 1; i < n; ++i)
+        last = sceneNode("CCNode", {}, {std::move(last)});
+    return last;
+}
+
+// The same chain as file text, written without recursion so that the writer needs no deep stack.
+std::string nodeChainText(int n)
+{
+    SceneFile f;
+    f.root = sceneNode("CCNode");
+    std::vector<unsigned char> bytes = f.bytes();
+    SceneBytes leaf, parent;
+    // Class "CCNode" (the first cached text), no outlet, timelines, properties or extras.
+    for (SceneBytes* record : {&leaf, &parent})
+        for (int field = 0; field < 5; ++field)
+            record->uint(0);
+    leaf.uint(0);
+    parent.uint(1);
+    std::vector<unsigned char> chain(bytes.begin(), bytes.end() - static_cast<long>(leaf.bytes.size()));
+    for (int i = 1; i < n; ++i)
+        chain.insert(chain.end(), parent.bytes.begin(), parent.bytes.end());
+    chain.insert(chain.end(), leaf.bytes.begin(), leaf.bytes.end());
+    return std::string(chain.begin(), chain.end());
+}
+
+TEST_F(SceneReaderTest, NodesNestDeeperThanTheLimitNeitherInOneFileNorAcrossNestedOnes)
+{
+    auto depthBelow = [](CCNode* node) {
+        int depth = 0;
+        for (; node->getChildrenCount() > 0; node = child(node, 0))
+            ++depth;
+        return depth;
+    };
+    const int limit = CCBReader::kMaxNodeDepth;
+    SceneFile f;
+    f.root = nodeChain(limit);
+    write("deepest.ccbi", f);
+    f.root = nodeChain(limit + 1);
+    write("deeper.ccbi", f);
+    folder.write("chain.ccbi", nodeChainText(40000));
+    // 200 levels, the last a placeholder of a file of 100 more.
+    f.root = nodeChain(199, sceneNode("CCNode", {}, {sceneNested("inner")}));
+    write("outer.ccbi", f);
+    f.root = nodeChain(100);
+    write("inner.ccbi", f);
+
+    struct Case
+    {
+        const char* file;
+        int depth; // below the root; -1: nothing is read
+        std::string logged;
+    };
+    const std::string refusal = " (nodes nested deeper than " + std::to_string(limit) + " at byte ";
+    for (const Case& c : {Case{"deepest", limit - 1, ""},
+                          Case{"deeper", -1, "deeper.ccbi" + refusal},
+                          Case{"chain", -1, "chain.ccbi" + refusal},
+                          // The nested file's placeholder stays empty; the rest of the outer file is read.
+                          Case{"outer", 199, "inner.ccbi" + refusal}})
+    {
+        SCOPED_TRACE(c.file);
+        CCBReader* reader = newReader();
+        reader->setCCBRootPath(folder.path().c_str());
+        ::testing::internal::CaptureStdout();
+        CCNode* root = reader->readNodeGraphFromFile(c.file);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        if (c.depth < 0)
+            EXPECT_EQ(root, nullptr);
+        else if (root != NULL)
+            EXPECT_EQ(depthBelow(root), c.depth);
+        else
+            ADD_FAILURE() << "no tree";
+        if (c.logged.empty())
+            EXPECT_THAT(log, Not(HasSubstr("damaged scene file")));
+        else
+            EXPECT_THAT(log, HasSubstr("CCBReader: damaged scene file " + folder.path() + c.logged)) << log;
+    }
+}
+
+TEST_F(SceneReaderTest, AReadWithItsNestedFilesBuildsAtMostTheNodeBudget)
+{
+    // Sixteen small files, each holding six placeholders of the next, ask for 6^15 nodes.
+    for (int i = 0; i < 16; ++i)
+    {
+        SceneFile f;
+        const std::string next = "fan" + std::to_string(i + 1);
+        f.root = sceneNode("CCNode", {}, std::vector<SceneNode>(6, sceneNested(next.c_str())));
+        write("fan" + std::to_string(i) + ".ccbi", f);
+    }
+    CCBReader* reader = newReader();
+    reader->setCCBRootPath(folder.path().c_str());
+    ::testing::internal::CaptureStdout();
+    CCNode* root = reader->readNodeGraphFromFile("fan0");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(root, nullptr);
+    EXPECT_THAT(log, HasSubstr("CCBReader: " + folder.path() + "fan0.ccbi builds more than " +
+                               std::to_string(CCBReader::kMaxNodesPerRead) + " nodes with its nested files"));
+    // Said once, not again by every file on the way out.
+    EXPECT_EQ(log.find("builds more than"), log.rfind("builds more than"));
+    EXPECT_THAT(log, Not(HasSubstr("damaged scene file")));
+
+    // The same reader reads a small file afterwards: the budget is per read.
+    EXPECT_NE(reader->readNodeGraphFromFile("fan15"), nullptr);
+}
+
+TEST_F(SceneReaderTest, ARootThatIsItsOwnDocumentOutletOrCallbackIsFreedWithItsTree)
+{
+    SceneFile outlet;
+    outlet.scriptControlled = true;
+    outlet.root = withOutlet(sceneNode("CCLayer", {}, {sceneNode("CCNode")}), kCCBTargetTypeDocumentRoot, "self");
+    SceneFile callback;
+    callback.scriptControlled = true;
+    callback.root = sceneNode("CCMenuItemImage", {sceneBlock("block", "onSelf", kCCBTargetTypeDocumentRoot)});
+    for (SceneFile* f : {&outlet, &callback})
+    {
+        CCPoolManager::sharedPoolManager()->push();
+        CCBReader* reader = new CCBReader(CCNodeLoaderLibrary::sharedCCNodeLoaderLibrary());
+        write("self.ccbi", *f);
+        CCNode* root = reader->readNodeGraphFromFile((folder.path() + "self").c_str());
+        ASSERT_NE(root, nullptr);
+        CCBAnimationManager* manager = reader->getAnimationManager();
+        CCArray* listed = f == &outlet ? manager->getDocumentOutletNodes() : manager->getDocumentCallbackNodes();
+        ASSERT_EQ(listed->count(), 1u);
+        EXPECT_EQ(listed->objectAtIndex(0), root);
+        root->retain();
+        reader->release();
+        CCPoolManager::sharedPoolManager()->pop();
+        // Nothing but this test holds the root: its manager does not hold it back.
+        EXPECT_EQ(root->retainCount(), 1u) << f->root.className;
+        root->release();
+    }
+}
+
 TEST_F(SceneReaderTest, DamagedFilesGiveNoNodeAndReadNothingOutsideTheirData)
 {
     SceneFile unknownClass;

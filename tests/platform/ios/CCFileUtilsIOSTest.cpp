@@ -231,6 +231,62 @@ TEST_F(CCFileUtilsIOSTest, MalformedPropertyListsReadAsNothing)
     EXPECT_EQ(nullptr, CCDictionary::createWithContentsOfFile("folder.plist"));
 }
 
+TEST_F(CCFileUtilsIOSTest, ADamagedListIsLoggedWithItsNameAndTheReason)
+{
+    plist_t root = fixturePlist();
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bytes, &length);
+    plist_free(root);
+    const std::string binary(bytes, length);
+    free(bytes);
+    // The trailer's last 24 bytes: object count, top object, offset table position (big-endian).
+    auto withTrailerField = [&](size_t field, uint64_t value) {
+        std::string out = binary;
+        for (int i = 0; i < 8; ++i) {
+            out[out.size() - 24 + field * 8 + i] = static_cast<char>(value >> (8 * (7 - i)));
+        }
+        return out;
+    };
+    auto trailerField = [&](size_t field) {
+        uint64_t value = 0;
+        for (int i = 0; i < 8; ++i) {
+            value = value << 8 | static_cast<unsigned char>(binary[binary.size() - 24 + field * 8 + i]);
+        }
+        return value;
+    };
+    // Every entry of the offset table pointing past the objects.
+    std::string wildOffsets = binary;
+    const size_t offsetWidth = static_cast<unsigned char>(binary[binary.size() - 26]);
+    std::fill(wildOffsets.begin() + static_cast<long>(trailerField(2)),
+              wildOffsets.begin() + static_cast<long>(trailerField(2) + trailerField(0) * offsetWidth), '\xFF');
+    struct Row {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"top object past the table", withTrailerField(1, trailerField(0)),
+         "is damaged (its top object lies outside its offset table)"},
+        {"offset table past the end", withTrailerField(2, binary.size() + 100),
+         "is damaged (its offset table lies outside the file)"},
+        {"offsets past the objects", wildOffsets, "is damaged (an entry of its offset table points outside its objects)"},
+        {"cut XML", "<?xml version=\"1.0\"?><plist><dict><key>a</key>", "is damaged (it is not a well-formed property list)"},
+        {"empty", "", "is damaged (it is empty)"},
+        {"an array read as a dictionary", "<?xml version=\"1.0\"?><plist><array/></plist>",
+         "holds no dictionary at its top"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        game.write("bad.plist", row.bytes);
+        testing::internal::CaptureStdout();
+        CCDictionary* read = CCDictionary::createWithContentsOfFile("bad.plist");
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(nullptr, read);
+        EXPECT_THAT(log, testing::HasSubstr("fennec: property list " + game.path() + "bad.plist " + row.reason)) << log;
+    }
+}
+
 TEST_F(CCFileUtilsIOSTest, WritesRoundTripAndKeepOnlyMappedValues)
 {
     CCDictionary* dict = CCDictionary::create();

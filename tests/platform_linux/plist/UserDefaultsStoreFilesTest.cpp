@@ -31,14 +31,16 @@ TEST(UserDefaultsStoreFilesTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
 {
     TemporaryDirectory home;
     const std::string path = home.path() + "UserDefaults.plist";
-    const std::string kept = path + ".damaged";
     const struct { const char* name; std::string bytes; } damaged[] = {
         {"truncated XML", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>coins</key><inte"},
         {"random bytes", std::string("\x8f\x01\xff\x00garbage", 11)},
         {"nested 100,000 by 9-byte references", fennec_test::nestedBinaryArrays(100000, 1, 9)},
     };
+    std::vector<std::string> keptCopies;
     for (const auto& c : damaged) {
         SCOPED_TRACE(c.name);
+        const std::string kept = path + ".damaged" + (keptCopies.empty() ? "" : "." + std::to_string(keptCopies.size()));
+        keptCopies.push_back(kept);
         writeFile(path, c.bytes);
         testing::internal::CaptureStdout();
         {
@@ -50,9 +52,11 @@ TEST(UserDefaultsStoreFilesTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_THAT(log, HasSubstr("user defaults in " + path + " are damaged; starting without them"));
         EXPECT_THAT(log, HasSubstr("kept as " + kept));
-        // The newest damaged file is the one kept.
-        EXPECT_EQ(c.bytes, readFile(kept));
         EXPECT_EQ(3, UserDefaultsStore(path).intValue("coins"));
+    }
+    // Each damaged file is kept under a name of its own; none replaced another.
+    for (size_t i = 0; i < keptCopies.size(); ++i) {
+        EXPECT_EQ(damaged[i].bytes, readFile(keptCopies[i])) << keptCopies[i];
     }
 }
 

@@ -201,7 +201,9 @@ TEST_F(CCUserDefaultTest, DamagedLegacyFileIsLoggedAndKept)
     const std::string before = TemporaryDirectory::read(legacy);
     testing::internal::CaptureStdout();
     EXPECT_EQ(9, defaults->getIntegerForKey("score", 9));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("read root node error"));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, HasSubstr("read root node error"));
+    EXPECT_THAT(log, HasSubstr("fennec: the legacy user defaults file " + legacy + " is damaged (XML_ERROR_"));
     EXPECT_EQ(before, TemporaryDirectory::read(legacy));
 }
 
