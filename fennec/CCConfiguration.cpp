@@ -25,9 +25,11 @@ std::function<bool(CCGLFacts&)>& glFactsProvider()
     return provider;
 }
 
-std::function<void()>& configFileLoadedHandler()
+using ConfigFileLoadedHandler = std::function<void(const std::vector<std::string>&)>;
+
+ConfigFileLoadedHandler& configFileLoadedHandler()
 {
-    static std::function<void()> handler;
+    static ConfigFileLoadedHandler handler;
     return handler;
 }
 
@@ -52,7 +54,7 @@ void CCConfiguration::setGLFactsProvider(std::function<bool(CCGLFacts&)> provide
     glFactsProvider() = std::move(provider);
 }
 
-void CCConfiguration::setConfigFileLoadedHandler(std::function<void()> handler)
+void CCConfiguration::setConfigFileLoadedHandler(std::function<void(const std::vector<std::string>&)> handler)
 {
     configFileLoadedHandler() = std::move(handler);
 }
@@ -272,6 +274,7 @@ void CCConfiguration::loadConfigFile(const char* filename)
         return;
     }
 
+    std::vector<std::string> added;
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(data, element)
     {
@@ -284,11 +287,12 @@ void CCConfiguration::loadConfigFile(const char* filename)
                   element->getStrKey(), filename);
         } else {
             m_pValueDict->setObject(element->getObject(), element->getStrKey());
+            added.push_back(element->getStrKey());
         }
     }
 
     if (configFileLoadedHandler()) {
-        configFileLoadedHandler()();
+        configFileLoadedHandler()(added);
     }
 }
 
