@@ -117,8 +117,11 @@ void CCConfiguration::gatherGPUInfo()
     m_bSupportsNPOT = true;
     m_pValueDict->setObject(CCBool::create(m_bSupportsNPOT), "gl.supports_NPOT");
 
-    // Three eights: as a substring this also finds the name that ends in four.
-    m_bSupportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888");
+    // Three eights: as a substring this also finds the name that ends in four. Mesa and most
+    // desktop drivers offer the same upload (BGRA as both internal format and format) under
+    // the EXT name; the APPLE one wants RGBA inside and does not qualify.
+    m_bSupportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888") ||
+                          checkForGLExtension("GL_EXT_texture_format_BGRA8888");
     m_pValueDict->setObject(CCBool::create(m_bSupportsBGRA8888), "gl.supports_BGRA8888");
 
     m_bSupportsDiscardFramebuffer = checkForGLExtension("GL_EXT_discard_framebuffer");

@@ -96,7 +96,7 @@ TEST_F(CCConfigurationTest, GLFactsComeFromTheProvider)
     EXPECT_EQ(32, config->getMaxTextureUnits());
     EXPECT_TRUE(config->supportsNPOT());
     EXPECT_FALSE(config->supportsPVRTC());
-    EXPECT_FALSE(config->supportsBGRA8888()) << "the EXT name does not contain the IMG one";
+    EXPECT_TRUE(config->supportsBGRA8888()) << "the EXT name offers the same uploads as the IMG one";
     EXPECT_TRUE(config->supportsDiscardFramebuffer());
     EXPECT_TRUE(config->supportsShareableVAO());
     EXPECT_TRUE(config->getBool("gl.supports_vertex_array_object"));
