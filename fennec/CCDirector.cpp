@@ -107,18 +107,23 @@ static void hookDestroyFrameDriver()
 }
 
 // A configuration file loaded while the game runs: the values it added take effect now, the
-// frame rate included when frames are already being driven. Settings it does not name keep
-// what the game set for itself meanwhile.
+// frame rate when frames are already being driven and the projection when a view shows it.
+// Settings it does not name keep what the game set for itself meanwhile.
 static void hookConfigFileLoaded(const std::vector<std::string>& added)
 {
-    if (s_SharedDirector == NULL) {
+    CCDisplayLinkDirector* director = s_SharedDirector;
+    if (director == NULL) {
         return;
     }
-    const double interval = s_SharedDirector->getAnimationInterval();
-    s_SharedDirector->applyConfiguration(
+    const double interval = director->getAnimationInterval();
+    const ccDirectorProjection projection = director->getProjection();
+    director->applyConfiguration(
         [&added](const char* key) { return std::find(added.begin(), added.end(), key) != added.end(); });
-    if (s_SharedDirector->getAnimationInterval() != interval && CCDirectorCaller::hasSharedDirectorCaller()) {
-        s_SharedDirector->setAnimationInterval(s_SharedDirector->getAnimationInterval());
+    if (director->getAnimationInterval() != interval && CCDirectorCaller::hasSharedDirectorCaller()) {
+        director->setAnimationInterval(director->getAnimationInterval());
+    }
+    if (director->getProjection() != projection && director->getOpenGLView() != NULL) {
+        director->setProjection(director->getProjection());
     }
 }
 

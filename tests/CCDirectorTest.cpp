@@ -496,3 +496,22 @@ TEST_F(CCDirectorConfigScriptTest, AConfigurationFileTakesEffectAtOnceAndChanges
     frames.tick();
     EXPECT_EQ(director()->getTotalFrames(), 2u);
 }
+
+// The projection a file names is the one the view shows from then on: a square raised towards
+// the eye keeps its size in the 2D projection and looks larger in the 3D one.
+TEST_F(CCDirectorConfigScriptTest, AProjectionFromAFileIsAppliedToTheView)
+{
+    const uint8_t green[4] = {0, 255, 0, 255};
+    CCNode* square = fennec_test::FillNode::create(CCSizeMake(16, 16), green);
+    square->setPosition(ccp(24, 24));
+    square->setVertexZ(kPixels / 1.1566f / 2);
+    std::vector<uint8_t> pixels = drawFrame(square);
+    ASSERT_EQ(probe(pixels, 32, 32, green), "");
+    EXPECT_NE(probe(pixels, 18, 32, green), "");
+
+    ASSERT_EQ(loadConfig(writeConfig("3d.plist", "<key>fennec.gl.projection</key><string>3d</string>")), "");
+    EXPECT_EQ(director()->getProjection(), kCCDirectorProjection3D);
+    pixels = drawFrame(square);
+    EXPECT_EQ(probe(pixels, 32, 32, green), "");
+    EXPECT_EQ(probe(pixels, 18, 32, green), "") << "twice as large, seen from half the distance";
+}
