@@ -50,6 +50,11 @@ local objects = {
   {'CCTMXLayerInfo', 'getProperties()'},
   {'CCTMXTilesetInfo', 'rectForGID(5)'},
   {'CCTMXMapInfo', 'getLayers()', 'getTilesets()', 'getProperties()', 'getTMXFileName()', 'parseXMLString("<map>")'},
+  {'CCBool', args = {true}, 'getValue()'},
+  {'CCInteger', args = {3}, 'getValue()'},
+  {'CCFloat', args = {0.5}, 'getValue()'},
+  {'CCDouble', args = {0.25}, 'getValue()'},
+  {'AssetsManager', free = 'delete', 'getPackageUrl()', 'getStoragePath()', 'checkUpdate()', 'getConnectionTimeout()'},
 }
 
 local function use(name, object)
@@ -81,9 +86,9 @@ scene:scheduleUpdateWithPriorityLua(function()
       print('CHECK ' .. name[1] .. ' used')
     end
     for _, name in ipairs(objects) do
-      local object = _G[name[1]]:new()
+      local object = _G[name[1]]:new(unpack(name.args or {}))
       use(name, object)
-      object:release()
+      object[name.free or 'release'](object)
       print('CHECK ' .. name[1] .. ' used')
     end
   end
@@ -102,7 +107,8 @@ TEST(PlayerScriptConstructorsTest, ObjectsFromNewLiveInARunningSceneDrawNothingA
     EXPECT_FALSE(run.has("[LUA ERROR]")) << run.output;
     for (const char* name : {"CCAtlasNode", "CCTileMapAtlas", "CCLabelTTF", "CCLabelBMFont", "CCTMXLayer",
                              "CCParticleSystemQuad", "CCBProxy", "CCBAnimationManager", "CCBReader", "CCCamera",
-                             "CCImage", "CCTMXLayerInfo", "CCTMXTilesetInfo", "CCTMXMapInfo"}) {
+                             "CCImage", "CCTMXLayerInfo", "CCTMXTilesetInfo", "CCTMXMapInfo", "CCBool", "CCInteger",
+                             "CCFloat", "CCDouble", "AssetsManager"}) {
         EXPECT_TRUE(run.has(std::string("CHECK ") + name + " used\n")) << name << "\n" << run.output;
     }
     // Misuse of an object that was never initialised is the script's error, with a reason.
