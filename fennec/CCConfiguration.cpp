@@ -25,9 +25,11 @@ std::function<bool(CCGLFacts&)>& glFactsProvider()
     return provider;
 }
 
-std::function<void()>& configFileLoadedHandler()
+using ConfigFileLoadedHandler = std::function<void(const std::vector<std::string>&)>;
+
+ConfigFileLoadedHandler& configFileLoadedHandler()
 {
-    static std::function<void()> handler;
+    static ConfigFileLoadedHandler handler;
     return handler;
 }
 
@@ -52,7 +54,7 @@ void CCConfiguration::setGLFactsProvider(std::function<bool(CCGLFacts&)> provide
     glFactsProvider() = std::move(provider);
 }
 
-void CCConfiguration::setConfigFileLoadedHandler(std::function<void()> handler)
+void CCConfiguration::setConfigFileLoadedHandler(std::function<void(const std::vector<std::string>&)> handler)
 {
     configFileLoadedHandler() = std::move(handler);
 }
@@ -115,8 +117,11 @@ void CCConfiguration::gatherGPUInfo()
     m_bSupportsNPOT = true;
     m_pValueDict->setObject(CCBool::create(m_bSupportsNPOT), "gl.supports_NPOT");
 
-    // Three eights: as a substring this also finds the name that ends in four.
-    m_bSupportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888");
+    // Three eights: as a substring this also finds the name that ends in four. Mesa and most
+    // desktop drivers offer the same upload (BGRA as both internal format and format) under
+    // the EXT name; the APPLE one wants RGBA inside and does not qualify.
+    m_bSupportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888") ||
+                          checkForGLExtension("GL_EXT_texture_format_BGRA8888");
     m_pValueDict->setObject(CCBool::create(m_bSupportsBGRA8888), "gl.supports_BGRA8888");
 
     m_bSupportsDiscardFramebuffer = checkForGLExtension("GL_EXT_discard_framebuffer");
@@ -272,6 +277,7 @@ void CCConfiguration::loadConfigFile(const char* filename)
         return;
     }
 
+    std::vector<std::string> added;
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(data, element)
     {
@@ -284,11 +290,12 @@ void CCConfiguration::loadConfigFile(const char* filename)
                   element->getStrKey(), filename);
         } else {
             m_pValueDict->setObject(element->getObject(), element->getStrKey());
+            added.push_back(element->getStrKey());
         }
     }
 
     if (configFileLoadedHandler()) {
-        configFileLoadedHandler()();
+        configFileLoadedHandler()(added);
     }
 }
 

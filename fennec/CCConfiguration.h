@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 NS_FN_BEGIN
 
@@ -34,9 +35,9 @@ public:
     // The GL surface installs how facts are gathered where its context is current; false
     // from the provider means no context was available.
     static void setGLFactsProvider(std::function<bool(CCGLFacts&)> provider);
-    // Called after a configuration file was merged, so readers of the defaults (the
-    // director) can pick up new values.
-    static void setConfigFileLoadedHandler(std::function<void()> handler);
+    // Called after a configuration file was merged with the keys it added, so readers of the
+    // defaults (the director) can pick up the new values.
+    static void setConfigFileLoadedHandler(std::function<void(const std::vector<std::string>& added)> handler);
 
     virtual ~CCConfiguration();
 

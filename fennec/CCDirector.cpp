@@ -1,6 +1,8 @@
 // The director's scene stack, frame loop, projection, coordinates and statistics.
 #include "CCDirector.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +34,8 @@
 #include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 #include "platform/CCFileUtils.h"
+#include "script_support/CCScriptSupport.h"
+#include "textures/CCTexture2D.h"
 
 NS_FN_BEGIN
 
@@ -44,6 +48,28 @@ static const float kStalledFrameDelta = 1.0f / 60.0f;
 static const double kPausedAnimationInterval = 1.0 / 4.0;
 static const float kStatsRefreshPeriod = 0.5f;
 static const float kEyeDistanceDivisor = 1.1566f;
+
+// The values of the configuration keys that name a setting.
+struct PNGPixelFormat
+{
+    const char* name;
+    CCTexture2DPixelFormat format;
+};
+static const PNGPixelFormat kPNGPixelFormats[] = {
+    {"rgba8888", kCCTexture2DPixelFormat_RGBA8888},
+    {"rgba4444", kCCTexture2DPixelFormat_RGBA4444},
+    {"rgba5551", kCCTexture2DPixelFormat_RGB5A1},
+};
+struct ProjectionName
+{
+    const char* name;
+    ccDirectorProjection projection;
+};
+static const ProjectionName kProjectionNames[] = {
+    {"3d", kCCDirectorProjection3D},
+    {"2d", kCCDirectorProjection2D},
+    {"custom", kCCDirectorProjectionCustom},
+};
 
 static CCDisplayLinkDirector* s_SharedDirector = NULL;
 static CCStatsLabelMaker* s_pStatsLabelMaker = NULL;
@@ -80,6 +106,27 @@ static void hookDestroyFrameDriver()
     CCDirectorCaller::destroy();
 }
 
+// A configuration file loaded while the game runs: the values it added take effect now, the
+// frame rate when frames are already being driven and the projection when a view shows it.
+// Settings it does not name keep what the game set for itself meanwhile.
+static void hookConfigFileLoaded(const std::vector<std::string>& added)
+{
+    CCDisplayLinkDirector* director = s_SharedDirector;
+    if (director == NULL) {
+        return;
+    }
+    const double interval = director->getAnimationInterval();
+    const ccDirectorProjection projection = director->getProjection();
+    director->applyConfiguration(
+        [&added](const char* key) { return std::find(added.begin(), added.end(), key) != added.end(); });
+    if (director->getAnimationInterval() != interval && CCDirectorCaller::hasSharedDirectorCaller()) {
+        director->setAnimationInterval(director->getAnimationInterval());
+    }
+    if (director->getProjection() != projection && director->getOpenGLView() != NULL) {
+        director->setProjection(director->getProjection());
+    }
+}
+
 static void installDirectorHooks()
 {
     CCDirectorHooks& hooks = ccDirectorHooks();
@@ -88,6 +135,7 @@ static void installDirectorHooks()
     hooks.getTotalFrames = hookTotalFrames;
     hooks.getAnimationInterval = hookAnimationInterval;
     hooks.destroyFrameDriver = hookDestroyFrameDriver;
+    CCConfiguration::setConfigFileLoadedHandler(hookConfigFileLoaded);
 }
 
 // ---------------------------------------------------------------- creation
@@ -190,23 +238,61 @@ bool CCDirector::init()
 
 void CCDirector::setDefaultValues()
 {
+    applyConfiguration([](const char*) { return true; });
+}
+
+// The director's own state stands as the default of every key: at creation that is 60 frames
+// a second, no statistics and the 3D projection.
+void CCDirector::applyConfiguration(const std::function<bool(const char* key)>& isRead)
+{
     CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+    const auto isSet = [conf, &isRead](const char* key) { return isRead(key) && conf->getObject(key) != NULL; };
 
-    const double fps = conf->getNumber("fennec.fps", 60);
-    m_dOldAnimationInterval = m_dAnimationInterval = 1.0 / fps;
+    if (isSet("fennec.fps")) {
+        const double fps = conf->getNumber("fennec.fps", 60);
+        if (fps > 0 && std::isfinite(fps)) {
+            // A paused director runs at its pause rate; the new rate is the one it resumes to.
+            m_dOldAnimationInterval = 1.0 / fps;
+            if (!m_bPaused) {
+                m_dAnimationInterval = m_dOldAnimationInterval;
+            }
+        } else {
+            CCLog("fennec: CCDirector: 'fennec.fps' must be a positive number; %g ignored", fps);
+        }
+    }
 
-    m_bDisplayStats = conf->getBool("fennec.display_fps", false);
+    if (isSet("fennec.display_fps") && conf->getBool("fennec.display_fps") != m_bDisplayStats) {
+        setDisplayStats(!m_bDisplayStats);
+    }
 
-    // Only recorded here; the projection is applied when a view is attached.
-    const char* projection = conf->getCString("fennec.gl.projection", "3d");
-    if (strcmp(projection, "3d") == 0) {
-        m_eProjection = kCCDirectorProjection3D;
-    } else if (strcmp(projection, "2d") == 0) {
-        m_eProjection = kCCDirectorProjection2D;
-    } else if (strcmp(projection, "custom") == 0) {
-        m_eProjection = kCCDirectorProjectionCustom;
-    } else {
-        CCAssert(false, "Invalid projection value");
+    // Any other text leaves the format as it is.
+    const char* pixelFormat = isSet("fennec.texture.pixel_format_for_png")
+                                  ? conf->getCString("fennec.texture.pixel_format_for_png", "")
+                                  : "";
+    for (const PNGPixelFormat& known : kPNGPixelFormats) {
+        if (strcmp(pixelFormat, known.name) == 0) {
+            CCTexture2D::setDefaultAlphaPixelFormat(known.format);
+        }
+    }
+
+    if (isSet("fennec.texture.pvrv2_has_alpha_premultiplied")) {
+        CCTexture2D::PVRImagesHavePremultipliedAlpha(conf->getBool("fennec.texture.pvrv2_has_alpha_premultiplied"));
+    }
+
+    // Only recorded here; the projection is applied when a view is attached. Read last: an
+    // unknown value is refused as a script error when a script loaded the file.
+    if (!isSet("fennec.gl.projection")) {
+        return;
+    }
+    const char* projection = conf->getCString("fennec.gl.projection", "");
+    for (const ProjectionName& known : kProjectionNames) {
+        if (strcmp(projection, known.name) == 0) {
+            m_eProjection = known.projection;
+            return;
+        }
+    }
+    if (!cc_assert_script_compatible("Invalid projection value")) {
+        CCLog("fennec: CCDirector: Invalid projection value '%s'; the projection stays as it is", projection);
     }
 }
 

@@ -4,6 +4,8 @@
 #ifndef FENNEC_CCDIRECTOR_H
 #define FENNEC_CCDIRECTOR_H
 
+#include <functional>
+
 #include "cocoa/CCArray.h"
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
@@ -140,8 +142,13 @@ public:
     // the transitions install how to recognise one (nothing is a transition before).
     static void setTransitionTest(bool (*isTransition)(CCScene* pScene));
 
-protected:
+    // Reads the frame rate, statistics, projection and texture defaults from the
+    // configuration.
     void setDefaultValues();
+    // The same for the keys that isRead accepts (those a configuration file just added).
+    void applyConfiguration(const std::function<bool(const char* key)>& isRead);
+
+protected:
     void purgeDirector();
     void setNextScene();
     void calculateDeltaTime();

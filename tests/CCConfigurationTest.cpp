@@ -96,7 +96,7 @@ TEST_F(CCConfigurationTest, GLFactsComeFromTheProvider)
     EXPECT_EQ(32, config->getMaxTextureUnits());
     EXPECT_TRUE(config->supportsNPOT());
     EXPECT_FALSE(config->supportsPVRTC());
-    EXPECT_FALSE(config->supportsBGRA8888()) << "the EXT name does not contain the IMG one";
+    EXPECT_TRUE(config->supportsBGRA8888()) << "the EXT name offers the same uploads as the IMG one";
     EXPECT_TRUE(config->supportsDiscardFramebuffer());
     EXPECT_TRUE(config->supportsShareableVAO());
     EXPECT_TRUE(config->getBool("gl.supports_vertex_array_object"));
@@ -111,7 +111,11 @@ TEST_F(CCConfigurationTest, GLFactsComeFromTheProvider)
 TEST_F(CCConfigurationTest, ConfigFileExtendsButNeverOverrides)
 {
     int reloads = 0;
-    CCConfiguration::setConfigFileLoadedHandler([&reloads] { ++reloads; });
+    std::vector<std::string> added;
+    CCConfiguration::setConfigFileLoadedHandler([&](const std::vector<std::string>& keys) {
+        ++reloads;
+        added = keys;
+    });
     writeConfig("config.plist", kFormat1,
                 "<key>data</key><dict><key>fennec.fps</key><integer>30</integer>"
                 "<key>fennec.display_fps</key><true/><key>fennec.version</key><string>9.9</string>"
@@ -124,10 +128,13 @@ TEST_F(CCConfigurationTest, ConfigFileExtendsButNeverOverrides)
     EXPECT_TRUE(config->getBool("fennec.display_fps"));
     EXPECT_STREQ("Fox", config->getCString("game.title"));
     EXPECT_EQ(1, reloads);
+    EXPECT_THAT(added, ::testing::UnorderedElementsAre("fennec.fps", "fennec.display_fps", "game.title"));
 
     // Loading again adds nothing new: every key is now present.
     log = load("config.plist");
     EXPECT_THAT(log, HasSubstr("Key already present. Ignoring 'fennec.fps'"));
+    EXPECT_EQ(2, reloads);
+    EXPECT_TRUE(added.empty());
 }
 
 TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)

@@ -1,5 +1,6 @@
 // The director's frame loop and scene stack, driven tick by tick with the manual frame
 // driver and its controlled clock.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,12 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "actions/CCActionInterval.h"
+#include "lua/LuaDrawFrameTest.h"
 #include "platform_linux/frame/CCDirectorCaller.h"
 #include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
+#include "support/PVRFixture.h"
+#include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
 using namespace fennec;
@@ -416,4 +420,98 @@ TEST_F(CCDirectorTest, StartsFromTheConfigurationDefaults)
     EXPECT_EQ(director()->getContentScaleFactor(), 1.0f);
     EXPECT_EQ(director()->getRunningScene(), nullptr);
     EXPECT_EQ(director()->getClassTypeInfo(), static_cast<int>(getHashCodeByString("N6fennec10CCDirectorE")));
+}
+
+namespace {
+
+// A running game whose scripts load configuration files.
+class CCDirectorConfigScriptTest : public fennec_test::LuaDrawFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_Default);
+        CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
+        LuaDrawFrameTest::TearDown();
+    }
+
+    static std::string writeFile(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = ::testing::TempDir() + "director-config-" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static std::string writeConfig(const std::string& name, const std::string& data)
+    {
+        return writeFile(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                               "<key>metadata</key><dict><key>format</key><integer>1</integer></dict>"
+                               "<key>data</key><dict>" +
+                                   data + "</dict></dict></plist>");
+    }
+
+    std::string loadConfig(const std::string& path)
+    {
+        return runLua("CCConfiguration:sharedConfiguration():loadConfigFile('" + path + "')");
+    }
+};
+
+} // namespace
+
+TEST_F(CCDirectorConfigScriptTest, AConfigurationFileTakesEffectAtOnceAndChangesOnlyWhatItNames)
+{
+    drawFrame(CCNode::create());
+    ASSERT_EQ(frames.liveDriver()->interval(), 1);
+    ASSERT_EQ(loadConfig(writeConfig("settings.plist",
+                                     "<key>fennec.fps</key><integer>30</integer>"
+                                     "<key>fennec.display_fps</key><true/>"
+                                     "<key>fennec.texture.pixel_format_for_png</key><string>rgba4444</string>"
+                                     "<key>fennec.texture.pvrv2_has_alpha_premultiplied</key><true/>")),
+              "");
+    EXPECT_EQ(runLua("local director = CCDirector:sharedDirector()\n"
+                     "assert(director:isDisplayStats(), 'statistics hidden')\n"
+                     "assert(director:getAnimationInterval() == 1 / 30, director:getAnimationInterval())"),
+              "");
+    EXPECT_EQ(frames.liveDriver()->interval(), 2) << "the frames follow the new rate";
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGBA4444);
+    CCTexture2D* pvr = new CCTexture2D();
+    const std::string pvrPath = writeFile("image.pvr", fennec_test::pvrV2(0x12, 2, 2, std::string(16, '\x7F')));
+    ASSERT_TRUE(pvr->initWithPVRFile(pvrPath.c_str()));
+    EXPECT_TRUE(pvr->hasPremultipliedAlpha());
+    pvr->release();
+
+    // What the game set since then stays when a later file does not name it.
+    ASSERT_EQ(runLua("CCDirector:sharedDirector():setAnimationInterval(1 / 20)\n"
+                     "CCDirector:sharedDirector():setDisplayStats(false)"),
+              "");
+    ASSERT_EQ(loadConfig(writeConfig("title.plist", "<key>game.title</key><string>Fox</string>")), "");
+    EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 20.0);
+    EXPECT_FALSE(director()->isDisplayStats());
+
+    // A projection the director does not know is the loading script's error; the game goes on.
+    EXPECT_NE(loadConfig(writeConfig("projection.plist", "<key>fennec.gl.projection</key><string>4d</string>"))
+                  .find("Invalid projection value"),
+              std::string::npos);
+    EXPECT_EQ(director()->getProjection(), kCCDirectorProjection2D);
+    frames.tick();
+    EXPECT_EQ(director()->getTotalFrames(), 2u);
+}
+
+// The projection a file names is the one the view shows from then on: a square raised towards
+// the eye keeps its size in the 2D projection and looks larger in the 3D one.
+TEST_F(CCDirectorConfigScriptTest, AProjectionFromAFileIsAppliedToTheView)
+{
+    const uint8_t green[4] = {0, 255, 0, 255};
+    CCNode* square = fennec_test::FillNode::create(CCSizeMake(16, 16), green);
+    square->setPosition(ccp(24, 24));
+    square->setVertexZ(kPixels / 1.1566f / 2);
+    std::vector<uint8_t> pixels = drawFrame(square);
+    ASSERT_EQ(probe(pixels, 32, 32, green), "");
+    EXPECT_NE(probe(pixels, 18, 32, green), "");
+
+    ASSERT_EQ(loadConfig(writeConfig("3d.plist", "<key>fennec.gl.projection</key><string>3d</string>")), "");
+    EXPECT_EQ(director()->getProjection(), kCCDirectorProjection3D);
+    pixels = drawFrame(square);
+    EXPECT_EQ(probe(pixels, 32, 32, green), "");
+    EXPECT_EQ(probe(pixels, 18, 32, green), "") << "twice as large, seen from half the distance";
 }

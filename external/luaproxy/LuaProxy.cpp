@@ -171,11 +171,28 @@ void LuaProxy::detachFromControls(LuaEventHandler* handler)
     }
 }
 
+void LuaProxy::detachFromKeypad(LuaEventHandler* handler)
+{
+    // After the director's end there is no dispatcher left to call anyone.
+    CCKeypadDispatcher* keypad =
+        CCDirector::hasSharedDirector() ? CCDirector::sharedDirector()->getKeypadDispatcher() : NULL;
+    for (size_t i = 0; i < m_keypadHandlers.size();) {
+        if (handler == NULL || m_keypadHandlers[i] == handler) {
+            if (keypad)
+                keypad->removeDelegate(m_keypadHandlers[i]);
+            m_keypadHandlers.erase(m_keypadHandlers.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
 LuaEventHandler* LuaProxy::removeHandler(LuaEventHandler* handler)
 {
     if (handler == NULL || !m_pHandlers->containsObject(handler))
         return handler;
     detachFromControls(handler);
+    detachFromKeypad(handler);
     // Returned to the caller: kept alive past the removal that releases it.
     handler->retain();
     handler->autorelease();
@@ -190,16 +207,14 @@ LuaEventHandler* LuaProxy::removeFunction(int handler)
 
 LuaEventHandler* LuaProxy::removeKeypadHandler(int handler)
 {
-    LuaEventHandler* removed = removeFunction(handler);
-    if (removed)
-        CCDirector::sharedDirector()->getKeypadDispatcher()->removeDelegate(removed);
-    return removed;
+    return removeFunction(handler);
 }
 
 LuaEventHandler* LuaProxy::handleKeypad(int handler)
 {
     LuaEventHandler* added = addHandler(handler, false);
     CCDirector::sharedDirector()->getKeypadDispatcher()->addDelegate(added);
+    m_keypadHandlers.push_back(added);
     return added;
 }
 
@@ -249,6 +264,7 @@ std::string LuaProxy::getMemberName(CCObject* object)
 void LuaProxy::releaseMembers()
 {
     detachFromControls(NULL);
+    detachFromKeypad(NULL);
     m_pMemberVariables->removeAllObjects();
     m_pHandlers->removeAllObjects();
 }

@@ -68,6 +68,9 @@ public:
 
     LuaEventHandler* addHandler(int handler, bool multiTouches);
     LuaEventHandler* getHandler(int handler);
+    // The listed handlers, in order of creation.
+    CCArray* getHandlers() const { return m_pHandlers; }
+    // Takes the handler off the list, its controls and the keypad.
     LuaEventHandler* removeHandler(LuaEventHandler* handler);
     LuaEventHandler* removeFunction(int handler);
     LuaEventHandler* removeKeypadHandler(int handler);
@@ -98,9 +101,13 @@ protected:
         extension::CCControlEvent events;
     };
     void detachFromControls(LuaEventHandler* handler);
+    // The keypad dispatcher keeps its delegates alive and calls them until they are removed,
+    // so a handler that leaves the list (NULL: every one) is taken off the keypad too.
+    void detachFromKeypad(LuaEventHandler* handler);
 
     lua_State* m_pLuaState;
     std::vector<ControlTarget> m_controlTargets;
+    std::vector<LuaEventHandler*> m_keypadHandlers;
     LuaEventHandler* m_pSelectorHandler;
     CCDictionary* m_pMemberVariables;
     CCArray* m_pHandlers;

@@ -3,12 +3,14 @@
 #include "actions/CCActionGrid.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrid.h"
 #include "platform/CCCommon.h"
+#include "script_support/CCScriptSupport.h"
 
 NS_FN_BEGIN
 
@@ -88,10 +90,9 @@ void CCGridAction::startWithTarget(CCNode* pTarget)
         if (targetGrid->isActive() && sameGridSize(targetGrid->getGridSize(), m_sGridSize)) {
             targetGrid->reuse();
             m_bGridInstalled = true;
-        } else {
-            CCAssert(0, "");
+            return;
         }
-        return;
+        refuseReuse(targetGrid);
     }
 
     CCGridBase* newGrid = getGrid();
@@ -106,6 +107,24 @@ void CCGridAction::startWithTarget(CCNode* pTarget)
     m_pTarget->setGrid(newGrid);
     newGrid->setActive(true);
     m_bGridInstalled = true;
+}
+
+// A grid of another size (or a stopped one) cannot go on under this action. Run by a script,
+// the script gets the error; started inside a sequence during a frame, the action goes on
+// with a grid of its own and the log says why.
+void CCGridAction::refuseReuse(CCGridBase* pGrid)
+{
+    char message[200];
+    const CCSize& size = pGrid->getGridSize();
+    snprintf(message, sizeof(message),
+             "CCGridAction: the grid to reuse is %g x %g%s, the action's %g x %g; reuse a grid only with an "
+             "action of its size",
+             size.width, size.height, pGrid->isActive() ? "" : " and stopped", m_sGridSize.width,
+             m_sGridSize.height);
+    if (!cc_assert_script_compatible(message)) {
+        CCLog("fennec: %s (a new grid is made)", message);
+    }
+    pGrid->setReuseGrid(0);
 }
 
 CCActionInterval* CCGridAction::reverse()

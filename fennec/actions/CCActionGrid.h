@@ -56,6 +56,8 @@ protected:
     // The target's grid when this action installed or reused it and it is still the
     // target's, of this action's kind and size; NULL otherwise.
     CCGridBase* ownGrid();
+    // The target's grid was marked for reuse but cannot serve this action.
+    void refuseReuse(CCGridBase* pGrid);
 
     CCSize m_sGridSize;
     bool m_bGridInstalled;

@@ -4,6 +4,7 @@
 
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
+#include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCSprite.h"
 
@@ -15,6 +16,23 @@ CCScriptEngineProtocol* scriptEngine()
 {
     return CCScriptEngineManager::sharedManager()->getScriptEngine();
 }
+
+// Flipping is a sprite's own setting. Another target is refused when the action starts: as
+// a script error while the script that ran it is on the stack, otherwise (a sequence starting
+// it during a frame) in the log; the action then changes nothing.
+bool isFlippable(CCNode* pTarget, const char* message)
+{
+    if (pTarget == NULL || dynamic_cast<CCSprite*>(pTarget) != NULL) {
+        return true;
+    }
+    if (!cc_assert_script_compatible(message)) {
+        CCLog("fennec: %s; the flip is ignored", message);
+    }
+    return false;
+}
+
+const char kFlipXRefusal[] = "CCFlipX: the target must be a sprite";
+const char kFlipYRefusal[] = "CCFlipY: the target must be a sprite";
 
 // Calls through copies of the object and member pointers: GCC's combined address and
 // undefined-behaviour instrumentation misreads a member-pointer call on a data member.
@@ -192,12 +210,19 @@ bool CCFlipX::initWithFlipX(bool x)
     return true;
 }
 
+void CCFlipX::startWithTarget(CCNode* pTarget)
+{
+    if (isFlippable(pTarget, kFlipXRefusal)) {
+        CCActionInstant::startWithTarget(pTarget);
+    }
+}
+
 void CCFlipX::update(float time)
 {
     CC_UNUSED_PARAM(time);
-    CCSprite* pSprite = dynamic_cast<CCSprite*>(m_pTarget);
-    CCAssert(pSprite != NULL, "CCFlipX: the target must be a sprite");
-    pSprite->setFlipX(m_bFlipX);
+    if (CCSprite* pSprite = dynamic_cast<CCSprite*>(m_pTarget)) {
+        pSprite->setFlipX(m_bFlipX);
+    }
 }
 
 CCFiniteTimeAction* CCFlipX::reverse()
@@ -227,12 +252,19 @@ bool CCFlipY::initWithFlipY(bool y)
     return true;
 }
 
+void CCFlipY::startWithTarget(CCNode* pTarget)
+{
+    if (isFlippable(pTarget, kFlipYRefusal)) {
+        CCActionInstant::startWithTarget(pTarget);
+    }
+}
+
 void CCFlipY::update(float time)
 {
     CC_UNUSED_PARAM(time);
-    CCSprite* pSprite = dynamic_cast<CCSprite*>(m_pTarget);
-    CCAssert(pSprite != NULL, "CCFlipY: the target must be a sprite");
-    pSprite->setFlipY(m_bFlipY);
+    if (CCSprite* pSprite = dynamic_cast<CCSprite*>(m_pTarget)) {
+        pSprite->setFlipY(m_bFlipY);
+    }
 }
 
 CCFiniteTimeAction* CCFlipY::reverse()

@@ -82,6 +82,7 @@ public:
     static CCFlipX* create(bool x);
     bool initWithFlipX(bool x);
 
+    virtual void startWithTarget(CCNode* pTarget) override;
     virtual void update(float time) override;
     virtual CCFiniteTimeAction* reverse(void) override;
     virtual CCObject* copyWithZone(CCZone* pZone) override;
@@ -96,6 +97,7 @@ public:
     static CCFlipY* create(bool y);
     bool initWithFlipY(bool y);
 
+    virtual void startWithTarget(CCNode* pTarget) override;
     virtual void update(float time) override;
     virtual CCFiniteTimeAction* reverse(void) override;
     virtual CCObject* copyWithZone(CCZone* pZone) override;

@@ -103,8 +103,11 @@ void CCAtlasNode::updateAtlasValues()
 
 void CCAtlasNode::draw()
 {
+    // A node made by a script's new() and never initialised has nothing to draw with.
+    if (m_pTextureAtlas == NULL || getShaderProgram() == NULL) {
+        return;
+    }
     ccGLEnable(m_eGLServerState);
-    CCAssert(getShaderProgram(), "No shader program set for this node");
     getShaderProgram()->use();
     getShaderProgram()->setUniformsForBuiltins();
     ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
@@ -170,6 +173,8 @@ CCTexture2D* CCAtlasNode::getTexture()
 
 void CCAtlasNode::setTexture(CCTexture2D* texture)
 {
+    CCAssert(m_pTextureAtlas != NULL, "CCAtlasNode: not initialised; make it with create or an init first");
+    CCAssert(texture != NULL, "CCAtlasNode: the texture must not be nil");
     m_pTextureAtlas->setTexture(texture);
     updateBlendFunc();
     updateOpacityModifyRGB();

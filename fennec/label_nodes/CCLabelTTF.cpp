@@ -104,6 +104,15 @@ bool CCLabelTTF::init()
     return initWithString("", "Helvetica", 12);
 }
 
+void CCLabelTTF::draw()
+{
+    // A label made by a script's new() and never initialised has no program to draw with.
+    if (getShaderProgram() == NULL) {
+        return;
+    }
+    CCSprite::draw();
+}
+
 bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize)
 {
     return initWithString(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop);

@@ -27,6 +27,7 @@ public:
     static CCLabelTTF* createWithFontDefinition(const char* string, ccFontDefinition& textDefinition);
 
     virtual bool init();
+    virtual void draw() override;
     bool initWithString(const char* string, const char* fontName, float fontSize);
     bool initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
                         CCTextAlignment hAlignment);

@@ -44,10 +44,13 @@ CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileImage, unsigned int
     return batchNode;
 }
 
+// The descendants list exists from construction: a node made by a script's new() and never
+// initialised has no atlas, but can still be emptied and torn down.
 CCSpriteBatchNode::CCSpriteBatchNode()
 : m_pobTextureAtlas(NULL)
-, m_pobDescendants(NULL)
+, m_pobDescendants(new CCArray())
 {
+    m_pobDescendants->init();
     m_blendFunc.src = GL_ONE;
     m_blendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
 }
@@ -94,10 +97,6 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
         m_pChildren = new CCArray();
         m_pChildren->initWithCapacity(capacity);
     }
-    if (m_pobDescendants == NULL) {
-        m_pobDescendants = new CCArray();
-        m_pobDescendants->initWithCapacity(capacity);
-    }
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
     return true;
 }
@@ -116,11 +115,13 @@ void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* textureAtlas)
 
 CCTexture2D* CCSpriteBatchNode::getTexture()
 {
-    return m_pobTextureAtlas->getTexture();
+    return m_pobTextureAtlas ? m_pobTextureAtlas->getTexture() : NULL;
 }
 
 void CCSpriteBatchNode::setTexture(CCTexture2D* texture)
 {
+    CCAssert(m_pobTextureAtlas != NULL, "CCSpriteBatchNode: not initialised; make it with create or an init first");
+    CCAssert(texture != NULL, "CCSpriteBatchNode: the texture must not be nil");
     m_pobTextureAtlas->setTexture(texture);
     updateBlendFunc();
 }
@@ -156,7 +157,8 @@ void CCSpriteBatchNode::visit()
 
 void CCSpriteBatchNode::draw()
 {
-    if (m_pobTextureAtlas->getTotalQuads() == 0) {
+    // No atlas: made by a script's new() and never initialised.
+    if (m_pobTextureAtlas == NULL || m_pobTextureAtlas->getTotalQuads() == 0) {
         return;
     }
     ccGLEnable(m_eGLServerState);
@@ -235,7 +237,9 @@ void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
     }
     CCNode::removeAllChildrenWithCleanup(cleanup);
     m_pobDescendants->removeAllObjects();
-    m_pobTextureAtlas->removeAllQuads();
+    if (m_pobTextureAtlas != NULL) {
+        m_pobTextureAtlas->removeAllQuads();
+    }
 }
 
 // ---------------------------------------------------------------- sorting

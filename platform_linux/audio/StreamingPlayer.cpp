@@ -98,6 +98,29 @@ void StreamingPlayer::feed()
 
 void StreamingPlayer::refill()
 {
+    queueBlocks();
+    ALint state = 0;
+    alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) {
+        return;
+    }
+    if (!m_queued.empty() && !m_endOfFile) {
+        // Starved (a stalled machine): carry on where the queue stands.
+        alSourcePlay(m_source);
+        alGetError();
+        return;
+    }
+    if (m_endOfFile && (m_queued.empty() || state == AL_STOPPED)) {
+        haltStreaming();
+        m_playing = false;
+        m_position = 0;
+        m_loopsLeft = m_loops;
+        m_finished = true;
+    }
+}
+
+void StreamingPlayer::queueBlocks()
+{
     ALint processed = 0;
     alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0 && !m_queued.empty()) {
@@ -130,24 +153,6 @@ void StreamingPlayer::refill()
         m_readFrame += read;
     }
     alGetError();
-    ALint state = 0;
-    alGetSourcei(m_source, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) {
-        return;
-    }
-    if (!m_queued.empty() && !m_endOfFile) {
-        // Starved (a stalled machine): carry on where the queue stands.
-        alSourcePlay(m_source);
-        alGetError();
-        return;
-    }
-    if (m_endOfFile && (m_queued.empty() || state == AL_STOPPED)) {
-        haltStreaming();
-        m_playing = false;
-        m_position = 0;
-        m_loopsLeft = m_loops;
-        m_finished = true;
-    }
 }
 
 void StreamingPlayer::haltStreaming()
@@ -169,7 +174,10 @@ void StreamingPlayer::startStreamingAt(int64_t frame)
     if (m_readFrame == 0) {
         m_file.seekToFrame(0);
     }
-    refill();
+    // Only queued here: the source is still stopped from the halt, and a clip that fits in
+    // the queue has already reached its end of file, which refill would take for the end of
+    // playback and never start.
+    queueBlocks();
     alSourcePlay(m_source);
     alGetError();
 }

@@ -50,7 +50,10 @@ private:
     bool start(const std::string& path);
     void feed();
     // The rest under m_mutex.
+    // Queues what the free buffers take, then restarts a starved source or ends playback.
     void refill();
+    // Gives back the played buffers and fills the free ones from the file.
+    void queueBlocks();
     void startStreamingAt(int64_t frame);
     void haltStreaming();
     int64_t positionFrame();

@@ -139,12 +139,22 @@ TEST_F(CCActionGridTest, AReusableGridOfTheOtherKindIsReplaced)
     EXPECT_NE(dynamic_cast<CCTiledGrid3D*>(node->getGrid()), nullptr);
 }
 
-TEST_F(CCActionGridTest, AReuseThatDoesNotFitIsAMisuse)
+// Outside a script (a sequence starting the effect during a frame) the effect goes on with a
+// grid of its own size, and the log says why.
+TEST_F(CCActionGridTest, AReuseThatDoesNotFitIsLoggedAndGetsANewGrid)
 {
     CCNode* node = CCNode::create();
     runAt(CCWaves3D::create(1, CCSizeMake(2, 2), 1, 10), node, 0.5f);
+    CCGridBase* reused = node->getGrid();
     CCReuseGrid::create(1)->startWithTarget(node);
-    EXPECT_DEATH(CCWaves3D::create(1, CCSizeMake(3, 2), 1, 10)->startWithTarget(node), "Assertion `0. failed");
+    ::testing::internal::CaptureStdout();
+    runAt(CCWaves3D::create(1, CCSizeMake(3, 2), 1, 10), node, 0.5f);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Fennec: fennec: CCGridAction: the grid to reuse is 2 x 2, the action's 3 x 2; reuse a grid only with "
+              "an action of its size (a new grid is made)\n");
+    ASSERT_NE(node->getGrid(), reused);
+    EXPECT_TRUE(node->getGrid()->isActive());
+    EXPECT_EQ(node->getGrid()->getGridSize().width, 3);
 }
 
 TEST_F(CCActionGridTest, StopAndReuseLeaveNodesWithoutAnActiveGridAlone)

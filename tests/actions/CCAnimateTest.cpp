@@ -135,9 +135,15 @@ TEST_F(CCAnimateTest, FlipsActOnSpritesOnly)
     fennec_test::runByHand(static_cast<CCFlipY*>(CCFlipY::create(true)->copy()->autorelease()), sprite, {0});
     EXPECT_TRUE(sprite->isFlipY());
 
+    // Started outside a script (by a sequence during a frame), a flip of another node is
+    // logged and changes nothing.
     CCNode* plain = CCNode::create();
-    EXPECT_MISUSE(fennec_test::runByHand(CCFlipX::create(true), plain, {0}), "CCFlipX: the target must be a sprite");
-    EXPECT_MISUSE(fennec_test::runByHand(CCFlipY::create(true), plain, {0}), "CCFlipY: the target must be a sprite");
+    ::testing::internal::CaptureStdout();
+    fennec_test::runByHand(CCFlipX::create(true), plain, {0});
+    fennec_test::runByHand(CCFlipY::create(true), plain, {0});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Fennec: fennec: CCFlipX: the target must be a sprite; the flip is ignored\n"
+              "Fennec: fennec: CCFlipY: the target must be a sprite; the flip is ignored\n");
     EXPECT_MISUSE(CCAnimate::create(animation(1, 1, 1))->startWithTarget(plain), "CCAnimate: the target must be a sprite");
     EXPECT_DEATH(CCAnimate::create(NULL), "Animate: argument Animation must be non-NULL|pAnimation!=__null");
 }

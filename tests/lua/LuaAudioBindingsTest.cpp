@@ -107,6 +107,41 @@ TEST_F(LuaAudioBindingsTest, StoppedMusicStaysLoaded)
     EXPECT_EQ(globalString("resumedAfterPause"), "true");
 }
 
+// A clip shorter than the player's queue is read to its end before it starts: playing it
+// again, without looping, after a stop, a pause or its own end must start it all the same,
+// and it must still end by itself.
+TEST_F(LuaAudioBindingsTest, AShortClipPlaysAgainAfterStopPauseOrItsEnd)
+{
+    fennec_test::makeTone(game.path() + "jingle.wav", 22050, 1, 16, 0.3);
+    const struct
+    {
+        const char* name;
+        const char* before;  // run after a first play without looping
+        const char* replay;
+    } cases[] = {
+        {"stopped", "audio:stopBackgroundMusic()", "audio:playBackgroundMusic('jingle.wav', false)"},
+        {"stopped, releasing", "audio:stopBackgroundMusic(true)", "audio:playBackgroundMusic('jingle.wav')"},
+        {"paused", "audio:pauseBackgroundMusic()", "audio:resumeBackgroundMusic()"},
+        {"ended", "", "audio:playBackgroundMusic('jingle.wav', false)"},
+    };
+    const auto playing = [this] {
+        return runLua("playing = tostring(SimpleAudioEngine:sharedEngine():isBackgroundMusicPlaying())") == "" &&
+               globalString("playing") == "true";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(runLua("SimpleAudioEngine:sharedEngine():playBackgroundMusic('jingle.wav', false)"), "");
+        ASSERT_TRUE(playing());
+        if (c.before[0] == '\0') {
+            ASSERT_TRUE(fennec_test::runFramesUntil([&] { return !playing(); }));
+        }
+        ASSERT_EQ(runLua(std::string("local audio = SimpleAudioEngine:sharedEngine()\n") + c.before + "\n" + c.replay),
+                  "");
+        EXPECT_TRUE(playing());
+        EXPECT_TRUE(fennec_test::runFramesUntil([&] { return !playing(); }));
+    }
+}
+
 TEST_F(LuaAudioBindingsTest, EndThenPlayEffectReloadsIntoAFreshEngine)
 {
     fennec_test::makeTone(game.path() + "zap.wav", 22050, 1, 16, 0.1);

@@ -75,6 +75,33 @@ TEST(PlayerScriptMistakesTest, EachMistakeIsReportedAndTheGameRunsToItsLastFrame
         {"running out of memory in an update",
          onceInAnUpdate("local huge = string.rep('x', 0x7fffff01)"),
          {"[LUA ERROR] not enough memory\n"}},
+        {"flipping a node that is not a sprite",
+         onceInAnUpdate("local node = CCNode:create()\n"
+                        "scene:addChild(node)\n"
+                        "for _, flip in ipairs({CCFlipX:create(true), CCFlipY:create(true)}) do\n"
+                        "  local ok, err = pcall(function() node:runAction(flip) end)\n"
+                        "  print('CHECK refused=' .. tostring(not ok) .. ' ' .. tostring(err))\n"
+                        "end\n"
+                        "node:runAction(CCSequence:createWithTwoActions(CCFlipY:create(true), "
+                        "CCDelayTime:create(1)))"),
+         {"CHECK refused=true ASSERT FAILED ON LUA EXECUTE: CCFlipX: the target must be a sprite\n",
+          "CHECK refused=true ASSERT FAILED ON LUA EXECUTE: CCFlipY: the target must be a sprite\n",
+          "fennec: CCFlipY: the target must be a sprite; the flip is ignored\n"}},
+        {"reusing a grid for an effect of another size",
+         onceInAnUpdate("local node = CCNode:create()\n"
+                        "scene:addChild(node)\n"
+                        "node:runAction(CCWaves3D:create(1, CCSizeMake(2, 2), 1, 10))\n"
+                        "node:runAction(CCReuseGrid:create(1))\n"
+                        "local ok, err = pcall(function()\n"
+                        "  node:runAction(CCWaves3D:create(1, CCSizeMake(3, 2), 1, 10))\n"
+                        "end)\n"
+                        "print('CHECK refused=' .. tostring(not ok) .. ' ' .. tostring(err))\n"
+                        "node:runAction(CCSequence:createWithTwoActions(CCReuseGrid:create(1), "
+                        "CCWaves3D:create(1, CCSizeMake(4, 4), 1, 10)))"),
+         {"CHECK refused=true ASSERT FAILED ON LUA EXECUTE: CCGridAction: the grid to reuse is 2 x 2, the action's "
+          "3 x 2; reuse a grid only with an action of its size\n",
+          "fennec: CCGridAction: the grid to reuse is 2 x 2, the action's 4 x 4; reuse a grid only with an action "
+          "of its size (a new grid is made)\n"}},
         {"a syntax error in main.lua",
          "local score = = 1\n",
          {"error: syntax error during pre-compilation. ", "scripts/main.lua\"]:1: unexpected symbol near '='\n"}},

@@ -443,18 +443,42 @@ TEST_F(CCTexturePVRTest, TheCacheKeepsPVRTexturesAndRefusesETC)
     EXPECT_NE(text.find("fennec: Couldn't add ETCImage:picture.pkm in CCTextureCache"), std::string::npos) << text;
 }
 
-TEST(CCTexturePVRScriptTest, ASpriteFromAGzippedPVRShowsItsPicture)
+// Through the player, on the machine's own GL: Mesa offers BGRA uploads only under the EXT
+// extension name.
+TEST(CCTexturePVRScriptTest, SpritesFromPVRFilesShowTheirPicture)
 {
-    // 4x4 RGB565 quadrants: red, green (the file's first rows, the sprite's top) / blue, white,
-    // drawn 40 times larger in the middle.
-    GameFolder game;
-    const std::string red("\x00\xF8\x00\xF8", 4), green("\xE0\x07\xE0\x07", 4);
-    const std::string blue("\x1F\x00\x1F\x00", 4), white("\xFF\xFF\xFF\xFF", 4);
-    const std::string top = red + green, bottom = blue + white;
-    game.write("res/bg.pvr.gz", gzipWrapped(pvrV2(0x13, 4, 4, top + top + bottom + bottom, 16)));
-    game.write("scripts/main.lua", R"(
+    // 4x4 quadrants: red, green (the file's first rows, the sprite's top) / blue, white, drawn
+    // 40 times larger in the middle.
+    const auto quadrants = [](const std::string& red, const std::string& green, const std::string& blue,
+                              const std::string& white) {
+        const std::string top = red + red + green + green, bottom = blue + blue + white + white;
+        return top + top + bottom + bottom;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* loaded;
+        const char* loadedStraight;  // with --pvr-alpha straight; NULL: not tried
+    } files[] = {
+        {"bg.pvr.gz",
+         gzipWrapped(pvrV2(0x13, 4, 4,
+                           quadrants(std::string("\x00\xF8", 2), std::string("\xE0\x07", 2),
+                                     std::string("\x1F\x00", 2), std::string("\xFF\xFF", 2)),
+                           16)),
+         "bg: 4x4 format 2 premultiplied true\n", "bg: 4x4 format 2 premultiplied false\n"},
+        {"bg.pvr",
+         pvrV2(pvrBGRA8888().v2Type, 4, 4,
+               quadrants(std::string("\x00\x00\xFF\xFF", 4), std::string("\x00\xFF\x00\xFF", 4),
+                         std::string("\xFF\x00\x00\xFF", 4), std::string("\xFF\xFF\xFF\xFF", 4))),
+         "bg: 4x4 format 0 premultiplied true\n", NULL},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        GameFolder game;
+        game.write(std::string("res/") + file.name, file.bytes);
+        game.write("scripts/main.lua", std::string("local name = '") + file.name + "'\n" + R"(
 local scene = CCScene:create()
-local sprite = CCSprite:create("bg.pvr.gz")
+local sprite = CCSprite:create(name)
 local texture = sprite:getTexture()
 print(string.format("bg: %dx%d format %d premultiplied %s", texture:getPixelsWide(), texture:getPixelsHigh(),
                     texture:getPixelFormat(), tostring(texture:hasPremultipliedAlpha())))
@@ -463,28 +487,31 @@ sprite:setPosition(ccp(100, 100))
 scene:addChild(sprite)
 CCDirector:sharedDirector():runWithScene(scene)
 )");
-    const std::string shot = game.scratch() + "shot.png";
-    const PlayerRun run = runGame(game, 2, {"--size", "200x200", "--screenshot", shot});
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
-    EXPECT_TRUE(run.has("bg: 4x4 format 2 premultiplied true\n")) << run.output;
-    fennec::platform_image::DecodedImage image;
-    const std::string png = game.read("shot.png");
-    ASSERT_TRUE(fennec::platform_image::decodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size(), image));
-    ASSERT_EQ(image.width, 200u);
-    const struct {
-        int x;
-        int yFromTop;
-        uint32_t rgb;
-    } probes[] = {
-        {60, 60, 0xFF0000}, {140, 60, 0x00FF00}, {60, 140, 0x0000FF}, {140, 140, 0xFFFFFF}, {10, 100, 0x000000},
-    };
-    for (const auto& probe : probes) {
-        const unsigned char* p = image.pixels.get() + (size_t(probe.yFromTop) * image.width + probe.x) * 4;
-        EXPECT_EQ(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], probe.rgb)
-            << "at " << probe.x << "," << probe.yFromTop;
+        const std::string shot = game.scratch() + "shot.png";
+        const PlayerRun run = runGame(game, 2, {"--size", "200x200", "--screenshot", shot});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
+        EXPECT_TRUE(run.has(file.loaded)) << run.output;
+        fennec::platform_image::DecodedImage image;
+        const std::string png = game.read("shot.png");
+        ASSERT_TRUE(
+            fennec::platform_image::decodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size(), image));
+        ASSERT_EQ(image.width, 200u);
+        const struct {
+            int x;
+            int yFromTop;
+            uint32_t rgb;
+        } probes[] = {
+            {60, 60, 0xFF0000}, {140, 60, 0x00FF00}, {60, 140, 0x0000FF}, {140, 140, 0xFFFFFF}, {10, 100, 0x000000},
+        };
+        for (const auto& probe : probes) {
+            const unsigned char* p = image.pixels.get() + (size_t(probe.yFromTop) * image.width + probe.x) * 4;
+            EXPECT_EQ(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], probe.rgb)
+                << "at " << probe.x << "," << probe.yFromTop;
+        }
+        if (file.loadedStraight != NULL) {
+            const PlayerRun straight = runGame(game, 1, {"--pvr-alpha", "straight"});
+            EXPECT_TRUE(straight.has(file.loadedStraight)) << straight.output;
+        }
     }
-
-    const PlayerRun straight = runGame(game, 1, {"--pvr-alpha", "straight"});
-    EXPECT_TRUE(straight.has("bg: 4x4 format 2 premultiplied false\n")) << straight.output;
 }

@@ -1,4 +1,6 @@
 // Script functions of the scene-file owner proxy.
+#include <vector>
+
 #include "extensions/CCBReader/CCBAnimationManager.h"
 #include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "external/luaproxy/LuaEventHandler.h"
@@ -154,8 +156,22 @@ int lua_LuaProxy_removeHandler(lua_State* L)
     return returnSelf(L);
 }
 
-// A function becomes a new id that no listed handler holds, so nothing is removed; the id
-// made for the look-up is given back at once.
+// The ids of the listed handlers that call the function at lo.
+std::vector<int> listedHandlersOf(lua_State* L, LuaProxy* proxy, int lo)
+{
+    std::vector<int> ids;
+    CCArray* handlers = proxy->getHandlers();
+    for (unsigned int i = 0; i < handlers->count(); ++i) {
+        const int id = static_cast<LuaEventHandler*>(handlers->objectAtIndex(i))->getHandler();
+        toluafix_get_function_by_refid(L, id);
+        if (lua_rawequal(L, -1, lo))
+            ids.push_back(id);
+        lua_pop(L, 1);
+    }
+    return ids;
+}
+
+// Every handler made for the function goes: each registration made a handler of its own.
 template <LuaEventHandler* (LuaProxy::*Remove)(int)>
 int removeByFunction(lua_State* L, const char* name, const char* function)
 {
@@ -163,10 +179,8 @@ int removeByFunction(lua_State* L, const char* name, const char* function)
     if (!isProxy(L, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, name, &err);
     LuaProxy* proxy = receiver<LuaProxy>(L, function);
-    const int handler = newHandler(L, 2);
-    (proxy->*Remove)(handler);
-    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
-        engine->removeScriptHandler(handler);
+    for (int handler : listedHandlersOf(L, proxy, 2))
+        (proxy->*Remove)(handler);
     return returnSelf(L);
 }
 

@@ -126,29 +126,53 @@ TEST_F(LuaProxyTest, ControlEventsKeysAndMenuFunctions)
                      "proxy:handleMenuEvent(item, function(tag, sender) tapped = sender end)\n"
                      "item:activate()\n"
                      "assert(rawequal(tapped, item))\n"
-                     "proxy:handleMenuEvent(CCNode:create(), function() end)\n"
-                     "\n"
-                     "keys = {}\n"
-                     "proxy:handleKeypad(function(key) keys[#keys + 1] = key end)"),
+                     "proxy:handleMenuEvent(CCNode:create(), function() end)"),
               "");
+}
+
+// A key handler hears the back (1) and menu (2) keys until the script takes it away, by its
+// function or with the proxy's handlers, or the proxy ends; another function's handler stays.
+TEST_F(LuaProxyTest, KeypadHandlersHearKeysUntilRemovedOrTheirProxyEnds)
+{
+    const struct
+    {
+        const char* name;
+        const char* removal;  // `p` is the proxy the handlers were given to
+        bool endsProxy;
+    } removals[] = {
+        {"removeKeypadHandler", "p:removeKeypadHandler(first)", false},
+        {"removeFunction", "p:removeFunction(first)", false},
+        {"releaseMembers", "p:releaseMembers()", false},
+        {"the proxy's end", "p:release()", true},
+    };
     CCKeypadDispatcher* keypad = CCDirector::sharedDirector()->getKeypadDispatcher();
-    keypad->dispatchKeypadMSG(kTypeBackClicked);
-    keypad->dispatchKeypadMSG(kTypeMenuClicked);
-    EXPECT_EQ(eval("table.concat(keys, ',')"), "1,2");
+    for (const auto& removal : removals) {
+        SCOPED_TRACE(removal.name);
+        ASSERT_EQ(runLua("keys, others = {}, {}\n"
+                         "first = function(key) keys[#keys + 1] = key end\n"
+                         "p = LuaProxy:create()\n"
+                         "p:retain()\n"
+                         "p:handleKeypad(first)\n"
+                         "p:handleKeypad(first)\n"
+                         "proxy:handleKeypad(function(key) others[#others + 1] = key end)"),
+                  "");
+        keypad->dispatchKeypadMSG(kTypeBackClicked);
+        keypad->dispatchKeypadMSG(kTypeMenuClicked);
+        EXPECT_EQ(eval("table.concat(keys, ',')"), "1,1,2,2");
 
-    // A function handed to the removal functions is a new registration: nothing goes.
-    EXPECT_EQ(runLua("local f = function() end\n"
-                     "proxy:removeFunction(f)\n"
-                     "proxy:removeKeypadHandler(f)"),
-              "");
-    keypad->dispatchKeypadMSG(kTypeBackClicked);
-    EXPECT_EQ(eval("table.concat(keys, ',')"), "1,2,1");
+        // Another function, even one doing the same, removes nothing.
+        ASSERT_EQ(runLua("p:removeKeypadHandler(function(key) keys[#keys + 1] = key end)"), "");
+        keypad->dispatchKeypadMSG(kTypeBackClicked);
+        EXPECT_EQ(eval("table.concat(keys, ',')"), "1,1,2,2,1,1");
 
-    // Handlers leave with releaseMembers; the keypad keeps its own until it is told.
-    proxy->releaseMembers();
-    EXPECT_EQ(runLua("button = nil collectgarbage()"), "");
-    keypad->dispatchKeypadMSG(kTypeMenuClicked);
-    EXPECT_EQ(eval("table.concat(keys, ',')"), "1,2,1,2");
+        ASSERT_EQ(runLua(removal.removal), "");
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        keypad->dispatchKeypadMSG(kTypeMenuClicked);
+        EXPECT_EQ(eval("table.concat(keys, ',')"), "1,1,2,2,1,1");
+        EXPECT_EQ(eval("table.concat(others, ',')"), "1,2,1,2");
+        ASSERT_EQ(runLua(std::string(removal.endsProxy ? "" : "p:release()\n") + "p = nil\nproxy:releaseMembers()"), "");
+    }
 }
 
 TEST_F(LuaProxyTest, HandlersAreListedUntilRemoved)
