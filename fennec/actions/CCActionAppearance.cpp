@@ -5,6 +5,8 @@
 
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
+#include "platform/CCCommon.h"
+#include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
@@ -255,6 +257,10 @@ CCActionInterval* CCTintBy::reverse(void)
 // ---------------------------------------------------------------------------------------
 // CCAnimate
 
+namespace {
+const char kAnimateRefusal[] = "CCAnimate: the target must be a sprite";
+} // namespace
+
 CCAnimate::CCAnimate()
 : m_pAnimation(NULL)
 , m_nNextFrame(0)
@@ -326,12 +332,18 @@ CCObject* CCAnimate::copyWithZone(CCZone* pZone)
 
 void CCAnimate::startWithTarget(CCNode* pTarget)
 {
+    // Frames are a sprite's own. Another target is refused when the action starts: as a script
+    // error while the script that ran it is on the stack, otherwise (a sequence starting it
+    // during a frame) in the log; the action then runs its time and shows nothing.
     CCSprite* pSprite = dynamic_cast<CCSprite*>(pTarget);
-    CCAssert(pSprite != NULL, "CCAnimate: the target must be a sprite");
+    if (pSprite == NULL && pTarget != NULL && !cc_assert_script_compatible(kAnimateRefusal)) {
+        CCLog("fennec: %s; the animation is ignored", kAnimateRefusal);
+    }
     CCActionInterval::startWithTarget(pTarget);
+    m_pSprite = pSprite;
 
     CC_SAFE_RELEASE_NULL(m_pOrigFrame);
-    if (m_pAnimation->getRestoreOriginalFrame()) {
+    if (pSprite != NULL && m_pAnimation->getRestoreOriginalFrame()) {
         m_pOrigFrame = pSprite->displayFrame();
         m_pOrigFrame->retain();
     }
@@ -341,8 +353,8 @@ void CCAnimate::startWithTarget(CCNode* pTarget)
 
 void CCAnimate::stop()
 {
-    if (m_pAnimation->getRestoreOriginalFrame() && m_pTarget && m_pOrigFrame)
-        static_cast<CCSprite*>(m_pTarget)->setDisplayFrame(m_pOrigFrame);
+    if (m_pAnimation->getRestoreOriginalFrame() && m_pTarget && m_pSprite && m_pOrigFrame)
+        m_pSprite->setDisplayFrame(m_pOrigFrame);
     CCActionInterval::stop();
 }
 
@@ -359,6 +371,9 @@ void CCAnimate::update(float t)
         t = fmodf(t, 1.0f);
     }
 
+    if (m_pSprite == NULL) {
+        return;
+    }
     CCArray* frames = m_pAnimation->getFrames();
     const int numberOfFrames = static_cast<int>(frames->count());
     const int splitCount = static_cast<int>(m_splitTimes.size());
@@ -367,7 +382,7 @@ void CCAnimate::update(float t)
         if (m_splitTimes[i] > t)
             break;
         CCAnimationFrame* frame = static_cast<CCAnimationFrame*>(frames->objectAtIndex(i));
-        static_cast<CCSprite*>(m_pTarget)->setDisplayFrame(frame->getSpriteFrame());
+        m_pSprite->setDisplayFrame(frame->getSpriteFrame());
         m_nNextFrame = i + 1;
     }
 }

@@ -102,6 +102,7 @@ protected:
 };
 
 class CCAnimation;
+class CCSprite;
 class CCSpriteFrame;
 
 // Shows the frames of an animation on a sprite, each from its share of the delay units.
@@ -130,6 +131,9 @@ protected:
     int m_nNextFrame;
     CCSpriteFrame* m_pOrigFrame;
     unsigned int m_uExecutedLoops;
+    // The target as a sprite; NULL when the action was started on another kind of node, which
+    // it then leaves alone.
+    CCSprite* m_pSprite = NULL;
 };
 
 NS_FN_END

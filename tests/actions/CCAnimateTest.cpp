@@ -126,7 +126,7 @@ TEST_F(CCAnimateTest, ReverseAndCopyKeepTheTiming)
     EXPECT_FLOAT_EQ(copy->getDuration(), reversed->getDuration());
 }
 
-TEST_F(CCAnimateTest, FlipsActOnSpritesOnly)
+TEST_F(CCAnimateTest, FlipsAndAnimationsActOnSpritesOnly)
 {
     fennec_test::runByHand(CCFlipX::create(true), sprite, {0});
     EXPECT_TRUE(sprite->isFlipX());
@@ -144,6 +144,10 @@ TEST_F(CCAnimateTest, FlipsActOnSpritesOnly)
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Fennec: fennec: CCFlipX: the target must be a sprite; the flip is ignored\n"
               "Fennec: fennec: CCFlipY: the target must be a sprite; the flip is ignored\n");
-    EXPECT_MISUSE(CCAnimate::create(animation(1, 1, 1))->startWithTarget(plain), "CCAnimate: the target must be a sprite");
+    // An animation of another node likewise: it runs its time and shows nothing.
+    ::testing::internal::CaptureStdout();
+    fennec_test::runByHand(CCAnimate::create(animation(1, 1, 1)), plain, {0, 0.5f, 1});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Fennec: fennec: CCAnimate: the target must be a sprite; the animation is ignored\n");
     EXPECT_DEATH(CCAnimate::create(NULL), "Animate: argument Animation must be non-NULL|pAnimation!=__null");
 }
