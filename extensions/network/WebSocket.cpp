@@ -1,6 +1,5 @@
 #include "extensions/network/WebSocket.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -17,6 +16,7 @@ namespace extension {
 namespace {
 
 const unsigned int kFragmentSize = 4096;
+const int kNormalClosure = 1000;
 const int kNoPort = -1; // the URL's port is outside 1 to 65535
 std::atomic<size_t> s_maxIncoming{ 16u * 1024u * 1024u };
 
@@ -58,18 +58,21 @@ WsMessage* makeMessage(int what, void* obj = nullptr)
 
 // ----- the queues and the per-frame delivery -----
 
-WsThreadHelper::WsThreadHelper(WebSocket* socket) : m_socket(socket)
+WsThreadHelper::WsThreadHelper(WebSocket* socket, CCScheduler* scheduler) : m_socket(socket), m_scheduler(scheduler)
 {
-    CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
+    m_scheduler->retain();
+    m_scheduler->scheduleUpdateForTarget(this, 0, false);
     m_scheduled = true;
 }
 
+// Only reached once unscheduled: the scheduler holds a reference while the update runs.
 WsThreadHelper::~WsThreadHelper()
 {
     for (WsMessage* message : m_toUI)
         freeMessage(message);
     for (WsMessage* message : m_toWorker)
         freeMessage(message);
+    m_scheduler->release();
 }
 
 void WsThreadHelper::stopDelivery()
@@ -77,7 +80,7 @@ void WsThreadHelper::stopDelivery()
     if (!m_scheduled)
         return;
     m_scheduled = false;
-    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
+    m_scheduler->unscheduleUpdateForTarget(this);
 }
 
 void WsThreadHelper::sendToUI(WsMessage* message)
@@ -238,7 +241,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     _maxIncoming = s_maxIncoming;
 
     _events.reset(new TransportEvents(this));
-    _wsHelper = new WsThreadHelper(this);
+    _wsHelper = new WsThreadHelper(this, CCDirector::sharedDirector()->getScheduler());
     try {
         _wsHelper->m_thread = std::thread(&WebSocket::runWorker, this);
     } catch (const std::system_error&) {
@@ -291,11 +294,12 @@ void WebSocket::close()
     _delegate->onClose(this);
 }
 
+// The state is closing or closed when this is called: the worker's next loop sees it, ends
+// the connection (an open one with the closing handshake) and returns.
 void WebSocket::stopWorker()
 {
     if (_wsHelper == nullptr)
         return;
-    _wsHelper->m_quit = true;
     {
         std::lock_guard<std::mutex> lock(_transportMutex);
         if (_transport)
@@ -359,10 +363,21 @@ void WebSocket::onSubThreadStarted()
 int WebSocket::onSubThreadLoop()
 {
     const int state = _readyState;
-    if (state == kStateClosing || state == kStateClosed || !_transport)
+    if (state == kStateClosing || !_transport)
         return 1;
+    if (state == kStateClosed) {
+        // Closed by this side. An open connection says goodbye with a Close frame and stays
+        // serviced until the peer's answer ends it (the transport-closed event sets the quit
+        // flag); one that never opened has no one to tell.
+        if (!_closeSent) {
+            if (!_transport->requestClose(kNormalClosure))
+                return 1;
+            _closeSent = true;
+        } else if (!_transport->isOpen()) {
+            return 1;
+        }
+    }
     _transport->service();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return 0;
 }
 

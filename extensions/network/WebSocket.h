@@ -17,6 +17,8 @@
 
 namespace fennec {
 
+class CCScheduler;
+
 namespace platform {
 class WebSocketTransport;
 }
@@ -45,7 +47,9 @@ struct WsMessage
 class WsThreadHelper : public CCObject
 {
 public:
-    explicit WsThreadHelper(WebSocket* socket);
+    // Delivers through the scheduler given, kept (retained) so that a socket that outlives
+    // the director never has to ask for one.
+    WsThreadHelper(WebSocket* socket, CCScheduler* scheduler);
     ~WsThreadHelper() override;
 
     void update(float dt) override;
@@ -63,6 +67,7 @@ public:
     std::atomic<bool> m_quit{ false };
 
 private:
+    CCScheduler* m_scheduler;
     bool m_scheduled = false;
 };
 
@@ -127,9 +132,9 @@ public:
     virtual void onUIThreadReceiveMessage(WsMessage* message);
 
 protected:
-    // Ends the connection and its worker without a word to the delegate; a subclass that is
-    // its own delegate calls it first in its destructor, so the worker never runs during
-    // the subclass's teardown.
+    // Ends the connection (with the closing handshake when it is open) and its worker
+    // without a word to the delegate; a subclass that is its own delegate calls it first in
+    // its destructor, so the worker never runs during the subclass's teardown.
     void closeSilently();
 
 private:
@@ -142,6 +147,7 @@ private:
     void reportFailure();
 
     std::atomic<int> _readyState{ kStateConnecting };
+    bool _closeSent = false; // the worker's: the closing handshake has begun
     std::string _host;
     int _port = 80;
     std::string _path;

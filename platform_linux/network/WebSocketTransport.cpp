@@ -14,6 +14,12 @@ namespace platform {
 
 namespace {
 
+// How long a Close we sent waits for the peer's before the connection is dropped anyway.
+const int kCloseAnswerSeconds = 3;
+// The write kind of a Close frame: the library keeps its name to itself (the value is that of
+// its protocol enumeration, between HTTP and PING).
+const int kWriteClose = 4;
+
 // libwebsockets, with the TLS and system libraries it brings, is loaded with the first
 // connection rather than at every start.
 struct WebSocketLibrary {
@@ -32,6 +38,7 @@ struct WebSocketLibrary {
     decltype(&::lws_service) lws_service;
     decltype(&::lws_cancel_service) lws_cancel_service;
     decltype(&::lws_write) lws_write;
+    decltype(&::lws_set_timeout) lws_set_timeout;
 };
 
 WebSocketLibrary s_library;
@@ -57,7 +64,8 @@ bool loadLibrary()
                    bind("lws_context_destroy", l.lws_context_destroy) &&
                    bind("lws_service", l.lws_service) &&
                    bind("lws_cancel_service", l.lws_cancel_service) &&
-                   bind("lws_write", l.lws_write);
+                   bind("lws_write", l.lws_write) &&
+                   bind("lws_set_timeout", l.lws_set_timeout);
         });
     });
     return s_bLibraryLoaded;
@@ -82,7 +90,10 @@ struct WebSocketTransport::Impl
     bool opened = false;
     bool ended = false;
     bool messageBinary = false;
-    int closeStatus = 0;
+    int abortStatus = 0; // closes at once after the current receive
+    int closeStatus = 0; // the status of the closing handshake asked for
+    bool closeRequested = false;
+    bool closeSent = false;
 
     int onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
 };
@@ -165,12 +176,31 @@ int WebSocketTransport::Impl::onEvent(lws* wsi, lws_callback_reasons reason, voi
             const bool last = library().lws_is_final_fragment(wsi) && library().lws_remaining_packet_payload(wsi) == 0;
             observer->onTransportReceive(static_cast<const unsigned char*>(in), len, messageBinary, last);
         }
-        if (closeStatus != 0) {
-            library().lws_close_reason(wsi, static_cast<lws_close_status>(closeStatus), nullptr, 0);
+        if (abortStatus != 0) {
+            library().lws_close_reason(wsi, static_cast<lws_close_status>(abortStatus), nullptr, 0);
             return -1;
         }
         break;
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        // The answer to our Close ends the handshake: the connection closes without echoing it.
+        // A Close the peer starts is echoed by the library.
+        return closeSent ? -1 : 0;
     case LWS_CALLBACK_CLIENT_WRITEABLE:
+        if (closeRequested) {
+            // The library, asked to close, sends its Close frame and drops the connection at
+            // once; the peer would see an abnormal closure. The Close goes out as a frame of
+            // ours instead, and the connection stays until the peer's Close answers it.
+            if (!closeSent) {
+                unsigned char frame[LWS_PRE + 2];
+                frame[LWS_PRE] = static_cast<unsigned char>((closeStatus >> 8) & 0xFF);
+                frame[LWS_PRE + 1] = static_cast<unsigned char>(closeStatus & 0xFF);
+                if (library().lws_write(wsi, frame + LWS_PRE, 2, static_cast<lws_write_protocol>(kWriteClose)) < 0)
+                    return -1;
+                closeSent = true;
+                library().lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_ACK, kCloseAnswerSeconds);
+            }
+            return 0;
+        }
         if (observer)
             observer->onTransportWritable();
         break;
@@ -254,7 +284,9 @@ WebSocketTransport::~WebSocketTransport()
 
 void WebSocketTransport::service()
 {
-    library().lws_service(m_impl->context, -1);
+    // 0 waits in poll() until the sockets, the library's timers or lws_cancel_service() need
+    // attention: data is read as it arrives, never a chunk per fixed sleep.
+    library().lws_service(m_impl->context, 0);
 }
 
 void WebSocketTransport::requestWrite()
@@ -285,7 +317,22 @@ bool WebSocketTransport::write(const unsigned char* bytes, size_t length, WebSoc
 
 void WebSocketTransport::closeWithStatus(int status, const char*)
 {
+    m_impl->abortStatus = status;
+}
+
+bool WebSocketTransport::requestClose(int status)
+{
+    if (!isOpen())
+        return false;
     m_impl->closeStatus = status;
+    m_impl->closeRequested = true;
+    library().lws_callback_on_writable(m_impl->connection);
+    return true;
+}
+
+bool WebSocketTransport::isOpen() const
+{
+    return m_impl->connection != nullptr && m_impl->opened && !m_impl->ended;
 }
 
 } // namespace platform

@@ -3,7 +3,6 @@
 #include <libwebsockets.h>
 #include <openssl/pem.h>
 
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -73,11 +72,11 @@ TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
     if (m_context == nullptr)
         throw std::runtime_error("test WebSocket server: no context");
     m_port = lws_get_vhost_listen_port(lws_get_vhost_by_name(m_context, "default"));
+    // Waits in poll() for the sockets: the server reads and writes as fast as loopback
+    // allows, so it never paces what the client's benchmark measures.
     m_thread = std::thread([this] {
-        while (!m_stop) {
-            lws_service(m_context, -1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        while (!m_stop)
+            lws_service(m_context, 0);
         lws_context_destroy(m_context);
     });
 }
@@ -85,6 +84,7 @@ TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
 TestWebSocketServer::~TestWebSocketServer()
 {
     m_stop = true;
+    lws_cancel_service(m_context);
     m_thread.join();
 }
 
