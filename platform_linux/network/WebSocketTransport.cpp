@@ -19,6 +19,9 @@ const int kCloseAnswerSeconds = 3;
 // The write kind of a Close frame: the library keeps its name to itself (the value is that of
 // its protocol enumeration, between HTTP and PING).
 const int kWriteClose = 4;
+// Bytes read from the socket per service pass: a large incoming message arrives in a few
+// passes rather than one per 4 KiB.
+const unsigned int kServiceBufferSize = 64 * 1024;
 
 // libwebsockets, with the TLS and system libraries it brings, is loaded with the first
 // connection rather than at every start.
@@ -228,6 +231,7 @@ std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTranspo
         memset(&record, 0, sizeof(record));
         record.name = name.c_str();
         record.callback = socketCallback;
+        record.rx_buffer_size = kServiceBufferSize;
         impl->protocols.push_back(record);
     }
     lws_protocols end;
@@ -244,6 +248,7 @@ std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTranspo
     // Only a secure connection sets up TLS: the client context reads the system's whole
     // certificate store, a cost a plain connection need not pay.
     info.options = target.secure ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
+    info.pt_serv_buf_size = kServiceBufferSize;
     impl->context = library().lws_create_context(&info);
     if (impl->context == nullptr)
         return nullptr;

@@ -52,6 +52,7 @@ TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
     info.gid = -1;
     info.uid = -1;
     info.user = this;
+    info.pt_serv_buf_size = 64 * 1024;
     if (identity != nullptr) {
         m_certificatePem = identity->certificatePem();
         m_keyPem = keyPem(identity->key());
@@ -92,6 +93,12 @@ std::vector<ReceivedFrame> TestWebSocketServer::frames() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_frames;
+}
+
+size_t TestWebSocketServer::messageCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_messages;
 }
 
 std::vector<std::string> TestWebSocketServer::requestedProtocols() const
@@ -165,6 +172,7 @@ int TestWebSocketServer::onEvent(lws* wsi, int reason, void* in, size_t len)
         session.frameBytes = 0;
         session.frameFirst = final;
         if (final) {
+            ++m_messages;
             answer(wsi, session);
             session.message.clear();
         }
