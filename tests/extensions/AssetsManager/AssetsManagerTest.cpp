@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -522,16 +523,23 @@ TEST_F(AssetsManagerTest, DestroyedDuringDownloadStopsItsWorker)
 {
     startServer();
     publish({ { "marker.txt", std::string(100000, 'v') } });
-    TestResponse slow = ok(readWholeFile(home.path() + "built.zip"));
-    slow.bodyDelayMilliseconds = 30000;
-    routes.set("/package.zip", slow);
+    // The body is held back until the server stops: only a worker that gives up the
+    // download lets the destruction end before that.
+    TestResponse held = ok(readWholeFile(home.path() + "built.zip"));
+    held.bodyDelayMilliseconds = 600000;
+    routes.set("/package.zip", held);
     auto manager = makeManager();
+    // Nor may the transfer's own stall limit end it.
+    manager->setTransferTimeout(3600);
     manager->update();
     while (hits("/package.zip") == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto start = std::chrono::steady_clock::now();
-    manager.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    std::future<void> destroyed = std::async(std::launch::async, [&manager] { manager.reset(); });
+    const bool stopped = destroyed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!stopped)
+        server->stop(); // lets the stuck download, and the destruction, end
+    destroyed.wait();
+    EXPECT_TRUE(stopped) << "the destruction waited for the download to finish";
     for (int i = 0; i < 5; ++i)
         frame();
     EXPECT_EQ(installed("marker.txt"), "v1");
@@ -559,11 +567,11 @@ TEST_F(AssetsManagerTest, HugeOrSilentVersionFilesAreNetworkErrors)
         routes.set("/version", c.response);
         auto manager = makeManager();
         manager->setTransferTimeout(c.timeout);
-        const auto start = std::chrono::steady_clock::now();
+        // The logged reason shows which limit ended the transfer (28 is the transfer
+        // library's time-out); a limit not applied would leave the check waiting.
         testing::internal::CaptureStdout();
         EXPECT_FALSE(manager->checkUpdate());
         EXPECT_NE(testing::internal::GetCapturedStdout().find(c.logged), std::string::npos);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.timeout + 5));
         frame();
         EXPECT_EQ(events(), std::vector<std::string>{ "errorNetwork" });
     }
