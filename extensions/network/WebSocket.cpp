@@ -1,5 +1,6 @@
 #include "extensions/network/WebSocket.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -17,6 +18,8 @@ namespace {
 
 const unsigned int kFragmentSize = 4096;
 const int kNormalClosure = 1000;
+// How long a close from this side waits for the peer to answer its Close.
+const auto kCloseAnswerWait = std::chrono::seconds(3);
 const int kNoPort = -1; // the URL's port is outside 1 to 65535
 std::atomic<size_t> s_maxIncoming{ 16u * 1024u * 1024u };
 
@@ -259,9 +262,7 @@ void WebSocket::send(const std::string& message)
         return;
     auto* data = makeData(reinterpret_cast<const unsigned char*>(message.data()), message.size(), false);
     _wsHelper->sendToWorker(makeMessage(WsMessage::kSendText, data));
-    std::lock_guard<std::mutex> lock(_transportMutex);
-    if (_transport)
-        _transport->wake();
+    wakeWorker();
 }
 
 void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
@@ -273,9 +274,7 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
         return;
     auto* data = makeData(binaryMsg, len, true);
     _wsHelper->sendToWorker(makeMessage(WsMessage::kSendBinary, data));
-    std::lock_guard<std::mutex> lock(_transportMutex);
-    if (_transport)
-        _transport->wake();
+    wakeWorker();
 }
 
 void WebSocket::close()
@@ -300,13 +299,28 @@ void WebSocket::stopWorker()
 {
     if (_wsHelper == nullptr)
         return;
+    wakeWorker();
+    if (!_wsHelper->m_thread.joinable() || _wsHelper->m_thread.get_id() == std::this_thread::get_id())
+        return;
+    // A peer that never answers the Close must not hold the game, or its exit: past the
+    // wait, the worker is told to quit and the connection is dropped.
+    bool ended = false;
     {
-        std::lock_guard<std::mutex> lock(_transportMutex);
-        if (_transport)
-            _transport->wake();
+        std::unique_lock<std::mutex> lock(_workerEndMutex);
+        ended = _workerEndSignal.wait_for(lock, kCloseAnswerWait, [this] { return _workerEnded; });
     }
-    if (_wsHelper->m_thread.joinable() && _wsHelper->m_thread.get_id() != std::this_thread::get_id())
-        _wsHelper->m_thread.join();
+    if (!ended) {
+        _wsHelper->m_quit = true;
+        wakeWorker();
+    }
+    _wsHelper->m_thread.join();
+}
+
+void WebSocket::wakeWorker()
+{
+    std::lock_guard<std::mutex> lock(_transportMutex);
+    if (_transport)
+        _transport->wake();
 }
 
 void WebSocket::reportFailure()
@@ -331,6 +345,11 @@ void WebSocket::runWorker()
     }
     transport.reset();
     onSubThreadEnded();
+    {
+        std::lock_guard<std::mutex> lock(_workerEndMutex);
+        _workerEnded = true;
+    }
+    _workerEndSignal.notify_all();
 }
 
 void WebSocket::onSubThreadStarted()

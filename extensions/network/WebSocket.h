@@ -5,6 +5,7 @@
 #define FENNEC_EXTENSIONS_NETWORK_WEBSOCKET_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -144,6 +145,7 @@ private:
     void runWorker();
     void writeQueued();
     void stopWorker();
+    void wakeWorker();
     void reportFailure();
 
     std::atomic<int> _readyState{ kStateConnecting };
@@ -161,6 +163,11 @@ private:
     std::unique_ptr<TransportEvents> _events;
     std::unique_ptr<platform::WebSocketTransport> _transport; // the worker's
     std::mutex _transportMutex; // guards _transport's existence for wake-ups from the main thread
+    // The worker's end, which the main thread waits for a bounded time before it cuts a
+    // closing handshake short.
+    std::mutex _workerEndMutex;
+    std::condition_variable _workerEndSignal;
+    bool _workerEnded = false;
 };
 
 } // namespace extension

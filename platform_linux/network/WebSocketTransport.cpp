@@ -14,8 +14,6 @@ namespace platform {
 
 namespace {
 
-// How long a Close we sent waits for the peer's before the connection is dropped anyway.
-const int kCloseAnswerSeconds = 3;
 // The write kind of a Close frame: the library keeps its name to itself (the value is that of
 // its protocol enumeration, between HTTP and PING).
 const int kWriteClose = 4;
@@ -41,7 +39,6 @@ struct WebSocketLibrary {
     decltype(&::lws_service) lws_service;
     decltype(&::lws_cancel_service) lws_cancel_service;
     decltype(&::lws_write) lws_write;
-    decltype(&::lws_set_timeout) lws_set_timeout;
 };
 
 WebSocketLibrary s_library;
@@ -67,8 +64,7 @@ bool loadLibrary()
                    bind("lws_context_destroy", l.lws_context_destroy) &&
                    bind("lws_service", l.lws_service) &&
                    bind("lws_cancel_service", l.lws_cancel_service) &&
-                   bind("lws_write", l.lws_write) &&
-                   bind("lws_set_timeout", l.lws_set_timeout);
+                   bind("lws_write", l.lws_write);
         });
     });
     return s_bLibraryLoaded;
@@ -200,7 +196,6 @@ int WebSocketTransport::Impl::onEvent(lws* wsi, lws_callback_reasons reason, voi
                 if (library().lws_write(wsi, frame + LWS_PRE, 2, static_cast<lws_write_protocol>(kWriteClose)) < 0)
                     return -1;
                 closeSent = true;
-                library().lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_ACK, kCloseAnswerSeconds);
             }
             return 0;
         }
