@@ -24,7 +24,7 @@ std::string readText(const std::string& path)
 }
 
 // One player start per mode and bunny size, so that a parallel test run spreads them.
-class BunnymarkTest : public ::testing::TestWithParam<std::tuple<const char*, int>>
+class BunnymarkTest : public ::testing::TestWithParam<std::tuple<std::string, int>>
 {
 };
 
@@ -50,9 +50,9 @@ TEST_P(BunnymarkTest, TheGameRunsBatchedAndUnbatched)
 }
 
 INSTANTIATE_TEST_SUITE_P(ModesAndSizes, BunnymarkTest,
-                         ::testing::Combine(::testing::Values("batch", "scene"), ::testing::Values(2, 32)),
-                         [](const ::testing::TestParamInfo<std::tuple<const char*, int>>& info) {
-                             return std::string(std::get<0>(info.param)) + std::to_string(std::get<1>(info.param));
+                         ::testing::Combine(::testing::Values(std::string("batch"), std::string("scene")), ::testing::Values(2, 32)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& info) {
+                             return std::get<0>(info.param) + std::to_string(std::get<1>(info.param));
                          });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ std::string caseName(const std::string& description)
         wordStart = false;
     }
     return name;
+}
+
+// Test names and listings show a case by its description.
+void PrintTo(const Mistake& mistake, std::ostream* out)
+{
+    *out << mistake.name;
 }
 
 // One player start per case, so that a parallel test run spreads them.
@@ -132,6 +139,11 @@ struct EndlessLoop
     int signal;
     int signalsToSend;
 };
+
+void PrintTo(const EndlessLoop& loop, std::ostream* out)
+{
+    *out << loop.name;
+}
 
 std::vector<EndlessLoop> endlessLoops()
 {

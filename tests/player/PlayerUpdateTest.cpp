@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +183,11 @@ struct KillPoint
     int delay;
     bool duringDownload;
 };
+
+void PrintTo(const KillPoint& point, std::ostream* out)
+{
+    *out << point.name;
+}
 
 class PlayerUpdateKillTest : public PlayerUpdateTest, public ::testing::WithParamInterface<KillPoint>
 {
