@@ -148,8 +148,12 @@ int TestWebSocketServer::onEvent(lws* wsi, int reason, void* in, size_t len)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     switch (reason) {
-    case LWS_CALLBACK_ESTABLISHED: {
+    case LWS_CALLBACK_ESTABLISHED:
         m_sessions[wsi];
+        break;
+    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: {
+        // Recorded before the handshake's answer goes out, so that a client that sees its
+        // connection open finds the request recorded.
         char buffer[256] = {};
         lws_hdr_copy(wsi, buffer, sizeof(buffer), WSI_TOKEN_PROTOCOL);
         m_protocols.push_back(buffer);
