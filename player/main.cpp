@@ -84,8 +84,11 @@ int main(int argc, char** argv)
         return usageError(message);
     }
     fennec::platform::setBundleDirectory(bundle.string());
+    // Absolute too: paths built on it (an updater's storage folder) go into the search
+    // paths, where a relative path would be taken as relative to the bundle.
     if (!options.writableDirectory.empty()) {
-        fennec::platform::setWritableDirectory(options.writableDirectory);
+        fennec::platform::setWritableDirectory(
+            std::filesystem::absolute(options.writableDirectory, ignored).lexically_normal().string());
     }
     s_sharedApplication.setBuildSettings(build);
 

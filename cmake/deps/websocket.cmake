@@ -5,3 +5,15 @@ if(NOT TARGET PkgConfig::LIBWEBSOCKETS)
 endif()
 # The library is loaded with the first connection (platform_linux/network/WebSocketTransport.cpp).
 target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::LIBWEBSOCKETS,INTERFACE_INCLUDE_DIRECTORIES>)
+
+# 1 MiB received and sent over loopback against the tests' server (bench/network); run by
+# hand, not by ctest.
+if(FENNEC_BUILD_TESTS)
+  add_executable(fennec_bench_websocket
+    ${CMAKE_SOURCE_DIR}/bench/network/WebSocketBench.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/network/TestWebSocketServer.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/network/TestCertificates.cpp)
+  target_include_directories(fennec_bench_websocket PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(fennec_bench_websocket PRIVATE fennec PkgConfig::LIBWEBSOCKETS PkgConfig::LIBSSL
+                                                       PkgConfig::LIBCRYPTO)
+endif()

@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 
@@ -96,6 +98,42 @@ std::string withTrailingSlash(const char* path)
     return text;
 }
 
+// The path made absolute, without "." and ".." levels or a final "/".
+std::filesystem::path normalPath(const std::string& text)
+{
+    std::error_code ignored;
+    std::filesystem::path path = std::filesystem::absolute(text, ignored).lexically_normal();
+    if (!path.has_filename() && path.has_parent_path() && path != path.root_path())
+        path = path.parent_path();
+    return path;
+}
+
+// True when `inner` is `outer` or lies inside it, level by level.
+bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer)
+{
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+}
+
+// Why the storage path can not be used, or "" when it can. An update replaces the storage
+// folder whole, with what it had when the update began plus the package: a folder that is,
+// or holds, the writable folder would lose whatever the game writes there meanwhile. Both
+// paths are compared as written and with their links resolved.
+std::string storagePathConflict(const std::string& storagePath)
+{
+    const std::string writable = CCFileUtils::sharedFileUtils()->getWritablePath();
+    if (storagePath.empty() || writable.empty())
+        return std::string();
+    const std::filesystem::path storage = normalPath(storagePath);
+    const std::filesystem::path documents = normalPath(writable);
+    std::error_code ignored;
+    const std::filesystem::path realStorage = std::filesystem::weakly_canonical(storage, ignored);
+    const std::filesystem::path realDocuments = std::filesystem::weakly_canonical(documents, ignored);
+    if (!isWithin(documents, storage) && !isWithin(realDocuments, realStorage))
+        return std::string();
+    return "the storage path " + storagePath + " is or holds the writable folder " + writable +
+           ": an update replaces the storage folder whole, and the files the game writes there would be lost";
+}
+
 } // namespace
 
 const char* const AssetsManager::kPublicKeyConfigurationKey = "fennec.updater.public_key";
@@ -142,6 +180,16 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
     m_pScheduler->retain();
     m_pHelper = new Helper(m_pScheduler);
     platform::HttpTransfer::initialiseLibrary();
+    recoverStorage();
+}
+
+void AssetsManager::recoverStorage()
+{
+    const std::string conflict = storagePathConflict(m_storagePath);
+    if (!conflict.empty()) {
+        CCLog("AssetsManager: refusing %s", conflict.c_str());
+        return;
+    }
     platform::InstallFolder(m_storagePath).recover();
 }
 
@@ -168,6 +216,12 @@ bool AssetsManager::checkUpdate()
 {
     if (m_versionFileUrl.empty())
         return false;
+    const std::string conflict = storagePathConflict(m_storagePath);
+    if (!conflict.empty()) {
+        sendErrorMessage(kCreateFile);
+        CCLog("AssetsManager: refusing %s", conflict.c_str());
+        return false;
+    }
     std::unique_ptr<platform::HttpTransfer> transfer = platform::HttpTransfer::create();
     if (!transfer) {
         CCLog("can not init curl");
@@ -296,12 +350,8 @@ void AssetsManager::runWorker()
         if (ready)
             m_pHelper->sendMessage(new _Message{ Helper::kRecordDownloadedVersion, this });
     }
-    if (ready) {
-        if (uncompress(folder))
-            m_pHelper->sendMessage(new _Message{ Helper::kUpdateSucceed, this });
-        else
-            sendErrorMessage(kUncompress);
-    }
+    if (ready)
+        installPackage(folder);
     // Last: once this is false the main thread may start another worker.
     m_workerRunning.store(false);
 }
@@ -366,9 +416,28 @@ bool AssetsManager::verifyPackage(const std::string& packagePath)
     return valid;
 }
 
-bool AssetsManager::uncompress(platform::InstallFolder& folder)
+void AssetsManager::installPackage(platform::InstallFolder& folder)
 {
-    return PackageArchive::unpack(folder, m_abort);
+    std::string reason;
+    switch (PackageArchive::unpack(folder, m_abort, &reason)) {
+    case PackageArchive::kInstalled:
+        m_pHelper->sendMessage(new _Message{ Helper::kUpdateSucceed, this });
+        return;
+    case PackageArchive::kBadPackage:
+        // Unpacked again it would fail again, and while the version text stays the same it
+        // would never be downloaded again: it goes, and the next update fetches it anew.
+        remove(folder.packagePath().c_str());
+        m_pHelper->sendMessage(new _Message{ Helper::kForgetDownload, this });
+        CCLog("AssetsManager: the package %s (from %s) is not installed: %s; it is deleted, the next update "
+              "downloads it again",
+              folder.packagePath().c_str(), m_job.packageUrl.c_str(), reason.c_str());
+        break;
+    case PackageArchive::kNotWritten:
+        CCLog("AssetsManager: the package %s (from %s) is not installed: %s; it is kept for the next update",
+              folder.packagePath().c_str(), m_job.packageUrl.c_str(), reason.c_str());
+        break;
+    }
+    sendErrorMessage(kUncompress);
 }
 
 void AssetsManager::putStoragePathFirst(const std::string& storagePath)
@@ -392,7 +461,7 @@ void AssetsManager::setVersionFileUrl(const char* versionFileUrl)
 void AssetsManager::setStoragePath(const char* storagePath)
 {
     m_storagePath = withTrailingSlash(storagePath);
-    platform::InstallFolder(m_storagePath).recover();
+    recoverStorage();
 }
 
 std::string AssetsManager::getVersion()
@@ -489,9 +558,11 @@ void AssetsManager::Helper::update(float dt)
     case kUpdateSucceed:
         handleUpdateSucceed(static_cast<AssetsManager*>(message->obj));
         break;
-    case kRecordDownloadedVersion: {
+    case kRecordDownloadedVersion:
+    case kForgetDownload: {
         AssetsManager* manager = static_cast<AssetsManager*>(message->obj);
-        CCUserDefault::sharedUserDefault()->setStringForKey(kDownloadedVersionKey, manager->m_job.version);
+        const bool record = message->what == kRecordDownloadedVersion;
+        CCUserDefault::sharedUserDefault()->setStringForKey(kDownloadedVersionKey, record ? manager->m_job.version : "");
         CCUserDefault::sharedUserDefault()->flush();
         break;
     }

@@ -106,6 +106,8 @@ public:
             kRecordDownloadedVersion = 1,
             kProgress = 2,
             kError = 3,
+            // A downloaded package was found bad and deleted: the next update downloads again.
+            kForgetDownload = 4,
         };
 
         explicit Helper(CCScheduler* scheduler);
@@ -142,7 +144,8 @@ private:
     void runWorker();
     bool downloadPackage(const std::string& packagePath);
     bool verifyPackage(const std::string& packagePath);
-    bool uncompress(platform::InstallFolder& folder);
+    void installPackage(platform::InstallFolder& folder);
+    void recoverStorage();
     bool choosePackageCheck(std::vector<unsigned char>* publicKey) const;
     void putStoragePathFirst(const std::string& storagePath);
     void sendEvent(const char* event);

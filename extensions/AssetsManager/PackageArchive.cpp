@@ -9,9 +9,12 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "extensions/AssetsManager/AssetsManager.h"
 #include "platform/CCCommon.h"
@@ -65,6 +68,19 @@ private:
     size_t m_size = 0;
 };
 
+// Sets the failure's reason; false, so that a check can end with `return fail(...)`.
+bool fail(std::string* reason, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool fail(std::string* reason, const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    *reason = text;
+    return false;
+}
+
 bool isLinkOrSpecialEntry(const unz_file_info64& info)
 {
     const unsigned long host = info.version >> 8;
@@ -75,68 +91,48 @@ bool isLinkOrSpecialEntry(const unz_file_info64& info)
     return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
-// Reads the current entry's information and name; false (logged) for a name that does not
-// fit the buffer or holds a zero byte.
-bool readEntryInfo(unzFile zip, unz_file_info64* info, std::string* name)
+// Reads the current entry's information and name; false for a name that does not fit the
+// buffer or holds a zero byte.
+bool readEntryInfo(unzFile zip, unz_file_info64* info, std::string* name, std::string* reason)
 {
     char buffer[kMaxNameLength];
-    if (unzGetCurrentFileInfo64(zip, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        CCLog("can not read file info");
-        return false;
-    }
-    if (info->size_filename >= kMaxNameLength) {
-        CCLog("AssetsManager: an entry name of %lu bytes is too long", static_cast<unsigned long>(info->size_filename));
-        return false;
-    }
-    if (unzGetCurrentFileInfo64(zip, info, buffer, sizeof(buffer), nullptr, 0, nullptr, 0) != UNZ_OK) {
-        CCLog("can not read file info");
-        return false;
-    }
+    if (unzGetCurrentFileInfo64(zip, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return fail(reason, "can not read file info");
+    if (info->size_filename >= kMaxNameLength)
+        return fail(reason, "an entry name of %lu bytes is too long", static_cast<unsigned long>(info->size_filename));
+    if (unzGetCurrentFileInfo64(zip, info, buffer, sizeof(buffer), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return fail(reason, "can not read file info");
     name->assign(buffer, info->size_filename);
-    if (strlen(buffer) != info->size_filename) {
-        CCLog("AssetsManager: an entry name holds a zero byte");
-        return false;
-    }
+    if (strlen(buffer) != info->size_filename)
+        return fail(reason, "an entry name holds a zero byte");
     return true;
 }
 
 // Every entry is judged from the archive's directory before anything is made or written.
-bool checkEntries(unzFile zip)
+bool checkEntries(unzFile zip, std::string* reason)
 {
     unsigned long long total = 0;
     unsigned long count = 0;
     for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
-        if (status != UNZ_OK) {
-            CCLog("can not read next file");
-            return false;
-        }
-        if (++count > AssetsManager::kMaxPackageEntries) {
-            CCLog("AssetsManager: the package has more than %lu entries", AssetsManager::kMaxPackageEntries);
-            return false;
-        }
+        if (status != UNZ_OK)
+            return fail(reason, "can not read next file");
+        if (++count > AssetsManager::kMaxPackageEntries)
+            return fail(reason, "it has more than %lu entries", AssetsManager::kMaxPackageEntries);
         unz_file_info64 info;
         std::string name;
-        if (!readEntryInfo(zip, &info, &name))
+        if (!readEntryInfo(zip, &info, &name, reason))
             return false;
-        if (!isSafeZipEntryName(name)) {
-            CCLog("AssetsManager: the entry %s would be written outside the storage folder", name.c_str());
-            return false;
-        }
-        if (isLinkOrSpecialEntry(info)) {
-            CCLog("AssetsManager: the entry %s is not a file or a folder", name.c_str());
-            return false;
-        }
+        if (!isSafeZipEntryName(name))
+            return fail(reason, "the entry %s would be written outside the storage folder", name.c_str());
+        if (isLinkOrSpecialEntry(info))
+            return fail(reason, "the entry %s is not a file or a folder", name.c_str());
         total += info.uncompressed_size;
-        if (info.uncompressed_size > AssetsManager::kMaxPackageBytes || total > AssetsManager::kMaxPackageBytes) {
-            CCLog("AssetsManager: the package unpacks to more than %llu bytes", AssetsManager::kMaxPackageBytes);
-            return false;
-        }
+        if (info.uncompressed_size > AssetsManager::kMaxPackageBytes || total > AssetsManager::kMaxPackageBytes)
+            return fail(reason, "it unpacks to more than %llu bytes", AssetsManager::kMaxPackageBytes);
         if (info.uncompressed_size > kRatioFreeBytes &&
-            info.uncompressed_size / AssetsManager::kMaxCompressionRatio > info.compressed_size) {
-            CCLog("AssetsManager: the entry %s is compressed more than %llu:1", name.c_str(),
-                  AssetsManager::kMaxCompressionRatio);
-            return false;
-        }
+            info.uncompressed_size / AssetsManager::kMaxCompressionRatio > info.compressed_size)
+            return fail(reason, "the entry %s is compressed more than %llu:1", name.c_str(),
+                        AssetsManager::kMaxCompressionRatio);
     }
     return true;
 }
@@ -155,39 +151,47 @@ bool writeAll(int fd, const char* data, size_t size)
 
 } // namespace
 
-bool PackageArchive::unpack(platform::InstallFolder& folder, const std::atomic<bool>& abort)
+PackageArchive::Outcome PackageArchive::unpack(platform::InstallFolder& folder, const std::atomic<bool>& abort,
+                                               std::string* reason)
 {
     const std::string& packagePath = folder.packagePath();
     const MappedFile package(packagePath);
     unzFile zip = unzOpenBuffer(package.data(), package.size());
     if (zip == nullptr) {
-        CCLog("can not open downloaded zip file %s", packagePath.c_str());
-        return false;
+        fail(reason, "can not open downloaded zip file %s: it is not a zip archive", packagePath.c_str());
+        return kBadPackage;
     }
     unz_global_info64 global;
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
-        CCLog("can not read file global info of %s", packagePath.c_str());
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK || !checkEntries(zip, reason)) {
+        if (reason->empty())
+            fail(reason, "can not read file global info of %s", packagePath.c_str());
         unzClose(zip);
-        return false;
+        return kBadPackage;
     }
-    std::string failure;
-    if (!checkEntries(zip) || !folder.beginStaging(&failure)) {
-        if (!failure.empty())
-            CCLog("AssetsManager: %s", failure.c_str());
+    if (!folder.beginStaging(reason)) {
         unzClose(zip);
-        return false;
+        return kNotWritten;
     }
 
     CCLog("start uncompressing");
-    bool ok = true;
+    Outcome outcome = kInstalled;
     std::unique_ptr<char[]> buffer(new char[kBufferSize]);
-    for (int status = unzGoToFirstFile(zip); ok && status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
+    for (int status = unzGoToFirstFile(zip); outcome == kInstalled && status != UNZ_END_OF_LIST_OF_FILE;
+         status = unzGoToNextFile(zip)) {
         unz_file_info64 info;
         std::string name;
-        ok = status == UNZ_OK && readEntryInfo(zip, &info, &name) && !abort.load();
-        if (!ok) {
-            if (status != UNZ_OK)
-                CCLog("can not read next file");
+        if (status != UNZ_OK) {
+            fail(reason, "can not read next file");
+            outcome = kBadPackage;
+            break;
+        }
+        if (!readEntryInfo(zip, &info, &name, reason)) {
+            outcome = kBadPackage;
+            break;
+        }
+        if (abort.load()) {
+            fail(reason, "the update was stopped");
+            outcome = kNotWritten;
             break;
         }
         if (name.back() == '/') {
@@ -196,54 +200,62 @@ bool PackageArchive::unpack(platform::InstallFolder& folder, const std::atomic<b
             continue;
         }
         if (unzOpenCurrentFile(zip) != UNZ_OK) {
-            CCLog("can not open file %s", name.c_str());
-            ok = false;
+            fail(reason, "can not open file %s", name.c_str());
+            outcome = kBadPackage;
             break;
         }
+        // A name that can not be made is the package's own doing (a file where an earlier
+        // entry made a folder); the checks above have ruled out names that leave the folder.
         const int fd = folder.createFile(name);
         if (fd < 0) {
-            CCLog("can not open destination file %s", name.c_str());
+            fail(reason, "can not open destination file %s", name.c_str());
             unzCloseCurrentFile(zip);
-            ok = false;
+            outcome = kBadPackage;
             break;
         }
         unsigned long long written = 0;
         for (;;) {
             const int got = unzReadCurrentFile(zip, buffer.get(), kBufferSize);
             if (got < 0) {
-                CCLog("can not read zip file %s, error code is %d", name.c_str(), got);
-                ok = false;
+                fail(reason, "can not read zip file %s, error code is %d", name.c_str(), got);
+                outcome = kBadPackage;
             } else if (got > 0 && !writeAll(fd, buffer.get(), static_cast<size_t>(got))) {
-                CCLog("AssetsManager: can not write %s", name.c_str());
-                ok = false;
+                fail(reason, "can not write %s: %s", name.c_str(), strerror(errno));
+                outcome = kNotWritten;
+            } else if (abort.load()) {
+                fail(reason, "the update was stopped");
+                outcome = kNotWritten;
             }
-            if (got <= 0 || !ok || abort.load())
+            if (got <= 0 || outcome != kInstalled)
                 break;
             written += static_cast<unsigned long long>(got);
         }
-        ok = ok && fdatasync(fd) == 0;
-        ok = close(fd) == 0 && ok && !abort.load();
-        if (ok && written != info.uncompressed_size) {
-            CCLog("AssetsManager: the entry %s holds %llu bytes, not the %llu it declares", name.c_str(), written,
-                  static_cast<unsigned long long>(info.uncompressed_size));
-            ok = false;
+        const bool synced = outcome != kInstalled || fdatasync(fd) == 0;
+        const bool closed = close(fd) == 0;
+        if (outcome == kInstalled && !(synced && closed)) {
+            fail(reason, "can not write %s: %s", name.c_str(), strerror(errno));
+            outcome = kNotWritten;
+        }
+        if (outcome == kInstalled && written != info.uncompressed_size) {
+            fail(reason, "the entry %s holds %llu bytes, not the %llu it declares", name.c_str(), written,
+                 static_cast<unsigned long long>(info.uncompressed_size));
+            outcome = kBadPackage;
         }
         // Closing an entry read to its end checks its CRC.
-        if (unzCloseCurrentFile(zip) != UNZ_OK && ok) {
-            CCLog("can not read zip file %s, error code is %d", name.c_str(), UNZ_CRCERROR);
-            ok = false;
+        if (unzCloseCurrentFile(zip) != UNZ_OK && outcome == kInstalled) {
+            fail(reason, "can not read zip file %s, error code is %d", name.c_str(), UNZ_CRCERROR);
+            outcome = kBadPackage;
         }
     }
     unzClose(zip);
-    if (ok) {
+    if (outcome == kInstalled) {
         CCLog("end uncompressing");
-        ok = folder.commit(&failure);
-        if (!ok)
-            CCLog("AssetsManager: %s", failure.c_str());
+        if (!folder.commit(reason))
+            outcome = kNotWritten;
     }
-    if (!ok)
+    if (outcome != kInstalled)
         folder.discardStaging();
-    return ok;
+    return outcome;
 }
 
 } // namespace extension

@@ -3,6 +3,7 @@
 #define FENNEC_EXTENSIONS_ASSETSMANAGER_PACKAGEARCHIVE_H
 
 #include <atomic>
+#include <string>
 
 namespace fennec {
 
@@ -15,11 +16,22 @@ namespace extension {
 class PackageArchive
 {
 public:
+    enum Outcome
+    {
+        kInstalled,
+        // The package itself is at fault (not a zip archive, damaged, or refused by the
+        // checks): unpacking it again would fail again.
+        kBadPackage,
+        // Nothing wrong was found in the package, but the install could not be written or
+        // switched, or the unpacking was stopped.
+        kNotWritten,
+    };
+
     // Unpacks the zip at the folder's package path into a staged install and puts it in
-    // place. False (logged, the staging thrown away, the current install untouched) for an
-    // archive its checks refuse, a damaged or short entry, a failed write, or once abort is
-    // set. The folder must be open.
-    static bool unpack(platform::InstallFolder& folder, const std::atomic<bool>& abort);
+    // place. Unless installed, the staging is thrown away, the current install is untouched
+    // and *reason says why (one line, naming the entry where there is one). The folder must
+    // be open.
+    static Outcome unpack(platform::InstallFolder& folder, const std::atomic<bool>& abort, std::string* reason);
 };
 
 } // namespace extension

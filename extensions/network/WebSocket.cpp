@@ -17,6 +17,9 @@ namespace extension {
 namespace {
 
 const unsigned int kFragmentSize = 4096;
+const int kNormalClosure = 1000;
+// How long a close from this side waits for the peer to answer its Close.
+const auto kCloseAnswerWait = std::chrono::seconds(3);
 const int kNoPort = -1; // the URL's port is outside 1 to 65535
 std::atomic<size_t> s_maxIncoming{ 16u * 1024u * 1024u };
 
@@ -58,18 +61,21 @@ WsMessage* makeMessage(int what, void* obj = nullptr)
 
 // ----- the queues and the per-frame delivery -----
 
-WsThreadHelper::WsThreadHelper(WebSocket* socket) : m_socket(socket)
+WsThreadHelper::WsThreadHelper(WebSocket* socket, CCScheduler* scheduler) : m_socket(socket), m_scheduler(scheduler)
 {
-    CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
+    m_scheduler->retain();
+    m_scheduler->scheduleUpdateForTarget(this, 0, false);
     m_scheduled = true;
 }
 
+// Only reached once unscheduled: the scheduler holds a reference while the update runs.
 WsThreadHelper::~WsThreadHelper()
 {
     for (WsMessage* message : m_toUI)
         freeMessage(message);
     for (WsMessage* message : m_toWorker)
         freeMessage(message);
+    m_scheduler->release();
 }
 
 void WsThreadHelper::stopDelivery()
@@ -77,7 +83,7 @@ void WsThreadHelper::stopDelivery()
     if (!m_scheduled)
         return;
     m_scheduled = false;
-    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
+    m_scheduler->unscheduleUpdateForTarget(this);
 }
 
 void WsThreadHelper::sendToUI(WsMessage* message)
@@ -238,7 +244,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     _maxIncoming = s_maxIncoming;
 
     _events.reset(new TransportEvents(this));
-    _wsHelper = new WsThreadHelper(this);
+    _wsHelper = new WsThreadHelper(this, CCDirector::sharedDirector()->getScheduler());
     try {
         _wsHelper->m_thread = std::thread(&WebSocket::runWorker, this);
     } catch (const std::system_error&) {
@@ -256,9 +262,7 @@ void WebSocket::send(const std::string& message)
         return;
     auto* data = makeData(reinterpret_cast<const unsigned char*>(message.data()), message.size(), false);
     _wsHelper->sendToWorker(makeMessage(WsMessage::kSendText, data));
-    std::lock_guard<std::mutex> lock(_transportMutex);
-    if (_transport)
-        _transport->wake();
+    wakeWorker();
 }
 
 void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
@@ -270,9 +274,7 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
         return;
     auto* data = makeData(binaryMsg, len, true);
     _wsHelper->sendToWorker(makeMessage(WsMessage::kSendBinary, data));
-    std::lock_guard<std::mutex> lock(_transportMutex);
-    if (_transport)
-        _transport->wake();
+    wakeWorker();
 }
 
 void WebSocket::close()
@@ -291,18 +293,34 @@ void WebSocket::close()
     _delegate->onClose(this);
 }
 
+// The state is closing or closed when this is called: the worker's next loop sees it, ends
+// the connection (an open one with the closing handshake) and returns.
 void WebSocket::stopWorker()
 {
     if (_wsHelper == nullptr)
         return;
-    _wsHelper->m_quit = true;
+    wakeWorker();
+    if (!_wsHelper->m_thread.joinable() || _wsHelper->m_thread.get_id() == std::this_thread::get_id())
+        return;
+    // A peer that never answers the Close must not hold the game, or its exit: past the
+    // wait, the worker is told to quit and the connection is dropped.
+    bool ended = false;
     {
-        std::lock_guard<std::mutex> lock(_transportMutex);
-        if (_transport)
-            _transport->wake();
+        std::unique_lock<std::mutex> lock(_workerEndMutex);
+        ended = _workerEndSignal.wait_for(lock, kCloseAnswerWait, [this] { return _workerEnded; });
     }
-    if (_wsHelper->m_thread.joinable() && _wsHelper->m_thread.get_id() != std::this_thread::get_id())
-        _wsHelper->m_thread.join();
+    if (!ended) {
+        _wsHelper->m_quit = true;
+        wakeWorker();
+    }
+    _wsHelper->m_thread.join();
+}
+
+void WebSocket::wakeWorker()
+{
+    std::lock_guard<std::mutex> lock(_transportMutex);
+    if (_transport)
+        _transport->wake();
 }
 
 void WebSocket::reportFailure()
@@ -327,6 +345,11 @@ void WebSocket::runWorker()
     }
     transport.reset();
     onSubThreadEnded();
+    {
+        std::lock_guard<std::mutex> lock(_workerEndMutex);
+        _workerEnded = true;
+    }
+    _workerEndSignal.notify_all();
 }
 
 void WebSocket::onSubThreadStarted()
@@ -359,10 +382,21 @@ void WebSocket::onSubThreadStarted()
 int WebSocket::onSubThreadLoop()
 {
     const int state = _readyState;
-    if (state == kStateClosing || state == kStateClosed || !_transport)
+    if (state == kStateClosing || !_transport)
         return 1;
+    if (state == kStateClosed) {
+        // Closed by this side. An open connection says goodbye with a Close frame and stays
+        // serviced until the peer's answer ends it (the transport-closed event sets the quit
+        // flag); one that never opened has no one to tell.
+        if (!_closeSent) {
+            if (!_transport->requestClose(kNormalClosure))
+                return 1;
+            _closeSent = true;
+        } else if (!_transport->isOpen()) {
+            return 1;
+        }
+    }
     _transport->service();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return 0;
 }
 

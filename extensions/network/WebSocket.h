@@ -5,6 +5,7 @@
 #define FENNEC_EXTENSIONS_NETWORK_WEBSOCKET_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "cocoa/CCObject.h"
 
 namespace fennec {
+
+class CCScheduler;
 
 namespace platform {
 class WebSocketTransport;
@@ -45,7 +48,9 @@ struct WsMessage
 class WsThreadHelper : public CCObject
 {
 public:
-    explicit WsThreadHelper(WebSocket* socket);
+    // Delivers through the scheduler given, kept (retained) so that a socket that outlives
+    // the director never has to ask for one.
+    WsThreadHelper(WebSocket* socket, CCScheduler* scheduler);
     ~WsThreadHelper() override;
 
     void update(float dt) override;
@@ -63,6 +68,7 @@ public:
     std::atomic<bool> m_quit{ false };
 
 private:
+    CCScheduler* m_scheduler;
     bool m_scheduled = false;
 };
 
@@ -127,9 +133,9 @@ public:
     virtual void onUIThreadReceiveMessage(WsMessage* message);
 
 protected:
-    // Ends the connection and its worker without a word to the delegate; a subclass that is
-    // its own delegate calls it first in its destructor, so the worker never runs during
-    // the subclass's teardown.
+    // Ends the connection (with the closing handshake when it is open) and its worker
+    // without a word to the delegate; a subclass that is its own delegate calls it first in
+    // its destructor, so the worker never runs during the subclass's teardown.
     void closeSilently();
 
 private:
@@ -139,9 +145,11 @@ private:
     void runWorker();
     void writeQueued();
     void stopWorker();
+    void wakeWorker();
     void reportFailure();
 
     std::atomic<int> _readyState{ kStateConnecting };
+    bool _closeSent = false; // the worker's: the closing handshake has begun
     std::string _host;
     int _port = 80;
     std::string _path;
@@ -155,6 +163,11 @@ private:
     std::unique_ptr<TransportEvents> _events;
     std::unique_ptr<platform::WebSocketTransport> _transport; // the worker's
     std::mutex _transportMutex; // guards _transport's existence for wake-ups from the main thread
+    // The worker's end, which the main thread waits for a bounded time before it cuts a
+    // closing handshake short.
+    std::mutex _workerEndMutex;
+    std::condition_variable _workerEndSignal;
+    bool _workerEnded = false;
 };
 
 } // namespace extension

@@ -1,6 +1,7 @@
 // Staging, the atomic switch and the recovery of an install folder, with *at() calls on
 // descriptors so that no path of the staged tree is ever resolved through a symbolic link.
 #include "platform_linux/files/InstallFolder.h"
+#include "platform_linux/files/PlatformDirectories.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -174,7 +175,8 @@ bool InstallFolder::open(std::string* error)
         *error = "no storage folder";
         return false;
     }
-    if (mkdir(m_workFolder.c_str(), 0755) != 0 && errno != EEXIST) {
+    // A fresh writable folder may not hold the storage folder's parents yet.
+    if (!platform::makeDirectories(m_workFolder, 0755)) {
         *error = reason("can not create folder", m_workFolder);
         return false;
     }

@@ -14,6 +14,13 @@ namespace platform {
 
 namespace {
 
+// The write kind of a Close frame: the library keeps its name to itself (the value is that of
+// its protocol enumeration, between HTTP and PING).
+const int kWriteClose = 4;
+// Bytes read from the socket per service pass: a large incoming message arrives in a few
+// passes rather than one per 4 KiB.
+const unsigned int kServiceBufferSize = 64 * 1024;
+
 // libwebsockets, with the TLS and system libraries it brings, is loaded with the first
 // connection rather than at every start.
 struct WebSocketLibrary {
@@ -82,7 +89,10 @@ struct WebSocketTransport::Impl
     bool opened = false;
     bool ended = false;
     bool messageBinary = false;
-    int closeStatus = 0;
+    int abortStatus = 0; // closes at once after the current receive
+    int closeStatus = 0; // the status of the closing handshake asked for
+    bool closeRequested = false;
+    bool closeSent = false;
 
     int onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
 };
@@ -165,12 +175,30 @@ int WebSocketTransport::Impl::onEvent(lws* wsi, lws_callback_reasons reason, voi
             const bool last = library().lws_is_final_fragment(wsi) && library().lws_remaining_packet_payload(wsi) == 0;
             observer->onTransportReceive(static_cast<const unsigned char*>(in), len, messageBinary, last);
         }
-        if (closeStatus != 0) {
-            library().lws_close_reason(wsi, static_cast<lws_close_status>(closeStatus), nullptr, 0);
+        if (abortStatus != 0) {
+            library().lws_close_reason(wsi, static_cast<lws_close_status>(abortStatus), nullptr, 0);
             return -1;
         }
         break;
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        // The answer to our Close ends the handshake: the connection closes without echoing it.
+        // A Close the peer starts is echoed by the library.
+        return closeSent ? -1 : 0;
     case LWS_CALLBACK_CLIENT_WRITEABLE:
+        if (closeRequested) {
+            // The library, asked to close, sends its Close frame and drops the connection at
+            // once; the peer would see an abnormal closure. The Close goes out as a frame of
+            // ours instead, and the connection stays until the peer's Close answers it.
+            if (!closeSent) {
+                unsigned char frame[LWS_PRE + 2];
+                frame[LWS_PRE] = static_cast<unsigned char>((closeStatus >> 8) & 0xFF);
+                frame[LWS_PRE + 1] = static_cast<unsigned char>(closeStatus & 0xFF);
+                if (library().lws_write(wsi, frame + LWS_PRE, 2, static_cast<lws_write_protocol>(kWriteClose)) < 0)
+                    return -1;
+                closeSent = true;
+            }
+            return 0;
+        }
         if (observer)
             observer->onTransportWritable();
         break;
@@ -198,6 +226,7 @@ std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTranspo
         memset(&record, 0, sizeof(record));
         record.name = name.c_str();
         record.callback = socketCallback;
+        record.rx_buffer_size = kServiceBufferSize;
         impl->protocols.push_back(record);
     }
     lws_protocols end;
@@ -214,6 +243,7 @@ std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTranspo
     // Only a secure connection sets up TLS: the client context reads the system's whole
     // certificate store, a cost a plain connection need not pay.
     info.options = target.secure ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
+    info.pt_serv_buf_size = kServiceBufferSize;
     impl->context = library().lws_create_context(&info);
     if (impl->context == nullptr)
         return nullptr;
@@ -254,7 +284,9 @@ WebSocketTransport::~WebSocketTransport()
 
 void WebSocketTransport::service()
 {
-    library().lws_service(m_impl->context, -1);
+    // 0 waits in poll() until the sockets, the library's timers or lws_cancel_service() need
+    // attention: data is read as it arrives, never a chunk per fixed sleep.
+    library().lws_service(m_impl->context, 0);
 }
 
 void WebSocketTransport::requestWrite()
@@ -285,7 +317,22 @@ bool WebSocketTransport::write(const unsigned char* bytes, size_t length, WebSoc
 
 void WebSocketTransport::closeWithStatus(int status, const char*)
 {
+    m_impl->abortStatus = status;
+}
+
+bool WebSocketTransport::requestClose(int status)
+{
+    if (!isOpen())
+        return false;
     m_impl->closeStatus = status;
+    m_impl->closeRequested = true;
+    library().lws_callback_on_writable(m_impl->connection);
+    return true;
+}
+
+bool WebSocketTransport::isOpen() const
+{
+    return m_impl->connection != nullptr && m_impl->opened && !m_impl->ended;
 }
 
 } // namespace platform

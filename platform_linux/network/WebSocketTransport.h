@@ -54,7 +54,8 @@ public:
     WebSocketTransport(const WebSocketTransport&) = delete;
     WebSocketTransport& operator=(const WebSocketTransport&) = delete;
 
-    // One pass over the connection's events, without waiting.
+    // Waits for the connection's next events and handles them; returns after at least one
+    // event, a timer of the library's, or a wake().
     void service();
     // Asks for a write opportunity (reported through onTransportWritable).
     void requestWrite();
@@ -64,6 +65,12 @@ public:
     bool write(const unsigned char* bytes, size_t length, WebSocketFrameKind kind, bool final);
     // From inside a callback: after it returns, the connection is closed with this status.
     void closeWithStatus(int status, const char* reason);
+    // Starts the closing handshake at the next write opportunity: a Close frame with this
+    // status goes out, and the connection ends once the peer's Close arrives (or the
+    // library's wait for it runs out). False when the connection is not open.
+    bool requestClose(int status);
+    // Open and not yet ended.
+    bool isOpen() const;
 
     struct Impl;
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "player/PlayerProcess.h"
 #include "support/ImageFixtures.h"
@@ -22,29 +23,36 @@ std::string readText(const std::string& path)
     return text.str();
 }
 
-TEST(BunnymarkTest, TheGameRunsBatchedAndUnbatched)
+// One player start per mode and bunny size, so that a parallel test run spreads them.
+class BunnymarkTest : public ::testing::TestWithParam<std::tuple<std::string, int>>
+{
+};
+
+TEST_P(BunnymarkTest, TheGameRunsBatchedAndUnbatched)
 {
     const std::string script = readText(std::string(FENNEC_TEST_SOURCE_DIR) + "/../bench/bunnymark/game/scripts/main.lua");
     ASSERT_FALSE(script.empty());
-    for (const char* mode : {"batch", "scene"}) {
-        for (int size : {2, 32}) {
-            SCOPED_TRACE(std::string(mode) + " " + std::to_string(size));
-            GameFolder game;
-            game.write("scripts/main.lua", script);
-            const uint32_t colours[4] = {0xF0C8A0FF, 0xF0C8A0FF, 0xF0C8A0FF, 0xF0C8A0FF};
-            const fennec_test::Bytes png = fennec_test::encodePng(
-                fennec_test::quadrantPixels(uint32_t(size), uint32_t(size), 4, colours), uint32_t(size), uint32_t(size), 4);
-            game.write("res/bunny" + std::to_string(size) + ".png", std::string(png.begin(), png.end()));
-            game.write("bunnymark.txt", "count 300\nsize " + std::to_string(size) + "\nmode " + mode + "\n");
-            const PlayerRun run = runGame(game, 5);
-            ASSERT_EQ(run.status, 0) << run.output;
-            EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
-            EXPECT_TRUE(run.has("bunnymark: 300 sprites of " + std::to_string(size) + " pixels, " + mode))
-                << run.output;
-            // 300 sprites grow nothing: the batch was made with room for all of them.
-            EXPECT_FALSE(run.has("resizing TextureAtlas")) << run.output;
-        }
-    }
+    const std::string mode = std::get<0>(GetParam());
+    const int size = std::get<1>(GetParam());
+    GameFolder game;
+    game.write("scripts/main.lua", script);
+    const uint32_t colours[4] = {0xF0C8A0FF, 0xF0C8A0FF, 0xF0C8A0FF, 0xF0C8A0FF};
+    const fennec_test::Bytes png = fennec_test::encodePng(
+        fennec_test::quadrantPixels(uint32_t(size), uint32_t(size), 4, colours), uint32_t(size), uint32_t(size), 4);
+    game.write("res/bunny" + std::to_string(size) + ".png", std::string(png.begin(), png.end()));
+    game.write("bunnymark.txt", "count 300\nsize " + std::to_string(size) + "\nmode " + mode + "\n");
+    const PlayerRun run = runGame(game, 5);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
+    EXPECT_TRUE(run.has("bunnymark: 300 sprites of " + std::to_string(size) + " pixels, " + mode)) << run.output;
+    // 300 sprites grow nothing: the batch was made with room for all of them.
+    EXPECT_FALSE(run.has("resizing TextureAtlas")) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(ModesAndSizes, BunnymarkTest,
+                         ::testing::Combine(::testing::Values(std::string("batch"), std::string("scene")), ::testing::Values(2, 32)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& info) {
+                             return std::get<0>(info.param) + std::to_string(std::get<1>(info.param));
+                         });
 
 } // namespace

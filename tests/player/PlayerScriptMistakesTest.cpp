@@ -4,6 +4,11 @@
 
 #include <signal.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "player/PlayerProcess.h"
 
 using fennec_test::GameFolder;
@@ -35,9 +40,32 @@ std::string onceInAnUpdate(const std::string& body)
            "CCDirector:sharedDirector():runWithScene(scene)\n";
 }
 
-TEST(PlayerScriptMistakesTest, EachMistakeIsReportedAndTheGameRunsToItsLastFrame)
+// A test's name made of a case's description: its words joined, each with a capital.
+std::string caseName(const std::string& description)
 {
-    const Mistake mistakes[] = {
+    std::string name;
+    bool wordStart = true;
+    for (const char c : description) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        wordStart = false;
+    }
+    return name;
+}
+
+// Test names and listings show a case by its description.
+void PrintTo(const Mistake& mistake, std::ostream* out)
+{
+    *out << mistake.name;
+}
+
+// One player start per case, so that a parallel test run spreads them.
+std::vector<Mistake> mistakes()
+{
+    return {
         {"an observer that posts its own notification",
          "local center = CCNotificationCenter:sharedNotificationCenter()\n"
          "local target = CCNode:create()\n"
@@ -118,32 +146,48 @@ TEST(PlayerScriptMistakesTest, EachMistakeIsReportedAndTheGameRunsToItsLastFrame
          "local score = = 1\n",
          {"error: syntax error during pre-compilation. ", "scripts/main.lua\"]:1: unexpected symbol near '='\n"}},
     };
-    for (const Mistake& mistake : mistakes) {
-        SCOPED_TRACE(mistake.name);
-        GameFolder game;
-        game.write("scripts/main.lua", mistake.mainScript);
-        const PlayerRun run = runGame(game, 4, {"--screenshot", game.scratch() + "shot.png"});
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_TRUE(run.has("screenshot of frame 4 written to")) << run.output;
-        for (const std::string& expected : mistake.expectedOutput) {
-            EXPECT_TRUE(run.has(expected)) << expected << "\n" << run.output;
-        }
+}
+
+class PlayerScriptMistakeTest : public ::testing::TestWithParam<Mistake>
+{
+};
+
+TEST_P(PlayerScriptMistakeTest, IsReportedAndTheGameRunsToItsLastFrame)
+{
+    const Mistake& mistake = GetParam();
+    GameFolder game;
+    game.write("scripts/main.lua", mistake.mainScript);
+    const PlayerRun run = runGame(game, 4, {"--screenshot", game.scratch() + "shot.png"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.has("screenshot of frame 4 written to")) << run.output;
+    for (const std::string& expected : mistake.expectedOutput) {
+        EXPECT_TRUE(run.has(expected)) << expected << "\n" << run.output;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Mistakes, PlayerScriptMistakeTest, ::testing::ValuesIn(mistakes()),
+                         [](const ::testing::TestParamInfo<Mistake>& info) { return caseName(info.param.name); });
 
 // `while true do end` never ends a frame. Interpreted (jit.off()), one signal stops the script
 // with a Lua error and the director ends between frames. A script that catches that error, or a
 // loop compiled to machine code that the interruption never reaches, is ended by the watchdog a
 // second later, with the normal exit status.
-TEST(PlayerScriptMistakesTest, OneSignalEndsAScriptThatNeverEnds)
+struct EndlessLoop
 {
-    const struct
-    {
-        const char* name;
-        std::string mainScript;
-        int signal;
-        bool endedByWatchdog;
-    } loops[] = {
+    const char* name;
+    std::string mainScript;
+    int signal;
+    bool endedByWatchdog;
+};
+
+void PrintTo(const EndlessLoop& loop, std::ostream* out)
+{
+    *out << loop.name;
+}
+
+std::vector<EndlessLoop> endlessLoops()
+{
+    return {
         {"at start-up", "jit.off()\nprint('CHECK looping')\nwhile true do end\n", SIGINT, false},
         {"in an update", onceInAnUpdate("jit.off()\nprint('CHECK looping')\nlocal n = 0\nwhile true do n = n + 1 end"),
          SIGTERM, false},
@@ -153,33 +197,42 @@ TEST(PlayerScriptMistakesTest, OneSignalEndsAScriptThatNeverEnds)
         {"compiled in an update", onceInAnUpdate("print('CHECK looping')\nlocal n = 0\nwhile true do n = n + 1 end"),
          SIGINT, true},
     };
-    for (const auto& loop : loops) {
-        SCOPED_TRACE(loop.name);
-        GameFolder game;
-        game.write("scripts/main.lua", loop.mainScript);
-        int sent = 0;
-        const PlayerRun run = runPlayer(
-            {"--headless", "--fixed-dt", "--writable", game.writable(), game.path()}, {},
-            [&](pid_t pid, const std::string& output) {
-                if (output.find("CHECK looping") != std::string::npos && sent == 0) {
-                    kill(pid, loop.signal);
-                    ++sent;
-                }
-            },
-            20);
-        EXPECT_EQ(sent, 1);
-        EXPECT_EQ(run.signal, 0) << run.output;
-        EXPECT_EQ(run.status, 0) << run.output;
-        if (loop.endedByWatchdog) {
-            EXPECT_TRUE(run.has("the game did not stop within 1000 ms of the signal; ending the process")) << run.output;
-        } else {
-            EXPECT_TRUE(run.has("interrupted")) << run.output;
-            EXPECT_TRUE(run.has("signal " + std::to_string(loop.signal) + ": ending the director")) << run.output;
-            EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
-            EXPECT_FALSE(run.has("did not stop")) << run.output;
-        }
+}
+
+class PlayerEndlessLoopTest : public ::testing::TestWithParam<EndlessLoop>
+{
+};
+
+TEST_P(PlayerEndlessLoopTest, OneSignalEndsAScriptThatNeverEnds)
+{
+    const EndlessLoop& loop = GetParam();
+    GameFolder game;
+    game.write("scripts/main.lua", loop.mainScript);
+    int sent = 0;
+    const PlayerRun run = runPlayer(
+        {"--headless", "--fixed-dt", "--writable", game.writable(), game.path()}, {},
+        [&](pid_t pid, const std::string& output) {
+            if (output.find("CHECK looping") != std::string::npos && sent == 0) {
+                kill(pid, loop.signal);
+                ++sent;
+            }
+        },
+        20);
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    if (loop.endedByWatchdog) {
+        EXPECT_TRUE(run.has("the game did not stop within 1000 ms of the signal; ending the process")) << run.output;
+    } else {
+        EXPECT_TRUE(run.has("interrupted")) << run.output;
+        EXPECT_TRUE(run.has("signal " + std::to_string(loop.signal) + ": ending the director")) << run.output;
+        EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
+        EXPECT_FALSE(run.has("did not stop")) << run.output;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, PlayerEndlessLoopTest, ::testing::ValuesIn(endlessLoops()),
+                         [](const ::testing::TestParamInfo<EndlessLoop>& info) { return caseName(info.param.name); });
 
 TEST(PlayerScriptMistakesTest, AnEventCoordinateBeyondTheFloatRangeIsRefusedWithItsLine)
 {

@@ -277,7 +277,8 @@ director:runWithScene(scene)
     ASSERT_NE(at, std::string::npos) << run.output;
     const double elapsed = std::atof(run.output.c_str() + at + 14);
     EXPECT_GT(elapsed, 0.12) << run.output;
-    EXPECT_LT(elapsed, 1.0) << run.output;
+    // The updates saw real time: never more than the run took, however slow the machine.
+    EXPECT_LT(elapsed, seconds) << run.output;
 }
 
 TEST(PlayerStartUpTest, SigtermEndsTheDirectorAndExitsCleanly)

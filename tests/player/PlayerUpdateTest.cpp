@@ -1,13 +1,17 @@
 // Games run by the real player that update themselves from a server the test starts (plain
 // HTTP, packages signed with a key named in the game's configuration): a module from the
-// package replaces the bundled one at the next start, and a player killed at any moment of
-// an update leaves the old install or the new one, whole, which the next start completes.
+// package replaces the bundled one at the next start (also with a relative writable path),
+// and a player killed at any moment of an update leaves the old install or the new one,
+// whole, which the next start completes. Each kill moment is a test case of its own, so
+// that a parallel test run spreads them.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,8 +87,10 @@ protected:
                 response.body = "2";
             } else if (request.target == "/package.zip") {
                 response.body = package;
-                // Room to be killed in the middle of the download.
-                response.bodyDelayMilliseconds = 150;
+                // Held back until the server stops: the player is surely killed in the middle
+                // of the download, however slow the machine.
+                if (holdPackage)
+                    response.bodyDelayMilliseconds = 600000;
             } else if (request.target == "/package.zip.sig") {
                 response.body = signature;
             } else {
@@ -125,84 +131,121 @@ protected:
     }
 
     TemporaryDirectory scratch;
+    std::atomic<bool> holdPackage{ false };
     SigningKey key;
     std::string package;
     std::string signature;
     std::unique_ptr<TestHttpServer> server;
 };
 
-TEST_F(PlayerUpdateTest, PackageModuleReplacesTheBundledOneAtTheNextStart)
+// The writable path as given on the command line: absolute, or relative to the folder the
+// player starts in.
+class PlayerUpdateWritablePathTest : public PlayerUpdateTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    PlayerRun run(const GameFolder& game)
+    {
+        if (!GetParam())
+            return runGame(game, 1000000);
+        return runProgram({ "/usr/bin/env", "-C", game.scratch(), FENNEC_PLAYER_PATH, "--headless", "--fixed-dt",
+                            "--frames", "1000000", "--writable", "writable", game.path() });
+    }
+};
+
+TEST_P(PlayerUpdateWritablePathTest, PackageModuleReplacesTheBundledOneAtTheNextStart)
 {
     GameFolder game;
     makeGame(game);
-    const PlayerRun first = runGame(game, 1000000);
+    const PlayerRun first = run(game);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(markersLine(first), std::string(kMarkers, '1'));
     EXPECT_TRUE(first.has("UPDATE success\n")) << first.output;
 
-    const PlayerRun next = runGame(game, 1000000);
+    const PlayerRun next = run(game);
     ASSERT_EQ(next.status, 0) << next.output;
     EXPECT_EQ(markersLine(next), std::string(kMarkers, '2'));
     EXPECT_TRUE(next.has("UPDATE errorNoNewVersion\n")) << next.output;
     EXPECT_TRUE(next.has("MODULE from the package\n")) << next.output;
 }
 
-TEST_F(PlayerUpdateTest, KilledAtAnyMomentTheNextStartFindsOneWholeVersionAndCompletes)
+INSTANTIATE_TEST_SUITE_P(Writable, PlayerUpdateWritablePathTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Relative" : "Absolute");
+                         });
+
+// A kill point: a line the update prints, then a delay in milliseconds. Until the package has
+// arrived the server holds it back, so the player is surely alive; later points may come
+// after the game ended by itself, and the next start must be right either way.
+struct KillPoint
 {
-    // Kill points: a line the update prints, then a delay in milliseconds. Until the package
-    // has arrived the server's pause keeps the player alive; later points may come after the
-    // game ended by itself.
-    const struct
-    {
-        const char* after;
-        int delay;
-        bool surelyAlive;
-    } points[] = {
-        { "there is a new version", 0, true }, { "downloading...", 0, true },
-        { "succeed downloading", 0, false },   { "start uncompressing", 0, false },
-        { "start uncompressing", 15, false },  { "start uncompressing", 40, false },
-        { "end uncompressing", 0, false },     { "end uncompressing", 5, false },
-        { "UPDATE success", 0, false },
-    };
-    for (const auto& point : points) {
-        SCOPED_TRACE(std::string(point.after) + " +" + std::to_string(point.delay) + " ms");
-        GameFolder game;
-        makeGame(game);
-        std::chrono::steady_clock::time_point seen{};
-        bool killed = false;
-        const PlayerRun interrupted = runPlayer(
-            { "--headless", "--fixed-dt", "--frames", "1000000", "--writable", game.writable(), game.path() }, {},
-            [&](pid_t pid, const std::string& output) {
-                if (killed || output.find(point.after) == std::string::npos)
-                    return;
-                const auto now = std::chrono::steady_clock::now();
-                if (seen == std::chrono::steady_clock::time_point{})
-                    seen = now;
-                if (now - seen >= std::chrono::milliseconds(point.delay)) {
-                    kill(pid, SIGKILL);
-                    killed = true;
-                }
-            });
-        if (point.surelyAlive)
-            EXPECT_EQ(interrupted.signal, SIGKILL) << interrupted.output;
-        const PlayerRun next = runGame(game, 1000000);
-        ASSERT_EQ(next.status, 0) << next.output;
-        EXPECT_TRUE(whole(markersLine(next))) << markersLine(next);
-        EXPECT_TRUE(next.has("UPDATE success\n") || next.has("UPDATE errorNoNewVersion\n")) << next.output;
-        const PlayerRun after = runGame(game, 1000000);
-        EXPECT_EQ(markersLine(after), std::string(kMarkers, '2'));
-        EXPECT_TRUE(after.has("MODULE from the package\n")) << after.output;
-        // What the killed run left was removed at a later start: one install, no more.
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(game.writable() + ".updates.fennec-update"))
-            left.push_back(entry.path().filename().string());
-        std::sort(left.begin(), left.end());
-        ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
-        EXPECT_EQ(left[0].compare(0, 8, "install-"), 0) << left[0];
-        EXPECT_EQ(left[1], "lock");
-        EXPECT_FALSE(std::filesystem::is_symlink(game.writable() + ".updates.fennec-link"));
-    }
+    const char* name;
+    const char* after;
+    int delay;
+    bool duringDownload;
+};
+
+void PrintTo(const KillPoint& point, std::ostream* out)
+{
+    *out << point.name;
 }
+
+class PlayerUpdateKillTest : public PlayerUpdateTest, public ::testing::WithParamInterface<KillPoint>
+{
+};
+
+TEST_P(PlayerUpdateKillTest, TheNextStartFindsOneWholeVersionAndCompletes)
+{
+    const KillPoint& point = GetParam();
+    GameFolder game;
+    makeGame(game);
+    holdPackage = point.duringDownload;
+    std::chrono::steady_clock::time_point seen{};
+    bool killed = false;
+    const PlayerRun interrupted = runPlayer(
+        { "--headless", "--fixed-dt", "--frames", "1000000", "--writable", game.writable(), game.path() }, {},
+        [&](pid_t pid, const std::string& output) {
+            if (killed || output.find(point.after) == std::string::npos)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            if (seen == std::chrono::steady_clock::time_point{})
+                seen = now;
+            if (now - seen >= std::chrono::milliseconds(point.delay)) {
+                kill(pid, SIGKILL);
+                killed = true;
+            }
+        });
+    holdPackage = false;
+    if (point.duringDownload)
+        EXPECT_EQ(interrupted.signal, SIGKILL) << interrupted.output;
+    const PlayerRun next = runGame(game, 1000000);
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_TRUE(whole(markersLine(next))) << markersLine(next);
+    EXPECT_TRUE(next.has("UPDATE success\n") || next.has("UPDATE errorNoNewVersion\n")) << next.output;
+    const PlayerRun after = runGame(game, 1000000);
+    EXPECT_EQ(markersLine(after), std::string(kMarkers, '2'));
+    EXPECT_TRUE(after.has("MODULE from the package\n")) << after.output;
+    // What the killed run left was removed at a later start: one install, no more.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(game.writable() + ".updates.fennec-update"))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+    EXPECT_EQ(left[0].compare(0, 8, "install-"), 0) << left[0];
+    EXPECT_EQ(left[1], "lock");
+    EXPECT_FALSE(std::filesystem::is_symlink(game.writable() + ".updates.fennec-link"));
+}
+
+INSTANTIATE_TEST_SUITE_P(KillMoments, PlayerUpdateKillTest,
+                         ::testing::Values(KillPoint{ "AfterTheVersionCheck", "there is a new version", 0, true },
+                                           KillPoint{ "DuringTheDownload", "downloading...", 0, true },
+                                           KillPoint{ "AfterTheDownload", "succeed downloading", 0, false },
+                                           KillPoint{ "AtTheUnpackingsStart", "start uncompressing", 0, false },
+                                           KillPoint{ "EarlyInTheUnpacking", "start uncompressing", 15, false },
+                                           KillPoint{ "LateInTheUnpacking", "start uncompressing", 40, false },
+                                           KillPoint{ "AtTheSwitch", "end uncompressing", 0, false },
+                                           KillPoint{ "JustAfterTheSwitch", "end uncompressing", 5, false },
+                                           KillPoint{ "AtTheSuccessEvent", "UPDATE success", 0, false }),
+                         [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 TEST(PlayerUpdateLifetimeTest, ManagerCollectedAfterTheDirectorEndedLeavesQuietly)
 {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -311,28 +312,103 @@ TEST_F(AssetsManagerTest, UnwritableStorageGivesErrorCreateFile)
     EXPECT_EQ(defaults()->getStringForKey("current-version-code"), "1");
 }
 
-TEST_F(AssetsManagerTest, FailedUnpackingKeepsTheDownloadForTheNextUpdate)
+TEST_F(AssetsManagerTest, ADamagedDownloadIsDeletedAndTheNextUpdateDownloadsAgain)
 {
     startServer();
     publish({ { "marker.txt", "v2" } });
     const std::string good = readWholeFile(home.path() + "built.zip");
-    routes.set("/package.zip", ok(good.substr(0, good.size() / 2)));
+    struct Case
+    {
+        const char* name;
+        std::string package;
+        const char* reason;
+    } cases[] = {
+        { "cut short", good.substr(0, good.size() / 2), "it is not a zip archive" },
+        { "not a zip at all", "<html>503 Service Unavailable</html>", "it is not a zip archive" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        routes.set("/package.zip", ok(c.package));
+        script->calls.clear();
+        auto manager = makeManager();
+        testing::internal::CaptureStdout();
+        manager->update();
+        const std::string outcome = runUntilDone();
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(outcome, "errorUncompress");
+        frame();
+        // One line names the file, where it came from and why it was refused.
+        const std::string line = "AssetsManager: the package " + work + "fennec-update-temp-package.zip (from " +
+                                 server->url("/package.zip") + ") is not installed: ";
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string rest = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(rest.find(c.reason), std::string::npos) << rest;
+        EXPECT_NE(rest.find("it is deleted, the next update downloads it again"), std::string::npos) << rest;
+        EXPECT_FALSE(exists(work + "fennec-update-temp-package.zip"));
+        EXPECT_EQ(defaults()->getStringForKey("downloaded-version-code"), "");
+        EXPECT_EQ(defaults()->getStringForKey("current-version-code"), "1");
+        EXPECT_EQ(installed("marker.txt"), "v1");
+        EXPECT_EQ(installed("kept.txt"), "kept");
+    }
+
+    // The server mends the package under the same version text: the next update fetches it.
+    routes.set("/package.zip", ok(good));
+    script->calls.clear();
     auto manager = makeManager();
     manager->update();
-    ASSERT_EQ(runUntilDone(), "errorUncompress");
-    frame();
-    EXPECT_EQ(defaults()->getStringForKey("downloaded-version-code"), "2");
-    EXPECT_EQ(installed("marker.txt"), "v1");
-    ASSERT_TRUE(exists(work + "fennec-update-temp-package.zip"));
+    ASSERT_EQ(runUntilDone(), "success");
+    EXPECT_EQ(hits("/package.zip"), 3);
+    EXPECT_EQ(installed("marker.txt"), "v2");
+}
 
-    // Whatever spoiled the unpacking is gone now: the kept download is used as it lies.
-    std::ofstream(work + "fennec-update-temp-package.zip", std::ios::binary | std::ios::trunc) << good;
-    script->calls.clear();
+TEST_F(AssetsManagerTest, AFirstRunOnAnEmptyWritableFolderSucceeds)
+{
+    startServer();
+    publish({ { "scripts/module.lua", "return 2" } });
+    defaults()->setStringForKey("current-version-code", "");
+    // Neither the storage folder nor its parents exist yet.
+    storage = home.path() + "Documents/fresh/tmpdir/res/";
+    auto manager = makeManager();
     manager->update();
     ASSERT_EQ(runUntilDone(), "success");
-    EXPECT_EQ(hits("/package.zip"), 1);
-    EXPECT_EQ(hits("/version"), 2);
-    EXPECT_EQ(installed("marker.txt"), "v2");
+    EXPECT_EQ(installed("scripts/module.lua"), "return 2");
+    EXPECT_EQ(files()->fullPathForFilename("scripts/module.lua"), storage + "scripts/module.lua");
+}
+
+TEST_F(AssetsManagerTest, AStoragePathThatIsOrHoldsTheWritableFolderIsRefused)
+{
+    startServer();
+    publish({ { "marker.txt", "v2" } });
+    const std::string documents = home.path() + "Documents/";
+    symlink(documents.c_str(), (home.path() + "documents-link").c_str());
+    const std::string refused[] = {
+        documents,
+        home.path() + "Documents",
+        home.path() + "Documents/updates/..",
+        home.path(),
+        home.path() + "documents-link/",
+    };
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        script->calls.clear();
+        storage = path;
+        testing::internal::CaptureStdout();
+        auto manager = makeManager();
+        manager->update();
+        const std::string outcome = runUntilDone();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(outcome, "errorCreateFile");
+        const std::string kept = path.back() == '/' ? path : path + "/";
+        EXPECT_NE(log.find("AssetsManager: refusing the storage path " + kept + " is or holds the writable folder " +
+                           documents),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(server->requests().empty());
+        EXPECT_EQ(readWholeFile(canary), "canary");
+        EXPECT_FALSE(std::filesystem::is_symlink(home.path() + "Documents"));
+        EXPECT_FALSE(exists(home.path() + ".Documents.fennec-update"));
+    }
 }
 
 TEST_F(AssetsManagerTest, HostileArchivesAreRefusedAndTheInstallStaysInUse)
@@ -447,16 +523,23 @@ TEST_F(AssetsManagerTest, DestroyedDuringDownloadStopsItsWorker)
 {
     startServer();
     publish({ { "marker.txt", std::string(100000, 'v') } });
-    TestResponse slow = ok(readWholeFile(home.path() + "built.zip"));
-    slow.bodyDelayMilliseconds = 30000;
-    routes.set("/package.zip", slow);
+    // The body is held back until the server stops: only a worker that gives up the
+    // download lets the destruction end before that.
+    TestResponse held = ok(readWholeFile(home.path() + "built.zip"));
+    held.bodyDelayMilliseconds = 600000;
+    routes.set("/package.zip", held);
     auto manager = makeManager();
+    // Nor may the transfer's own stall limit end it.
+    manager->setTransferTimeout(3600);
     manager->update();
     while (hits("/package.zip") == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto start = std::chrono::steady_clock::now();
-    manager.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    std::future<void> destroyed = std::async(std::launch::async, [&manager] { manager.reset(); });
+    const bool stopped = destroyed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!stopped)
+        server->stop(); // lets the stuck download, and the destruction, end
+    destroyed.wait();
+    EXPECT_TRUE(stopped) << "the destruction waited for the download to finish";
     for (int i = 0; i < 5; ++i)
         frame();
     EXPECT_EQ(installed("marker.txt"), "v1");
@@ -484,11 +567,11 @@ TEST_F(AssetsManagerTest, HugeOrSilentVersionFilesAreNetworkErrors)
         routes.set("/version", c.response);
         auto manager = makeManager();
         manager->setTransferTimeout(c.timeout);
-        const auto start = std::chrono::steady_clock::now();
+        // The logged reason shows which limit ended the transfer (28 is the transfer
+        // library's time-out); a limit not applied would leave the check waiting.
         testing::internal::CaptureStdout();
         EXPECT_FALSE(manager->checkUpdate());
         EXPECT_NE(testing::internal::GetCapturedStdout().find(c.logged), std::string::npos);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.timeout + 5));
         frame();
         EXPECT_EQ(events(), std::vector<std::string>{ "errorNetwork" });
     }

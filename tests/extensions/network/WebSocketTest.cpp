@@ -235,6 +235,28 @@ TEST_F(WebSocketTest, CloseReportsOnceAtOnceAndDropsWhatIsQueued)
     EXPECT_TRUE(framesUntil([&] { return server.openConnections() == 0; }));
 }
 
+TEST_F(WebSocketTest, ClosingFromThisSideCompletesTheHandshakeWith1000)
+{
+    // A socket closed by the script, and one still open when its owner goes (as at the
+    // game's end): both send Close 1000 and wait for the server's answer.
+    for (const bool destroy : { false, true }) {
+        SCOPED_TRACE(destroy ? "destroyed while open" : "close()");
+        TestWebSocketServer server;
+        delegate.events.clear();
+        auto socket = open(local(server.port()));
+        ::testing::internal::CaptureStdout();
+        if (destroy)
+            socket.reset();
+        else
+            socket->close();
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(server.lastCloseStatus(), 1000);
+        // Logged when the connection ended on the server's Close, not on the context's teardown.
+        EXPECT_NE(log.find("connection closing.."), std::string::npos) << log;
+        EXPECT_TRUE(framesUntil([&] { return server.openConnections() == 0; }));
+    }
+}
+
 TEST_F(WebSocketTest, PeerCloseEndsTheConnection)
 {
     TestWebSocketServer server;

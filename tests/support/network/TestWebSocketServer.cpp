@@ -3,7 +3,6 @@
 #include <libwebsockets.h>
 #include <openssl/pem.h>
 
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -53,6 +52,7 @@ TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
     info.gid = -1;
     info.uid = -1;
     info.user = this;
+    info.pt_serv_buf_size = 64 * 1024;
     if (identity != nullptr) {
         m_certificatePem = identity->certificatePem();
         m_keyPem = keyPem(identity->key());
@@ -73,11 +73,11 @@ TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
     if (m_context == nullptr)
         throw std::runtime_error("test WebSocket server: no context");
     m_port = lws_get_vhost_listen_port(lws_get_vhost_by_name(m_context, "default"));
+    // Waits in poll() for the sockets: the server reads and writes as fast as loopback
+    // allows, so it never paces what the client's benchmark measures.
     m_thread = std::thread([this] {
-        while (!m_stop) {
-            lws_service(m_context, -1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        while (!m_stop)
+            lws_service(m_context, 0);
         lws_context_destroy(m_context);
     });
 }
@@ -85,6 +85,7 @@ TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
 TestWebSocketServer::~TestWebSocketServer()
 {
     m_stop = true;
+    lws_cancel_service(m_context);
     m_thread.join();
 }
 
@@ -92,6 +93,12 @@ std::vector<ReceivedFrame> TestWebSocketServer::frames() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_frames;
+}
+
+size_t TestWebSocketServer::messageCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_messages;
 }
 
 std::vector<std::string> TestWebSocketServer::requestedProtocols() const
@@ -141,8 +148,12 @@ int TestWebSocketServer::onEvent(lws* wsi, int reason, void* in, size_t len)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     switch (reason) {
-    case LWS_CALLBACK_ESTABLISHED: {
+    case LWS_CALLBACK_ESTABLISHED:
         m_sessions[wsi];
+        break;
+    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: {
+        // Recorded before the handshake's answer goes out, so that a client that sees its
+        // connection open finds the request recorded.
         char buffer[256] = {};
         lws_hdr_copy(wsi, buffer, sizeof(buffer), WSI_TOKEN_PROTOCOL);
         m_protocols.push_back(buffer);
@@ -165,6 +176,7 @@ int TestWebSocketServer::onEvent(lws* wsi, int reason, void* in, size_t len)
         session.frameBytes = 0;
         session.frameFirst = final;
         if (final) {
+            ++m_messages;
             answer(wsi, session);
             session.message.clear();
         }

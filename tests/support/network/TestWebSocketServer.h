@@ -39,6 +39,8 @@ public:
     int port() const { return m_port; }
 
     std::vector<ReceivedFrame> frames() const;
+    // How many whole messages arrived: cheap to ask often.
+    size_t messageCount() const;
     std::vector<std::string> requestedProtocols() const;
     std::vector<std::string> paths() const;
     // Connections still open on the server's side.
@@ -67,6 +69,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<ReceivedFrame> m_frames;
+    size_t m_messages = 0;
     std::vector<std::string> m_protocols;
     std::vector<std::string> m_paths;
     std::map<lws*, Session> m_sessions;
