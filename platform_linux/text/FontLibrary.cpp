@@ -15,6 +15,8 @@ const char* const kSystemFontFamily = "DejaVu Sans";
 
 namespace {
 
+constexpr size_t kMaxRememberedMisses = 65536;
+
 struct PatternDeleter {
     void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
@@ -210,6 +212,7 @@ FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fon
             // Later look-ups by family name (without the file) find the shipped font too.
             if (m_registeredFiles.insert(fontFile).second && FcConfigAppFontAddFile(nullptr, fcText(fontFile))) {
                 m_locations.clear();
+                m_uncoveredCodepoints.clear();
             }
             return face;
         }
@@ -227,6 +230,72 @@ FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fon
 bool FontLibrary::hasFontNamed(const std::string& fontName)
 {
     return locateByName(bareFontName(fontName)).found;
+}
+
+FT_Face FontLibrary::fallbackFaceFor(uint32_t codepoint)
+{
+    for (FT_Face face : m_fallbackFaces) {
+        if (FT_Get_Char_Index(face, codepoint) != 0) {
+            return face;
+        }
+    }
+    if (m_uncoveredCodepoints.count(codepoint) != 0) {
+        return nullptr;
+    }
+    FT_Face face = searchFallback(codepoint);
+    if (face) {
+        m_fallbackFaces.push_back(face);
+        return face;
+    }
+    // Hostile text may name every code point there is: the memory of misses stays bounded,
+    // at the price of asking fontconfig again after a while.
+    if (m_uncoveredCodepoints.size() >= kMaxRememberedMisses) {
+        m_uncoveredCodepoints.clear();
+    }
+    m_uncoveredCodepoints.insert(codepoint);
+    return nullptr;
+}
+
+FT_Face FontLibrary::searchFallback(uint32_t codepoint)
+{
+    PatternPtr pattern(FcPatternCreate());
+    FcCharSet* wanted = FcCharSetCreate();
+    if (!pattern || !wanted) {
+        if (wanted) {
+            FcCharSetDestroy(wanted);
+        }
+        return nullptr;
+    }
+    FcCharSetAddChar(wanted, codepoint);
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);  // the pattern holds its own reference
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FontSetPtr ranked(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
+    if (!ranked) {
+        return nullptr;
+    }
+    // The ranking puts coverage first, but a font that covers nothing asked still closes the
+    // list: only a face whose own cmap has the character serves.
+    for (int i = 0; i < ranked->nfont; ++i) {
+        FcCharSet* covered = nullptr;
+        if (FcPatternGetCharSet(ranked->fonts[i], FC_CHARSET, 0, &covered) != FcResultMatch ||
+            !FcCharSetHasChar(covered, codepoint)) {
+            continue;
+        }
+        std::string path;
+        int index = 0;
+        if (!patternFile(ranked->fonts[i], path, index)) {
+            continue;
+        }
+        FT_Face face = loadFace(path, index);
+        if (face && FT_Get_Char_Index(face, codepoint) != 0) {
+            return face;
+        }
+    }
+    return nullptr;
 }
 
 std::string resolveFontFamily(const std::string& fontName)
