@@ -27,41 +27,49 @@ constexpr float kShadowAlpha = 1.0f / 3.0f;
 // Wider blurs cost more than they show; the platform's own stop well before this.
 constexpr float kMaxShadowSigma = 16.0f;
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// The length of the UTF-8 sequence at `s` (of `n` bytes left), or 0 when it is not one.
+// Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
+size_t sequenceLength(const unsigned char* s, size_t n)
+{
+    const unsigned char c = s[0];
+    if (c < 0x80) {
+        return 1;
+    }
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (len > n) {
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        if ((s[k] & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (s[k] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return len;
+}
+
 bool isValidUtf8(const unsigned char* s, size_t n)
 {
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) {
-            return false;
-        }
-        for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
+    for (size_t i = 0; i < n;) {
+        const size_t len = sequenceLength(s + i, n - i);
+        if (len == 0) {
             return false;
         }
         i += len;
@@ -845,6 +853,27 @@ bool validText(const char* utf8, size_t& length)
 }
 
 } // namespace
+
+std::string validUtf8(const std::string& text)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (isValidUtf8(bytes, text.size())) {
+        return text;
+    }
+    std::string repaired;
+    repaired.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = sequenceLength(bytes + i, text.size() - i);
+        if (len == 0) {
+            repaired += "\xEF\xBF\xBD";  // U+FFFD
+            ++i;
+        } else {
+            repaired.append(text, i, len);
+            i += len;
+        }
+    }
+    return repaired;
+}
 
 bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<float>& stops)
 {

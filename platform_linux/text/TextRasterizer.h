@@ -63,6 +63,9 @@ struct TextBitmap {
 // is untouched then.
 bool rasterizeText(const char* utf8, const TextStyle& style, TextBitmap& out);
 
+// The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.
+std::string validUtf8(const std::string& text);
+
 // Where a caret stands in `utf8` laid out as one line in the style's font and size, as
 // rasterizeText draws it: before each character (code point) and after the last, in pixels
 // from the text's left edge, so `stops` gets one more entry than there are characters. A

@@ -356,7 +356,8 @@ void UITextField::paste()
     if (!m_bFirstResponder) {
         return;
     }
-    std::string text = platform_clipboard::clipboardText();
+    // Another program's clipboard may hold anything; the field's text stays UTF-8.
+    std::string text = platform_text::validUtf8(platform_clipboard::clipboardText());
     if (text.empty()) {
         return;
     }

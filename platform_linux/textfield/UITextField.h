@@ -167,7 +167,8 @@ public:
     void copy();
     void cut();
     // The clipboard's text replaces the selection, line breaks made spaces (a pasted line
-    // break is no return key), asking the delegate once as for typed text.
+    // break is no return key) and bytes that are no UTF-8 made U+FFFD, asking the delegate
+    // once as for typed text.
     void paste();
     // Touches on the field while it holds the keyboard: a touch places the caret at the
     // nearest character edge, a drag selects from there.

@@ -303,6 +303,15 @@ TEST_F(UITextFieldTest, CopyCutAndPasteGoThroughTheClipboard)
     EXPECT_EQ(field->text(), "\xC3\xA9\xE2\x82\xAC" "a b c two");
     EXPECT_EQ(delegate.log, (Log{"change?2,5:a b c ", "changed:\xC3\xA9\xE2\x82\xAC" "a b c two"}));
 
+    // Bytes that are no UTF-8 arrive as replacement characters.
+    field->setSelectedRange(NSRange{2, 0});
+    platform_clipboard::setClipboardText("\xFF" "b\xC3");
+    field->editingKey(UITextEditingKey::Paste, false);
+    EXPECT_EQ(field->text(), "\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD" "b\xEF\xBF\xBD" "a b c two");
+    field->setSelectedRange(NSRange{2, 3});
+    injectDeleteBackward();
+    platform_clipboard::setClipboardText("a\r\nb\nc\r");
+
     // A refused paste changes nothing; a secure field lets nothing out.
     delegate.allowChange = false;
     field->editingKey(UITextEditingKey::Paste, false);
