@@ -211,7 +211,7 @@ void UITextField::insertText(const char* text)
     if (!text || !m_bFirstResponder) {
         return;
     }
-    const std::string typed = text;
+    const std::string typed = platform_text::validUtf8(text);
     size_t start = 0;
     while (m_bFirstResponder && start <= typed.size()) {
         const size_t lineBreak = typed.find_first_of("\r\n", start);
@@ -491,6 +491,11 @@ size_t UITextField::firstShownEndingAt(size_t end, float width) const
     const size_t from = end - std::min(end, charactersToFill(width));
     std::vector<float> stops;
     measure(shownCharacters(from, end - from), stops);
+    // Text that cannot be measured (no font, bytes that are no UTF-8) starts at `end`, which
+    // is always in view: the field must not try again on every frame.
+    if (stops.size() != end - from + 1) {
+        return end;
+    }
     size_t first = 0;
     while (first + 1 < stops.size() && stops.back() - stops[first] > width) {
         ++first;
@@ -520,7 +525,6 @@ void UITextField::refreshLabel(float width)
         shown = m_placeholder.substr(0, byteOffset(m_placeholder, charactersToFill(width)));
         m_stops.assign(1, 0.0f);
     } else {
-        // The text scrolls as little as keeps the caret in view.
         // The text scrolls as little as keeps the caret in view, and no further left than
         // keeps the field full.
         m_nFirstShown = std::min(m_nFirstShown, m_nCaret);

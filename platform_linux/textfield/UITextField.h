@@ -152,7 +152,8 @@ public:
     bool resignFirstResponder() override;
 
     // Typed text replaces the selection (at the caret when there is none); each line break is
-    // the return key, which asks the delegate and inserts nothing.
+    // the return key, which asks the delegate and inserts nothing. Bytes that are no UTF-8
+    // arrive as U+FFFD.
     void insertText(const char* text) override;
     // The selection, else the character before the caret.
     void deleteBackward() override;

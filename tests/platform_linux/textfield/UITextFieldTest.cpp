@@ -114,6 +114,11 @@ TEST_F(UITextFieldTest, TypedTextBackspaceAndReturnComeFromTheView)
     injectDeleteBackward();
     injectText("b\nc");
     EXPECT_EQ(field->text(), "abc");
+    const Log typed = delegate.log;
+    injectText("\xC3");
+    EXPECT_EQ(field->text(), "abc\xEF\xBF\xBD") << "a byte that is no UTF-8 is typed as U+FFFD";
+    injectDeleteBackward();
+    delegate.log = typed;
     EXPECT_EQ(delegate.log, (Log{"change?0,0:a\xC3\xA9", "changed:a\xC3\xA9", "change?1,1:", "changed:a",
                                  "change?1,0:b", "changed:ab", "return?", "change?2,0:c", "changed:abc"}));
 
