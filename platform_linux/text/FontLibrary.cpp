@@ -145,8 +145,17 @@ FontLibrary::FontLibrary()
     }
 }
 
+void FontLibrary::forgetCoverage()
+{
+    if (m_pCoverage) {
+        FcCharSetDestroy(m_pCoverage);
+        m_pCoverage = nullptr;
+    }
+}
+
 FontLibrary::~FontLibrary()
 {
+    forgetCoverage();
     for (auto& entry : m_faces) {
         if (entry.second) {
             FT_Done_Face(entry.second);
@@ -213,6 +222,7 @@ FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fon
             if (m_registeredFiles.insert(fontFile).second && FcConfigAppFontAddFile(nullptr, fcText(fontFile))) {
                 m_locations.clear();
                 m_uncoveredCodepoints.clear();
+                forgetCoverage();
             }
             return face;
         }
@@ -239,7 +249,7 @@ FT_Face FontLibrary::fallbackFaceFor(uint32_t codepoint)
             return face;
         }
     }
-    if (m_uncoveredCodepoints.count(codepoint) != 0) {
+    if (m_uncoveredCodepoints.count(codepoint) != 0 || !anyFontHas(codepoint)) {
         return nullptr;
     }
     FT_Face face = searchFallback(codepoint);
@@ -254,6 +264,25 @@ FT_Face FontLibrary::fallbackFaceFor(uint32_t codepoint)
     }
     m_uncoveredCodepoints.insert(codepoint);
     return nullptr;
+}
+
+bool FontLibrary::anyFontHas(uint32_t codepoint)
+{
+    // One union of every installed font's characters answers a miss without ranking every
+    // font for it: text of code points no font has costs no more than any other.
+    if (!m_pCoverage) {
+        m_pCoverage = FcCharSetCreate();
+        ObjectSetPtr objects(FcObjectSetBuild(FC_CHARSET, static_cast<char*>(nullptr)));
+        PatternPtr all(FcPatternCreate());
+        FontSetPtr fonts(all && objects ? FcFontList(nullptr, all.get(), objects.get()) : nullptr);
+        for (int i = 0; fonts && m_pCoverage && i < fonts->nfont; ++i) {
+            FcCharSet* covered = nullptr;
+            if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &covered) == FcResultMatch) {
+                FcCharSetMerge(m_pCoverage, covered, nullptr);
+            }
+        }
+    }
+    return m_pCoverage && FcCharSetHasChar(m_pCoverage, codepoint);
 }
 
 FT_Face FontLibrary::searchFallback(uint32_t codepoint)

@@ -6,6 +6,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
 
 #include <cstdint>
 #include <map>
@@ -59,6 +60,8 @@ private:
     FontLocation locateByName(const std::string& name);
     FontLocation locateSystemFont();
     FT_Face searchFallback(uint32_t codepoint);
+    bool anyFontHas(uint32_t codepoint);
+    void forgetCoverage();
 
     std::mutex m_mutex;
     FT_Library m_library = nullptr;
@@ -67,6 +70,7 @@ private:
     std::set<std::string> m_registeredFiles;
     std::vector<FT_Face> m_fallbackFaces;           // in the order they were first needed
     std::unordered_set<uint32_t> m_uncoveredCodepoints;  // asked for and found nowhere
+    FcCharSet* m_pCoverage = nullptr;                     // every installed font's characters
 };
 
 // The bare name of a font given as a path: its last component without the extension.
