@@ -200,6 +200,8 @@ bool UITextField::resignFirstResponder()
         return true;  // ended from inside the delegate
     }
     m_bFirstResponder = false;
+    // A drag begun on the field ends with the editing; its last events go to the view.
+    m_bTracksTouch = false;
     if (m_pSuperview) {
         UIKeyboard::sharedKeyboard()->hide(m_pSuperview);
     }

@@ -373,6 +373,15 @@ TEST_F(UITextFieldTest, AClickPlacesTheCaretAndADragSelects)
     EXPECT_GT(field->caret(), 190u);
     EXPECT_LT(field->caret(), 200u);
 
+    // A drag the editing ended under is the field's no more, even once it edits again.
+    injectTouch(InjectedTouchPhase::Began, 10, 0.4f * m, 10);
+    ASSERT_TRUE(field->resignFirstResponder());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->editingKey(UITextEditingKey::End, false);
+    injectTouch(InjectedTouchPhase::Moved, 10, 0.4f * m, 10);
+    EXPECT_EQ(field->caret(), 200u);
+    injectTouch(InjectedTouchPhase::Ended, 10, 0.4f * m, 10);
+
     injectTouch(InjectedTouchPhase::Began, 9, 50, 50);
     EXPECT_FALSE(field->isFirstResponder()) << "a touch off the field still ends the editing";
     injectTouch(InjectedTouchPhase::Ended, 9, 50, 50);
