@@ -26,7 +26,7 @@ int countCharacters(const char* text, size_t len)
     return n;
 }
 
-// U+2022, shown for every byte of a masked input.
+// U+2022, shown for every character of a masked input.
 const char kBullet[] = "\xe2\x80\xa2";
 
 void setKeyboardOpen(bool open)
@@ -209,9 +209,10 @@ void CCTextFieldTTF::setString(const char* text)
     if (m_inputText.empty()) {
         CCLabelTTF::setString(m_placeHolder.c_str());
     } else if (m_bSecureTextEntry) {
+        const int characters = countCharacters(m_inputText.c_str(), m_inputText.size());
         std::string masked;
-        masked.reserve(m_inputText.size() * (sizeof(kBullet) - 1));
-        for (size_t i = 0; i < m_inputText.size(); ++i) {
+        masked.reserve(size_t(characters) * (sizeof(kBullet) - 1));
+        for (int i = 0; i < characters; ++i) {
             masked += kBullet;
         }
         CCLabelTTF::setString(masked.c_str());

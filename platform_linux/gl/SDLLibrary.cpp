@@ -31,7 +31,9 @@ void load()
                bind("SDL_GL_GetProcAddress", l.GL_GetProcAddress) &&
                bind("SDL_GL_GetDrawableSize", l.GL_GetDrawableSize) && bind("SDL_GL_SwapWindow", l.GL_SwapWindow) &&
                bind("SDL_PollEvent", l.PollEvent) && bind("SDL_StartTextInput", l.StartTextInput) &&
-               bind("SDL_StopTextInput", l.StopTextInput);
+               bind("SDL_StopTextInput", l.StopTextInput) && bind("SDL_WasInit", l.WasInit) &&
+               bind("SDL_SetClipboardText", l.SetClipboardText) &&
+               bind("SDL_GetClipboardText", l.GetClipboardText) && bind("SDL_free", l.free);
     });
 }
 

@@ -28,6 +28,10 @@ struct SDLLibrary {
     decltype(&::SDL_PollEvent) PollEvent;
     decltype(&::SDL_StartTextInput) StartTextInput;
     decltype(&::SDL_StopTextInput) StopTextInput;
+    decltype(&::SDL_WasInit) WasInit;
+    decltype(&::SDL_SetClipboardText) SetClipboardText;
+    decltype(&::SDL_GetClipboardText) GetClipboardText;
+    decltype(&::SDL_free) free;
 };
 
 // Loads SDL on first use; null (and logged once) when it or one of its entry points is missing.

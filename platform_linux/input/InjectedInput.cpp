@@ -70,6 +70,13 @@ bool injectKeypad(ccKeypadMSGType type)
     return keypad && keypad->dispatchKeypadMSG(type);
 }
 
+bool injectEditingKey(UITextEditingKey key, bool extendSelection)
+{
+    EAGLView* view = EAGLView::sharedEGLView();
+    CustomUITextField* field = view ? view->firstResponderField() : nullptr;
+    return field && field->editingKey(key, extendSelection);
+}
+
 void injectAcceleration(double x, double y, double z, double timestamp)
 {
     UIAccelerometer::sharedAccelerometer()->injectSample(UIAcceleration{ x, y, z, timestamp });

@@ -4,6 +4,7 @@
 #define PLATFORM_LINUX_INPUT_INJECTEDINPUT_H
 
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "platform/ios/CustomUITextField.h"
 
 namespace fennec {
 
@@ -27,6 +28,8 @@ bool injectText(const char* utf8);
 bool injectDeleteBackward();
 // The back or menu key; false without a director.
 bool injectKeypad(ccKeypadMSGType type);
+// An editing key for the text field holding the keyboard; false when no field takes it.
+bool injectEditingKey(UITextEditingKey key, bool extendSelection);
 // A device accelerometer sample (turned to the interface orientation on delivery).
 void injectAcceleration(double x, double y, double z, double timestamp);
 

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "platform/ios/CustomUITextField.h"
 #include "platform/ios/EAGLView.h"
 #include "platform_linux/input/InjectedInput.h"
 #include "platform_linux/gl/SDLLibrary.h"
@@ -16,6 +17,48 @@ namespace {
 int fingerIdentity(SDL_FingerID finger)
 {
     return 1 + static_cast<int>(static_cast<uint64_t>(finger) & 0x3fffffff);
+}
+
+// The editing key a key press stands for, with Ctrl for the clipboard and Shift+Insert and
+// Ctrl+Insert as the older paste and copy; false for any other key.
+bool editingKeyOf(const SDL_Keysym& keysym, UITextEditingKey& key)
+{
+    const bool control = (keysym.mod & KMOD_CTRL) != 0;
+    const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+    switch (keysym.sym) {
+    case SDLK_LEFT:
+        key = UITextEditingKey::Left;
+        return true;
+    case SDLK_RIGHT:
+        key = UITextEditingKey::Right;
+        return true;
+    case SDLK_HOME:
+        key = UITextEditingKey::Home;
+        return true;
+    case SDLK_END:
+        key = UITextEditingKey::End;
+        return true;
+    case SDLK_DELETE:
+        key = shift ? UITextEditingKey::Cut : UITextEditingKey::DeleteForward;
+        return true;
+    case SDLK_INSERT:
+        key = shift ? UITextEditingKey::Paste : UITextEditingKey::Copy;
+        return shift || control;
+    case SDLK_a:
+        key = UITextEditingKey::SelectAll;
+        return control;
+    case SDLK_c:
+        key = UITextEditingKey::Copy;
+        return control;
+    case SDLK_x:
+        key = UITextEditingKey::Cut;
+        return control;
+    case SDLK_v:
+        key = UITextEditingKey::Paste;
+        return control;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -64,6 +107,13 @@ void SDLInput::fingerTouch(void (EAGLView::*phase)(const UITouch*, int), const S
 
 bool SDLInput::handleKey(const SDL_Event& event)
 {
+    // Editing keys belong to the edit box's field while it holds the keyboard.
+    UITextEditingKey key;
+    CustomUITextField* field = m_pView->firstResponderField();
+    if (field && editingKeyOf(event.key.keysym, key)) {
+        const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+        return field->editingKey(key, shift && key != UITextEditingKey::Cut && key != UITextEditingKey::Paste);
+    }
     switch (event.key.keysym.sym) {
     case SDLK_ESCAPE:
         injectKeypad(kTypeBackClicked);

@@ -1,6 +1,7 @@
 // The windowed backend's input: SDL mouse (touch identity 0) and finger events become the
 // GL view's platform touches, SDL text input and composition feed its keyboard receiver,
-// and Escape and F1 raise the keypad's back and menu messages. Headless runs skip this
+// editing keys (arrows, Home, End, Delete, Ctrl+A/C/X/V) go to the text field holding the
+// keyboard, and Escape and F1 raise the keypad's back and menu messages. Headless runs skip this
 // and call the same view entry points directly.
 #ifndef PLATFORM_LINUX_INPUT_SDLINPUT_H
 #define PLATFORM_LINUX_INPUT_SDLINPUT_H

@@ -164,6 +164,40 @@ bool parseAccelerometer(LineReader& reader, ScriptedEvent& event, std::string& e
     return true;
 }
 
+// An editing key of the text field, with "shift" after a caret move to select.
+bool parseEditingKey(const std::string& key, LineReader& reader, ScriptedEvent& event, std::string& error)
+{
+    static const struct {
+        const char* name;
+        UITextEditingKey key;
+    } kKeys[] = {
+        { "left", UITextEditingKey::Left },      { "right", UITextEditingKey::Right },
+        { "home", UITextEditingKey::Home },      { "end", UITextEditingKey::End },
+        { "delete", UITextEditingKey::DeleteForward }, { "selectall", UITextEditingKey::SelectAll },
+        { "copy", UITextEditingKey::Copy },      { "cut", UITextEditingKey::Cut },
+        { "paste", UITextEditingKey::Paste },
+    };
+    for (const auto& entry : kKeys) {
+        if (key == entry.name) {
+            event.kind = ScriptedEvent::EditingKey;
+            event.editingKey = entry.key;
+            const bool moves = entry.key == UITextEditingKey::Left || entry.key == UITextEditingKey::Right ||
+                               entry.key == UITextEditingKey::Home || entry.key == UITextEditingKey::End;
+            if (moves && !reader.atEnd()) {
+                const std::string modifier = reader.word();
+                if (modifier != "shift") {
+                    error = "only 'shift' may follow key " + key + " (got '" + modifier + "')";
+                    return false;
+                }
+                event.extendSelection = true;
+            }
+            return true;
+        }
+    }
+    error = "key needs back, menu, left, right, home, end, delete, selectall, copy, cut or paste (got '" + key + "')";
+    return false;
+}
+
 bool parseLine(const std::string& line, ScriptedEvent& event, std::string& error)
 {
     LineReader reader{ line };
@@ -176,8 +210,8 @@ bool parseLine(const std::string& line, ScriptedEvent& event, std::string& error
     event.frame = frame;
     const std::string name = reader.word();
 
-    if (name == "text") {
-        event.kind = ScriptedEvent::Text;
+    if (name == "text" || name == "paste") {
+        event.kind = name == "text" ? ScriptedEvent::Text : ScriptedEvent::Paste;
         // One separating blank, then the text exactly as written.
         std::string raw = reader.rest;
         if (!raw.empty() && (raw[0] == ' ' || raw[0] == '\t')) {
@@ -190,7 +224,7 @@ bool parseLine(const std::string& line, ScriptedEvent& event, std::string& error
             return false;
         }
         if (event.text.empty()) {
-            error = "text needs something to type";
+            error = event.kind == ScriptedEvent::Text ? "text needs something to type" : "paste needs some text";
             return false;
         }
         return true;
@@ -219,8 +253,7 @@ bool parseLine(const std::string& line, ScriptedEvent& event, std::string& error
             event.kind = ScriptedEvent::KeyBack;
         } else if (key == "menu") {
             event.kind = ScriptedEvent::KeyMenu;
-        } else {
-            error = "key needs back or menu (got '" + key + "')";
+        } else if (!parseEditingKey(key, reader, event, error)) {
             return false;
         }
     } else {

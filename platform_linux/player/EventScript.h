@@ -5,6 +5,9 @@
 //     FRAME text TEXT            (the rest of the line; \n, \t and \\ escapes)
 //     FRAME backspace
 //     FRAME key back|menu
+//     FRAME key left|right|home|end [shift]   (caret moves; shift selects)
+//     FRAME key delete|selectall|copy|cut|paste
+//     FRAME paste TEXT           (puts TEXT on the clipboard and pastes it; escapes as text)
 //     FRAME accel X Y Z          (in g)
 //     FRAME background|foreground|resign|active
 //     FRAME alert N              (chooses button N of the shown alert, counted from 1)
@@ -22,6 +25,8 @@
 
 #include <string>
 #include <vector>
+
+#include "platform/ios/CustomUITextField.h"
 
 namespace fennec {
 namespace player {
@@ -44,6 +49,8 @@ struct ScriptedEvent
         Resign,
         BecomeActive,
         AlertButton,
+        EditingKey,
+        Paste,
     };
 
     long frame = 0;
@@ -54,8 +61,11 @@ struct ScriptedEvent
     float x = 0;
     float y = 0;
     bool inPixels = false;
-    // Text.
+    // Text, and the text a paste puts on the clipboard.
     std::string text;
+    // The edit box field's editing key, and whether it extends the selection.
+    UITextEditingKey editingKey = UITextEditingKey::Left;
+    bool extendSelection = false;
     // Alert button, counted from 1 in the alert's order (the cancel button first).
     int alertButton = 0;
     // Accelerometer, in g.

@@ -11,6 +11,7 @@
 #include "platform_linux/frame/CCDirectorCaller.h"
 #include "platform_linux/frame/FrameClock.h"
 #include "platform_linux/image/ImageCodec.h"
+#include "platform_linux/input/Clipboard.h"
 #include "platform_linux/input/InjectedInput.h"
 #include "platform_linux/native/NativeOverlayView.h"
 #include "platform_linux/player/StopWatchdog.h"
@@ -238,6 +239,13 @@ void PlayerSession::deliver(const ScriptedEvent& event)
         break;
     case ScriptedEvent::KeyMenu:
         injectKeypad(kTypeMenuClicked);
+        break;
+    case ScriptedEvent::EditingKey:
+        injectEditingKey(event.editingKey, event.extendSelection);
+        break;
+    case ScriptedEvent::Paste:
+        platform_clipboard::setClipboardText(event.text);
+        injectEditingKey(UITextEditingKey::Paste, false);
         break;
     case ScriptedEvent::Accelerometer:
         injectAcceleration(event.accel[0], event.accel[1], event.accel[2], clockSeconds());

@@ -15,6 +15,8 @@ const char* const kSystemFontFamily = "DejaVu Sans";
 
 namespace {
 
+constexpr size_t kMaxRememberedMisses = 65536;
+
 struct PatternDeleter {
     void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
@@ -143,8 +145,17 @@ FontLibrary::FontLibrary()
     }
 }
 
+void FontLibrary::forgetCoverage()
+{
+    if (m_pCoverage) {
+        FcCharSetDestroy(m_pCoverage);
+        m_pCoverage = nullptr;
+    }
+}
+
 FontLibrary::~FontLibrary()
 {
+    forgetCoverage();
     for (auto& entry : m_faces) {
         if (entry.second) {
             FT_Done_Face(entry.second);
@@ -210,6 +221,8 @@ FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fon
             // Later look-ups by family name (without the file) find the shipped font too.
             if (m_registeredFiles.insert(fontFile).second && FcConfigAppFontAddFile(nullptr, fcText(fontFile))) {
                 m_locations.clear();
+                m_uncoveredCodepoints.clear();
+                forgetCoverage();
             }
             return face;
         }
@@ -227,6 +240,91 @@ FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fon
 bool FontLibrary::hasFontNamed(const std::string& fontName)
 {
     return locateByName(bareFontName(fontName)).found;
+}
+
+FT_Face FontLibrary::fallbackFaceFor(uint32_t codepoint)
+{
+    for (FT_Face face : m_fallbackFaces) {
+        if (FT_Get_Char_Index(face, codepoint) != 0) {
+            return face;
+        }
+    }
+    if (m_uncoveredCodepoints.count(codepoint) != 0 || !anyFontHas(codepoint)) {
+        return nullptr;
+    }
+    FT_Face face = searchFallback(codepoint);
+    if (face) {
+        m_fallbackFaces.push_back(face);
+        return face;
+    }
+    // Hostile text may name every code point there is: the memory of misses stays bounded,
+    // at the price of asking fontconfig again after a while.
+    if (m_uncoveredCodepoints.size() >= kMaxRememberedMisses) {
+        m_uncoveredCodepoints.clear();
+    }
+    m_uncoveredCodepoints.insert(codepoint);
+    return nullptr;
+}
+
+bool FontLibrary::anyFontHas(uint32_t codepoint)
+{
+    // One union of every installed font's characters answers a miss without ranking every
+    // font for it: text of code points no font has costs no more than any other.
+    if (!m_pCoverage) {
+        m_pCoverage = FcCharSetCreate();
+        ObjectSetPtr objects(FcObjectSetBuild(FC_CHARSET, static_cast<char*>(nullptr)));
+        PatternPtr all(FcPatternCreate());
+        FontSetPtr fonts(all && objects ? FcFontList(nullptr, all.get(), objects.get()) : nullptr);
+        for (int i = 0; fonts && m_pCoverage && i < fonts->nfont; ++i) {
+            FcCharSet* covered = nullptr;
+            if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &covered) == FcResultMatch) {
+                FcCharSetMerge(m_pCoverage, covered, nullptr);
+            }
+        }
+    }
+    return m_pCoverage && FcCharSetHasChar(m_pCoverage, codepoint);
+}
+
+FT_Face FontLibrary::searchFallback(uint32_t codepoint)
+{
+    PatternPtr pattern(FcPatternCreate());
+    FcCharSet* wanted = FcCharSetCreate();
+    if (!pattern || !wanted) {
+        if (wanted) {
+            FcCharSetDestroy(wanted);
+        }
+        return nullptr;
+    }
+    FcCharSetAddChar(wanted, codepoint);
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);  // the pattern holds its own reference
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FontSetPtr ranked(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
+    if (!ranked) {
+        return nullptr;
+    }
+    // The ranking puts coverage first, but a font that covers nothing asked still closes the
+    // list: only a face whose own cmap has the character serves.
+    for (int i = 0; i < ranked->nfont; ++i) {
+        FcCharSet* covered = nullptr;
+        if (FcPatternGetCharSet(ranked->fonts[i], FC_CHARSET, 0, &covered) != FcResultMatch ||
+            !FcCharSetHasChar(covered, codepoint)) {
+            continue;
+        }
+        std::string path;
+        int index = 0;
+        if (!patternFile(ranked->fonts[i], path, index)) {
+            continue;
+        }
+        FT_Face face = loadFace(path, index);
+        if (face && FT_Get_Char_Index(face, codepoint) != 0) {
+            return face;
+        }
+    }
+    return nullptr;
 }
 
 std::string resolveFontFamily(const std::string& fontName)

@@ -1,5 +1,7 @@
-// Text rasterising: measure (shape each paragraph, wrap it into the box), size the bitmap
-// the way the engine expects, then draw fill, stroke and shadow into premultiplied RGBA.
+// Text rasterising: split each paragraph into runs of one face and one script (characters
+// the chosen face lacks go to a font that has them), shape the runs, wrap them into the box,
+// size the bitmap the way the engine expects, then draw fill, stroke and shadow into
+// premultiplied RGBA.
 #include "platform_linux/text/TextRasterizer.h"
 
 #include "platform_linux/text/FontLibrary.h"
@@ -25,41 +27,49 @@ constexpr float kShadowAlpha = 1.0f / 3.0f;
 // Wider blurs cost more than they show; the platform's own stop well before this.
 constexpr float kMaxShadowSigma = 16.0f;
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// The length of the UTF-8 sequence at `s` (of `n` bytes left), or 0 when it is not one.
+// Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
+size_t sequenceLength(const unsigned char* s, size_t n)
+{
+    const unsigned char c = s[0];
+    if (c < 0x80) {
+        return 1;
+    }
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (len > n) {
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        if ((s[k] & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (s[k] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return len;
+}
+
 bool isValidUtf8(const unsigned char* s, size_t n)
 {
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) {
-            return false;
-        }
-        for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
+    for (size_t i = 0; i < n;) {
+        const size_t len = sequenceLength(s + i, n - i);
+        if (len == 0) {
             return false;
         }
         i += len;
@@ -82,11 +92,174 @@ struct HbBuffer {
     ~HbBuffer() { hb_buffer_destroy(buffer); }
 };
 
-struct HbFont {
-    hb_font_t* font;
-    explicit HbFont(FT_Face face) : font(hb_ft_font_create_referenced(face)) {}
-    ~HbFont() { hb_font_destroy(font); }
+// The faces one text is drawn with: the chosen face first, then each fallback its runs
+// need, all at the text's pixel size, each with its HarfBuzz font.
+class FaceSet
+{
+public:
+    // The chosen face's size is already set.
+    FaceSet(FT_Face chosen, FT_UInt pixelSize) : m_nPixelSize(pixelSize) { add(chosen); }
+    ~FaceSet()
+    {
+        for (const Entry& entry : m_entries) {
+            hb_font_destroy(entry.font);
+        }
+    }
+    FaceSet(const FaceSet&) = delete;
+    FaceSet& operator=(const FaceSet&) = delete;
+
+    // The face's index, added at the text's size when new; the chosen face's index when the
+    // size cannot be set (the character then draws as that face's missing glyph).
+    size_t indexOf(FT_Face face)
+    {
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].face == face) {
+                return i;
+            }
+        }
+        if (FT_Set_Pixel_Sizes(face, 0, m_nPixelSize) != 0) {
+            return 0;
+        }
+        add(face);
+        return m_entries.size() - 1;
+    }
+
+    FT_Face face(size_t index) const { return m_entries[index].face; }
+    hb_font_t* font(size_t index) const { return m_entries[index].font; }
+    size_t count() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        FT_Face face;
+        hb_font_t* font;
+    };
+
+    void add(FT_Face face)
+    {
+        hb_font_t* font = hb_ft_font_create_referenced(face);
+        hb_ft_font_changed(font);
+        m_entries.push_back(Entry{face, font});
+    }
+
+    FT_UInt m_nPixelSize;
+    std::vector<Entry> m_entries;
 };
+
+// Bytes [start, end) of the text drawn with one face, in one script.
+struct Run {
+    size_t start = 0;
+    size_t end = 0;
+    size_t face = 0;  // index in the FaceSet
+};
+
+// The code point at `i` of valid UTF-8, moving `i` past it.
+uint32_t nextCodepoint(const char* text, size_t& i)
+{
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < length; ++k) {
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += length;
+    return cp;
+}
+
+// Marks, joiners, variation selectors and skin tones belong to the character before them:
+// shaped apart from it they would lose their place or show on their own.
+bool attachesToPrevious(hb_unicode_funcs_t* unicode, uint32_t cp)
+{
+    switch (hb_unicode_general_category(unicode, cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        return true;
+    default:
+        return cp >= 0x1F3FB && cp <= 0x1F3FF;
+    }
+}
+
+bool isNeutralScript(hb_script_t script)
+{
+    return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+}
+
+bool isRightToLeft(hb_script_t script)
+{
+    return hb_script_get_horizontal_direction(script) == HB_DIRECTION_RTL;
+}
+
+// Splits bytes [start, end) of the text (one paragraph) into runs: a run ends where the face
+// that has the next character changes, or its script does (each run is shaped in its own
+// direction). Spaces and punctuation stay in the run they follow when its face has them,
+// except after right-to-left text when no more of it follows: shaped with it they would be
+// turned round to its far side.
+void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::vector<Run>& runs)
+{
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    FontLibrary& library = FontLibrary::shared();
+    const size_t first = runs.size();
+    hb_script_t runScript = HB_SCRIPT_COMMON;
+    size_t neutralTail = SIZE_MAX;  // where the neutrals ending a right-to-left run begin
+    // Gives the neutrals ending a right-to-left run a run of their own.
+    auto splitNeutralTail = [&]() {
+        if (neutralTail != SIZE_MAX) {
+            const Run tail{neutralTail, runs.back().end, runs.back().face};
+            runs.back().end = neutralTail;
+            runs.push_back(tail);
+            runScript = HB_SCRIPT_COMMON;
+            neutralTail = SIZE_MAX;
+        }
+    };
+    size_t i = start;
+    while (i < end) {
+        const size_t at = i;
+        const uint32_t cp = nextCodepoint(text, i);
+        const bool inRun = runs.size() > first;
+        const hb_script_t script = hb_unicode_script(unicode, cp);
+        if (inRun && attachesToPrevious(unicode, cp)) {
+            runs.back().end = i;
+            continue;
+        }
+        if (inRun && isNeutralScript(script) && FT_Get_Char_Index(faces.face(runs.back().face), cp) != 0) {
+            if (neutralTail == SIZE_MAX && isRightToLeft(runScript)) {
+                neutralTail = at;
+            }
+            runs.back().end = i;
+            continue;
+        }
+        size_t face = 0;
+        if (FT_Get_Char_Index(faces.face(0), cp) == 0) {
+            if (FT_Face fallback = library.fallbackFaceFor(cp)) {
+                face = faces.indexOf(fallback);
+            }
+        }
+        auto joinsRun = [&]() {
+            return inRun && runs.back().face == face &&
+                   (isNeutralScript(script) || isNeutralScript(runScript) || script == runScript);
+        };
+        // Split off, the neutrals may still join what follows them.
+        if (!joinsRun()) {
+            splitNeutralTail();
+        }
+        if (joinsRun()) {
+            runs.back().end = i;
+        } else {
+            runs.push_back(Run{at, i, face});
+            runScript = HB_SCRIPT_COMMON;
+        }
+        if (!isNeutralScript(script)) {
+            neutralTail = SIZE_MAX;
+        }
+        if (isNeutralScript(runScript)) {
+            runScript = script;
+        }
+    }
+    if (runs.size() > first) {
+        splitNeutralTail();
+    }
+}
 
 // Shapes bytes [start, start + length) of a paragraph, the rest of the paragraph serving as
 // context so that joining scripts shape across a wrap as they would unbroken.
@@ -109,6 +282,7 @@ struct Line {
 };
 
 struct Layout {
+    std::vector<Run> runs;  // in text order, covering every paragraph
     std::vector<Line> lines;
     int textWidth = 0;
     int textHeight = 0;
@@ -116,24 +290,39 @@ struct Layout {
     int ascender = 0;
 };
 
-// Wraps one paragraph greedily at spaces; a word wider than the limit breaks between clusters
-// (grapheme clusters, so a combining mark stays with its base).
-class ParagraphWrapper
+// The advance of each cluster of a paragraph (starting at byte `offset` of the text, covered
+// by `runs`), filed under the cluster's first byte; clusterStart marks those bytes and the end.
+void clusterAdvances(const FaceSet& faces, const Run* runs, size_t runCount, hb_buffer_t* buffer, const char* text,
+                     size_t offset, size_t length, std::vector<FT_Pos>& advance, std::vector<bool>& clusterStart)
 {
-public:
-    ParagraphWrapper(hb_font_t* font, hb_buffer_t* buffer, const char* text, size_t length, FT_Pos limit)
-    : m_pText(text), m_nLength(length), m_nLimit(limit), m_advance(length + 1, 0), m_clusterStart(length + 1, false)
-    {
-        shape(font, buffer, text, length, 0, length);
+    advance.assign(length + 1, 0);
+    clusterStart.assign(length + 1, false);
+    for (size_t r = 0; r < runCount; ++r) {
+        const Run& run = runs[r];
+        shape(faces.font(run.face), buffer, text + offset, length, run.start - offset, run.end - run.start);
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         for (unsigned i = 0; i < count; ++i) {
             const size_t cluster = std::min<size_t>(infos[i].cluster, length);
-            m_advance[cluster] += positions[i].x_advance;
-            m_clusterStart[cluster] = true;
+            advance[cluster] += positions[i].x_advance;
+            clusterStart[cluster] = true;
         }
-        m_clusterStart[length] = true;
+    }
+    clusterStart[length] = true;
+}
+
+// Wraps one paragraph greedily at spaces; a word wider than the limit breaks between clusters
+// (grapheme clusters, so a combining mark stays with its base).
+class ParagraphWrapper
+{
+public:
+    // `runs` cover the paragraph, which starts at byte `offset` of the text.
+    ParagraphWrapper(const FaceSet& faces, const Run* runs, size_t runCount, hb_buffer_t* buffer, const char* text,
+                     size_t offset, size_t length, FT_Pos limit)
+    : m_pText(text + offset), m_nLength(length), m_nLimit(limit)
+    {
+        clusterAdvances(faces, runs, runCount, buffer, text, offset, length, m_advance, m_clusterStart);
     }
 
     void wrap(size_t paragraphOffset, std::vector<Line>& out) const
@@ -239,13 +428,40 @@ private:
     std::vector<bool> m_clusterStart;
 };
 
+// The end of the paragraph starting at `start`: the next "\n" or the end of the text.
+size_t paragraphEnd(const char* text, size_t start, size_t length)
+{
+    const char* newline = static_cast<const char*>(memchr(text + start, '\n', length - start));
+    return newline ? size_t(newline - text) : length;
+}
+
+// One line holds every face's ascent above a shared baseline and every face's line below it;
+// text in the chosen face alone keeps that face's own metrics.
+void setLineMetrics(const FaceSet& faces, Layout& layout)
+{
+    layout.ascender = 0;
+    for (size_t i = 0; i < faces.count(); ++i) {
+        layout.ascender = std::max(layout.ascender, pixelsUp(faces.face(i)->size->metrics.ascender));
+    }
+    layout.lineHeight = 0;
+    for (size_t i = 0; i < faces.count(); ++i) {
+        const FT_Size_Metrics& metrics = faces.face(i)->size->metrics;
+        layout.lineHeight =
+            std::max(layout.lineHeight, pixelsUp(metrics.height) + layout.ascender - pixelsUp(metrics.ascender));
+    }
+}
+
 // Splits at every "\n"; each paragraph wraps within the box width and, like the platform's
 // constrained measuring, shows no more whole lines than fit the box height (at least one).
-Layout layoutText(FT_Face face, hb_font_t* font, const char* text, size_t length, const TextStyle& style)
+Layout layoutText(FaceSet& faces, const char* text, size_t length, const TextStyle& style)
 {
     Layout layout;
-    layout.lineHeight = pixelsUp(face->size->metrics.height);
-    layout.ascender = pixelsUp(face->size->metrics.ascender);
+    for (size_t start = 0; start < length;) {
+        const size_t end = paragraphEnd(text, start, length);
+        itemize(text, start, end, faces, layout.runs);
+        start = end + 1;
+    }
+    setLineMetrics(faces, layout);
     if (length == 0) {
         return layout;
     }
@@ -254,11 +470,18 @@ Layout layoutText(FT_Face face, hb_font_t* font, const char* text, size_t length
         style.boxHeight > 0 && layout.lineHeight > 0 ? std::max(1, style.boxHeight / layout.lineHeight) : SIZE_MAX;
     HbBuffer buffer;
     size_t start = 0;
+    size_t firstRun = 0;
     while (start <= length) {
-        const char* newline = static_cast<const char*>(memchr(text + start, '\n', length - start));
-        const size_t end = newline ? size_t(newline - text) : length;
+        const size_t end = paragraphEnd(text, start, length);
+        size_t runEnd = firstRun;
+        while (runEnd < layout.runs.size() && layout.runs[runEnd].start < end) {
+            ++runEnd;
+        }
         std::vector<Line> lines;
-        ParagraphWrapper(font, buffer.buffer, text + start, end - start, limit).wrap(start, lines);
+        ParagraphWrapper(faces, layout.runs.data() + firstRun, runEnd - firstRun, buffer.buffer, text, start,
+                         end - start, limit)
+            .wrap(start, lines);
+        firstRun = runEnd;
         if (lines.size() > maxLines) {
             lines.resize(maxLines);
         }
@@ -266,7 +489,7 @@ Layout layoutText(FT_Face face, hb_font_t* font, const char* text, size_t length
             layout.textWidth = std::max(layout.textWidth, pixelsUp(line.width));
         }
         layout.lines.insert(layout.lines.end(), lines.begin(), lines.end());
-        if (!newline) {
+        if (end == length) {
             break;
         }
         start = end + 1;
@@ -361,19 +584,19 @@ private:
 class GlyphPainter
 {
 public:
-    GlyphPainter(FT_Face face, FT_Stroker stroker, Coverage& fill, Coverage* stroke)
-    : m_face(face), m_stroker(stroker), m_fill(fill), m_stroke(stroke)
+    GlyphPainter(FT_Stroker stroker, Coverage& fill, Coverage* stroke)
+    : m_stroker(stroker), m_fill(fill), m_stroke(stroke)
     {
     }
 
-    // Draws a glyph whose origin is at (penX in 26.6, baseline in whole pixels).
-    void paint(unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
+    // Draws a glyph of the face whose origin is at (penX in 26.6, baseline in whole pixels).
+    void paint(FT_Face face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
     {
-        if (FT_Load_Glyph(m_face, glyphIndex, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
+        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
             return;
         }
         FT_Glyph glyph = nullptr;
-        if (FT_Get_Glyph(m_face->glyph, &glyph) != 0) {
+        if (FT_Get_Glyph(face->glyph, &glyph) != 0) {
             return;
         }
         const FT_Vector origin = {penX & 63, offsetY};
@@ -403,22 +626,21 @@ private:
         FT_Done_Glyph(image);
     }
 
-    FT_Face m_face;
     FT_Stroker m_stroker;
     Coverage& m_fill;
     Coverage* m_stroke;
 };
 
-void drawLines(FT_Face face, hb_font_t* font, const char* text, const Layout& layout, const Frame& frame,
+void drawLines(const FaceSet& faces, const char* text, const Layout& layout, const Frame& frame,
                const TextStyle& style, Coverage& fill, Coverage* stroke)
 {
     FT_Stroker stroker = nullptr;
-    if (stroke && FT_Stroker_New(face->glyph->library, &stroker) == 0) {
+    if (stroke && FT_Stroker_New(faces.face(0)->glyph->library, &stroker) == 0) {
         // The platform strokes a line of the given width centred on the outline.
         FT_Stroker_Set(stroker, static_cast<FT_Fixed>(style.strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
                        FT_STROKER_LINEJOIN_ROUND, 0);
     }
-    GlyphPainter painter(face, stroker, fill, stroker ? stroke : nullptr);
+    GlyphPainter painter(stroker, fill, stroker ? stroke : nullptr);
     const unsigned horizontal = style.alignment & 0xF;
     HbBuffer buffer;
     int top = frame.drawTop;
@@ -435,13 +657,23 @@ void drawLines(FT_Face face, hb_font_t* font, const char* text, const Layout& la
         } else if (horizontal == 3) {
             pen += room / 2;
         }
-        shape(font, buffer.buffer, text + line.paragraph, line.paragraphLength, line.start, line.end - line.start);
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.buffer, &count);
-        for (unsigned i = 0; i < count; ++i) {
-            painter.paint(infos[i].codepoint, pen + positions[i].x_offset, positions[i].y_offset, baseline);
-            pen += positions[i].x_advance;
+        const size_t from = line.paragraph + line.start;
+        const size_t to = line.paragraph + line.end;
+        auto run = std::upper_bound(layout.runs.begin(), layout.runs.end(), from,
+                                    [](size_t pos, const Run& r) { return pos < r.end; });
+        for (; run != layout.runs.end() && run->start < to; ++run) {
+            const size_t start = std::max(from, run->start);
+            const size_t end = std::min(to, run->end);
+            shape(faces.font(run->face), buffer.buffer, text + line.paragraph, line.paragraphLength,
+                  start - line.paragraph, end - start);
+            unsigned count = 0;
+            const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.buffer, &count);
+            const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.buffer, &count);
+            for (unsigned i = 0; i < count; ++i) {
+                painter.paint(faces.face(run->face), infos[i].codepoint, pen + positions[i].x_offset,
+                              positions[i].y_offset, baseline);
+                pen += positions[i].x_advance;
+            }
         }
     }
     if (stroker) {
@@ -596,7 +828,91 @@ bool acceptableSize(int width, int height)
            uint64_t(width) * uint64_t(height) <= kMaxTextBitmapPixels;
 }
 
+FT_UInt pixelSize(const TextStyle& style)
+{
+    return FT_UInt(std::clamp(style.fontSize > 0 ? style.fontSize : 12, 1, int(kMaxTextBitmapSide)));
+}
+
+// The chosen face at the style's pixel size; NULL when there is no font or no such size.
+FT_Face sizedFace(FontLibrary& fonts, const TextStyle& style)
+{
+    FT_Face face = fonts.faceFor(style.fontName, style.fontFile);
+    if (face == nullptr) {
+        return nullptr;
+    }
+    return FT_Set_Pixel_Sizes(face, 0, pixelSize(style)) == 0 ? face : nullptr;
+}
+
+bool validText(const char* utf8, size_t& length)
+{
+    length = strlen(utf8);
+    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(utf8), length)) {
+        length = 0;
+    }
+    return length > 0;
+}
+
 } // namespace
+
+std::string validUtf8(const std::string& text)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (isValidUtf8(bytes, text.size())) {
+        return text;
+    }
+    std::string repaired;
+    repaired.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = sequenceLength(bytes + i, text.size() - i);
+        if (len == 0) {
+            repaired += "\xEF\xBF\xBD";  // U+FFFD
+            ++i;
+        } else {
+            repaired.append(text, i, len);
+            i += len;
+        }
+    }
+    return repaired;
+}
+
+bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<float>& stops)
+{
+    stops.assign(1, 0.0f);
+    if (utf8 == nullptr) {
+        return false;
+    }
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    FT_Face face = sizedFace(fonts, style);
+    if (face == nullptr) {
+        return false;
+    }
+    size_t length = 0;
+    if (!validText(utf8, length)) {
+        return true;
+    }
+    FaceSet faces(face, pixelSize(style));
+    std::vector<Run> runs;
+    itemize(utf8, 0, length, faces, runs);
+    HbBuffer buffer;
+    std::vector<FT_Pos> advance;
+    std::vector<bool> clusterStart;
+    clusterAdvances(faces, runs.data(), runs.size(), buffer.buffer, utf8, 0, length, advance, clusterStart);
+    stops.clear();
+    FT_Pos pen = 0;
+    FT_Pos clusterLeft = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (clusterStart[i]) {
+            clusterLeft = pen;
+        }
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            stops.push_back(clusterLeft / 64.0f);
+        }
+        pen += advance[i];
+    }
+    stops.push_back(pen / 64.0f);
+    return true;
+}
 
 bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap& out)
 {
@@ -609,25 +925,17 @@ bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap
         uint32_t(std::max(style.boxHeight, 0)) > kMaxTextBitmapSide) {
         return false;
     }
-    size_t length = strlen(utf8);
-    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(utf8), length)) {
-        length = 0;
-    }
+    size_t length = 0;
+    validText(utf8, length);
 
     FontLibrary& fonts = FontLibrary::shared();
     std::lock_guard<std::mutex> lock(fonts.mutex());
-    FT_Face face = fonts.faceFor(style.fontName, style.fontFile);
+    FT_Face face = sizedFace(fonts, style);
     if (face == nullptr) {
         return false;
     }
-    const int size = std::clamp(style.fontSize > 0 ? style.fontSize : 12, 1, int(kMaxTextBitmapSide));
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0) {
-        return false;
-    }
-    HbFont font(face);
-    hb_ft_font_changed(font.font);
-
-    const Layout layout = layoutText(face, font.font, utf8, length, style);
+    FaceSet faces(face, pixelSize(style));
+    const Layout layout = layoutText(faces, utf8, length, style);
     const Frame frame = frameFor(layout, style);
     if (!acceptableSize(frame.width, frame.height) || layout.textHeight > int(kMaxTextBitmapSide)) {
         return false;
@@ -645,7 +953,7 @@ bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap
         if (style.stroke && style.strokeSize > 0.0f) {
             stroke.reset(new Coverage(frame.width, frame.height));
         }
-        drawLines(face, font.font, utf8, layout, frame, style, fill, stroke.get());
+        drawLines(faces, utf8, layout, frame, style, fill, stroke.get());
         composeText(fill, stroke.get(), style, rgba.get(), pixels);
         if (style.shadow) {
             addShadow(rgba.get(), frame.width, frame.height, style);

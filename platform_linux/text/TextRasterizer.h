@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fennec {
 namespace platform_text {
@@ -61,6 +62,17 @@ struct TextBitmap {
 // False when no font at all can be found or the bitmap would exceed the limits above; `out`
 // is untouched then.
 bool rasterizeText(const char* utf8, const TextStyle& style, TextBitmap& out);
+
+// The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.
+std::string validUtf8(const std::string& text);
+
+// Where a caret stands in `utf8` laid out as one line in the style's font and size, as
+// rasterizeText draws it: before each character (code point) and after the last, in pixels
+// from the text's left edge, so `stops` gets one more entry than there are characters. A
+// character inside a cluster (a ligature, a base and its marks) stands at its cluster's left
+// edge. Text that is not valid UTF-8 measures as empty ({0}). False when no font at all can
+// be found.
+bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<float>& stops);
 
 // The family a font name resolves to (the system font when nothing installed has it).
 std::string resolveFontFamily(const std::string& fontName);

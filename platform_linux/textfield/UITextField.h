@@ -2,12 +2,15 @@
 // text field keeps (text, placeholder, font, colour, secure entry, keyboard, capitalisation
 // and return-key codes, hidden flag, frame), first-responder handling through the stand-in
 // keyboard, the delegate's four questions and the editing-changed call. Typed text,
-// Backspace and Return arrive through the GL view's text path; while shown, the field draws
-// its text and a caret over the frame so a desktop user sees what is typed.
+// Backspace and Return arrive through the GL view's text path, editing keys and touches on
+// the field through the view too: the caret moves with the arrows, Home, End and a click,
+// Shift and a drag select, and copy, cut and paste go through the desktop clipboard. While
+// shown, the field draws its text, selection and caret over the frame.
 #ifndef PLATFORM_LINUX_TEXTFIELD_UITEXTFIELD_H
 #define PLATFORM_LINUX_TEXTFIELD_UITEXTFIELD_H
 
 #include <string>
+#include <vector>
 
 #include "ccTypes.h"
 #include "cocoa/CCGeometry.h"
@@ -105,6 +108,15 @@ public:
         m_bSecure = secure;
         m_bLabelStale = true;
     }
+
+    // The caret and the selection, in characters. The selection runs between the anchor and
+    // the caret, either way round; it is empty when they meet. Setting the text puts both
+    // at its end.
+    size_t caret() const { return m_nCaret; }
+    NSRange selectedRange() const;
+    // Clamped to the text; the caret goes to the range's end.
+    void setSelectedRange(NSRange range);
+    std::string selectedText() const;
     int keyboardType() const { return m_keyboardType; }
     void setKeyboardType(int type) { m_keyboardType = type; }
     int autocorrectionType() const { return m_autocorrectionType; }
@@ -139,30 +151,67 @@ public:
     // Gives the keyboard up when the delegate lets editing end.
     bool resignFirstResponder() override;
 
-    // Appends typed text at the end (the caret stays there); each line break is the return
-    // key, which asks the delegate and inserts nothing.
+    // Typed text replaces the selection (at the caret when there is none); each line break is
+    // the return key, which asks the delegate and inserts nothing. Bytes that are no UTF-8
+    // arrive as U+FFFD.
     void insertText(const char* text) override;
+    // The selection, else the character before the caret.
     void deleteBackward() override;
-    // The edit the keyboard proposes, applied when the delegate allows it; false otherwise or
-    // for a range outside the text.
+    // The selection, else the character after the caret.
+    void deleteForward();
+    // The edit the keyboard proposes, applied when the delegate allows it (the caret then
+    // stands after the replacement); false otherwise or for a range outside the text.
     bool replaceCharacters(NSRange range, const std::string& replacement);
+
+    bool editingKey(UITextEditingKey key, bool extendSelection) override;
+    // A secure field copies nothing: its text never reaches the clipboard.
+    void copy();
+    void cut();
+    // The clipboard's text replaces the selection, line breaks made spaces (a pasted line
+    // break is no return key) and bytes that are no UTF-8 made U+FFFD, asking the delegate
+    // once as for typed text.
+    void paste();
+    // Touches on the field while it holds the keyboard: a touch places the caret at the
+    // nearest character edge, a drag selects from there.
+    bool touchAt(UITextFieldTouchPhase phase, int identity, const CCPoint& point) override;
 
     void drawOverFrame() override;
 
     // What the field shows: its text, or one bullet per character for secure entry.
     std::string displayedText() const;
+    static std::string maskedText(const std::string& utf8);
     static size_t characterCount(const std::string& utf8);
     // The byte offset of a character index (the text's size past the last one).
     static size_t byteOffset(const std::string& utf8, size_t characters);
 
+    // The character index past `characters` characters from byte `from`.
+    static size_t advanceCharacters(const std::string& utf8, size_t from, size_t characters);
+
 private:
-    void typeText(const std::string& text);
-    // Renders the label again when what it shows changed; the width in design points bounds
-    // how much of the text's end it renders.
+    void replaceSelection(const std::string& text);
+    void moveCaret(size_t to, bool extendSelection);
+    // Renders the label again when what it shows changed, scrolled so that the caret is in
+    // the text rectangle of `width` design points.
     void refreshLabel(float width);
+    float labelFontSize() const;
+    static size_t charactersToFill(float width);
+    // `count` characters of what the field shows (bullets when secure), from `first` on.
+    std::string shownCharacters(size_t first, size_t count) const;
+    // Where the caret stands before each character of a shown text, in design points.
+    void measure(const std::string& shown, std::vector<float>& stops) const;
+    // The first character to show so that character `end` sits at the right edge.
+    size_t firstShownEndingAt(size_t end, float width) const;
+    bool caretShown(float width) const;
+    // The character edge nearest to a point of the view.
+    size_t characterAt(const CCPoint& point);
     CCRect designRect(const CCRect& viewRect) const;
 
     std::string m_text;
+    size_t m_nCharacters = 0;
+    size_t m_nCaret = 0;
+    size_t m_nAnchor = 0;
+    bool m_bTracksTouch = false;
+    int m_nTouchIdentity = 0;
     std::string m_placeholder;
     UIFont m_font;
     ccColor4F m_textColor;
@@ -184,6 +233,10 @@ private:
     float m_fLabelSize = 0.0f;
     float m_fLabelWidth = 0.0f;
     bool m_bLabelIsPlaceholder = false;
+    // The first character shown at the left edge, and the caret's place before each shown
+    // character (one more than shown), in design points from that edge.
+    size_t m_nFirstShown = 0;
+    std::vector<float> m_stops;
 };
 
 NS_FN_END

@@ -183,14 +183,11 @@ TEST_F(TextFieldTest, OnlyTheAttachedFieldReceivesText)
     other->detachWithIME();
 }
 
-TEST_F(TextFieldTest, SecureEntryShowsOneBulletPerByte)
+TEST_F(TextFieldTest, SecureEntryShowsOneBulletPerCharacter)
 {
     field->setString("\xc3\xa9\xc3\xa9\xc3\xa9");
     field->setSecureTextEntry(true);
-    std::string six;
-    for (int i = 0; i < 6; ++i)
-        six += "\xe2\x80\xa2";
-    EXPECT_EQ(shown(), six);
+    EXPECT_EQ(shown(), "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
     EXPECT_EQ(field->getCharCount(), 3);
     field->setSecureTextEntry(false);
     EXPECT_EQ(shown(), "\xc3\xa9\xc3\xa9\xc3\xa9");

@@ -19,7 +19,6 @@ namespace {
 // The field's inner margin and the labels' left edge, in design points.
 const float kEditPadding = 5.0f;
 const int kLabelZOrder = 9999;
-const char* const kBullet = "\xE2\x97\x8F";  // U+25CF
 const ccColor3B kPlaceholderGray = { 166, 166, 166 };
 
 float retinaDivisor(bool retina)
@@ -247,18 +246,15 @@ void CCEditBoxImplIOS::placeInactiveLabels()
 void CCEditBoxImplIOS::setInactiveText(const char* pText)
 {
     UITextField* field = m_systemControl->textField();
+    const float maxWidth = m_tContentSize.width - 2 * kEditPadding;
+    // Only the characters that can show are masked: a long secret costs no more than a short one.
     std::string shown;
     if (field->isSecureTextEntry()) {
-        // One bullet per byte, as the phone's labels count a secure text.
-        const size_t bytes = pText ? strlen(pText) : 0;
-        for (size_t i = 0; i < bytes; ++i) {
-            shown += kBullet;
-        }
+        shown = UITextField::maskedText(leadingCharacters(pText ? pText : "", maxWidth));
     } else {
-        shown = field->text();
+        shown = leadingCharacters(field->text(), maxWidth);
     }
-    const float maxWidth = m_tContentSize.width - 2 * kEditPadding;
-    m_pLabel->setString(leadingCharacters(shown, maxWidth).c_str());
+    m_pLabel->setString(shown.c_str());
     const CCRect clipping = m_pLabel->getTextureRect();
     if (clipping.size.width > maxWidth) {
         m_pLabel->setTextureRect(CCRectMake(clipping.origin.x, clipping.origin.y, std::max(0.0f, maxWidth),

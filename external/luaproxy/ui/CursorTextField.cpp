@@ -7,6 +7,7 @@
 #include "actions/CCActionAppearance.h"
 #include "actions/CCActionInterval.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/ccUTF8.h"
 #include "textures/CCTexture2D.h"
 #include "touch_dispatcher/CCTouch.h"
 
@@ -116,8 +117,8 @@ void CursorTextField::updateDisplay()
     if (m_inputText.empty()) {
         CCLabelTTF::setString(m_placeHolder.c_str());
     } else if (m_bPassword) {
-        // One mark per byte, as the phone shows it.
-        CCLabelTTF::setString(std::string(m_inputText.size(), '*').c_str());
+        // One mark per character, however many bytes it takes.
+        CCLabelTTF::setString(std::string(size_t(cc_utf8_strlen(m_inputText.c_str(), -1)), '*').c_str());
     } else {
         CCLabelTTF::setString(m_inputText.c_str());
     }

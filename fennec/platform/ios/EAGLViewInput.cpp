@@ -29,6 +29,13 @@ void swapSize(CCSize& size)
     std::swap(size.width, size.height);
 }
 
+// The field holding the keyboard lies over the view: a single touch on it is its own.
+bool touchTakenByField(const EAGLView& view, UITextFieldTouchPhase phase, const UITouch* touches, int count)
+{
+    CustomUITextField* field = view.firstResponderField();
+    return field && touches && count == 1 && field->touchAt(phase, touches[0].identity, touches[0].locationInView);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- touches
@@ -86,6 +93,9 @@ int EAGLView::collectEndingTouches(const UITouch* touches, int count)
 
 void EAGLView::touchesBegan(const UITouch* touches, int count)
 {
+    if (touchTakenByField(*this, UITextFieldTouchPhase::Began, touches, count)) {
+        return;
+    }
     if (isKeyboardShown_) {
         handleTouchesAfterKeyboardShow();
         return;
@@ -103,6 +113,9 @@ void EAGLView::touchesBegan(const UITouch* touches, int count)
 
 void EAGLView::touchesMoved(const UITouch* touches, int count)
 {
+    if (touchTakenByField(*this, UITextFieldTouchPhase::Moved, touches, count)) {
+        return;
+    }
     if (isKeyboardShown_) {
         return;
     }
@@ -113,6 +126,9 @@ void EAGLView::touchesMoved(const UITouch* touches, int count)
 
 void EAGLView::touchesEnded(const UITouch* touches, int count)
 {
+    if (touchTakenByField(*this, UITextFieldTouchPhase::Ended, touches, count)) {
+        return;
+    }
     const int num = collectEndingTouches(touches, count);
     if (num == 0 && isKeyboardShown_) {
         return;
@@ -122,6 +138,9 @@ void EAGLView::touchesEnded(const UITouch* touches, int count)
 
 void EAGLView::touchesCancelled(const UITouch* touches, int count)
 {
+    if (touchTakenByField(*this, UITextFieldTouchPhase::Ended, touches, count)) {
+        return;
+    }
     const int num = collectEndingTouches(touches, count);
     if (num == 0 && isKeyboardShown_) {
         return;

@@ -20,6 +20,7 @@
 #include "platform/ios/CCEGLView.h"
 #include "platform/ios/EAGLView.h"
 #include "platform_linux/gl/GLSurface.h"
+#include "platform_linux/textfield/UITextField.h"
 #include "support/FrameFixture.h"
 #include "support/GLTestContext.h"
 #include "text_input_node/CCIMEDispatcher.h"
@@ -130,12 +131,13 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
 
-    void pushKey(SDL_Keycode key)
+    void pushKey(SDL_Keycode key, Uint16 modifiers = KMOD_NONE)
     {
         SDL_Event e;
         SDL_zero(e);
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = key;
+        e.key.keysym.mod = modifiers;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
 
@@ -203,6 +205,38 @@ TEST_F(SDLInputTest, TextAndKeysReachTheReceiverAndTheKeypad)
     CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
     EXPECT_FALSE(SDL_IsTextInputActive());
     typist.detachWithIME();
+}
+
+// Arrows with Shift select, Ctrl+C copies to the window system's clipboard and Ctrl+V pastes
+// what another program put there.
+TEST_F(SDLInputTest, EditingKeysAndTheClipboardReachTheTextField)
+{
+    UITextField field(CCRectMake(0, 0, 100, 20));
+    field.addToView(view);
+    field.setText("abcd");
+    ASSERT_TRUE(field.becomeFirstResponder());
+
+    pushKey(SDLK_HOME);
+    pushKey(SDLK_RIGHT, KMOD_LSHIFT);
+    pushKey(SDLK_RIGHT, KMOD_LSHIFT);
+    pushKey(SDLK_c, KMOD_LCTRL);
+    pushKey(SDLK_END);
+    pushKey(SDLK_v, KMOD_RCTRL);
+    pushKey(SDLK_LEFT);
+    pushKey(SDLK_DELETE);
+    input->pumpEvents();
+    EXPECT_EQ(field.text(), "abcda");
+    char* copied = SDL_GetClipboardText();
+    EXPECT_STREQ(copied, "ab");
+    SDL_free(copied);
+
+    ASSERT_EQ(SDL_SetClipboardText("from elsewhere"), 0);
+    pushKey(SDLK_a, KMOD_LCTRL);
+    pushKey(SDLK_v, KMOD_LCTRL);
+    pushKey(SDLK_a);  // a plain letter is typed text, not a key for the field
+    input->pumpEvents();
+    EXPECT_EQ(field.text(), "from elsewhere");
+    field.resignFirstResponder();
 }
 
 } // namespace

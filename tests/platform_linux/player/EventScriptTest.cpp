@@ -6,6 +6,7 @@
 #include "platform_linux/player/EventScript.h"
 #include "support/TemporaryDirectory.h"
 
+using fennec::UITextEditingKey;
 using fennec::player::ScriptedEvent;
 
 namespace {
@@ -60,6 +61,25 @@ TEST(EventScriptTest, EveryKindIsRead)
     EXPECT_EQ(events[10].kind, ScriptedEvent::Foreground);
     EXPECT_EQ(events[11].kind, ScriptedEvent::Resign);
     EXPECT_EQ(events[12].kind, ScriptedEvent::BecomeActive);
+}
+
+TEST(EventScriptTest, EditingKeysAndPastesAreRead)
+{
+    const std::vector<ScriptedEvent> events = parseOk("1 key left\n"
+                                                      "2 key home shift\n"
+                                                      "3 key delete\n"
+                                                      "4 key selectall\n"
+                                                      "5 paste  two\\nlines \\#\n");
+    ASSERT_EQ(events.size(), 5u);
+    const UITextEditingKey keys[] = { UITextEditingKey::Left, UITextEditingKey::Home, UITextEditingKey::DeleteForward,
+                                      UITextEditingKey::SelectAll };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(events[i].kind, ScriptedEvent::EditingKey) << i;
+        EXPECT_EQ(events[i].editingKey, keys[i]) << i;
+        EXPECT_EQ(events[i].extendSelection, i == 1) << i;
+    }
+    EXPECT_EQ(events[4].kind, ScriptedEvent::Paste);
+    EXPECT_EQ(events[4].text, " two\nlines #");
 }
 
 TEST(EventScriptTest, EventsAreOrderedByFrameKeepingFileOrderWithinAFrame)
@@ -130,7 +150,10 @@ TEST(EventScriptTest, MistakesNameTheirLine)
         { "3 touch down 1 2 nan", "two coordinates" },
         { "3 touch down 1 2 3 mm", "only 'px' may follow" },
         { "3 touch down 1 2 3 px px", "unexpected 'px'" },
-        { "3 key home", "key needs back or menu" },
+        { "3 key tab", "key needs back, menu, left" },
+        { "3 key left ctrl", "only 'shift' may follow key left" },
+        { "3 key copy shift", "unexpected 'shift'" },
+        { "3 paste", "paste needs some text" },
         { "3 accel 1 2", "accel needs three numbers" },
         { "3 alert", "alert needs a button number from 1" },
         { "3 alert 0", "alert needs a button number from 1" },

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
+#include <vector>
 
 using namespace fennec::platform_text;
 
@@ -269,4 +272,108 @@ TEST(TextRasterizer, BadTextAndHugeBoxes)
     EXPECT_FALSE(rasterizeText("Hi", styleOf(12, 100000, 100000), out));
     EXPECT_FALSE(rasterizeText("Hi", styleOf(12, 16000, 16000), out));  // 1 GiB of pixels
     EXPECT_EQ(out.pixels, nullptr);
+}
+
+namespace {
+
+bool samePixels(const TextBitmap& a, const TextBitmap& b)
+{
+    return a.width == b.width && a.height == b.height &&
+           std::equal(a.pixels.get(), a.pixels.get() + size_t(a.width) * a.height * 4, b.pixels.get());
+}
+
+} // namespace
+
+// The system font (the one "Arial" resolves to here) has no CJK; the test machine has a CJK
+// font (fonts-wqy-microhei, see tools/install-deps.sh). A character no font has draws as
+// the chosen face's missing-glyph box.
+TEST(TextRasterizer, CharactersTheFaceLacksComeFromAFontThatHasThem)
+{
+    const TextBitmap box = render("\xF4\x8F\xBF\xBD", styleOf(20));  // U+10FFFD, in no font
+    ASSERT_TRUE(inkOf(box).any()) << "the missing glyph draws a box";
+
+    const char* const drawn[] = {
+        "\xE6\x97\xA5",  // 日
+        "\xE8\xAA\x9E",  // 語
+        "\xE3\x83\x86",  // テ
+        "\xD8\xB9",      // ع, which the system font has itself
+    };
+    for (const char* text : drawn) {
+        const TextBitmap glyph = render(text, styleOf(20));
+        EXPECT_TRUE(inkOf(glyph).any()) << text;
+        EXPECT_FALSE(samePixels(glyph, box)) << text << " drew as the missing-glyph box";
+    }
+
+    // The whole label: seven characters in the fallback font measure as seven of its
+    // ideographs (about one em each), not as seven boxes of the system font.
+    const TextBitmap label = render("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9"
+                                    "\xE3\x83\x88",
+                                    styleOf(20));
+    const TextBitmap boxes = render("\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD"
+                                    "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD",
+                                    styleOf(20));
+    EXPECT_FALSE(samePixels(label, boxes));
+    EXPECT_NEAR(label.textWidth, 7 * 20, 7);
+    EXPECT_EQ(label.family, box.family) << "the label still names the face it asked for";
+}
+
+TEST(TextRasterizer, MixedScriptsKeepTheirOrderAndTheLineHoldsEveryFace)
+{
+    const TextStyle style = styleOf(20);
+    const TextBitmap latin = render("Ab", style);
+    const TextBitmap cjk = render("\xE6\x97\xA5", style);
+    const TextBitmap arabic = render("\xD8\xB9\xD8\xB1\xD8\xA8", style);
+    const TextBitmap mixed = render("Ab\xE6\x97\xA5\xD8\xB9\xD8\xB1\xD8\xA8", style);
+    // Each run keeps its own advance: the whole is the sum of its parts.
+    EXPECT_NEAR(mixed.textWidth, latin.textWidth + cjk.textWidth + arabic.textWidth, 3);
+    EXPECT_GE(mixed.lineHeight, std::max(latin.lineHeight, cjk.lineHeight));
+    EXPECT_EQ(latin.lineHeight, render("Ab", style).lineHeight);
+
+    // The ideograph's ink lies between the Latin and the Arabic ink.
+    const Ink latinInk = inkOf(latin);
+    const Ink mixedInk = inkOf(mixed);
+    EXPECT_EQ(mixedInk.left, latinInk.left);
+    EXPECT_GT(mixedInk.right, latin.textWidth + cjk.textWidth);
+
+    // Punctuation after right-to-left text, with nothing right-to-left after it, follows it
+    // to the right: the Arabic word draws exactly as it does alone.
+    const TextBitmap word = render("\xD8\xA8\xD8\xA8", style);
+    const TextBitmap exclaimed = render("\xD8\xA8\xD8\xA8 !", style);
+    int differing = 0;
+    for (uint32_t y = 0; y < word.height; ++y) {
+        for (int x = 0; x < word.textWidth; ++x) {
+            differing += word.pixels[(size_t(y) * word.width + x) * 4 + 3] !=
+                         exclaimed.pixels[(size_t(y) * exclaimed.width + x) * 4 + 3];
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(TextRasterizer, CaretStopsFollowTheDrawnAdvances)
+{
+    const TextStyle style = styleOf(20);
+    std::vector<float> stops;
+    struct Row {
+        const char* text;
+        size_t count;
+    };
+    const Row rows[] = {
+        { "", 1 },
+        { "\xFF" "ab", 1 },                                // not UTF-8: nothing measured
+        { "ab", 3 },
+        { "e\xCC\x81x", 4 },                               // e + combining acute: one cluster
+        { "a\xE6\x97\xA5\xD8\xB9\xD8\xB1", 5 },           // Latin, fallback CJK, Arabic
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(measureCaretStops(row.text, style, stops)) << row.text;
+        ASSERT_EQ(stops.size(), row.count) << row.text;
+        EXPECT_EQ(stops.front(), 0.0f) << row.text;
+        EXPECT_TRUE(std::is_sorted(stops.begin(), stops.end())) << row.text;
+        if (row.count > 1) {
+            EXPECT_EQ(static_cast<int>(std::ceil(stops.back())), render(row.text, style).textWidth) << row.text;
+        }
+    }
+    ASSERT_TRUE(measureCaretStops("e\xCC\x81x", style, stops));
+    EXPECT_EQ(stops[1], stops[0]) << "the mark stands with its base";
+    EXPECT_GT(stops[2], stops[1]);
 }

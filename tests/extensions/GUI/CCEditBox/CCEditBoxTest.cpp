@@ -12,6 +12,8 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/ios/EAGLView.h"
 #include "platform/ios/UIKeyboard.h"
+#include "platform_linux/input/Clipboard.h"
+#include "platform_linux/input/InjectedInput.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 
 using namespace fennec;
@@ -190,7 +192,7 @@ TEST_F(EditBoxTest, TheViewMovesUpByTheOverlapAndBackOnlyForTheEditedBox)
     EXPECT_FLOAT_EQ(platformView()->getFrame().origin.y, original.origin.y);
 }
 
-TEST_F(EditBoxTest, SecureTextShowsABulletPerByteAndLongLabelsAreCut)
+TEST_F(EditBoxTest, SecureTextShowsABulletPerCharacterAndLongLabelsAreCut)
 {
     CCEditBox* b = box(40, 20);
     b->setInputFlag(kEditBoxInputFlagPassword);
@@ -204,7 +206,8 @@ TEST_F(EditBoxTest, SecureTextShowsABulletPerByteAndLongLabelsAreCut)
     };
     const Row rows[] = {
         {"abc", "\xE2\x97\x8F\xE2\x97\x8F\xE2\x97\x8F"},
-        {"\xC3\xA9", "\xE2\x97\x8F\xE2\x97\x8F"},
+        {"\xC3\xA9\xC3\xA9", "\xE2\x97\x8F\xE2\x97\x8F"},
+        {"\xE6\x97\xA5\xF0\x9F\x98\x80", "\xE2\x97\x8F\xE2\x97\x8F"},
         {"", ""},
     };
     for (const Row& row : rows) {
@@ -373,6 +376,68 @@ TEST_F(EditBoxTest, TheOpenFieldDrawsItsTextAndCaretOverTheFrame)
     // Closed: the box's own label shows the text, and no caret is left.
     EXPECT_TRUE(impl(b)->getLabel()->isVisible());
     EXPECT_EQ(EAGLView::sharedEGLView()->firstResponderField(), nullptr);
+}
+
+TEST_F(EditBoxTest, PastedTextKeepsTheMaximumLengthAndTheMask)
+{
+    CCEditBox* b = box();
+    b->setMaxLength(4);
+    b->setInputFlag(kEditBoxInputFlagPassword);
+    b->touchDownAction(b, CCControlEventTouchUpInside);
+    ASSERT_TRUE(field(b)->isFirstResponder());
+
+    platform_clipboard::setClipboardText("\xC3\xA9\xC3\xA9\xC3\xA9");  // three characters, six bytes
+    EXPECT_TRUE(injectEditingKey(UITextEditingKey::Paste, false));
+    EXPECT_STREQ(b->getText(), "\xC3\xA9\xC3\xA9\xC3\xA9");
+    injectEditingKey(UITextEditingKey::Paste, false);
+    EXPECT_STREQ(b->getText(), "\xC3\xA9\xC3\xA9\xC3\xA9") << "six characters would pass the maximum";
+
+    // Replacing a selected character with two makes four: allowed.
+    platform_clipboard::setClipboardText("ab");
+    injectEditingKey(UITextEditingKey::Left, false);
+    injectEditingKey(UITextEditingKey::Left, true);
+    injectEditingKey(UITextEditingKey::Paste, false);
+    EXPECT_STREQ(b->getText(), "\xC3\xA9" "ab\xC3\xA9");
+    EXPECT_EQ(field(b)->displayedText(), "\xE2\x97\x8F\xE2\x97\x8F\xE2\x97\x8F\xE2\x97\x8F");
+
+    injectEditingKey(UITextEditingKey::SelectAll, false);
+    injectEditingKey(UITextEditingKey::Copy, false);
+    EXPECT_EQ(platform_clipboard::clipboardText(), "ab") << "a password is never copied";
+    b->getEditBoxImpl()->closeKeyboard();
+    EXPECT_STREQ(impl(b)->getLabel()->getString(), "\xE2\x97\x8F\xE2\x97\x8F\xE2\x97\x8F\xE2\x97\x8F");
+}
+
+// Ten megabytes pasted into a box without a maximum: the paste completes in one edit, the
+// frames after it draw the field, and editing goes on at either end.
+TEST_F(EditBoxTest, AHugePasteLeavesTheFrameLoopRunning)
+{
+    CCEditBox* b = box();
+    RecordingDelegate listener;
+    b->touchDownAction(b, CCControlEventTouchUpInside);
+    std::string huge;
+    huge.reserve(10u << 20);
+    while (huge.size() < (10u << 20))
+        huge += "line of text\n\xE2\x82\xAC ";
+    platform_clipboard::setClipboardText(huge);
+    b->setDelegate(&listener);
+    injectEditingKey(UITextEditingKey::Paste, false);
+    b->setDelegate(NULL);
+    ASSERT_EQ(listener.log.size(), 1u) << "one edit, one change event";
+    const std::string text = b->getText();
+    EXPECT_EQ(text.size(), huge.size());
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    ticks(3);
+    EXPECT_GT(brightIn(17, 46), 20) << "the field draws the text's end beside the caret";
+    fennec::injectText("Z");
+    injectEditingKey(UITextEditingKey::Home, false);
+    fennec::injectText("A");
+    ticks(2);
+    EXPECT_GT(brightIn(17, 46), 20);
+    const std::string edited = b->getText();
+    EXPECT_EQ(edited.front(), 'A');
+    EXPECT_EQ(edited.back(), 'Z');
+    b->getEditBoxImpl()->closeKeyboard();
 }
 
 } // namespace

@@ -140,7 +140,7 @@ TEST_F(CursorTextFieldTest, InputStopsAtTheMaximumLengthAndAPasteGoesInWholeOrNo
     EXPECT_EQ(std::string(field->getString()), "ab");
 }
 
-TEST_F(CursorTextFieldTest, PasswordModeShowsOneMarkPerByte)
+TEST_F(CursorTextFieldTest, PasswordModeShowsOneMarkPerCharacter)
 {
     field->setPassword(true);
     EXPECT_TRUE(field->isPassword());
@@ -148,9 +148,9 @@ TEST_F(CursorTextFieldTest, PasswordModeShowsOneMarkPerByte)
     field->openIME();
     injectText("abc");
     EXPECT_EQ(shown(), "***");
-    injectText("\xc3\xa9");
+    injectText("\xc3\xa9\xe2\x82\xac");
     EXPECT_EQ(shown(), "*****");
-    EXPECT_EQ(std::string(field->getString()), "abc\xc3\xa9");
+    EXPECT_EQ(std::string(field->getString()), "abc\xc3\xa9\xe2\x82\xac");
     field->setString("");
     EXPECT_EQ(shown(), "name");
 }
