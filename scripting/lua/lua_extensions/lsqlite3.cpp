@@ -55,7 +55,6 @@ struct Database
     char* pendingError;    // a callback's message SQLite could not carry (sqlite3_malloc'd)
     char* vetoedCommit;    // a change hook failed: the transaction must not commit (its message)
     bool scriptCommitHook;
-    bool scriptRollbackHook;
 };
 
 struct Statement
@@ -1618,12 +1617,8 @@ int commitHook(void* context)
     return !runHook(frame) || frame.answer ? 1 : 0;
 }
 
-void rollbackHook(void* context)
+void rollbackHook(void* database)
 {
-    Database* database = static_cast<Database*>(context);
-    clearVetoedCommit(database);
-    if (!database->scriptRollbackHook)
-        return;
     HookFrame frame = newHookFrame(database, kRollbackHook);
     runHook(frame);
 }
@@ -1700,7 +1695,9 @@ int db_commit_hook(lua_State* L)
 
 int db_rollback_hook(lua_State* L)
 {
-    checkDatabase(L, 1)->scriptRollbackHook = setHookEntry(L, kRollbackHook, 2);
+    Database* database = checkDatabase(L, 1);
+    const bool on = setHookEntry(L, kRollbackHook, 2);
+    sqlite3_rollback_hook(database->handle, on ? rollbackHook : nullptr, database);
     return 0;
 }
 
@@ -1872,9 +1869,7 @@ int pushDatabase(lua_State* L, sqlite3* handle, int code)
     database->pendingError = nullptr;
     database->vetoedCommit = nullptr;
     database->scriptCommitHook = false;
-    database->scriptRollbackHook = false;
     sqlite3_commit_hook(handle, commitHook, database);
-    sqlite3_rollback_hook(handle, rollbackHook, database);
     luaL_getmetatable(L, kDatabaseType);
     lua_setmetatable(L, -2);
     newEnvironment(L);

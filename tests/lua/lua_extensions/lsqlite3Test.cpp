@@ -526,6 +526,18 @@ TEST_F(LuaSqliteTest, CallbacksDoNotKeepTheirDatabaseAlive)
         collectgarbage()
         check("collected", next(watch), nil)
 
+        -- A callback removed under another spelling of its name is let go of as well.
+        local db = sqlite3.open_memory()
+        local function holding(token)
+            watch[token] = true
+            return function() return token end
+        end
+        db:create_function("Named", 0, holding({}))
+        db:create_function("NAMED", 0, nil)
+        collectgarbage()
+        collectgarbage()
+        check("removed callback", next(watch), nil)
+
         local closed = sqlite3.open_memory()
         closed:create_aggregate("g", 1, function(ctx) ctx:set_aggregate_data(closed) end, function() end)
         closed:exec("CREATE TABLE t (v); INSERT INTO t VALUES (1)")
