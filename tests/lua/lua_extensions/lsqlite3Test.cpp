@@ -210,12 +210,14 @@ TEST_F(LuaSqliteTest, ScriptFunctionsAggregatesAndCollationsRunInQueries)
             "ud number=7 number=2.5 string=txt string=\0\1 nil=nil")
 
         -- Inside a coroutine a function runs on the coroutine's own stack; it may not yield.
-        local resumed = {coroutine.resume(coroutine.create(function()
-            local inner = firstRow(db, "SELECT describe(1)")
+        local co
+        co = coroutine.create(function()
+            db:create_function("here", 0, function(ctx) ctx:result(coroutine.running() == co) end)
+            local onItsStack = firstRow(db, "SELECT here()")
             db:create_function("pause", 0, function() coroutine.yield() end)
-            return inner, db:exec("SELECT pause()"), (db:errmsg():match("attempt to yield across C%-call boundary$"))
-        end))}
-        check("coroutine", joined(unpack(resumed)), "true|ud number=1|" .. sqlite3.ERROR .. "|attempt to yield across C-call boundary")
+            return onItsStack, db:exec("SELECT pause()"), (db:errmsg():match("attempt to yield across C%-call boundary$"))
+        end)
+        check("coroutine", joined(coroutine.resume(co)), "true|1|" .. sqlite3.ERROR .. "|attempt to yield across C-call boundary")
 
         -- Each way of setting a result, read back with its SQL type.
         db:create_function("give", 1, function(ctx, how)
