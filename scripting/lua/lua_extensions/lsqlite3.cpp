@@ -1079,8 +1079,8 @@ int runProtected(Database* database, lua_CFunction body, CallbackFrame* frame, F
     return status;
 }
 
-// Pushes the callback's entry table; false when it is gone (the database is being closed or
-// collected) or SQLite is ending a statement whose results go nowhere.
+// Pushes the environment and the callback's entry table; false when they are gone (the
+// database is being collected, or the callback was removed).
 bool pushEntry(lua_State* L, const CallbackFrame* frame)
 {
     if (!pushEnvironment(L, frame->database))
