@@ -8,7 +8,7 @@
 // them through lua_cpcall: a script error, or Lua running out of memory, never unwinds through
 // SQLite's frames. Errors that SQLite has no way to carry (hooks, collations, handlers) stop
 // the statement with an interrupt, and the database keeps the script's message for errmsg and
-// the row iterators.
+// the row iterators; a failed update hook or trace also keeps its transaction from committing.
 //
 // Hooks must not use their connection (SQLite forbids it), and nothing may close the
 // connection or finalize a statement that is running under a callback: those calls raise Lua
@@ -1285,7 +1285,9 @@ int createFunction(lua_State* L, bool aggregate)
     lua_pushboolean(L, code == SQLITE_OK);
     if (code == SQLITE_OK)
         return 1;
-    lua_pushstring(L, sqlite3_errmsg(database->handle));
+    // Arguments SQLite refuses (a name too long, too many arguments) leave no message behind.
+    const bool described = sqlite3_errcode(database->handle) == code;
+    lua_pushstring(L, described ? sqlite3_errmsg(database->handle) : sqlite3_errstr(code));
     return 2;
 }
 
