@@ -1,5 +1,6 @@
 // The lsqlite3 module on real databases: one file in the writable directory and one in
-// memory, values of every type through bound parameters, the row iterators, errors, and
+// memory, values of every type through bound parameters, the row iterators, errors, script
+// functions, aggregates, collations, hooks and handlers (and their failures), backups, and
 // closing or collecting databases and statements in any order.
 #include <filesystem>
 
@@ -10,6 +11,18 @@
 
 namespace {
 
+// The values of a query's first row, its statement finalized: a row iterator left unfinished
+// would hold the database busy.
+const char kFirstRow[] = R"lua(
+local function firstRow(db, sql)
+    local statement = assert(db:prepare(sql))
+    statement:step()
+    local columns, values = statement:columns(), statement:get_values()
+    statement:finalize()
+    return unpack(values, 1, columns)
+end
+)lua";
+
 class LuaSqliteTest : public fennec_test::LuaEngineFixture
 {
 protected:
@@ -17,7 +30,7 @@ protected:
     {
         std::filesystem::create_directories(home.path() + "Documents");
         return runLua(std::string(fennec_test::kLuaCheckHelpers) + "local sqlite3 = require('lsqlite3')\n" +
-                      "local dbPath = '" + home.path() + "Documents/scores.db'\n" + code);
+                      "local dbPath = '" + home.path() + "Documents/scores.db'\n" + kFirstRow + code);
     }
 };
 
@@ -143,7 +156,6 @@ TEST_F(LuaSqliteTest, ErrorsComeBackAsCodesAndMessages)
         check("closed db close", failure(db.close, db):find("closed sqlite database", 1, true) ~= nil, true)
         check("statement closed with db", insert:isopen(), false)
         check("closed statement", failure(insert.step, insert):find("closed sqlite statement", 1, true) ~= nil, true)
-        check("no extension loading", db.load_extension, nil)
     )lua"), "");
 }
 
@@ -180,6 +192,370 @@ TEST_F(LuaSqliteTest, CollectingInAnyOrderIsClean)
         check("iterator keeps its database", iterator().one, 1)
         check("iterator ends", iterator(), nil)
         check("ended iterator", failure(iterator):find("closed sqlite statement", 1, true) ~= nil, true)
+    )lua"), "");
+}
+
+// Functions get their arguments by type and set their results through the context; an
+// aggregate keeps one group's data between its steps; a collation orders rows.
+TEST_F(LuaSqliteTest, ScriptFunctionsAggregatesAndCollationsRunInQueries)
+{
+    EXPECT_EQ(run(R"lua(
+        local db = sqlite3.open_memory()
+        check("create", db:create_function("describe", -1, function(ctx, ...)
+            local parts = {ctx:user_data()}
+            for i = 1, select("#", ...) do parts[#parts + 1] = type((select(i, ...))) .. "=" .. tostring((select(i, ...))) end
+            ctx:result_text(table.concat(parts, " "))
+        end, "ud"), true)
+        check("arguments", firstRow(db, "SELECT describe(7, 2.5, 'txt', x'0001', NULL)"),
+            "ud number=7 number=2.5 string=txt string=\0\1 nil=nil")
+
+        -- Inside a coroutine a function runs on the coroutine's own stack; it may not yield.
+        local co
+        co = coroutine.create(function()
+            db:create_function("here", 0, function(ctx) ctx:result(coroutine.running() == co) end)
+            local onItsStack = firstRow(db, "SELECT here()")
+            db:create_function("pause", 0, function() coroutine.yield() end)
+            return onItsStack, db:exec("SELECT pause()"), (db:errmsg():match("attempt to yield across C%-call boundary$"))
+        end)
+        check("coroutine", joined(coroutine.resume(co)), "true|1|" .. sqlite3.ERROR .. "|attempt to yield across C-call boundary")
+
+        -- Each way of setting a result, read back with its SQL type.
+        db:create_function("give", 1, function(ctx, how)
+            local results = {
+                int = function() ctx:result_int(2^40) end, number = function() ctx:result_number(3) end,
+                double = function() ctx:result_double(0.5) end, text = function() ctx:result_text("a\0b") end,
+                blob = function() ctx:result_blob("\255") end, null = function() ctx:result_null() end,
+                whole = function() ctx:result(5) end, fraction = function() ctx:result(1.25) end,
+                boolean = function() ctx:result(true) end, string = function() ctx:result("s") end,
+                none = function() end, returned = function() return 9 end,
+            }
+            results[how]()
+        end)
+        local cases = {
+            {"int", "integer", 2^40}, {"number", "real", 3}, {"double", "real", 0.5}, {"text", "text", "a\0b"},
+            {"blob", "blob", "\255"}, {"null", "null", nil}, {"whole", "integer", 5}, {"fraction", "real", 1.25},
+            {"boolean", "integer", 1}, {"string", "text", "s"}, {"none", "null", nil}, {"returned", "null", nil},
+        }
+        for _, case in ipairs(cases) do
+            local kind, value = firstRow(db, "SELECT typeof(give('" .. case[1] .. "')), give('" .. case[1] .. "')")
+            check("result " .. case[1], joined(kind, value), joined(case[2], case[3]))
+        end
+
+        db:exec("CREATE TABLE s (team, points); INSERT INTO s VALUES ('a', 1), ('a', 4), ('b', 10), ('a', NULL)")
+        db:create_aggregate("spread", 1, function(ctx, points)
+            local data = ctx:get_aggregate_data() or {low = math.huge, high = -math.huge}
+            if points then data.low, data.high = math.min(data.low, points), math.max(data.high, points) end
+            ctx:set_aggregate_data(data)
+        end, function(ctx)
+            local data = ctx:get_aggregate_data()
+            ctx:result_text(data and (data.low .. ".." .. data.high .. "/" .. ctx:aggregate_count()) or "empty")
+        end)
+        local groups = {}
+        for team, spread in db:urows("SELECT team, spread(points) FROM s GROUP BY team ORDER BY team") do
+            groups[#groups + 1] = team .. "=" .. spread
+        end
+        check("aggregate", table.concat(groups, ","), "a=1..4/3,b=10..10/1")
+        check("aggregate of no rows", firstRow(db, "SELECT spread(points) FROM s WHERE 0"), "empty")
+
+        db:create_collation("BACKWARDS", function(a, b) return a < b and 1 or a > b and -1 or 0 end)
+        local order = {}
+        for team in db:urows("SELECT DISTINCT team FROM s ORDER BY team COLLATE backwards") do order[#order + 1] = team end
+        check("collation", table.concat(order), "ba")
+
+        -- Names are not case-sensitive: the second registration replaces the first.
+        check("replace", db:create_function("GIVE", 1, function(ctx) ctx:result("replaced") end), true)
+        check("replaced", firstRow(db, "SELECT give('int')"), "replaced")
+        check("removed", db:create_function("give", 1, nil), true)
+        check("refused", joined(db:create_function("many", 1000, function() end)), "false|bad parameter or other API misuse")
+        check("gone", select(3, db:prepare("SELECT give(1)")), "no such function: give")
+        db:create_collation("backwards", nil)
+        check("collation gone", select(3, db:prepare("SELECT 1 ORDER BY 1 COLLATE backwards")), "no such collation sequence: backwards")
+        db:close()
+    )lua"), "");
+}
+
+// Whatever callback fails, the statement ends with an error carrying the script's message,
+// nothing it was writing is kept, and the database goes on working.
+TEST_F(LuaSqliteTest, CallbackErrorsEndTheStatementAndLeaveTheDatabaseWhole)
+{
+    EXPECT_EQ(run(R"lua(
+        local db = sqlite3.open_memory()
+        db:exec("CREATE TABLE t (v); INSERT INTO t VALUES ('kept')")
+        local kept
+        local cases = {
+            {"function", "INSERT INTO t VALUES (boom(1))", function()
+                db:create_function("boom", 1, function() error("function failed") end) end, "function failed"},
+            {"result_error", "INSERT INTO t VALUES (boom(1))", function()
+                db:create_function("boom", 1, function(ctx) ctx:result_error("told to fail") end) end, "told to fail"},
+            {"aggregate step", "INSERT INTO t SELECT boom(v) FROM t", function()
+                db:create_aggregate("boom", 1, function() error("step failed") end, function() end) end, "step failed"},
+            {"aggregate final", "INSERT INTO t SELECT boom(v) FROM t", function()
+                db:create_aggregate("boom", 1, function() end, function() error("final failed") end) end, "final failed"},
+            {"collation", "INSERT INTO t SELECT v FROM t UNION SELECT 'other' ORDER BY 1 COLLATE broken", function()
+                db:create_collation("broken", function() error("collation failed") end) end, "collation failed"},
+            {"collation answer", "INSERT INTO t SELECT v FROM t UNION SELECT 'other' ORDER BY 1 COLLATE broken", function()
+                db:create_collation("broken", function() return "no" end) end, "collation function must return a number"},
+            {"update hook", "INSERT INTO t VALUES ('new')", function()
+                db:update_hook(function() error("update hook failed") end) end, "update hook failed"},
+            {"commit hook", "INSERT INTO t VALUES ('new')", function()
+                db:commit_hook(function() error("commit hook failed") end) end, "commit hook failed"},
+            {"progress handler", "INSERT INTO t VALUES ('new')", function()
+                db:progress_handler(1, function() error("progress failed") end) end, "progress failed"},
+            {"trace", "INSERT INTO t VALUES ('new')", function()
+                db:trace(function() error("trace failed") end) end, "trace failed"},
+            {"SQL from a hook", "INSERT INTO t VALUES ('new')", function()
+                db:update_hook(function() db:exec("DELETE FROM t") end) end, "from inside its own hook"},
+            {"close from a function", "INSERT INTO t VALUES (boom(1))", function()
+                db:create_function("boom", 1, function() db:close() end) end, "from inside one of its callbacks"},
+            {"finalize the running statement", "INSERT INTO t VALUES (boom(1))", function()
+                db:create_function("boom", 1, function() running:finalize() end) end, "from inside its own step", true},
+            {"context kept for later", "INSERT INTO t VALUES (boom(1))", function()
+                db:create_function("boom", 1, function(ctx) kept = ctx end) end, nil},
+        }
+        local function clear()
+            db:update_hook(nil) db:commit_hook(nil) db:progress_handler(0, nil) db:trace(nil)
+        end
+        for _, case in ipairs(cases) do
+            local name, sql, install, message, stepOnly = unpack(case)
+            install()
+            -- Through a stepped statement, exec and a row iterator alike.
+            running = db:prepare(sql)
+            local code = running:step()
+            if message then
+                check(name .. ": step", code ~= sqlite3.DONE and code ~= sqlite3.OK, true)
+                check(name .. ": errmsg", db:errmsg():find(message, 1, true) ~= nil, true)
+                running:finalize()
+                if not stepOnly then
+                    check(name .. ": exec", db:exec(sql) ~= sqlite3.OK, true)
+                    check(name .. ": exec errmsg", db:errmsg():find(message, 1, true) ~= nil, true)
+                    check(name .. ": rows", failure(function() for _ in db:rows(sql) do end end):find(message, 1, true) ~= nil, true)
+                end
+            else
+                check(name .. ": step", code, sqlite3.DONE)
+                running:finalize()
+                db:exec("DELETE FROM t WHERE v IS NULL")
+            end
+            clear()
+            check(name .. ": open", db:isopen(), true)
+            check(name .. ": nothing written", joined(firstRow(db, "SELECT count(*), min(v) FROM t")), "1|kept")
+            check(name .. ": usable", db:exec("INSERT INTO t VALUES ('x'); DELETE FROM t WHERE v = 'x'"), sqlite3.OK)
+        end
+        check("context after its call", failure(kept.result, kept, 1):find("after its call", 1, true) ~= nil, true)
+        db:close()
+    )lua"), "");
+}
+
+TEST_F(LuaSqliteTest, HooksAndHandlersSeeEveryChange)
+{
+    EXPECT_EQ(run(R"lua(
+        local db = sqlite3.open(dbPath)
+        local log = {}
+        local function record(...) log[#log + 1] = joined(...) end
+        db:exec("CREATE TABLE h (v)")
+        db:update_hook(record, "u")
+        db:commit_hook(function(ud) record(ud) end, "commit")
+        db:rollback_hook(record, "rollback")
+        db:trace(record, "trace")
+        local insert = db:prepare("INSERT INTO h VALUES (?)")
+        insert:bind_values("it's")
+        insert:step()
+        insert:finalize()
+        db:exec("BEGIN; UPDATE h SET v = 2; DELETE FROM h WHERE v = 2; ROLLBACK")
+        check("log", table.concat(log, ";"), table.concat({
+            "trace|INSERT INTO h VALUES ('it''s')", "u|" .. sqlite3.INSERT .. "|main|h|1", "commit",
+            "trace|BEGIN;", "trace|UPDATE h SET v = 2;", "u|" .. sqlite3.UPDATE .. "|main|h|1",
+            "trace|DELETE FROM h WHERE v = 2;", "u|" .. sqlite3.DELETE .. "|main|h|1", "trace|ROLLBACK", "rollback"}, ";"))
+        db:trace(nil) db:update_hook(nil) db:rollback_hook(nil)
+
+        -- A true answer from the commit hook turns the commit into a rollback.
+        db:commit_hook(function() return true end)
+        check("vetoed", db:exec("INSERT INTO h VALUES (2)"), sqlite3.CONSTRAINT)
+        db:commit_hook(nil)
+        check("rows after veto", firstRow(db, "SELECT count(*) FROM h"), 1)
+
+        -- A change hook that fails inside a transaction keeps the transaction from committing.
+        db:exec("BEGIN")
+        db:update_hook(function() error("hook failed") end)
+        local failed = db:exec("INSERT INTO h VALUES (5)")
+        db:update_hook(nil)
+        local later = db:exec("INSERT INTO h VALUES (6)")
+        local commit = db:exec("COMMIT")
+        check("transaction", joined(failed, later, commit), joined(sqlite3.INTERRUPT, sqlite3.OK, sqlite3.CONSTRAINT))
+        check("commit message", db:errmsg():match("hook failed$"), "hook failed")
+        db:exec("ROLLBACK")
+        check("rows after failed hook", firstRow(db, "SELECT count(*) FROM h"), 1)
+        check("next transaction", db:exec("INSERT INTO h VALUES (7); DELETE FROM h WHERE v = 7"), sqlite3.OK)
+
+        local calls = 0
+        db:progress_handler(1, function(ud) calls = calls + 1 return calls >= 3 end)
+        check("progress interrupts", db:exec("INSERT INTO h VALUES (3)"), sqlite3.INTERRUPT)
+        check("progress calls", calls, 3)
+        db:progress_handler(0)
+        db:create_function("stop", 0, function() db:interrupt() end)
+        check("interrupt", db:exec("INSERT INTO h SELECT stop()"), sqlite3.INTERRUPT)
+        check("rows after interrupts", firstRow(db, "SELECT count(*) FROM h"), 1)
+
+        -- A second connection waits on the first's write lock through its busy handler.
+        local other = sqlite3.open(dbPath)
+        db:exec("BEGIN IMMEDIATE")
+        local tries = {}
+        check("busy handler", other:busy_handler(function(ud, n) tries[#tries + 1] = ud .. n return n < 2 end, "try"), sqlite3.OK)
+        check("busy", other:exec("INSERT INTO h VALUES (4)"), sqlite3.BUSY)
+        check("tries", table.concat(tries, ","), "try0,try1,try2")
+        other:busy_handler(function() error("busy failed") end)
+        check("busy error", other:exec("INSERT INTO h VALUES (4)"), sqlite3.BUSY)
+        check("busy message", other:errmsg():match("busy failed$"), "busy failed")
+        check("busy timeout", other:busy_timeout(1), sqlite3.OK)
+        check("busy after timeout", other:exec("INSERT INTO h VALUES (4)"), sqlite3.BUSY)
+        db:exec("COMMIT")
+        check("free again", other:exec("INSERT INTO h VALUES (4)"), sqlite3.OK)
+        other:close()
+        db:close()
+    )lua"), "");
+}
+
+// A backup copies a database page by page; it keeps both databases alive and refuses to run
+// once either is closed.
+TEST_F(LuaSqliteTest, BackupCopiesOneDatabaseIntoAnother)
+{
+    EXPECT_EQ(run(R"lua(
+        local source = sqlite3.open(dbPath)
+        source:exec("CREATE TABLE b (v); INSERT INTO b VALUES ('copied')")
+        local target = sqlite3.open_memory()
+        local backup = sqlite3.backup_init(target, "main", source, "main")
+        check("step one page", backup:step(1), sqlite3.OK)
+        check("pages", joined(backup:pagecount(), backup:remaining()), "2|1")
+        check("step the rest", backup:step(-1), sqlite3.DONE)
+        check("remaining", backup:remaining(), 0)
+        check("finish", backup:finish(), sqlite3.OK)
+        check("finished", failure(backup.step, backup):find("finished sqlite backup", 1, true) ~= nil, true)
+        check("copy", firstRow(target, "SELECT v FROM b"), "copied")
+
+        local onto, code = sqlite3.backup_init(source, "main", source, "main")
+        check("onto itself", joined(onto, code), "nil|" .. sqlite3.ERROR)
+        check("missing name", sqlite3.backup_init(target, "main", source, "nowhere"), nil)
+
+        local pending = sqlite3.backup_init(target, "main", source, "main")
+        source:close()
+        check("closed source", failure(pending.step, pending, -1):find("closed database", 1, true) ~= nil, true)
+        check("finish after close", pending:finish(), sqlite3.OK)
+
+        -- Collected before the databases, with them, or after: no order touches freed memory.
+        local function abandoned()
+            local a, b = sqlite3.open_memory(), sqlite3.open_memory()
+            a:exec("CREATE TABLE x (v)")
+            sqlite3.backup_init(b, "main", a, "main"):step(1)
+        end
+        abandoned()
+        collectgarbage()
+        collectgarbage()
+        target:close()
+    )lua"), "");
+}
+
+TEST_F(LuaSqliteTest, OpenFlagsPointersTypesAndTemporaryStatements)
+{
+    EXPECT_EQ(run(R"lua(
+        local db = sqlite3.open(dbPath)
+        db:exec("CREATE TABLE IF NOT EXISTS f (id INTEGER PRIMARY KEY, name TEXT, score REAL)")
+        check("filename", db:db_filename("main"), dbPath)
+        check("no such schema", db:db_filename("nowhere"), nil)
+        check("memory filename", sqlite3.open_memory():db_filename("main"), "")
+
+        local readonly = sqlite3.open(dbPath, sqlite3.OPEN_READONLY)
+        check("read only", readonly:exec("INSERT INTO f (name) VALUES ('x')"), sqlite3.READONLY)
+        readonly:close()
+        local missing, code = sqlite3.open(dbPath .. ".missing", sqlite3.OPEN_READWRITE)
+        check("no create", joined(missing, code), "nil|" .. sqlite3.CANTOPEN)
+        check("neither read nor write", select(2, sqlite3.open(dbPath, sqlite3.OPEN_CREATE)), sqlite3.MISUSE)
+        check("uri", sqlite3.open("file:" .. dbPath .. "?mode=ro", sqlite3.OPEN_READONLY + sqlite3.OPEN_URI):exec("DELETE FROM f"), sqlite3.READONLY)
+        check("lversion", type(sqlite3.lversion()), "string")
+
+        check("same object", sqlite3.open_ptr(db:get_ptr()), db)
+        local other = sqlite3.open_memory()
+        local pointer = other:get_ptr()
+        other:close()
+        check("closed pointer", failure(sqlite3.open_ptr, pointer):find("not an open sqlite database", 1, true) ~= nil, true)
+
+        local previous = sqlite3.temp_directory()
+        check("set temp", sqlite3.temp_directory(dbPath:match("^(.*)/")), previous)
+        check("read temp", sqlite3.temp_directory(), dbPath:match("^(.*)/"))
+        check("reset temp", sqlite3.temp_directory(nil), dbPath:match("^(.*)/"))
+        check("temp reset", sqlite3.temp_directory(), nil)
+
+        local insert = db:prepare("INSERT INTO f (name, score) VALUES ('ann', 2.5)")
+        insert:step()
+        check("statement rowid", insert:last_insert_rowid(), 1)
+        local select = db:prepare("SELECT id, name, score, score * 2 AS twice FROM f")
+        check("get_type", select:get_type(1), "TEXT")
+        check("get_types", joined(unpack(select:get_types(), 1, 4)), "INTEGER|TEXT|REAL|nil")
+        check("get_utypes", joined(select:get_utypes()), "INTEGER|TEXT|REAL|nil")
+        check("get_unames", joined(select:get_unames()), "id|name|score|twice")
+        check("get_named_types", select:get_named_types().score, "REAL")
+        check("type range", failure(select.get_type, select, 4):find("index out of range", 1, true) ~= nil, true)
+
+        -- close_vm(true) finalizes only what the row iterators made; close_vm() all.
+        local iterator = db:rows("SELECT 1")
+        db:close_vm(true)
+        check("iterator's statement", failure(iterator):find("closed sqlite statement", 1, true) ~= nil, true)
+        check("script's statement", select:isopen(), true)
+        db:close_vm()
+        check("all statements", joined(select:isopen(), insert:isopen()), "false|false")
+
+        -- Native code is loaded only when named; SQL text can never load it.
+        local loaded, message = db:load_extension(dbPath .. ".no-such-library")
+        check("load failure", joined(loaded, message ~= nil), "false|true")
+        check("off again", db:exec("SELECT load_extension('" .. dbPath .. ".no-such-library')"), sqlite3.ERROR)
+        check("not authorized", db:errmsg(), "not authorized")
+        check("disable", db:load_extension(), true)
+        db:close()
+    )lua"), "");
+}
+
+// Callbacks that refer to their own database do not keep it alive, and a statement left in
+// the middle of an aggregate is collected cleanly.
+TEST_F(LuaSqliteTest, CallbacksDoNotKeepTheirDatabaseAlive)
+{
+    EXPECT_EQ(run(R"lua(
+        local watch = setmetatable({}, {__mode = "k"})
+        local function withCallbacks()
+            local db = sqlite3.open_memory()
+            watch[db] = true
+            db:create_function("f", 0, function(ctx) ctx:result(db:total_changes()) end)
+            db:create_aggregate("g", 1, function(ctx) ctx:set_aggregate_data(db) end, function() end)
+            db:update_hook(function() return db end)
+            db:exec("CREATE TABLE t (v); INSERT INTO t VALUES (1), (2)")
+            local halfway = db:prepare("SELECT g(v), f() FROM t")
+            return halfway
+        end
+        local statement = withCallbacks()
+        collectgarbage()
+        collectgarbage()
+        check("alive through its statement", next(watch) ~= nil, true)
+        check("step", statement:step(), sqlite3.ROW)
+        statement = nil
+        collectgarbage()
+        collectgarbage()
+        check("collected", next(watch), nil)
+
+        -- A callback removed under another spelling of its name is let go of as well.
+        local db = sqlite3.open_memory()
+        local function holding(token)
+            watch[token] = true
+            return function() return token end
+        end
+        db:create_function("Named", 0, holding({}))
+        db:create_function("NAMED", 0, nil)
+        collectgarbage()
+        collectgarbage()
+        check("removed callback", next(watch), nil)
+
+        local closed = sqlite3.open_memory()
+        closed:create_aggregate("g", 1, function(ctx) ctx:set_aggregate_data(closed) end, function() end)
+        closed:exec("CREATE TABLE t (v); INSERT INTO t VALUES (1)")
+        local unfinished = closed:prepare("SELECT g(v) FROM t")
+        closed:close()
+        check("closed", unfinished:isopen(), false)
     )lua"), "");
 }
 
