@@ -12,11 +12,8 @@
 #include "support/MisuseCheck.h"
 #include "textures/CCTextureAtlas.h"
 
-#include <map>
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
+
 #include <map>
 #include <string>
 #include <vector>
