@@ -153,7 +153,7 @@ TEST_F(ControlButtonTest, AButtonUnderAHiddenAncestorTakesNoTouch)
         // own visibility check.
         log.events.clear();
         CCTouch* touch = new CCTouch();
-        touch->setTouchInfo(1, 32, 32);
+        touch->setTouchInfo(1, 128, 128);
         EXPECT_EQ(b->ccTouchBegan(touch, NULL), c.pressed) << "hidden: " << c.hidden;
         if (c.pressed) {
             b->ccTouchEnded(touch, NULL);
