@@ -136,6 +136,42 @@ TEST_F(TableViewTest, AHundredCellsShowOnlyTheVisibleOnesAndRecycleWhileScrollin
     EXPECT_EQ(topDown->cellAtIndex(50), nullptr) << "not on show";
 }
 
+// Scrolling alone keeps the cell nodes in circulation: the data source is handed back exactly
+// the cells that just left the view, the longest-waiting first.
+TEST_F(TableViewTest, CellsScrolledOutAreHandedBackForTheCellsScrollingIn)
+{
+    source.heights.assign(100, 50);
+    CCTableView* t = table(300, 300, kCCTableViewFillTopDown);
+    ASSERT_EQ(shown(t, 100), range(0, 5));
+    while (t->dequeueCell() != NULL) {
+        // Drop the cells that the reloads freed: only scrolling may refill the list.
+    }
+    std::vector<CCTableViewCell*> before(9, NULL);
+    for (unsigned int i = 0; i <= 5; ++i)
+        before[i] = t->cellAtIndex(i);
+
+    // Down: cells 0 and 1 leave at the top, 6 to 8 come in at the bottom.
+    source.asked.clear();
+    source.reused.clear();
+    t->setContentOffset(ccp(0, -4590));
+    ASSERT_EQ(shown(t, 100), range(2, 8));
+    EXPECT_EQ(source.asked, std::vector<unsigned int>({6, 7, 8}));
+    EXPECT_EQ(source.reused, std::vector<CCTableViewCell*>({before[0], before[1], NULL}));
+    EXPECT_EQ(t->cellAtIndex(6), before[0]);
+    for (unsigned int i = 6; i <= 8; ++i)
+        before[i] = t->cellAtIndex(i);
+
+    // Back up: 8, 7 and 6 leave at the bottom (last first); 0 and 1 take 8 and 7, and 6 waits.
+    source.asked.clear();
+    source.reused.clear();
+    t->setContentOffset(ccp(0, -4700));
+    ASSERT_EQ(shown(t, 100), range(0, 5));
+    EXPECT_EQ(source.asked, std::vector<unsigned int>({0, 1}));
+    EXPECT_EQ(source.reused, std::vector<CCTableViewCell*>({before[8], before[7]}));
+    EXPECT_EQ(t->dequeueCell(), before[6]);
+    EXPECT_EQ(t->dequeueCell(), nullptr);
+}
+
 TEST_F(TableViewTest, InsertingAndRemovingShiftTheCellsAfter)
 {
     source.heights.assign(20, 50);
