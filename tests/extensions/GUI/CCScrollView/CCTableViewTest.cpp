@@ -146,28 +146,34 @@ TEST_F(TableViewTest, CellsScrolledOutAreHandedBackForTheCellsScrollingIn)
     while (t->dequeueCell() != NULL) {
         // Drop the cells that the reloads freed: only scrolling may refill the list.
     }
-    std::vector<CCTableViewCell*> before(9, NULL);
-    for (unsigned int i = 0; i <= 5; ++i)
-        before[i] = t->cellAtIndex(i);
-
-    // Down: cells 0 and 1 leave at the top, 6 to 8 come in at the bottom.
-    source.asked.clear();
-    source.reused.clear();
-    t->setContentOffset(ccp(0, -4590));
-    ASSERT_EQ(shown(t, 100), range(2, 8));
-    EXPECT_EQ(source.asked, std::vector<unsigned int>({6, 7, 8}));
-    EXPECT_EQ(source.reused, std::vector<CCTableViewCell*>({before[0], before[1], NULL}));
-    EXPECT_EQ(t->cellAtIndex(6), before[0]);
-    for (unsigned int i = 6; i <= 8; ++i)
-        before[i] = t->cellAtIndex(i);
-
-    // Back up: 8, 7 and 6 leave at the bottom (last first); 0 and 1 take 8 and 7, and 6 waits.
-    source.asked.clear();
-    source.reused.clear();
-    t->setContentOffset(ccp(0, -4700));
-    ASSERT_EQ(shown(t, 100), range(0, 5));
-    EXPECT_EQ(source.asked, std::vector<unsigned int>({0, 1}));
-    EXPECT_EQ(source.reused, std::vector<CCTableViewCell*>({before[8], before[7]}));
+    struct Step
+    {
+        float offsetY;
+        unsigned int first, last; // on show after the step
+        std::vector<unsigned int> asked;
+        std::vector<int> reusedFrom; // the index each handed-back cell had, -1 for none
+    };
+    const Step steps[] = {
+        // Down: cells 0 and 1 leave at the top, 6 to 8 come in at the bottom.
+        {-4590, 2, 8, {6, 7, 8}, {0, 1, -1}},
+        // Back up: 8, 7 and 6 leave at the bottom (last first); 0 and 1 take 8 and 7.
+        {-4700, 0, 5, {0, 1}, {8, 7}},
+    };
+    std::vector<CCTableViewCell*> before(100, NULL);
+    for (const Step& step : steps) {
+        for (unsigned int i = 0; i < before.size(); ++i)
+            before[i] = t->cellAtIndex(i);
+        source.asked.clear();
+        source.reused.clear();
+        t->setContentOffset(ccp(0, step.offsetY));
+        ASSERT_EQ(shown(t, 100), range(step.first, step.last)) << step.offsetY;
+        EXPECT_EQ(source.asked, step.asked) << step.offsetY;
+        std::vector<CCTableViewCell*> expected;
+        for (int from : step.reusedFrom)
+            expected.push_back(from < 0 ? NULL : before[from]);
+        EXPECT_EQ(source.reused, expected) << step.offsetY;
+    }
+    // Cell 6 left too and still waits.
     EXPECT_EQ(t->dequeueCell(), before[6]);
     EXPECT_EQ(t->dequeueCell(), nullptr);
 }
