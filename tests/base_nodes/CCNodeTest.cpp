@@ -1,6 +1,7 @@
 // The node tree: child order, visit order and draw-order stamps, transforms against
 // hand-computed matrices, conversions, and the misuse checks of the tree operations.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,47 @@ TEST_F(CCNodeTest, CachedTransformIsRecomputedOnlyAfterASetter)
     n->setAnchorPoint(ccp(0, 0));
     n->setContentSize(CCSizeMake(0, 0));
     expectTransform(n->nodeToParentTransform(), 2, 0, 0, 2, 42, 2, "unchanged");
+}
+
+// Every setter that moves, turns, scales or skews a node drops both cached transforms: a node
+// turned about one axis only, or skewed, must not be drawn where it was.
+TEST_F(CCNodeTest, EveryTransformSetterDropsTheCachedTransforms)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CCNode*)> change;
+    } setters[] = {
+        {"setPosition", [](CCNode* n) { n->setPosition(ccp(3, 4)); }},
+        {"setPositionX", [](CCNode* n) { n->setPositionX(3); }},
+        {"setPositionY", [](CCNode* n) { n->setPositionY(4); }},
+        {"setRotation", [](CCNode* n) { n->setRotation(30); }},
+        {"setRotationX", [](CCNode* n) { n->setRotationX(30); }},
+        {"setRotationY", [](CCNode* n) { n->setRotationY(30); }},
+        {"setScale", [](CCNode* n) { n->setScale(2); }},
+        {"setScale(x, y)", [](CCNode* n) { n->setScale(2, 3); }},
+        {"setScaleX", [](CCNode* n) { n->setScaleX(2); }},
+        {"setScaleY", [](CCNode* n) { n->setScaleY(2); }},
+        {"setSkewX", [](CCNode* n) { n->setSkewX(20); }},
+        {"setSkewY", [](CCNode* n) { n->setSkewY(20); }},
+        {"setAnchorPoint", [](CCNode* n) { n->setAnchorPoint(ccp(0.5f, 0.5f)); }},
+        {"setContentSize", [](CCNode* n) { n->setContentSize(CCSizeMake(10, 10)); }},
+        {"ignoreAnchorPointForPosition", [](CCNode* n) { n->ignoreAnchorPointForPosition(true); }},
+    };
+    for (const auto& setter : setters) {
+        CacheMarkingNode* n = CacheMarkingNode::create();
+        // An anchor and a size make the anchor-related setters move the node too.
+        n->setContentSize(CCSizeMake(4, 6));
+        n->setAnchorPoint(ccp(1, 1));
+        n->setPosition(ccp(1, 2));
+        n->nodeToParentTransform();
+        n->parentToNodeTransform();
+        n->markTransform(42);
+        n->markInverse(-42);
+        setter.change(n);
+        EXPECT_NE(n->nodeToParentTransform().tx, 42) << setter.name;
+        EXPECT_NE(n->parentToNodeTransform().tx, -42) << setter.name;
+    }
 }
 
 TEST_F(CCNodeTest, WorldTransformsChainParentsAndConversionsRoundTrip)

@@ -77,6 +77,45 @@ TEST_F(LuaScrollViewBindingsTest, MisuseIsAScriptError)
               std::string::npos);
 }
 
+// Both views take exactly (view, function, kind); any other call is refused, naming the first
+// argument that does not fit, and registers nothing.
+TEST_F(LuaScrollViewBindingsTest, RegisterScriptHandlerTakesExactlyAFunctionAndAKind)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* refusal; // empty when the call is accepted
+    };
+    const Case cases[] = {
+        {"function() end, 0", ""},
+        {"function() end, 0, 1", "argument #4 is 'number'; '[no object]' expected"},
+        {"function() end, 0, nil, 1", "argument #4 is 'nil'; '[no object]' expected"},
+        {"function() end, 0, function() end", "argument #4 is 'function'; '[no object]' expected"},
+        {"'f', 0", "argument #2 is 'string'; '[not function]' expected"},
+        {"function() end", "argument #3 is '[no object]'; 'number' expected"},
+        {"function() end, 'scroll'", "argument #3 is 'string'; 'number' expected"},
+    };
+    for (const char* make : {"CCScrollView:create()", "CCTableView:create(CCSize(80, 100))"}) {
+        for (const Case& c : cases) {
+            const std::string code = std::string("local view = ") + make + "\n"
+                                     "view:registerScriptHandler(" + c.arguments + ")\n"
+                                     "assert(view:getScriptHandler(0) ~= 0, 'accepted but not registered')";
+            const std::string error = runLua(code);
+            if (*c.refusal == '\0') {
+                EXPECT_EQ(error, "") << make << " with (" << c.arguments << ")";
+                continue;
+            }
+            EXPECT_NE(error.find("error in function 'registerScriptHandler'."), std::string::npos) << error;
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << make << " with (" << c.arguments << "): " << error;
+            EXPECT_EQ(runLua(std::string("local view = ") + make + "\n"
+                             "pcall(view.registerScriptHandler, view, " + c.arguments + ")\n"
+                             "assert(view:getScriptHandler(0) == 0, 'a refused call registered a handler')"),
+                      "")
+                << make << " with (" << c.arguments << ")";
+        }
+    }
+}
+
 } // namespace
 } // namespace fennec_test
 

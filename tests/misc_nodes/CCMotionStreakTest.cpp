@@ -131,6 +131,41 @@ TEST_F(CCMotionStreakTest, DrawsAStripOnlyFromTwoPoints)
     EXPECT_EQ("", probe(pixels, 30, 40, kBlack));
 }
 
+// The fade is in seconds: with a fade of 0.5 s the tail drawn 0.6 s ago is gone while the
+// newer part of the ribbon still shows.
+TEST_F(CCMotionStreakTest, TheTailDisappearsAfterTheFadeTime)
+{
+    CCMotionStreak* streak = makeStreak(0.5f);
+    streak->setPosition(ccp(4, 32));
+    streak->update(0.01f);
+    streak->setPosition(ccp(30, 32));
+    streak->update(0.3f);
+    streak->setPosition(ccp(60, 32));
+    streak->update(0.3f);
+    const std::vector<uint8_t> pixels = drawFrame(streak);
+    EXPECT_LT(rgbaAt(pixels, 10, 32)[0], 10) << "the tail, 0.6 s old";
+    EXPECT_GT(rgbaAt(pixels, 55, 32)[0], 100) << "the head's end";
+}
+
+// A tint colours the whole ribbon, its newest end as well as its oldest.
+TEST_F(CCMotionStreakTest, ATintColoursTheWholeRibbon)
+{
+    CCMotionStreak* streak = makeStreak(2);
+    const float xs[] = {4, 20, 36, 52, 60};
+    for (float x : xs) {
+        streak->setPosition(ccp(x, 32));
+        streak->update(0.01f);
+    }
+    streak->tintWithColor(ccc3(255, 0, 0));
+    const std::vector<uint8_t> pixels = drawFrame(streak);
+    for (int x = 8; x <= 56; x += 8) {
+        const uint8_t* pixel = rgbaAt(pixels, x, 32);
+        EXPECT_GT(pixel[0], 150) << "at " << x;
+        EXPECT_LT(pixel[1], 10) << "at " << x;
+        EXPECT_LT(pixel[2], 10) << "at " << x;
+    }
+}
+
 TEST_F(CCMotionStreakTest, AStreakWithoutTextureDrawsNothing)
 {
     CCMotionStreak* streak = CCMotionStreak::create(1, 1, 8, ccc3(255, 255, 255), static_cast<CCTexture2D*>(nullptr));

@@ -280,6 +280,45 @@ TEST_F(CCParticleSystemTest, SeededEmittersBuiltAlikeMakeIdenticalRecords)
     EXPECT_EQ(memcmp(records[0].data(), records[1].data(), sizeof(tCCParticle) * records[0].size()), 0);
 }
 
+// A particle thrown along +x turns left (counter-clockwise) under a positive tangential
+// acceleration and right under a negative one; radial acceleration pushes it outward.
+TEST_F(CCParticleSystemTest, TangentialAccelerationTurnsCounterClockwise)
+{
+    const struct
+    {
+        float tangential;
+        float radial;
+        int ySign;
+        float minimumX;
+    } cases[] = {{100, 0, 1, 0}, {-100, 0, -1, 0}, {0, 100, 0, 12}};
+    for (const auto& c : cases) {
+        Emitter* emitter = newEmitter(1);
+        makeStill(emitter, 100, 100);
+        emitter->setEmitterMode(kCCParticleModeGravity);
+        emitter->setGravity(CCPointZero);
+        emitter->setAngle(0);
+        emitter->setAngleVar(0);
+        emitter->setSpeed(10);
+        emitter->setSpeedVar(0);
+        emitter->setTangentialAccel(c.tangential);
+        emitter->setTangentialAccelVar(0);
+        emitter->setRadialAccel(c.radial);
+        emitter->setRadialAccelVar(0);
+        for (int step = 0; step < 5; ++step) {
+            emitter->update(0.1f);
+        }
+        ASSERT_FALSE(emitter->drawn.empty());
+        const CCPoint last = emitter->drawn.back();
+        EXPECT_GT(last.x, c.minimumX) << "tangential " << c.tangential << ", radial " << c.radial;
+        if (c.ySign == 0) {
+            EXPECT_NEAR(last.y, 0, 1e-4) << "radial " << c.radial;
+        } else {
+            EXPECT_GT(last.y * c.ySign, 1) << "tangential " << c.tangential;
+        }
+        discard(emitter);
+    }
+}
+
 TEST_F(CCParticleSystemTest, MovingTheNodeLeavesFreeParticlesAndCarriesGroupedOnes)
 {
     struct Case {

@@ -14,6 +14,7 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,49 @@ TEST_F(CCSpriteBatchNodeTest, ASpriteTreeTakesTheAtlasOrderOfItsDrawOrder)
     expectNumberedInOrder(batch);
     for (CCSprite* s : descendants(batch)) {
         EXPECT_EQ(s->getOrderOfArrival(), 0u);
+    }
+}
+
+// A sprite tree inserted at an index takes the batch's draw order: each child goes where
+// atlasIndexForChild puts it, below its parent when its z is negative, above it from zero on.
+TEST_F(CCSpriteBatchNodeTest, AnInsertedTreeTakesTheDrawOrderOfItsZOrders)
+{
+    const struct
+    {
+        std::vector<int> childZ;  // in ascending order, as the parent keeps them
+        std::string order;  // P the parent, a and b its children
+    } rows[] = {
+        {{0}, "Pa"},
+        {{-1}, "aP"},
+        {{1}, "Pa"},
+        {{-1, 0}, "aPb"},
+        {{-2, -1}, "abP"},
+        {{0, 1}, "Pab"},
+        {{-1, 1}, "aPb"},
+        {{0, 0}, "Pab"},
+    };
+    CCTexture2D* texture = bandsTexture();
+    for (const auto& row : rows) {
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+        // A sprite already in the batch ahead of the inserted tree.
+        CCSprite* before = spriteOn(texture);
+        batch->addChild(before);
+        CCSprite* parent = spriteOn(texture);
+        std::map<CCSprite*, char> names = {{parent, 'P'}};
+        for (size_t i = 0; i < row.childZ.size(); ++i) {
+            CCSprite* child = spriteOn(texture);
+            parent->addChild(child, row.childZ[i]);
+            names[child] = static_cast<char>('a' + i);
+        }
+        batch->insertChild(parent, 1);
+        std::string order;
+        const std::vector<CCSprite*> all = descendants(batch);
+        ASSERT_EQ(all.front(), before);
+        for (size_t i = 1; i < all.size(); ++i) {
+            order += names[all[i]];
+        }
+        EXPECT_EQ(order, row.order) << "children at z " << ::testing::PrintToString(row.childZ);
+        expectNumberedInOrder(batch);
     }
 }
 

@@ -57,6 +57,33 @@ TEST_F(CCParallaxNodeTest, ChildrenFollowTheAbsolutePositionAtTheirRatios)
     EXPECT_FLOAT_EQ(far->getPosition().x, 7);
 }
 
+// Each axis follows its own ratio: a move along y with ratios that differ per axis.
+TEST_F(CCParallaxNodeTest, EachAxisFollowsItsOwnRatio)
+{
+    const struct
+    {
+        CCPoint ratio;
+        CCPoint offset;
+        CCPoint added;  // placed by addChild at the node's (100, 60)
+        CCPoint visited;  // after the first visit
+    } rows[] = {
+        {ccp(0.5f, 0.25f), ccp(3, 4), ccp(53, 19), ccp(-47, -41)},
+        {ccp(1, 0.5f), ccp(0, 0), ccp(100, 30), ccp(0, -30)},
+        {ccp(0, 2), ccp(-1, 1), ccp(-1, 121), ccp(-101, 61)},
+    };
+    for (const auto& row : rows) {
+        CCParallaxNode* parallax = CCParallaxNode::create();
+        parallax->setPosition(ccp(100, 60));
+        CCNode* child = CCNode::create();
+        parallax->addChild(child, 0, row.ratio, row.offset);
+        EXPECT_FLOAT_EQ(child->getPosition().x, row.added.x) << row.ratio.x << "," << row.ratio.y;
+        EXPECT_FLOAT_EQ(child->getPosition().y, row.added.y) << row.ratio.x << "," << row.ratio.y;
+        parallax->visit();
+        EXPECT_FLOAT_EQ(child->getPosition().x, row.visited.x) << row.ratio.x << "," << row.ratio.y;
+        EXPECT_FLOAT_EQ(child->getPosition().y, row.visited.y) << row.ratio.x << "," << row.ratio.y;
+    }
+}
+
 TEST_F(CCParallaxNodeTest, ANodeStillAtItsStartingMarkLeavesItsChildrenAlone)
 {
     CCParallaxNode* parallax = CCParallaxNode::create();

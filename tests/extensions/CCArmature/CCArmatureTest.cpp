@@ -528,3 +528,60 @@ TEST_F(CCArmatureTest, AppearingDisplaysSnapAndDelayedTracksStartPartWay)
     step(delayed);
     EXPECT_NEAR(bodyX(delayed), 10, 1e-3);
 }
+
+TEST_F(CCArmatureTest, ANonLoopingMovementEndsOnItsLastFrameInsteadOfWrapping)
+{
+    registerHero();
+    struct Case
+    {
+        const char* movement;
+        int loop; // -1: the movement's own setting
+        int rawDuration;
+    };
+    const Case cases[] = {
+        {"walk", -1, 30}, {"walk", 0, 29}, {"jump", -1, 9}, {"jump", 1, 10}, {"blink", -1, 1}, {"blink", 0, 1},
+    };
+    for (const Case& c : cases) {
+        CCArmature* hero = CCArmature::create("hero");
+        hero->getAnimation()->play(c.movement, -1, -1, c.loop);
+        EXPECT_EQ(hero->getAnimation()->getRawDuration(), c.rawDuration) << c.movement << " loop " << c.loop;
+    }
+}
+
+TEST_F(CCArmatureTest, EveryChannelOfThePoseBlendsByItsOwnDifference)
+{
+    CCFrameData* from = frame(0, 10);
+    from->isUseColorInfo = true;
+    CCFrameData* to = frame(10, 10);
+    to->y = -40;
+    to->scaleX = 3;
+    to->scaleY = 0.5f;
+    to->skewX = 0.6f;
+    to->skewY = -0.4f;
+    to->isUseColorInfo = true;
+    to->a = 56;
+    to->r = 156;
+    to->g = 6;
+    to->b = 106;
+    registerArmature("pose", {bone("body", "", {"red.png"})},
+                     {movement("go", 20, true, 0, 20, {track("body", {from, to})})});
+    CCArmature* pose = CCArmature::create("pose");
+    CCBone* body = pose->getBone("body");
+    pose->getAnimation()->play("go", 0);
+    step(pose, nullptr, 6); // half-way from the first key frame to the second
+
+    // x 5, y -20, scale (2, 0.75), skew (0.3, -0.2): each from its own channel.
+    const CCAffineTransform t = body->nodeToArmatureTransform();
+    EXPECT_NEAR(t.tx, 5, 1e-3);
+    EXPECT_NEAR(t.ty, -20, 1e-3);
+    EXPECT_NEAR(t.a, 2 * std::cos(-0.2), 1e-4);
+    EXPECT_NEAR(t.b, 2 * std::sin(-0.2), 1e-4);
+    EXPECT_NEAR(t.c, 0.75 * std::sin(0.3), 1e-4);
+    EXPECT_NEAR(t.d, 0.75 * std::cos(0.3), 1e-4);
+    // Colour channels half-way from 255, truncated.
+    const ccColor3B colour = body->displayColor();
+    EXPECT_EQ(colour.r, 205);
+    EXPECT_EQ(colour.g, 130);
+    EXPECT_EQ(colour.b, 180);
+    EXPECT_EQ(body->displayOpacity(), 155);
+}

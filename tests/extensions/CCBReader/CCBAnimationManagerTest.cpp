@@ -316,6 +316,37 @@ TEST_F(CCBAnimationManagerTest, KeyframesGiveADelayThenOneTweenPerInterval)
     }
 }
 
+// The tween to the first keyframe takes its own time: the keyframes start only after it.
+TEST_F(CCBAnimationManagerTest, ATweenToTheFirstKeyframeDelaysTheKeyframesByItsLength)
+{
+    struct Case
+    {
+        float firstKey;
+        std::vector<std::pair<float, int>> opacityAt; // (seconds since the run, opacity)
+    };
+    const Case cases[] = {
+        // 200 -> 0 over the tween of 0.5 s, then 0 -> 100 over the keyframes' 1 s.
+        {0.0f, {{0.25f, 100}, {0.5f, 0}, {1.0f, 50}, {1.5f, 100}}},
+        // A first keyframe at 0.5 s waits for the tween and then its own time.
+        {0.5f, {{0.5f, 0}, {1.0f, 0}, {1.5f, 50}, {2.0f, 100}}},
+    };
+    addSequence(0, "fade", 2.0f);
+    for (const Case& c : cases)
+    {
+        CCNode* node = addChild();
+        node->setOpacity(200);
+        animate(node, 0, "opacity", {key(c.firstKey, byte(0)), key(c.firstKey + 1.0f, byte(100))});
+        run("fade", 0.5f);
+        float time = 0;
+        for (const auto& expected : c.opacityAt)
+        {
+            advance(expected.first - time);
+            time = expected.first;
+            EXPECT_EQ(node->getOpacity(), expected.second) << "first keyframe at " << c.firstKey << ", " << time << " s";
+        }
+    }
+}
+
 TEST_F(CCBAnimationManagerTest, InstantEasingJumpsAndVisibilityIsNeverEased)
 {
     addSequence(0, "show", 2.0f);

@@ -29,7 +29,12 @@ TEST_F(LuaProtobufTest, EncodersWriteTheWireBytes)
     EXPECT_EQ(run(R"lua(
         local rows = {
             {pb.varint_encoder, {1}, "01"},
+            {pb.varint_encoder, {127}, "7F"},
+            {pb.varint_encoder, {128}, "80 01"},
             {pb.varint_encoder, {300}, "AC 02"},
+            {pb.varint_encoder, {16383}, "FF 7F"},
+            {pb.varint_encoder, {16384}, "80 80 01"},
+            {pb.varint_encoder, {2^63}, "80 80 80 80 80 80 80 80 80 01"},
             {pb.varint_encoder, {2^32}, "80 80 80 80 10"},
             {pb.varint_encoder, {-1}, "00"},
             {pb.varint_encoder, {2^70}, "FF FF FF FF FF FF FF FF FF 01"},

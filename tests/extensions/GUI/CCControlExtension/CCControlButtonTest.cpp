@@ -4,6 +4,7 @@
 
 #include "extensions/GUI/CCControlExtension/ControlTestSupport.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "touch_dispatcher/CCTouch.h"
 #include "support/MisuseCheck.h"
 
 using namespace fennec;
@@ -121,6 +122,46 @@ TEST_F(ControlButtonTest, ADisabledButtonRefusesAndDisablingWhilePressedUnhighli
     EXPECT_EQ(b->getState(), CCControlStateNormal);
     up(129, 128);
     EXPECT_EQ(log.events, (std::vector<unsigned int>{1, 32}));
+}
+
+// A button that cannot be seen, itself or through any ancestor, takes no touch.
+TEST_F(ControlButtonTest, AButtonUnderAHiddenAncestorTakesNoTouch)
+{
+    const struct
+    {
+        const char* hidden;
+        bool pressed;
+    } cases[] = {{"none", true}, {"button", false}, {"parent", false}, {"grandparent", false}};
+    for (const auto& c : cases) {
+        CCNode* grandparent = CCNode::create();
+        CCNode* parent = CCNode::create();
+        scene->addChild(grandparent);
+        grandparent->addChild(parent);
+        CCControlButton* b = CCControlButton::create(fennec_test::FixedSizeLabel::create(40, 20, "normal"), background());
+        b->setPosition(ccp(128, 128));
+        parent->addChild(b);
+        log.listen(b);
+        const std::string hidden = c.hidden;
+        b->setVisible(hidden != "button");
+        parent->setVisible(hidden != "parent");
+        grandparent->setVisible(hidden != "grandparent");
+        log.events.clear();
+        down(128, 128);
+        up(128, 128);
+        EXPECT_EQ(log.events.empty(), !c.pressed) << "hidden: " << c.hidden;
+        // The same when a container hands the touch to the button itself, past the scene's
+        // own visibility check.
+        log.events.clear();
+        CCTouch* touch = new CCTouch();
+        touch->setTouchInfo(1, 128, 128);
+        EXPECT_EQ(b->ccTouchBegan(touch, NULL), c.pressed) << "hidden: " << c.hidden;
+        if (c.pressed) {
+            b->ccTouchEnded(touch, NULL);
+        }
+        touch->release();
+        EXPECT_EQ(log.events.empty(), !c.pressed) << "hidden: " << c.hidden;
+        grandparent->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(ControlButtonTest, APressZoomsToOnePointOneAndTheReleaseBack)

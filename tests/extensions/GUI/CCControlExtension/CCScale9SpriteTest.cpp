@@ -20,14 +20,15 @@ namespace {
 // Tags of the slices in the batch node.
 enum { kCentre = 0, kTop, kLeft, kRight, kBottom, kTopRight, kTopLeft, kBottomRight, kBottomLeft };
 
-// A 30 x 30 image in 10-pixel thirds: red corners, green edges, a blue centre.
-std::string writeNineColourImage(const fennec_test::TemporaryDirectory& dir)
+// A 30 x 30 image in 10-pixel thirds, each third the colour (0xRRGGBB) given for its column
+// and row (row 0 at the top of the image).
+template <typename ColourOf>
+std::string writeThirdsImage(const fennec_test::TemporaryDirectory& dir, ColourOf colourOf)
 {
     fennec_test::Bytes pixels(30 * 30 * 4);
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 30; ++x) {
-            const int edges = (x / 10 == 1) + (y / 10 == 1);
-            const uint32_t rgb = edges == 0 ? 0xFF0000 : edges == 1 ? 0x00FF00 : 0x0000FF;
+            const uint32_t rgb = colourOf(x / 10, y / 10);
             unsigned char* p = &pixels[(size_t(y) * 30 + x) * 4];
             p[0] = rgb >> 16;
             p[1] = (rgb >> 8) & 255;
@@ -38,6 +39,15 @@ std::string writeNineColourImage(const fennec_test::TemporaryDirectory& dir)
     const std::string path = dir.path() + "nine.png";
     fennec_test::writeFileBytes(path, fennec_test::encodePng(pixels, 30, 30, 4));
     return path;
+}
+
+// Red corners, green edges, a blue centre.
+std::string writeNineColourImage(const fennec_test::TemporaryDirectory& dir)
+{
+    return writeThirdsImage(dir, [](int column, int row) -> uint32_t {
+        const int edges = (column == 1) + (row == 1);
+        return edges == 0 ? 0xFF0000 : edges == 1 ? 0x00FF00 : 0x0000FF;
+    });
 }
 
 class Scale9SpriteTest : public fennec_test::ControlPixelTest
@@ -210,6 +220,48 @@ TEST_F(Scale9SpriteTest, AReadBackShowsUnscaledCornersDrawnInOneCall)
     };
     for (const Probe& p : probes) {
         EXPECT_TRUE(near(at(pixels, p.x + 2, p.y + 2), p.rgb)) << "at " << p.x << "," << p.y;
+    }
+}
+
+// Each slice in a colour of its own: stretched to 60 x 40, every slice fills exactly its cell of
+// the 10 / 40 / 10 columns and 10 / 20 / 10 rows, seen at the four inner corners of that cell.
+TEST_F(Scale9SpriteTest, EverySliceFillsItsStretchedCell)
+{
+    const uint32_t colours[3][3] = {// [row from the top][column]
+                                    {0xFF0000, 0x00FF00, 0x0000FF},
+                                    {0xFFFF00, 0x00FFFF, 0xFF00FF},
+                                    {0xFFFFFF, 0x808000, 0x008080}};
+    CCScale9Sprite* sprite =
+        CCScale9Sprite::create(writeThirdsImage(dir, [&](int column, int row) { return colours[row][column]; }).c_str());
+    sprite->setAnchorPoint(CCPointZero);
+    sprite->setPosition(ccp(2, 2));
+    sprite->setPreferredSize(CCSizeMake(60, 40));
+    scene->addChild(sprite);
+    frames.tick();
+    const std::vector<uint8_t> pixels = readFrame();
+
+    struct Cell
+    {
+        const char* slice;
+        int left, bottom, right, top; // in points of the sprite
+        uint32_t rgb;
+    };
+    const Cell cells[] = {
+        {"top-left", 0, 30, 10, 40, colours[0][0]},   {"top", 10, 30, 50, 40, colours[0][1]},
+        {"top-right", 50, 30, 60, 40, colours[0][2]}, {"left", 0, 10, 10, 30, colours[1][0]},
+        {"centre", 10, 10, 50, 30, colours[1][1]},    {"right", 50, 10, 60, 30, colours[1][2]},
+        {"bottom-left", 0, 0, 10, 10, colours[2][0]}, {"bottom", 10, 0, 50, 10, colours[2][1]},
+        {"bottom-right", 50, 0, 60, 10, colours[2][2]},
+    };
+    const int inset = 3; // clear of the filtering at the cell's border
+    for (const Cell& c : cells) {
+        for (int x : {c.left + inset, c.right - 1 - inset}) {
+            for (int y : {c.bottom + inset, c.top - 1 - inset}) {
+                const uint8_t* p = at(pixels, x + 2, y + 2);
+                EXPECT_TRUE(near(p, c.rgb)) << c.slice << " at " << x << "," << y << ": " << int(p[0]) << " "
+                                            << int(p[1]) << " " << int(p[2]);
+            }
+        }
     }
 }
 

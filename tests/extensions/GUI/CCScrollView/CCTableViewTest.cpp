@@ -136,6 +136,48 @@ TEST_F(TableViewTest, AHundredCellsShowOnlyTheVisibleOnesAndRecycleWhileScrollin
     EXPECT_EQ(topDown->cellAtIndex(50), nullptr) << "not on show";
 }
 
+// Scrolling alone keeps the cell nodes in circulation: the data source is handed back exactly
+// the cells that just left the view, the longest-waiting first.
+TEST_F(TableViewTest, CellsScrolledOutAreHandedBackForTheCellsScrollingIn)
+{
+    source.heights.assign(100, 50);
+    CCTableView* t = table(300, 300, kCCTableViewFillTopDown);
+    ASSERT_EQ(shown(t, 100), range(0, 5));
+    while (t->dequeueCell() != NULL) {
+        // Drop the cells that the reloads freed: only scrolling may refill the list.
+    }
+    struct Step
+    {
+        float offsetY;
+        unsigned int first, last; // on show after the step
+        std::vector<unsigned int> asked;
+        std::vector<int> reusedFrom; // the index each handed-back cell had, -1 for none
+    };
+    const Step steps[] = {
+        // Down: cells 0 and 1 leave at the top, 6 to 8 come in at the bottom.
+        {-4590, 2, 8, {6, 7, 8}, {0, 1, -1}},
+        // Back up: 8, 7 and 6 leave at the bottom (last first); 0 and 1 take 8 and 7.
+        {-4700, 0, 5, {0, 1}, {8, 7}},
+    };
+    std::vector<CCTableViewCell*> before(100, NULL);
+    for (const Step& step : steps) {
+        for (unsigned int i = 0; i < before.size(); ++i)
+            before[i] = t->cellAtIndex(i);
+        source.asked.clear();
+        source.reused.clear();
+        t->setContentOffset(ccp(0, step.offsetY));
+        ASSERT_EQ(shown(t, 100), range(step.first, step.last)) << step.offsetY;
+        EXPECT_EQ(source.asked, step.asked) << step.offsetY;
+        std::vector<CCTableViewCell*> expected;
+        for (int from : step.reusedFrom)
+            expected.push_back(from < 0 ? NULL : before[from]);
+        EXPECT_EQ(source.reused, expected) << step.offsetY;
+    }
+    // Cell 6 left too and still waits.
+    EXPECT_EQ(t->dequeueCell(), before[6]);
+    EXPECT_EQ(t->dequeueCell(), nullptr);
+}
+
 TEST_F(TableViewTest, InsertingAndRemovingShiftTheCellsAfter)
 {
     source.heights.assign(20, 50);

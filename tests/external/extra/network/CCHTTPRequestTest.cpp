@@ -280,6 +280,28 @@ TEST_F(CCHTTPRequestTest, ResponsesAboveTheCapFailTheTransfer)
     EXPECT_EQ(eval("events[1].message"), "response larger than 100000 bytes");
 }
 
+// The cap counts the header and body bytes together: a response of exactly the cap arrives
+// whole, one byte more fails.
+TEST_F(CCHTTPRequestTest, AResponseOfExactlyTheCapArrives)
+{
+    const size_t previous = CCHTTPRequest::getMaxResponseLength();
+    fetch(server.url("/big"));
+    ASSERT_EQ(eval("events[1].name"), "completed");
+    const size_t whole = std::stoul(eval("#events[1].headers + events[1].length"));
+    const struct
+    {
+        size_t cap;
+        const char* outcome;
+    } cases[] = {{whole, "completed"}, {whole + 1, "completed"}, {whole - 1, "failed"}};
+    for (const auto& c : cases) {
+        engine->executeString("events = {}");
+        CCHTTPRequest::setMaxResponseLength(c.cap);
+        fetch(server.url("/big"));
+        CCHTTPRequest::setMaxResponseLength(previous);
+        EXPECT_EQ(eval("events[1].name"), c.outcome) << "cap " << c.cap << " for " << whole << " bytes";
+    }
+}
+
 TEST_F(CCHTTPRequestTest, TlsIsVerifiedAgainstTheTrustedAuthorities)
 {
     const TestCertificateAuthority& authority = TestCertificateAuthority::shared();
