@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
         const std::atomic<bool> abort(false);
-        installed = fennec::extension::PackageArchive::unpack(folder, abort);
+        std::string reason;
+        installed = fennec::extension::PackageArchive::unpack(folder, abort, &reason) ==
+                    fennec::extension::PackageArchive::kInstalled;
     }
     // A refused package leaves nothing behind (the reader throws its staging away); an
     // installed one would become the base the next run stages from.
