@@ -119,12 +119,12 @@ std::vector<Mistake> mistakes()
          onceInAnUpdate("local node = CCNode:create()\n"
                         "scene:addChild(node)\n"
                         "local frames = CCArray:create()\n"
-                        "frames:addObject(CCSpriteFrame:createWithTexture(CCTexture2D:new(), CCRectMake(0, 0, 1, 1)))\n"
+                        "frames:addObject(CCSpriteFrame:createWithTexture(CCRenderTexture:create(2, 2):getSprite():getTexture(), CCRectMake(0, 0, 1, 1)))\n"
                         "local animation = CCAnimation:createWithSpriteFrames(frames, 0.1)\n"
                         "local ok, err = pcall(function() node:runAction(CCAnimate:create(animation)) end)\n"
                         "print('CHECK refused=' .. tostring(not ok) .. ' ' .. tostring(err))\n"
-                        "node:runAction(CCSequence:createWithTwoActions(CCDelayTime:create(0.01), "
-                        "CCAnimate:create(animation)))"),
+                        "node:runAction(CCSequence:createWithTwoActions(CCAnimate:create(animation), "
+                        "CCDelayTime:create(1)))"),
          {"CHECK refused=true ASSERT FAILED ON LUA EXECUTE: CCAnimate: the target must be a sprite\n",
           "fennec: CCAnimate: the target must be a sprite; the animation is ignored\n"}},
         {"reusing a grid for an effect of another size",
