@@ -48,6 +48,17 @@ private:
     lua_State* m_previous;
 };
 
+// Handler calls nest when a handler makes the engine call a handler: a scroll handler that
+// moves the offset, a recycle handler that reloads the table, a control handler that sends its
+// events again. Each level holds native frames on the C stack, so a runaway loop would end in
+// an overflow. Past this depth a handler call is not made; the script whose call into the
+// engine led to it gets the Lua error when that call returns (raising it at the refused call
+// would unwind engine code in the middle of its work). Until the calls have unwound to the
+// outermost one no nested handler starts again: a handler that sets off two more at every
+// level would otherwise try every branch of its tree on the way back out.
+const int kMaxNestedHandlerCalls = 128;
+bool s_nestingRefusalPending = false;
+
 // Every C function runs through here. LuaJIT would reduce a C++ exception's text to
 // "C++ exception"; this keeps it. Only std::exception is caught: LuaJIT's own errors unwind
 // through these frames as foreign exceptions and must pass.
@@ -57,7 +68,13 @@ int wrapCFunction(lua_State* L, lua_CFunction f)
     {
         RunningStateScope scope(L);
         try {
-            return f(L);
+            const int results = f(L);
+            if (!s_nestingRefusalPending)
+                return results;
+            s_nestingRefusalPending = false;
+            snprintf(message, sizeof(message),
+                     "handler call refused: handlers nested %d deep (a handler that sets off its own event again?)",
+                     kMaxNestedHandlerCalls);
         } catch (const std::exception& e) {
             snprintf(message, sizeof(message), "%s", e.what());
         }
@@ -558,30 +575,20 @@ int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     return executeFunction(numArgs);
 }
 
-// Handler calls nest when a handler makes the engine call a handler: a scroll handler that
-// moves the offset, a recycle handler that reloads the table, a control handler that sends its
-// events again. Each level holds native frames on the C stack, so a runaway loop would end in
-// an overflow. Past this depth the call that would go deeper is a Lua error in the handler that
-// set it off. Until the calls have unwound to the outermost one no nested handler starts again:
-// a handler that sets off two more at every level would otherwise try every branch of its tree
-// on the way back out.
-static const int kMaxNestedHandlerCalls = 128;
-
 bool CCLuaStack::admitsHandlerCall(int pushed)
 {
     if (m_callFromLua <= 1) {
         m_refusingNestedCalls = false;
+        s_nestingRefusalPending = false;
         return true;
     }
     if (m_callFromLua < kMaxNestedHandlerCalls && !m_refusingNestedCalls)
         return true;
     lua_pop(m_state, pushed);
-    if (m_refusingNestedCalls)
-        return false;
-    m_refusingNestedCalls = true;
-    lua_State* L = s_runningState ? s_runningState : m_state;
-    luaL_error(L, "handler call refused: handlers nested %d deep (a handler that sets off its own event again?)",
-               kMaxNestedHandlerCalls);
+    if (!m_refusingNestedCalls) {
+        m_refusingNestedCalls = true;
+        s_nestingRefusalPending = true;
+    }
     return false;
 }
 

@@ -105,8 +105,8 @@ protected:
     void pushNewCCObject(CCObject* objectValue, const char* typeName);
 
     // Whether a handler call may start now, bounding how deep handler calls nest. When not,
-    // the `pushed` values the caller put on the stack are removed first; the call that crosses
-    // the bound does not return (it is a Lua error in the running script).
+    // the `pushed` values the caller put on the stack are removed, and the first call refused
+    // becomes a Lua error once the engine returns to the script that led to it.
     bool admitsHandlerCall(int pushed);
     bool pushHandlerFunction(int nHandler, bool withValues);
 

@@ -549,6 +549,9 @@ TEST_F(CCArmatureTest, APurgeWhileAnArmatureIsShownLeavesItDrawing)
     project2D(64);
     dot->visit();
     ASSERT_EQ(pixelAt(20, 20), 0xFF0000FFu);
+    // The frame ends: only what is held stays.
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
 
     CCArmatureDataManager::purgeArmatureSystem();
     glClear(GL_COLOR_BUFFER_BIT);
