@@ -2,16 +2,23 @@
 // runs per texture atlas, hit tests and the movement events handed to scripts.
 #include "extensions/CCArmature/CCArmature.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "CCDirector.h"
 #include "ccMacros.h"
+#include "platform/CCCommon.h"
+#include "script_support/CCScriptSupport.h"
 #include "cocoa/CCInteger.h"
 #include "extensions/CCArmature/animation/CCTween.h"
 #include "extensions/CCArmature/display/CCBatchNode.h"
 #include "extensions/CCArmature/display/CCDisplayManager.h"
 #include "extensions/CCArmature/display/CCSkin.h"
 #include "extensions/CCArmature/utils/CCArmatureDataManager.h"
+#include "extensions/GUI/CCControlExtension/RetainedField.h"
 #include "kazmath/GL/matrix.h"
 #include "scripting/lua/fennec_support/CCLuaEngine.h"
 #include "shaders/CCGLProgram.h"
@@ -70,6 +77,18 @@ CCArmature::~CCArmature()
         m_pAnimation->MovementEventSignal.disconnect_all();
     disconnectMovementEventSignal();
     CC_SAFE_RELEASE(m_pAnimation);
+    CC_SAFE_RELEASE(m_pAtlas);
+    CC_SAFE_RELEASE(m_pArmatureData);
+}
+
+void CCArmature::setCCArmatureData(CCArmatureData* data)
+{
+    replaceRetained(m_pArmatureData, data);
+}
+
+void CCArmature::setTextureAtlas(CCTextureAtlas* atlas)
+{
+    replaceRetained(m_pAtlas, atlas);
 }
 
 bool CCArmature::init()
@@ -83,8 +102,47 @@ bool CCArmature::init(const char* name, CCBone* parentBone)
     return init(name);
 }
 
+namespace {
+
+// The armatures being built, outermost first. A bone's display may be an armature of its
+// own, built while its bone is; one that names an armature already being built would build
+// it again without end.
+std::vector<std::string> s_armaturesBeingBuilt;
+
+// Child armatures inside child armatures this deep are taken for such a loop too.
+const size_t kDeepestArmatureNesting = 32;
+
+class ArmatureBuildScope
+{
+public:
+    explicit ArmatureBuildScope(const std::string& name) { s_armaturesBeingBuilt.push_back(name); }
+    ~ArmatureBuildScope() { s_armaturesBeingBuilt.pop_back(); }
+};
+
+// False, reported, when building the armature now would go round a loop of displays.
+bool mayBuildArmature(const std::string& name)
+{
+    const bool looped = std::find(s_armaturesBeingBuilt.begin(), s_armaturesBeingBuilt.end(), name) !=
+                        s_armaturesBeingBuilt.end();
+    if (!looped && s_armaturesBeingBuilt.size() < kDeepestArmatureNesting)
+        return true;
+    std::string path;
+    for (const std::string& outer : s_armaturesBeingBuilt)
+        path += "'" + outer + "' -> ";
+    path += "'" + name + "'";
+    const std::string reason = "CCArmature: armature displays loop or nest too deeply (" + path + ")";
+    if (!cc_assert_script_compatible(reason.c_str()))
+        CCLog("fennec: %s; the display stays empty", reason.c_str());
+    return false;
+}
+
+} // namespace
+
 bool CCArmature::init(const char* name)
 {
+    if (name != nullptr && name[0] != '\0' && !mayBuildArmature(name))
+        return false;
+    ArmatureBuildScope building(name != nullptr ? name : "");
     if (!CCNode::init())
         return false;
     removeAllChildren();
@@ -117,7 +175,7 @@ bool CCArmature::init(const char* name)
         animationData->name = m_strName;
         manager->addArmatureData(m_strName.c_str(), armatureData);
         manager->addAnimationData(m_strName.c_str(), animationData);
-        m_pArmatureData = armatureData;
+        setCCArmatureData(armatureData);
         m_pAnimation->setAnimationData(animationData);
     } else {
         CCAnimationData* animationData = manager->getAnimationData(m_strName.c_str());
@@ -130,7 +188,7 @@ bool CCArmature::init(const char* name)
         CCAssert(armatureData != nullptr, "");
         if (armatureData == nullptr)
             return false;
-        m_pArmatureData = armatureData;
+        setCCArmatureData(armatureData);
 
         CCMovementData* firstMovement = animationData->getMovementCount() > 0
                                             ? animationData->getMovement(animationData->movementNames[0].c_str())
@@ -161,26 +219,50 @@ bool CCArmature::init(const char* name)
     return true;
 }
 
+// The parent a bone record names, or "" for none: a parent the data does not describe is
+// treated like no parent at all, and so is the bone itself.
+static std::string describedParent(CCArmatureData* data, const std::string& boneName)
+{
+    const std::string& parentName = data->getBoneData(boneName.c_str())->parentName;
+    if (parentName.empty() || parentName == boneName || data->getBoneData(parentName.c_str()) == nullptr)
+        return std::string();
+    return parentName;
+}
+
 CCBone* CCArmature::createBone(const char* boneName)
 {
     if (CCBone* existing = getBone(boneName))
         return existing;
 
-    CCBoneData* boneData = m_pArmatureData->getBoneData(boneName);
-    const std::string parentName = boneData->parentName;
-    CCBone* bone = nullptr;
-    // A parent that the data does not describe is treated like no parent at all.
-    if (!parentName.empty() && m_pArmatureData->getBoneData(parentName.c_str()) != nullptr &&
-        parentName != boneName) {
-        createBone(parentName.c_str());
-        bone = CCBone::create(boneName);
-        addBone(bone, parentName.c_str());
-    } else {
-        bone = CCBone::create(boneName);
-        addBone(bone, "");
+    // The bone and its ancestors not made yet, from the bone up; they are made from the top
+    // down. A long chain of parents would overflow the stack if made recursively, and in data
+    // a script assembled the chain may come back on itself: its top then gets no parent.
+    std::vector<std::string> chain(1, boneName);
+    std::set<std::string> inChain(chain.begin(), chain.end());
+    bool looped = false;
+    for (;;) {
+        const std::string parentName = describedParent(m_pArmatureData, chain.back());
+        if (parentName.empty() || getBone(parentName.c_str()) != nullptr)
+            break;
+        if (!inChain.insert(parentName).second) {
+            looped = true;
+            break;
+        }
+        chain.push_back(parentName);
     }
-    bone->setBoneData(boneData);
-    bone->getDisplayManager()->changeDisplayByIndex(-1, false);
+    if (looped)
+        CCLog("fennec: CCArmature: the bones of armature '%s' are their own ancestors ('%s' is made a top bone)",
+              m_pArmatureData->name.c_str(), chain.back().c_str());
+
+    CCBone* bone = nullptr;
+    for (size_t i = chain.size(); i-- > 0;) {
+        const std::string parentName =
+            looped && i == chain.size() - 1 ? std::string() : describedParent(m_pArmatureData, chain[i]);
+        bone = CCBone::create(chain[i].c_str());
+        addBone(bone, parentName.c_str());
+        bone->setBoneData(m_pArmatureData->getBoneData(chain[i].c_str()));
+        bone->getDisplayManager()->changeDisplayByIndex(-1, false);
+    }
     return bone;
 }
 
@@ -377,7 +459,7 @@ void CCArmature::draw()
                 continue;
             if (atlas != m_pAtlas && m_pAtlas != nullptr)
                 flushAtlas();
-            m_pAtlas = atlas;
+            setTextureAtlas(atlas);
             if (m_pAtlas->getCapacity() == m_pAtlas->getTotalQuads() &&
                 !m_pAtlas->resizeCapacity(m_pAtlas->getCapacity() * 2))
                 return;
@@ -388,7 +470,7 @@ void CCArmature::draw()
             child->draw();
             // The child's skins may have left quads in another atlas; that one is the run now.
             if (child->getTextureAtlas() != nullptr)
-                m_pAtlas = child->getTextureAtlas();
+                setTextureAtlas(child->getTextureAtlas());
         } else {
             flushAtlas();
             CCArmature* top = topArmature();

@@ -63,13 +63,15 @@ public:
     virtual CCArmatureAnimation* getAnimation() { return m_pAnimation; }
     virtual void setAnimation(CCArmatureAnimation* animation);
     virtual CCArmatureData* getCCArmatureData() { return m_pArmatureData; }
-    virtual void setCCArmatureData(CCArmatureData* data) { m_pArmatureData = data; }
+    // Held: the data manager may be purged while the armature is still shown.
+    virtual void setCCArmatureData(CCArmatureData* data);
     virtual CCBatchNode* getBatchNode() { return m_pBatchNode; }
     virtual void setBatchNode(CCBatchNode* batchNode) { m_pBatchNode = batchNode; }
     virtual std::string getName() { return m_strName; }
     virtual void setName(const std::string& name) { m_strName = name; }
     virtual CCTextureAtlas* getTextureAtlas() { return m_pAtlas; }
-    virtual void setTextureAtlas(CCTextureAtlas* atlas) { m_pAtlas = atlas; }
+    // Held, like the skins' atlases: the sprite-sheet loader that made it may be purged.
+    virtual void setTextureAtlas(CCTextureAtlas* atlas);
     virtual CCBone* getParentBone() { return m_pParentBone; }
     virtual void setParentBone(CCBone* parentBone) { m_pParentBone = parentBone; }
     const CCPoint& getOffsetPoint() { return m_pOffsetPoint; }

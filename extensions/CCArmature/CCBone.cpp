@@ -188,6 +188,12 @@ void CCBone::addChildBone(CCBone* child)
 {
     CCAssert(child != nullptr, "Argument must be non-nil");
     CCAssert(child->m_pParentBone == nullptr, "child already added. It can't be added again");
+    // Bones update and transform their children recursively: a loop would never end.
+    for (CCBone* bone = this; bone != nullptr; bone = bone->m_pParentBone) {
+        CCAssert(bone != child, "A bone can't be added below itself");
+        if (bone == child)
+            return;
+    }
     if (m_pChildBones == nullptr) {
         m_pChildBones = new CCArray(4);
     }

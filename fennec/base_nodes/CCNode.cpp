@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cfloat>
+#include <cstdio>
 #include <vector>
 
 #include "CCCamera.h"
@@ -55,6 +56,21 @@ static bool holdsChild(CCNode* parent, const CCNode* child)
     return false;
 }
 
+// The subtree walks below keep their own stack on the heap: a subtree may be kCCNodeMaxDepth
+// levels deep. Kept between calls, as addChild is frequent; nothing they do can start another.
+static std::vector<CCNode*> s_subtreeWalk;
+
+static void pushChildren(CCArray* children)
+{
+    if (children == NULL) {
+        return;
+    }
+    const ccArray* arrayData = children->data;
+    for (unsigned int i = 0; i < arrayData->num; i++) {
+        s_subtreeWalk.push_back(static_cast<CCNode*>(arrayData->arr[i]));
+    }
+}
+
 class RemovalScope
 {
 public:
@@ -102,6 +118,7 @@ CCNode::CCNode()
 , m_pShaderProgram(NULL)
 , m_eGLServerState(ccGLServerState(0))
 , m_uOrderOfArrival(0)
+, m_uDepth(0)
 , m_pScheduler(NULL)
 , m_pActionManager(NULL)
 , m_bRunning(false)
@@ -168,6 +185,11 @@ CCNode::~CCNode()
         {
             CCNode* node = static_cast<CCNode*>(child);
             node->m_pParent = NULL;
+            // Only a child held elsewhere lives on as a root of its own; the others go with
+            // this node, and relabelling them would make freeing a deep chain quadratic.
+            if (node->retainCount() > 1) {
+                node->relabelDepths(0);
+            }
         }
     }
     CC_SAFE_RELEASE(m_pChildren);
@@ -419,6 +441,25 @@ void CCNode::setParent(CCNode* var)
         m_bTouchEnabled = false;
     }
     m_pParent = var;
+    relabelDepths(var != NULL ? var->m_uDepth + 1 : 0);
+}
+
+void CCNode::relabelDepths(unsigned int depth)
+{
+    if (depth == m_uDepth) {
+        return;
+    }
+    // Every level of the subtree moves by the same amount (unsigned wrap-around subtracts).
+    const unsigned int shift = depth - m_uDepth;
+    m_uDepth = depth;
+    s_subtreeWalk.clear();
+    pushChildren(m_pChildren);
+    while (!s_subtreeWalk.empty()) {
+        CCNode* node = s_subtreeWalk.back();
+        s_subtreeWalk.pop_back();
+        node->m_uDepth += shift;
+        pushChildren(node->m_pChildren);
+    }
 }
 
 void CCNode::childrenAlloc()
@@ -460,7 +501,9 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
 {
     CCAssert(child != NULL, "Argument must be non-nil");
     CCAssert(child->m_pParent == NULL, "child already added. It can't be added again");
-    CCAssert(!isSelfOrAncestor(child), "A node can't be added below itself");
+    if (!acceptsSubtree(child)) {
+        return;
+    }
 
     if (!m_pChildren) {
         childrenAlloc();
@@ -483,6 +526,40 @@ bool CCNode::isSelfOrAncestor(const CCNode* node) const
         if (walk == node) {
             return true;
         }
+    }
+    return false;
+}
+
+// The child is a root (it has no parent), so it can hold this node only when it is this
+// node's root, and its nodes' depths count from it: one walk of the subtree answers both.
+// Walking up from this node instead would make building a deep chain quadratic.
+bool CCNode::acceptsSubtree(CCNode* child)
+{
+    bool holdsThis = child == this;
+    unsigned int height = 0;
+    if (child->m_pChildren != NULL && child->m_pChildren->count() > 0) {
+        s_subtreeWalk.clear();
+        pushChildren(child->m_pChildren);
+        while (!s_subtreeWalk.empty() && !holdsThis) {
+            CCNode* node = s_subtreeWalk.back();
+            s_subtreeWalk.pop_back();
+            holdsThis = node == this;
+            height = std::max(height, node->m_uDepth);
+            pushChildren(node->m_pChildren);
+        }
+    }
+    CCAssert(!holdsThis, "A node can't be added below itself");
+    if (holdsThis) {
+        return false;
+    }
+    if (static_cast<unsigned long long>(m_uDepth) + 1 + height <= kCCNodeMaxDepth) {
+        return true;
+    }
+    char reason[128];
+    snprintf(reason, sizeof(reason), "addChild: a node can't sit more than %d levels below its root",
+             static_cast<int>(kCCNodeMaxDepth));
+    if (!cc_assert_script_compatible(reason)) {
+        CCLog("fennec: %s (the child was not added)", reason);
     }
     return false;
 }

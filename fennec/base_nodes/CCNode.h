@@ -34,6 +34,13 @@ enum {
     kCCNodeTagInvalid = -1,
 };
 
+// The deepest a node may sit below its tree's root. The lifecycle walks, the visit and the
+// release of a tree recurse once per level on the C stack; this bound keeps every one of them
+// far from its end, and it is far deeper than any scene a game builds.
+enum {
+    kCCNodeMaxDepth = 10000,
+};
+
 // Node events as the script engine receives them.
 enum {
     kCCNodeOnEnter = 1,
@@ -269,6 +276,11 @@ protected:
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
     bool isSelfOrAncestor(const CCNode* node) const;
+    // addChild's checks on the whole subtree it is given, in one walk: false, reported, when the
+    // child holds this node (a loop) or the tree would grow deeper than kCCNodeMaxDepth.
+    bool acceptsSubtree(CCNode* child);
+    // Gives the node the depth and its subtree the depths below it.
+    void relabelDepths(unsigned int depth);
     void detachChild(CCNode* child, bool doCleanup);
     // Runs a lifecycle operation on every child in array order, tolerating children
     // that the operation (a script) adds or removes.
@@ -307,6 +319,9 @@ protected:
     CCGLProgram* m_pShaderProgram;
     ccGLServerState m_eGLServerState;
     unsigned int m_uOrderOfArrival;
+    // Levels below the tree's root, kept by setParent so that addChild's depth bound costs no
+    // walk up a deep tree.
+    unsigned int m_uDepth;
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
     bool m_bRunning;

@@ -17,6 +17,7 @@
 #include "support/MisuseCheck.h"
 
 using namespace fennec;
+using fennec_test::FillNode;
 using fennec_test::RecordingNode;
 
 namespace {
@@ -419,4 +420,111 @@ TEST_F(CCNodeDeathTest, TreeMisuseStopsWithTheCheckMessages)
     EXPECT_MISUSE(child->getRotation(), "CCNode#rotation. RotationX != RotationY. Don't know which one to return");
     child->setScale(1, 2);
     EXPECT_MISUSE(child->getScale(), "CCNode#scale. ScaleX != ScaleY. Don't know which one to return");
+}
+
+namespace {
+
+using CCNodeDepthTest = fennec_test::HeadlessViewTest;
+
+// Adds a new node below `bottom` until addChild refuses one (or `attempts` run out); returns
+// the deepest node that was taken.
+CCNode* growChain(CCNode* bottom, int attempts)
+{
+    for (int i = 0; i < attempts; i++) {
+        CCNode* next = CCNode::create();
+        bottom->addChild(next);
+        if (next->getParent() != bottom) {
+            break;
+        }
+        bottom = next;
+    }
+    return bottom;
+}
+
+int levelsAbove(CCNode* node)
+{
+    int levels = 0;
+    for (; node->getParent() != NULL; node = node->getParent()) {
+        levels++;
+    }
+    return levels;
+}
+
+} // namespace
+
+// A hundred thousand levels would overflow the C stack in the recursive walks of the tree; the
+// chain stops at the bound with one log line, and the bounded tree enters, draws, leaves and is
+// freed like any other.
+TEST_F(CCNodeDepthTest, ARunningChainStopsAtTheDepthBoundAndStillDrawsAndLeaves)
+{
+    CCScene* scene = CCScene::create();
+    director()->runWithScene(scene);
+    frames.tick();
+
+    CCNode* top = CCNode::create();
+    scene->addChild(top);
+    testing::internal::CaptureStdout();
+    CCNode* bottom = growChain(top, 100000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(levelsAbove(bottom), static_cast<int>(kCCNodeMaxDepth));
+    EXPECT_THAT(out, testing::HasSubstr("fennec: addChild: a node can't sit more than 10000 levels below its root "
+                                        "(the child was not added)"));
+    EXPECT_EQ(out.find("fennec: addChild", out.find("fennec: addChild") + 1), std::string::npos) << out;
+    EXPECT_TRUE(bottom->isRunning());
+
+    // The deepest node still draws where its ancestors put it.
+    const uint8_t red[4] = { 255, 0, 0, 255 };
+    FillNode* fill = FillNode::create(CCSizeMake(8, 8), red);
+    fill->setPosition(ccp(16, 16));
+    bottom->getParent()->addChild(fill);
+    frames.tick();
+    const std::vector<uint8_t> pixels = readFrame();
+    EXPECT_EQ(probe(pixels, 20, 20, red), "");
+
+    top->retain();
+    top->removeFromParent();
+    EXPECT_FALSE(bottom->isRunning());
+    top->release();
+    frames.tick();
+}
+
+// The bound counts from the root of the tree a subtree joins, whichever end a chain is built
+// from, and a subtree taken out of a tree is as deep as its own levels again.
+TEST_F(CCNodeDepthTest, TheBoundHoldsForSubtreesAddedFromEitherEnd)
+{
+    CCNode* chainTop = CCNode::create();
+    CCNode* chainBottom = growChain(chainTop, kCCNodeMaxDepth - 1);
+    ASSERT_EQ(levelsAbove(chainBottom), static_cast<int>(kCCNodeMaxDepth) - 1);
+
+    // Above the chain's top: one more level fits, a second does not.
+    CCNode* holder = CCNode::create();
+    holder->addChild(chainTop);
+    ASSERT_EQ(chainTop->getParent(), holder);
+    CCNode* outer = CCNode::create();
+    testing::internal::CaptureStdout();
+    outer->addChild(holder);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(holder->getParent(), nullptr);
+    EXPECT_THAT(out, testing::HasSubstr("more than 10000 levels"));
+    EXPECT_EQ(growChain(chainBottom, 1), chainBottom);
+
+    // Taken out, the chain is shallow enough to go below a node again.
+    chainTop->retain();
+    chainTop->removeFromParent();
+    outer->addChild(chainTop);
+    EXPECT_EQ(chainTop->getParent(), outer);
+    EXPECT_EQ(growChain(chainBottom, 1), chainBottom);
+    chainTop->removeFromParent();
+    CCNode* added = growChain(chainBottom, 1);
+    EXPECT_NE(added, chainBottom);
+    added->removeFromParent();
+
+    // A chain outliving its destroyed parent is a root again.
+    CCNode* parent = new CCNode();
+    parent->addChild(chainTop);
+    parent->release();
+    EXPECT_EQ(chainTop->getParent(), nullptr);
+    holder->addChild(chainTop);
+    EXPECT_EQ(chainTop->getParent(), holder);
+    chainTop->release();
 }

@@ -59,6 +59,26 @@ TEST_F(LuaBindingsTest, WrongArgumentsRaiseTheArgumentErrorAndNeverCrash)
     }
 }
 
+// A script building a chain far past the depth bound gets the error at the first node too
+// many, and the chain it built stays whole.
+TEST_F(LuaBindingsTest, AChainPastTheDepthBoundIsAScriptError)
+{
+    EXPECT_EQ(runLua("local top = CCNode:create()\n"
+                     "local bottom, levels = top, 0\n"
+                     "local ok, err = pcall(function()\n"
+                     "  for i = 1, 100000 do\n"
+                     "    local next = CCNode:create()\n"
+                     "    bottom:addChild(next)\n"
+                     "    bottom, levels = next, levels + 1\n"
+                     "  end\n"
+                     "end)\n"
+                     "assert(not ok and levels == 10000, levels)\n"
+                     "assert(err:find('ASSERT FAILED ON LUA EXECUTE: addChild: a node can\\'t sit more than 10000 "
+                     "levels below its root', 1, true), err)\n"
+                     "assert(bottom:getParent() ~= nil and bottom:getChildrenCount() == 0)"),
+              "");
+}
+
 TEST_F(LuaBindingsTest, ObjectResultsUseTheDeclaredTypeUntilCast)
 {
     EXPECT_EQ(runLua("local scene = CCScene:create()\n"

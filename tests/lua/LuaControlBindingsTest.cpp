@@ -64,6 +64,38 @@ TEST_F(LuaControlBindingsTest, AHandlerGetsAnEmptyNameAndTheControl)
               "");
 }
 
+// A handler that sends its control's events again recursed until the C stack overflowed; one
+// that sends two of them would in addition try every branch of its call tree on the way back.
+// The call past the nesting bound is one logged Lua error, the calls set off while that unwinds
+// are dropped, and the next event runs the handler again.
+TEST_F(LuaControlBindingsTest, AHandlerThatResendsItsEventsStopsAtTheNestingBound)
+{
+    ASSERT_EQ(runLua("button = CCControlButton:create('Go', 'Arial', 12)\n"
+                     "calls = 0\n"
+                     "local function resend(name, control)\n"
+                     "    calls = calls + 1\n"
+                     "    control:sendActionsForControlEvents(CCControlEventValueChanged + CCControlEventTouchDown)\n"
+                     "end\n"
+                     "button:addHandleOfControlEvent(resend, CCControlEventValueChanged)\n"
+                     "button:addHandleOfControlEvent(resend, CCControlEventTouchDown)"),
+              "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runLua("button:sendActionsForControlEvents(CCControlEventValueChanged)"), "");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string refused = "handler call refused: handlers nested 128 deep";
+    const size_t first = out.find(refused);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(refused, first + 1), std::string::npos) << out;
+    EXPECT_EQ(globalNumber("calls"), 127);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runLua("button:sendActionsForControlEvents(CCControlEventValueChanged)\n"
+                     "button = nil"),
+              "");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(globalNumber("calls"), 254);
+}
+
 TEST_F(LuaControlBindingsTest, NineSliceSpritesWithInsetsAndTheControlsFactories)
 {
     EXPECT_EQ(runLua("local s = CCScale9Sprite:createWithInsets(CCRectMake(5, 5, 20, 20), 'box.png')\n"

@@ -1,6 +1,8 @@
 // Scroll views from scripts: the constants, handlers per event kind through the view's own
 // script delegate, and the misuse errors of the hand-written functions.
+#include "extensions/GUI/CCScrollView/CCTableView.h"
 #include "lua/LuaEngineFixture.h"
+#include "tolua++.h"
 
 USING_NS_FN;
 
@@ -173,6 +175,171 @@ TEST_F(LuaTableViewBindingsTest, ASizeFunctionWithOneValueAndAMissingCellAreHand
               std::string::npos);
     EXPECT_NE(runLua("CCTableView.setDataSource(nil)").find("invalid 'self' in function 'setDataSource'"),
               std::string::npos);
+}
+
+} // namespace
+} // namespace fennec_test
+
+namespace fennec_test {
+namespace {
+
+class LuaViewReentryTest : public LuaEngineFixture
+{
+protected:
+    // Runs the script and returns its error ("" when none) and what it logged.
+    std::pair<std::string, std::string> runLogged(const std::string& code)
+    {
+        testing::internal::CaptureStdout();
+        const std::string error = runLua(code);
+        return { error, testing::internal::GetCapturedStdout() };
+    }
+};
+
+const char kTable[] = "local view = CCTableView:create(CCSize(80, 100), CCNode:create())\n"
+                      "view:registerScriptHandler(function(t) return 10 end, kNumberOfCellsInTableView)\n"
+                      "view:registerScriptHandler(function(t, i) return 80, 40 end, kTableCellSizeForIndex)\n"
+                      "view:registerScriptHandler(function(t, i) return t:dequeueCell() or CCTableViewCell:new() end,"
+                      " kTableCellSizeAtIndex)\n"
+                      "view:setDelegate()\n";
+
+const char kRefused[] = "handler call refused: handlers nested 128 deep";
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        count++;
+    }
+    return count;
+}
+
+// A handler that sets off its own event again recursed through native code until the C stack
+// overflowed. It now stops at the nesting bound with one logged Lua error, the script that set
+// it off goes on, and the next call runs the handler again.
+TEST_F(LuaViewReentryTest, AHandlerThatSetsOffItsOwnEventStopsAtTheNestingBound)
+{
+    const struct {
+        const char* name;
+        std::string setup;
+        const char* trigger;
+    } cases[] = {
+        {"scroll handler moving the offset",
+         "view = CCScrollView:create(CCSize(100, 100), CCNode:create())\n"
+         "view:setDelegate()\n"
+         "view:registerScriptHandler(function() calls = calls + 1 view:setContentOffset(CCPoint(0, -calls)) end,"
+         " kScrollViewScroll)\n",
+         "view:setContentOffset(CCPoint(0, -1))"},
+        {"zoom handler changing the zoom",
+         "view = CCScrollView:create(CCSize(100, 100), CCNode:create())\n"
+         "view:setDelegate()\n"
+         "view:setMaxScale(4)\n"
+         "view:registerScriptHandler(function() calls = calls + 1\n"
+         "    view:setZoomScale(view:getZoomScale() == 2 and 3 or 2) end, kScrollViewZoom)\n",
+         "view:setZoomScale(2)"},
+        {"table scroll handler moving the offset",
+         std::string(kTable) + "_G.view = view\n"
+                               "view:registerScriptHandler(function(t) calls = calls + 1\n"
+                               "    t:setContentOffset(CCPoint(0, -calls)) end, kTableViewScroll)\n",
+         "view:setContentOffset(CCPoint(0, -1))"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(runLua("calls = 0\n" + c.setup), "") << c.name;
+        const auto run = runLogged(c.trigger);
+        EXPECT_EQ(run.first, "") << c.name;
+        EXPECT_EQ(occurrences(run.second, kRefused), 1u) << c.name << ":\n" << run.second;
+        EXPECT_EQ(globalNumber("calls"), 127) << c.name;
+        // The next event, with the unwinding over, calls the handler again.
+        EXPECT_EQ(runLua("calls = 1000 " + std::string(c.trigger) + " assert(calls > 1000, calls)"), "") << c.name;
+        runLua("view = nil");
+    }
+}
+
+// A recycle handler that reloads the table reloaded it again for every cell it recycled, and the
+// outer reload walked the list of cells the inner one had freed. The cells in use are taken out
+// before the handlers run, so the nested reload has nothing to recycle.
+TEST_F(LuaViewReentryTest, ARecycleHandlerMayReloadTheTable)
+{
+    const auto run = runLogged(std::string(kTable) +
+                               "local recycled = 0\n"
+                               "view:registerScriptHandler(function(t, cell) recycled = recycled + 1\n"
+                               "    t:reloadData() end, kTableCellWillRecycle)\n"
+                               "view:reloadData()\n"
+                               "assert(view:cellAtIndex(9) ~= nil)\n"
+                               "view:reloadData()\n"
+                               "assert(recycled >= 3, recycled)\n"
+                               "assert(view:cellAtIndex(9) ~= nil and view:cellAtIndex(9):getIdx() == 9)\n"
+                               "-- The reload a recycle handler asks for while scrolling puts the view back at the top.\n"
+                               "view:setContentOffset(CCPoint(0, 0))\n"
+                               "local shown = 0\n"
+                               "for i = 0, 9 do if view:cellAtIndex(i) then shown = shown + 1 end end\n"
+                               "assert(shown == 3 and view:getContainer():getChildrenCount() == 3, shown)\n"
+                               "assert(view:cellAtIndex(9) ~= nil)");
+    EXPECT_EQ(run.first, "");
+    EXPECT_EQ(run.second.find(kRefused), std::string::npos) << run.second;
+}
+
+// A count past what a table holds asked the data source for every cell's size and grew the
+// positions without bound; it is refused before anything is asked. A size handler with one
+// result is the script's error inside a script call and a log line in the frame's own layout.
+TEST_F(LuaViewReentryTest, AHugeCountAndAWrongSizeResultAreRefusedWithoutAnAbort)
+{
+    const auto huge = runLogged("local view = CCTableView:create(CCSize(80, 100), CCNode:create())\n"
+                                "sizes = 0\n"
+                                "view:registerScriptHandler(function(t) return 2 ^ 31 end, kNumberOfCellsInTableView)\n"
+                                "view:registerScriptHandler(function(t, i) sizes = sizes + 1 return 80, 40 end,"
+                                " kTableCellSizeForIndex)\n"
+                                "view:registerScriptHandler(function(t, i) return CCTableViewCell:new() end,"
+                                " kTableCellSizeAtIndex)\n"
+                                "view:reloadData()");
+    EXPECT_NE(huge.first.find("CCTableView: 2147483648 cells are more than the 1000000 a table view holds"),
+              std::string::npos)
+        << huge.first;
+    EXPECT_EQ(globalNumber("sizes"), 0);
+
+    // Outside a script call (the frame's layout), each refusal is a log line and no abort.
+    ASSERT_EQ(runLua(std::string(kTable) + "_G.view = view\n"
+                                           "view:registerScriptHandler(function(t, i) return 80 end,"
+                                           " kTableCellSizeForIndex)"),
+              "");
+    lua_getglobal(L, "view");
+    auto* table = static_cast<fennec::extension::CCTableView*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    ASSERT_NE(table, nullptr);
+    testing::internal::CaptureStdout();
+    table->reloadData();
+    table->reloadData();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(out, "fennec: CCTableView: tableCellSizeForIndex Array count error"), 1u) << out;
+    EXPECT_EQ(table->getContentSize().height, 0.0f);
+    runLua("view:registerScriptHandler(function(t) return 2 ^ 40 end, kNumberOfCellsInTableView)");
+    testing::internal::CaptureStdout();
+    table->reloadData();
+    table->reloadData();
+    const std::string countOut = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(countOut, "fennec: CCTableView: 4294967295 cells are more than the 1000000"), 1u)
+        << countOut;
+    runLua("view = nil");
+}
+
+// A view made its own container (or given an ancestor) measured and drew itself without end.
+TEST_F(LuaViewReentryTest, AViewCannotContainItselfOrItsAncestors)
+{
+    const char* const containers[] = {"view", "parent", "other"};
+    for (const char* container : containers) {
+        const std::string error = runLua(std::string("parent = CCNode:create()\n"
+                                                     "view = CCScrollView:create(CCSize(100, 100), CCNode:create())\n"
+                                                     "parent:addChild(view)\n"
+                                                     "other = CCNode:create() CCNode:create():addChild(other)\n"
+                                                     "local before = view:getContainer()\n"
+                                                     "local ok, err = pcall(view.setContainer, view, ") +
+                                         container +
+                                         ")\n"
+                                         "assert(rawequal(view:getContainer(), before))\n"
+                                         "assert(view:getContentSize().width >= 0)\n"
+                                         "error(err)");
+        EXPECT_NE(error.find("CCScrollView: setContainer needs a node that is neither the view"), std::string::npos)
+            << container << ": " << error;
+    }
 }
 
 } // namespace

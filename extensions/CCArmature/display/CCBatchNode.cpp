@@ -62,6 +62,8 @@ void CCBatchNode::draw()
     getShaderProgram()->use();
     getShaderProgram()->setUniformsForBuiltins();
 
+    // Last frame's atlas may be gone with the armature that drew into it.
+    m_pAtlas = nullptr;
     CCObject* object = nullptr;
     CCARRAY_FOREACH(m_pChildren, object)
     {

@@ -2,6 +2,7 @@
 #include "extensions/CCArmature/display/CCSkin.h"
 
 #include "extensions/CCArmature/CCArmature.h"
+#include "extensions/GUI/CCControlExtension/RetainedField.h"
 #include "textures/CCTextureAtlas.h"
 
 NS_FN_EXT_BEGIN
@@ -31,7 +32,19 @@ CCSkin* CCSkin::createWithSpriteFrameName(const char* pszSpriteFrameName)
 CCSkin::CCSkin()
 : m_pBone(nullptr)
 , m_tSkinTransform(CCAffineTransformMake(1, 0, 0, 1, 0, 0))
+, m_pHeldAtlas(nullptr)
 {
+}
+
+CCSkin::~CCSkin()
+{
+    CC_SAFE_RELEASE(m_pHeldAtlas);
+}
+
+void CCSkin::setTextureAtlas(CCTextureAtlas* atlas)
+{
+    replaceRetained(m_pHeldAtlas, atlas);
+    CCSprite::setTextureAtlas(atlas);
 }
 
 void CCSkin::setSkinData(const CCBaseData& data)

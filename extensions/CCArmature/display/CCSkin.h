@@ -17,6 +17,11 @@ public:
     static CCSkin* createWithSpriteFrameName(const char* pszSpriteFrameName);
 
     CCSkin();
+    virtual ~CCSkin();
+
+    // The shared atlas, held by the skin: the sprite-sheet loader that made it may be purged
+    // while the skin is still drawn.
+    void setTextureAtlas(CCTextureAtlas* atlas);
 
     // Skin space to armature space, through the bone's world transform.
     virtual void updateTransform();
@@ -32,6 +37,7 @@ protected:
     CCBaseData m_sSkinData;
     CCBone* m_pBone;
     CCAffineTransform m_tSkinTransform;
+    CCTextureAtlas* m_pHeldAtlas;
 };
 
 NS_FN_EXT_END

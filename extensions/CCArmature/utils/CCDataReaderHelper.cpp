@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
@@ -51,6 +54,53 @@ void requireName(const std::string& name)
 {
     if (name.empty())
         refuse(kNamelessRecord);
+}
+
+// The file being read, for the messages of refusals; empty for data handed over in memory.
+std::string s_readingFile;
+
+class ReadingFileScope
+{
+public:
+    explicit ReadingFileScope(const char* path) { s_readingFile = path; }
+    ~ReadingFileScope() { s_readingFile.clear(); }
+};
+
+// A bone whose parents lead back to it would have the armature make its parent first, without
+// end. Each bone names one parent, so following the parents from every bone, and marking the
+// bones whose chain is known to end, finds every loop in time linear in the bones.
+void refuseBoneLoops(CCArmatureData* armatureData)
+{
+    enum Mark { kUnseen = 0, kFollowing, kEnds };
+    std::map<std::string, int> marks;
+    CCDictionary* bones = &armatureData->boneDataDic;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(bones, element)
+    {
+        // Only the walk under way marks bones as followed: meeting one is meeting the walk itself.
+        std::vector<std::string> followed;
+        std::string name = element->getStrKey();
+        for (;;) {
+            int& mark = marks[name];
+            if (mark == kEnds)
+                break;
+            if (mark == kFollowing) {
+                const std::string message = "bone '" + name + "' of armature '" + armatureData->name +
+                                            "' is its own ancestor" +
+                                            (s_readingFile.empty() ? std::string() : " in " + s_readingFile);
+                refuse(message.c_str());
+            }
+            mark = kFollowing;
+            followed.push_back(name);
+            // A parent the data does not describe, or the bone itself, is no parent.
+            const std::string& parent = armatureData->getBoneData(name.c_str())->parentName;
+            if (parent.empty() || parent == name || armatureData->getBoneData(parent.c_str()) == nullptr)
+                break;
+            name = parent;
+        }
+        for (const std::string& walked : followed)
+            marks[walked] = kEnds;
+    }
 }
 
 // Reads what `read` registers; a refusal ends the reading where it was. Inside a script call the
@@ -202,6 +252,7 @@ void CCDataReaderHelper::addDataFromXML(const char* xmlPath)
     std::unique_ptr<unsigned char[]> data = readWholeFile(xmlPath, &size);
     if (!data)
         return;
+    ReadingFileScope reading(xmlPath);
     addDataFromCache(reinterpret_cast<const char*>(data.get()), size);
 }
 
@@ -230,6 +281,7 @@ void CCDataReaderHelper::addDataFromCache(const char* pFileContent, size_t lengt
                  element = element->NextSiblingElement(ARMATURE)) {
                 CCArmatureData* armatureData = decodeArmature(element);
                 requireName(armatureData->name);
+                refuseBoneLoops(armatureData);
                 manager->addArmatureData(armatureData->name.c_str(), armatureData);
             }
         }
@@ -487,6 +539,7 @@ void CCDataReaderHelper::addDataFromJson(const char* filePath)
     std::unique_ptr<unsigned char[]> data = readWholeFile(filePath, &size);
     // The bytes are not terminated; an unreadable file reads as an empty document.
     const std::string text = data ? std::string(reinterpret_cast<const char*>(data.get()), size) : std::string();
+    ReadingFileScope reading(filePath);
     addDataFromJsonCache(text.c_str());
 }
 
@@ -502,6 +555,7 @@ void CCDataReaderHelper::addDataFromJsonCache(const char* fileContent)
         forEachItem(json, ARMATURE_DATA, [manager](cs::CSJsonDictionary& item) {
             CCArmatureData* armatureData = decodeArmature(item);
             requireName(armatureData->name);
+            refuseBoneLoops(armatureData);
             manager->addArmatureData(armatureData->name.c_str(), armatureData);
         });
         forEachItem(json, ANIMATION_DATA, [manager](cs::CSJsonDictionary& item) {

@@ -8,6 +8,7 @@
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionTransform.h"
 #include "kazmath/GL/matrix.h"
+#include "platform/CCCommon.h"
 #include "platform/CCDevice.h"
 #include "support/CCPointExtension.h"
 #include "platform/ios/CCEGLView.h"
@@ -249,6 +250,16 @@ CCNode* CCScrollView::getContainer()
 void CCScrollView::setContainer(CCNode* pContainer)
 {
     if (NULL == pContainer) {
+        return;
+    }
+    // A view inside its own container would draw and measure itself without end, and a node
+    // with another parent can't be added; the view keeps the container it has.
+    if (isSelfOrAncestor(pContainer) || (pContainer->getParent() != NULL && pContainer->getParent() != this)) {
+        const char* reason = "CCScrollView: setContainer needs a node that is neither the view, one of its "
+                             "ancestors, nor another node's child";
+        if (!cc_assert_script_compatible(reason)) {
+            CCLog("fennec: %s", reason);
+        }
         return;
     }
     // Held across the removal: the new container may already be one of our children.

@@ -1,5 +1,7 @@
 #include "extensions/GUI/CCScrollView/CCTableView.h"
 
+#include <cstdio>
+
 #include "CCDirector.h"
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
@@ -10,6 +12,30 @@
 NS_FN_EXT_BEGIN
 
 using namespace fennec;
+
+namespace {
+
+// A reload's recycling of the cells it took out of use, ended however the handlers leave it:
+// a refused nested handler call unwinds through here as a Lua error.
+class ReloadRecycling
+{
+public:
+    ReloadRecycling(bool& recycling, CCArrayForObjectSorting* cells) : m_recycling(recycling), m_cells(cells)
+    {
+        m_recycling = true;
+    }
+    ~ReloadRecycling()
+    {
+        m_recycling = false;
+        m_cells->release();
+    }
+
+private:
+    bool& m_recycling;
+    CCArrayForObjectSorting* m_cells;
+};
+
+} // namespace
 
 CCTableViewCell* CCTableViewCell::create()
 {
@@ -57,7 +83,8 @@ bool CCTableView::initWithViewSize(CCSize size, CCNode* container)
 CCTableView::CCTableView()
     : m_pTouchedCell(NULL), m_eVordering(kCCTableViewFillBottomUp), m_pIndices(NULL), m_pCellsUsed(NULL),
       m_pCellsFreed(NULL), m_pDataSource(NULL), m_pTableViewDelegate(NULL),
-      m_eOldDirection(kCCScrollViewDirectionNone)
+      m_eOldDirection(kCCScrollViewDirectionNone), m_uLoggedCellCount(0), m_uReloads(0),
+      m_bRecyclingForReload(false)
 {
 }
 
@@ -83,26 +110,37 @@ void CCTableView::setVerticalFillOrder(CCTableViewVerticalFillOrder fillOrder)
 
 void CCTableView::reloadData()
 {
+    // A recycle handler that reloads asks for the reload under way: each nested reload would
+    // recycle the cells the one before it laid out, without end.
+    if (m_bRecyclingForReload) {
+        return;
+    }
     m_eOldDirection = kCCScrollViewDirectionNone;
-    for (unsigned int i = 0; i < m_pCellsUsed->count(); ++i) {
-        CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
-        if (m_pTableViewDelegate != NULL) {
-            m_pTableViewDelegate->tableCellWillRecycle(this, cell);
-        }
-        m_pCellsFreed->addObject(cell);
-        cell->reset();
-        if (cell->getParent() == getContainer()) {
-            getContainer()->removeChild(cell, true);
+    ++m_uReloads;
+    // The cells in use are taken out before any recycle handler runs, so that no handler can
+    // change or free the list walked here.
+    {
+        ReloadRecycling recycling(m_bRecyclingForReload, m_pCellsUsed);
+        CCArrayForObjectSorting* recycled = m_pCellsUsed;
+        m_pCellsUsed = new CCArrayForObjectSorting();
+        m_pCellsUsed->init();
+        m_pIndices->clear();
+        for (unsigned int i = 0; i < recycled->count(); ++i) {
+            CCTableViewCell* cell = static_cast<CCTableViewCell*>(recycled->objectAtIndex(i));
+            if (m_pTableViewDelegate != NULL) {
+                m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+            }
+            m_pCellsFreed->addObject(cell);
+            cell->reset();
+            if (cell->getParent() == getContainer()) {
+                getContainer()->removeChild(cell, true);
+            }
         }
     }
-    m_pIndices->clear();
-    m_pCellsUsed->release();
-    m_pCellsUsed = new CCArrayForObjectSorting();
-    m_pCellsUsed->init();
 
     _updateCellPositions();
     _updateContentSize();
-    if (m_pDataSource && m_pDataSource->numberOfCellsInTableView(this) > 0) {
+    if (cellCount() > 0) {
         scrollViewDidScroll(this);
     }
 }
@@ -120,8 +158,27 @@ bool CCTableView::isIndexInTable(unsigned int idx)
     if (idx == CC_INVALID_INDEX || !m_pDataSource) {
         return false;
     }
-    const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
+    const unsigned int uCountOfItems = cellCount();
     return uCountOfItems > 0 && idx <= uCountOfItems - 1;
+}
+
+unsigned int CCTableView::cellCount()
+{
+    if (m_pDataSource == NULL) {
+        return 0;
+    }
+    const unsigned int count = m_pDataSource->numberOfCellsInTableView(this);
+    if (count <= kCCTableViewMaxCells) {
+        return count;
+    }
+    char reason[160];
+    snprintf(reason, sizeof(reason), "CCTableView: %u cells are more than the %d a table view holds",
+             count, static_cast<int>(kCCTableViewMaxCells));
+    if (!cc_assert_script_compatible(reason) && count != m_uLoggedCellCount) {
+        CCLog("fennec: %s (the table shows none)", reason);
+    }
+    m_uLoggedCellCount = count;
+    return 0;
 }
 
 void CCTableView::updateCellAtIndex(unsigned int idx)
@@ -130,8 +187,8 @@ void CCTableView::updateCellAtIndex(unsigned int idx)
         return;
     }
     CCTableViewCell* cell = cellAtIndex(idx);
-    if (cell) {
-        _moveCellOutOfSight(cell);
+    if (cell && !_moveCellOutOfSight(cell)) {
+        return;
     }
     cell = m_pDataSource->tableCellAtIndex(this, idx);
     // A data source may have nothing for an index: the place stays empty.
@@ -182,7 +239,9 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
         return;
     }
     const unsigned int newIdx = m_pCellsUsed->indexOfSortedObject(cell);
-    _moveCellOutOfSight(cell);
+    if (!_moveCellOutOfSight(cell)) {
+        return;
+    }
     m_pIndices->erase(idx);
     _updateCellPositions();
     for (unsigned int i = newIdx; i < m_pCellsUsed->count(); i++) {
@@ -218,7 +277,7 @@ void CCTableView::_addCellIfNecessary(CCTableViewCell* cell)
 void CCTableView::_updateContentSize()
 {
     CCSize size = CCSizeZero;
-    const unsigned int cellsCount = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    const unsigned int cellsCount = cellCount();
     if (cellsCount > 0 && m_vCellsPositions.size() > cellsCount) {
         const float maxPosition = m_vCellsPositions[cellsCount];
         if (getDirection() == kCCScrollViewDirectionHorizontal) {
@@ -259,7 +318,7 @@ CCPoint CCTableView::__offsetFromIndex(unsigned int index)
 
 unsigned int CCTableView::_indexFromOffset(CCPoint offset)
 {
-    const unsigned int maxIdx = m_pDataSource->numberOfCellsInTableView(this) - 1;
+    const unsigned int maxIdx = cellCount() - 1;
     if (m_eVordering == kCCTableViewFillTopDown) {
         offset.y = getContainer()->getContentSize().height - offset.y;
     }
@@ -276,7 +335,7 @@ unsigned int CCTableView::_indexFromOffset(CCPoint offset)
 long CCTableView::__indexFromOffset(CCPoint offset)
 {
     long low = 0;
-    long high = long(m_pDataSource->numberOfCellsInTableView(this)) - 1;
+    long high = long(cellCount()) - 1;
     const float search = getDirection() == kCCScrollViewDirectionHorizontal ? offset.x : offset.y;
     // The positions hold one entry per cell and one past the end; a stale count must not read
     // past them.
@@ -299,10 +358,16 @@ long CCTableView::__indexFromOffset(CCPoint offset)
     return -1;
 }
 
-void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
+bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
 {
     if (m_pTableViewDelegate != NULL) {
+        const unsigned int reloads = m_uReloads;
         m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+        // A recycle handler that reloaded the table has recycled this cell already, and the
+        // reload may have given it out again.
+        if (reloads != m_uReloads) {
+            return false;
+        }
     }
     m_pCellsFreed->addObject(cell);
     m_pCellsUsed->removeSortedObject(cell);
@@ -311,6 +376,7 @@ void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
     if (cell->getParent() == getContainer()) {
         getContainer()->removeChild(cell, true);
     }
+    return true;
 }
 
 void CCTableView::_setIndexForCell(unsigned int index, CCTableViewCell* cell)
@@ -322,7 +388,7 @@ void CCTableView::_setIndexForCell(unsigned int index, CCTableViewCell* cell)
 
 void CCTableView::_updateCellPositions()
 {
-    const unsigned int cellsCount = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    const unsigned int cellsCount = cellCount();
     m_vCellsPositions.resize(size_t(cellsCount) + 1, 0.0f);
     if (cellsCount > 0) {
         float currentPos = 0;
@@ -338,7 +404,7 @@ void CCTableView::_updateCellPositions()
 void CCTableView::scrollViewDidScroll(CCScrollView* view)
 {
     (void)view;
-    const unsigned int uCountOfItems = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    const unsigned int uCountOfItems = cellCount();
     if (0 == uCountOfItems) {
         return;
     }
@@ -371,7 +437,10 @@ void CCTableView::scrollViewDidScroll(CCScrollView* view)
         if (cell->getIdx() >= startIdx) {
             break;
         }
-        _moveCellOutOfSight(cell);
+        // A recycle handler that reloaded the table laid it out for the offset it has now.
+        if (!_moveCellOutOfSight(cell)) {
+            return;
+        }
     }
     while (m_pCellsUsed->count() > 0) {
         CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
@@ -379,7 +448,9 @@ void CCTableView::scrollViewDidScroll(CCScrollView* view)
         if (!(idx <= maxIdx && idx > endIdx)) {
             break;
         }
-        _moveCellOutOfSight(cell);
+        if (!_moveCellOutOfSight(cell)) {
+            return;
+        }
     }
     for (unsigned int i = startIdx; i <= endIdx; i++) {
         if (m_pIndices->find(i) != m_pIndices->end()) {
@@ -408,7 +479,7 @@ bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
     if (m_pTouches->count() == 1) {
         CC_SAFE_RELEASE_NULL(m_pTouchedCell);
         const CCPoint point = getContainer()->convertTouchToNodeSpace(pTouch);
-        const unsigned int index = m_pDataSource && m_pDataSource->numberOfCellsInTableView(this) > 0
+        const unsigned int index = cellCount() > 0
                                        ? _indexFromOffset(point)
                                        : CC_INVALID_INDEX;
         CCTableViewCell* cell = index == CC_INVALID_INDEX ? NULL : cellAtIndex(index);

@@ -57,6 +57,13 @@ public:
     virtual unsigned int numberOfCellsInTableView(CCTableView* table) = 0;
 };
 
+// The most cells a table view holds. Every layout asks the data source for each cell's size
+// and keeps one position per cell; a count past this is refused (the table shows no cells)
+// before anything is asked or allocated.
+enum {
+    kCCTableViewMaxCells = 1000000,
+};
+
 class CCTableView : public CCScrollView, public CCScrollViewDelegate
 {
 public:
@@ -96,7 +103,9 @@ protected:
     unsigned int _indexFromOffset(fennec::CCPoint offset);
     fennec::CCPoint __offsetFromIndex(unsigned int index);
     fennec::CCPoint _offsetFromIndex(unsigned int index);
-    void _moveCellOutOfSight(CCTableViewCell* cell);
+    // False when a recycle handler reloaded the table meanwhile: the reload has dealt with the
+    // cell, and the caller's view of the cells is out of date.
+    bool _moveCellOutOfSight(CCTableViewCell* cell);
     void _setIndexForCell(unsigned int index, CCTableViewCell* cell);
     void _addCellIfNecessary(CCTableViewCell* cell);
     void _updateCellPositions();
@@ -104,6 +113,9 @@ protected:
     void forgetTouchedCell();
     // Not the "no index" value and below the data source's count.
     bool isIndexInTable(unsigned int idx);
+    // The data source's count, or 0 for a count past kCCTableViewMaxCells (reported as a
+    // script error inside a script call, otherwise logged once per count).
+    unsigned int cellCount();
 
     CCTableViewCell* m_pTouchedCell;
     CCTableViewVerticalFillOrder m_eVordering;
@@ -114,6 +126,10 @@ protected:
     CCTableViewDataSource* m_pDataSource;
     CCTableViewDelegate* m_pTableViewDelegate;
     CCScrollViewDirection m_eOldDirection;
+    unsigned int m_uLoggedCellCount;
+    // Counts reloads, so that an operation can tell that a handler it called reloaded the table.
+    unsigned int m_uReloads;
+    bool m_bRecyclingForReload;
 };
 
 NS_FN_EXT_END

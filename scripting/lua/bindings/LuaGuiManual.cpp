@@ -3,12 +3,15 @@
 // running on an object of another class.
 #include "scripting/lua/bindings/LuaFennecManual.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <lauxlib.h>
 }
 
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCDouble.h"
+#include "platform/CCCommon.h"
 #include "extensions/GUI/CCScrollView/CCTableView.h"
 #include "scripting/lua/fennec_support/CCLuaEngine.h"
 #include "script_support/CCScriptSupport.h"
@@ -115,6 +118,21 @@ public:
 
 class LuaTableViewDataSource : public fennec::CCObject, public fennec::extension::CCTableViewDataSource
 {
+    // A size handler that does not return a width and a height is the script's error when a
+    // script call is under way. A layout of the frame's own (a touch, a scroll) has no script to
+    // hand it to, so it logs, once per handler rather than once per cell, and the cell takes no room.
+    static void refuseSizeResults(CCTableView* table)
+    {
+        static const char kCountError[] = "tableCellSizeForIndex Array count error";
+        if (fennec::cc_assert_script_compatible(kCountError))
+            return;
+        static int s_loggedHandler = 0;
+        const int handler = table->getScriptHandler(fennec::extension::kTableCellSizeForIndex);
+        if (handler != s_loggedHandler)
+            fennec::CCLog("fennec: CCTableView: %s (the size handler must return a width and a height)", kCountError);
+        s_loggedHandler = handler;
+    }
+
 public:
     fennec::CCSize tableCellSizeForIndex(CCTableView* table, unsigned int idx) override
     {
@@ -123,8 +141,8 @@ public:
         if (!callTable(table, fennec::extension::kTableCellSizeForIndex, &index, results)) {
             return fennec::CCSizeZero;
         }
-        CCAssert(results->count() == 2, "tableCellSizeForIndex Array count error");
         if (results->count() != 2) {
+            refuseSizeResults(table);
             return fennec::CCSizeZero;
         }
         // The results arrive last first.
@@ -151,7 +169,9 @@ public:
             return 0;
         }
         fennec::CCDouble* count = dynamic_cast<fennec::CCDouble*>(results->objectAtIndex(0));
-        return count && count->getValue() > 0 ? static_cast<unsigned int>(count->getValue()) : 0;
+        // Counts no unsigned 32-bit number holds saturate; the table refuses them anyway.
+        return count && count->getValue() > 0 ? static_cast<unsigned int>(std::min(count->getValue(), 4294967295.0))
+                                              : 0;
     }
 };
 

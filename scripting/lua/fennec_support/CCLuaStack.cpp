@@ -48,6 +48,17 @@ private:
     lua_State* m_previous;
 };
 
+// Handler calls nest when a handler makes the engine call a handler: a scroll handler that
+// moves the offset, a recycle handler that reloads the table, a control handler that sends its
+// events again. Each level holds native frames on the C stack, so a runaway loop would end in
+// an overflow. Past this depth a handler call is not made; the script whose call into the
+// engine led to it gets the Lua error when that call returns (raising it at the refused call
+// would unwind engine code in the middle of its work). Until the calls have unwound to the
+// outermost one no nested handler starts again: a handler that sets off two more at every
+// level would otherwise try every branch of its tree on the way back out.
+const int kMaxNestedHandlerCalls = 128;
+bool s_nestingRefusalPending = false;
+
 // Every C function runs through here. LuaJIT would reduce a C++ exception's text to
 // "C++ exception"; this keeps it. Only std::exception is caught: LuaJIT's own errors unwind
 // through these frames as foreign exceptions and must pass.
@@ -57,7 +68,13 @@ int wrapCFunction(lua_State* L, lua_CFunction f)
     {
         RunningStateScope scope(L);
         try {
-            return f(L);
+            const int results = f(L);
+            if (!s_nestingRefusalPending)
+                return results;
+            s_nestingRefusalPending = false;
+            snprintf(message, sizeof(message),
+                     "handler call refused: handlers nested %d deep (a handler that sets off its own event again?)",
+                     kMaxNestedHandlerCalls);
         } catch (const std::exception& e) {
             snprintf(message, sizeof(message), "%s", e.what());
         }
@@ -189,6 +206,7 @@ struct cc_timeval CCLuaStack::m_lasttime = {0, 0};
 CCLuaStack::CCLuaStack()
     : m_state(nullptr)
     , m_callFromLua(0)
+    , m_refusingNestedCalls(false)
     , m_tracebackRef(LUA_NOREF)
     , m_handlersRef(LUA_NOREF)
     , m_valuesRef(LUA_NOREF)
@@ -494,6 +512,8 @@ bool CCLuaStack::pushFunctionByHandler(int nHandler)
 
 int CCLuaStack::executeFunction(int numArgs)
 {
+    if (!admitsHandlerCall(numArgs + 1))
+        return 0;
     ++m_callFromLua;
     const int result = lua_execute(m_state, numArgs);
     --m_callFromLua;
@@ -525,6 +545,8 @@ int CCLuaStack::lua_execute(lua_State* L, int numArgs)
 
 bool CCLuaStack::executeFunctionKeepingResult(int numArgs)
 {
+    if (!admitsHandlerCall(numArgs + 1))
+        return false;
     const int functionIndex = lua_gettop(m_state) - numArgs;
     if (!lua_isfunction(m_state, functionIndex)) {
         CCLog("value at stack [%d] is not function", -(numArgs + 1));
@@ -553,17 +575,37 @@ int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     return executeFunction(numArgs);
 }
 
+bool CCLuaStack::admitsHandlerCall(int pushed)
+{
+    if (m_callFromLua <= 1) {
+        m_refusingNestedCalls = false;
+        s_nestingRefusalPending = false;
+        return true;
+    }
+    if (m_callFromLua < kMaxNestedHandlerCalls && !m_refusingNestedCalls)
+        return true;
+    lua_pop(m_state, pushed);
+    if (!m_refusingNestedCalls) {
+        m_refusingNestedCalls = true;
+        s_nestingRefusalPending = true;
+    }
+    return false;
+}
+
 // The start of every handler call: pushes the traceback function, the handler table, with
 // `withValues` the value table, and on top the handler's function. False, with the error
-// logged, when the handler is no function; the caller resets the stack either way.
-static inline bool pushHandlerFunction(lua_State* L, int nHandler, int tracebackRef, int handlersRef,
-                                       bool withValues, int valuesRef = LUA_NOREF)
+// logged, when the handler is no function, and with nothing pushed when handler calls nest
+// too deep; the caller resets the stack either way.
+inline bool CCLuaStack::pushHandlerFunction(int nHandler, bool withValues)
 {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, handlersRef);
+    if (!admitsHandlerCall(0))
+        return false;
+    lua_State* L = m_state;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_tracebackRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlersRef);
     int handlers = -1;
     if (withValues) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, valuesRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_valuesRef);
         handlers = -2;
     }
     lua_rawgeti(L, handlers, nHandler);
@@ -577,7 +619,7 @@ int CCLuaStack::pushHandler(int nHandler)
 {
     lua_State* L = m_state;
     const int base = lua_gettop(L);
-    if (!pushHandlerFunction(L, nHandler, m_tracebackRef, m_handlersRef, false)) {
+    if (!pushHandlerFunction(nHandler, false)) {
         lua_settop(L, base);
         return -1;
     }
@@ -609,7 +651,7 @@ int CCLuaStack::callHandlerWithObject(int nHandler, CCObject* object, const char
     // Relative indices: the stack ends empty whatever it held. The value table goes below the
     // function, where the call's end removes it.
     int result = 0;
-    if (pushHandlerFunction(L, nHandler, m_tracebackRef, m_handlersRef, true, m_valuesRef)) {
+    if (pushHandlerFunction(nHandler, true)) {
         if (object->m_nLuaID == 0 || !toluafix_push_known_value(L, -2, object->m_nLuaID, object, typeName, true))
             pushNewCCObject(object, typeName);
         // stack: traceback handlers values function object
@@ -624,7 +666,7 @@ int CCLuaStack::callHandlerWithNumber(int nHandler, lua_Number value)
     lua_State* L = m_state;
     const int base = lua_gettop(L);
     int result = 0;
-    if (pushHandlerFunction(L, nHandler, m_tracebackRef, m_handlersRef, false)) {
+    if (pushHandlerFunction(nHandler, false)) {
         lua_pushnumber(L, value);
         // stack: traceback handlers function value
         result = runHandler(L, base + 1, 1, m_callFromLua);
@@ -643,6 +685,8 @@ int CCLuaStack::callHandler(int base, int numArgs)
 int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNummResults, CCArray* pResultArray)
 {
     if (pResultArray == nullptr)
+        return 0;
+    if (!admitsHandlerCall(nNumArgs))
         return 0;
     if (!pushFunctionByHandler(nHandler)) {
         lua_settop(m_state, 0);

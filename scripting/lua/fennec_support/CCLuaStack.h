@@ -104,11 +104,20 @@ protected:
     // pushCCObject's full way, for an object whose script value is not at hand.
     void pushNewCCObject(CCObject* objectValue, const char* typeName);
 
+    // Whether a handler call may start now, bounding how deep handler calls nest. When not,
+    // the `pushed` values the caller put on the stack are removed, and the first call refused
+    // becomes a Lua error once the engine returns to the script that led to it.
+    bool admitsHandlerCall(int pushed);
+    bool pushHandlerFunction(int nHandler, bool withValues);
+
     // True when the bytes begin with the sign while deciphering is on.
     bool isEnciphered(const unsigned char* data, unsigned long size) const;
 
     lua_State* m_state;
     int m_callFromLua;
+    // Set when handler calls nested past the bound; no nested handler starts until the calls
+    // have unwound to the outermost one.
+    bool m_refusingNestedCalls;
     // Registry slots of the handler calls' error function, of the handler table and of the
     // table of script values already handed out for objects.
     int m_tracebackRef;

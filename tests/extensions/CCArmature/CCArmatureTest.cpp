@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "extensions/CCArmature/ArmaturePlaybackSupport.h"
+#include "extensions/CCArmature/ArmatureTestSupport.h"
 #include "extensions/CCArmature/animation/CCTween.h"
 #include "extensions/CCArmature/display/CCBatchNode.h"
 #include "extensions/CCArmature/display/CCDisplayManager.h"
@@ -584,4 +585,113 @@ TEST_F(CCArmatureTest, EveryChannelOfThePoseBlendsByItsOwnDifference)
     EXPECT_EQ(colour.g, 130);
     EXPECT_EQ(colour.b, 180);
     EXPECT_EQ(body->displayOpacity(), 155);
+}
+
+// Purging the armature system while an armature is shown freed the atlas its skins and its own
+// draw still used, and the data it was built from. Both are held by the armature that uses them:
+// it goes on drawing the same pixels.
+TEST_F(CCArmatureTest, APurgeWhileAnArmatureIsShownLeavesItDrawing)
+{
+    registerArmature("dot", {bone("b", "", {"red.png"})},
+                     {movement("still", 2, true, 0, 2, {track("b", {frame(0, 1), frame(0, 1)})})});
+    fennec_test::ScratchFramebuffer framebuffer(64, 64);
+    CCArmature* dot = CCArmature::create("dot");
+    dot->retain();
+    dot->getBone("b")->changeDisplayByIndex(0, false);
+    dot->getBone("b")->setTransformDirty(true);
+    dot->update(0);
+    dot->setPosition(ccp(20, 20));
+    CCBatchNode* batch = CCBatchNode::create();
+    batch->retain();
+    project2D(64);
+    dot->visit();
+    ASSERT_EQ(pixelAt(20, 20), 0xFF0000FFu);
+    // The frame ends: only what is held stays.
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+
+    CCArmatureDataManager::purgeArmatureSystem();
+    glClear(GL_COLOR_BUFFER_BIT);
+    dot->update(0);
+    dot->visit();
+    EXPECT_EQ(pixelAt(20, 20), 0xFF0000FFu);
+    EXPECT_EQ(dot->getCCArmatureData()->name, "dot");
+
+    // A batch node forgets the atlas of an armature that has gone since its last draw.
+    batch->addChild(dot);
+    batch->visit();
+    dot->release();
+    batch->removeAllChildren();
+    glClear(GL_COLOR_BUFFER_BIT);
+    batch->visit();
+    EXPECT_EQ(pixelAt(20, 20), 0u);
+    batch->release();
+}
+
+// Armatures built from data a script assembled: a bone whose parents lead back to it made its
+// parent first without end. The loop is broken at its top, named in one log line, and every
+// bone is still made once.
+TEST_F(CCArmatureTest, BonesWhoseParentsLoopAreEachMadeOnce)
+{
+    registerArmature("knot", {bone("a", "b", {}), bone("b", "c", {}), bone("c", "a", {}), bone("d", "a", {})}, {});
+    const std::string log = fennec_test::loggedBy([] { CCArmature::create("knot"); });
+    CCArmature* knot = CCArmature::create("knot");
+    EXPECT_NE(log.find("fennec: CCArmature: the bones of armature 'knot' are their own ancestors"), std::string::npos)
+        << log;
+    int topBones = 0;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        CCBone* made = knot->getBone(name);
+        ASSERT_NE(made, nullptr) << name;
+        topBones += made->getParentBone() == nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(topBones, 1);
+    EXPECT_EQ(knot->getBone("d")->getParentBone(), knot->getBone("a"));
+    knot->update(0);
+
+    // Bones linked by hand are refused the same loop.
+    CCBone* top = CCBone::create("top");
+    CCBone* below = CCBone::create("below");
+    top->addChildBone(below);
+    EXPECT_MISUSE(below->addChildBone(top), "A bone can't be added below itself");
+    EXPECT_MISUSE(top->addChildBone(top), "A bone can't be added below itself");
+}
+
+// A bone display naming its own armature, or two armatures naming each other, built armatures
+// inside armatures until the stack overflowed. The armature that would close the loop is not
+// built: one log line names the loop, and the display stays empty.
+TEST_F(CCArmatureTest, ArmatureDisplaysThatLoopLeaveTheDisplayEmpty)
+{
+    auto showing = [](const std::string& bone, const std::string& armature) {
+        CCBoneData* b = ArmaturePlaybackFixture::bone(bone, "", {});
+        CCArmatureDisplayData* display = CCArmatureDisplayData::create();
+        display->displayName = armature;
+        b->addDisplayData(display);
+        return b;
+    };
+    registerArmature("self", {showing("mirror", "self")}, {});
+    registerArmature("ping", {showing("to", "pong")}, {});
+    registerArmature("pong", {showing("back", "ping")}, {});
+
+    const struct {
+        const char* armature;
+        const char* loop;
+    } cases[] = {
+        {"self", "('self' -> 'self')"},
+        {"ping", "('ping' -> 'pong' -> 'ping')"},
+    };
+    for (const auto& c : cases) {
+        CCArmature* armature = nullptr;
+        const std::string log = fennec_test::loggedBy([&] { armature = CCArmature::create(c.armature); });
+        ASSERT_NE(armature, nullptr) << c.armature;
+        EXPECT_NE(log.find(std::string("fennec: CCArmature: armature displays loop or nest too deeply ") + c.loop),
+                  std::string::npos)
+            << log;
+        CCBone* first = static_cast<CCBone*>(armature->getChildren()->objectAtIndex(0));
+        first->changeDisplayByIndex(0, false);
+        armature->update(0);
+    }
+    CCBone* to = CCArmature::create("ping")->getBone("to");
+    to->changeDisplayByIndex(0, false);
+    ASSERT_NE(to->getChildArmature(), nullptr);
+    EXPECT_EQ(to->getChildArmature()->getBone("back")->getChildArmature(), nullptr);
 }

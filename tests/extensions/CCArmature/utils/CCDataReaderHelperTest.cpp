@@ -342,3 +342,42 @@ TEST_F(CCDataReaderHelperTest, DamagedFilesAreRefusedWithoutStoppingTheProgram)
     for (size_t length = 0; length <= good.size(); length += 3)
         CCDataReaderHelper::addDataFromCache(good.data(), length);
 }
+
+// A bone whose parents lead back to it, in either format, stops the reading of its file with one
+// line naming the bone and the file; the armatures before it stay registered, and a long chain
+// without a loop, with parents the file never describes or a bone naming itself, is no loop.
+TEST_F(CCDataReaderHelperTest, BoneParentLoopsStopTheFileAndNameIt)
+{
+    const struct {
+        const char* file;
+        std::string text;
+        const char* refusal;
+    } cases[] = {
+        {"loop.xml",
+         "<skeleton version=\"2.0\"><armatures><armature name=\"fine\"><b name=\"x\" parent=\"x\"/>"
+         "<b name=\"y\" parent=\"ghost\"/></armature>"
+         "<armature name=\"knot\"><b name=\"a\" parent=\"b\"/><b name=\"b\" parent=\"a\"/></armature>"
+         "</armatures></skeleton>",
+         "of armature 'knot' is its own ancestor in loop.xml (the XML armature data read no further)"},
+        {"loop.json",
+         "{\"armature_data\": [{\"name\": \"fine\", \"bone_data\": [{\"name\": \"x\", \"parent\": \"x\"},"
+         " {\"name\": \"y\", \"parent\": \"ghost\"}]},"
+         " {\"name\": \"knot\", \"bone_data\": [{\"name\": \"a\", \"parent\": \"c\"}, {\"name\": \"b\", \"parent\": "
+         "\"a\"}, {\"name\": \"c\", \"parent\": \"b\"}]}]}",
+         "of armature 'knot' is its own ancestor in loop.json (the JSON armature data read no further)"},
+    };
+    for (const auto& c : cases) {
+        CCArmatureDataManager::purgeArmatureSystem();
+        const std::string log = loggedBy([&] { readFile(c.file, c.text); });
+        EXPECT_THAT(log, HasSubstr(c.refusal)) << c.file;
+        EXPECT_NE(armatureManager()->getArmatureData("fine"), nullptr) << c.file;
+        EXPECT_EQ(armatureManager()->getArmatureData("knot"), nullptr) << c.file;
+    }
+
+    std::string chain = "<skeleton version=\"2.0\"><armatures><armature name=\"long\"><b name=\"b0\"/>";
+    for (int i = 1; i < 20000; i++)
+        chain += "<b name=\"b" + std::to_string(i) + "\" parent=\"b" + std::to_string(i - 1) + "\"/>";
+    const std::string log = loggedBy([&] { readFile("long.xml", chain + "</armature></armatures></skeleton>"); });
+    EXPECT_EQ(log.find("read no further"), std::string::npos) << log;
+    EXPECT_NE(armatureManager()->getArmatureData("long"), nullptr);
+}
