@@ -20,6 +20,11 @@ namespace {
 // are drawn at all.
 const char kMainScript[] = R"(
 local p, s = CCPoint(1, 1), CCSize(2, 2)
+-- An object from new() belongs to the script until it lets go of it.
+function autoreleased(object)
+  object:autorelease()
+  return object
+end
 local nodes = {
   {'CCAtlasNode', 'updateAtlasValues()', 'getTexture()', 'setTexture(nil)', 'getBlendFunc()', 'setQuadsToDraw(3)',
     'setColor(ccc3(1, 2, 3))', 'setOpacity(10)', 'setOpacityModifyRGB(true)', 'initWithTexture(nil, 1, 1, 1)',
@@ -33,10 +38,10 @@ local nodes = {
     'setOpacity(10)', 'addChild(CCSprite:create())', 'removeAllChildrenWithCleanup(true)'},
   {'CCTMXLayer', 'getLayerSize()', 'getTileSet()', 'getProperties()', 'tileAt(p)', 'tileGIDAt(p)', 'setTileGID(1, p)',
     'removeTileAt(p)', 'positionAt(p)', 'propertyNamed("a")', 'releaseMap()', 'addChild(CCSprite:create())',
-    'removeAllChildrenWithCleanup(true)', 'initWithTilesetInfo(CCTMXTilesetInfo:new(), CCTMXLayerInfo:new(), CCTMXMapInfo:new())'},
+    'removeAllChildrenWithCleanup(true)', 'initWithTilesetInfo(autoreleased(CCTMXTilesetInfo:new()), autoreleased(CCTMXLayerInfo:new()), autoreleased(CCTMXMapInfo:new()))'},
   {'CCParticleSystemQuad', 'setTotalParticles(5)', 'resetSystem()', 'stopSystem()', 'initTexCoordsWithRect(CCRect(0, 0, 1, 1))',
     'update(0.1)', 'addParticle()', 'setEmissionRate(3)'},
-  {'CCBProxy', 'createCCBReader()', 'readCCBFromFile("missing.ccbi", CCBReader:new(), true)', 'getNodeTypeName(CCNode:create())'},
+  {'CCBProxy', 'createCCBReader()', 'readCCBFromFile("missing.ccbi", autoreleased(CCBReader:new()), true)', 'getNodeTypeName(CCNode:create())'},
 }
 local objects = {
   {'CCBAnimationManager', 'getRootNode()', 'getSequences()', 'runAnimationsForSequenceNamed("x")',
