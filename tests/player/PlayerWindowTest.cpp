@@ -131,6 +131,8 @@ bool clickAt(const std::string& display, int x, int y)
 
 // The player in a fresh Xvfb display with the options, then the game's folder; `whileRunning`
 // is called every 10 ms, once the display is known, with its name and the output so far.
+// Frames in a window run at the display's pace, which a sanitizer build on a busy machine
+// slows a great deal: the test runner's own limit (two minutes) stays the outer bound.
 PlayerRun runInXvfb(const GameFolder& game, const std::vector<std::string>& options,
                     const std::function<void(const std::string&, const std::string&)>& whileRunning)
 {
@@ -146,7 +148,8 @@ PlayerRun runInXvfb(const GameFolder& game, const std::vector<std::string>& opti
                                        }
                                        const size_t from = at + 13;
                                        whileRunning(output.substr(from, output.find('\n', from) - from), output);
-                                   });
+                                   },
+                                   110);
 }
 
 // The screenshot the game's run wrote to shot.png in its scratch folder.
