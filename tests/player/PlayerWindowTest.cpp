@@ -136,7 +136,10 @@ bool clickAt(const std::string& display, int x, int y)
 PlayerRun runInXvfb(const GameFolder& game, const std::vector<std::string>& options,
                     const std::function<void(const std::string&, const std::string&)>& whileRunning)
 {
-    std::vector<std::string> command = { kXvfbRun, "-a", "-s", "-screen 0 1280x1024x24 -ac", "/bin/sh", "-c",
+    // xvfb-run -a looks for a free display from the number given; window tests run side by
+    // side, so each starts its search from a number of its own, or two may take the same one.
+    const std::string firstDisplay = std::to_string(100 + getpid() % 20000);
+    std::vector<std::string> command = { kXvfbRun, "-a", "-n", firstDisplay, "-s", "-screen 0 1280x1024x24 -ac", "/bin/sh", "-c",
                                          "echo \"XVFB DISPLAY $DISPLAY\"; exec \"$0\" \"$@\"", FENNEC_PLAYER_PATH };
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(game.path());
