@@ -1,6 +1,7 @@
 // The parts of the GL surface that both backends share: present bookkeeping and read-back.
 #include "platform_linux/gl/GLSurface.h"
 
+#include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "platform_linux/gl/HeadlessSurface.h"
 #include "platform_linux/gl/WindowSurface.h"
@@ -164,8 +165,7 @@ void platformLog(const char* format, ...)
     va_start(args, format);
     vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    fprintf(stderr, "%s\n", buffer);
-    fflush(stderr);
+    CCLog("%s", buffer);
 }
 
 } // namespace fennec

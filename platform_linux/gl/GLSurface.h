@@ -99,7 +99,7 @@ private:
 // read (an incomplete framebuffer, a lost context); the failure is logged.
 std::vector<uint8_t> readFramebufferPixels(int x, int y, int width, int height);
 
-// The platform's diagnostics log (one line each, on standard error).
+// The platform's diagnostics, one log line each through CCLog.
 void platformLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace fennec

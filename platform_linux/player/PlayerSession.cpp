@@ -222,6 +222,23 @@ void PlayerSession::deliverTouches(size_t first, size_t end)
     injectTouches(kPhases[m_events[first].kind - ScriptedEvent::TouchDown], touches, count);
 }
 
+void PlayerSession::chooseAlertButton(const ScriptedEvent& event)
+{
+    // What a tap on the alert's button would do. A line that finds no alert, or no such
+    // button, is said and dropped: a scripted run must not press a later alert by surprise.
+    extra::CCNativeIOS* native = extra::CCNativeIOS::sharedInstance();
+    const extra::NativeAlertView* alert = native->alertView();
+    if (alert == nullptr || !alert->visible) {
+        CCLog("fennec: events: no alert shows at frame %ld; \"alert %d\" is dropped", event.frame,
+              event.alertButton);
+        return;
+    }
+    if (!native->alertViewClickedButtonAtIndex(event.alertButton - 1)) {
+        CCLog("fennec: events: the alert at frame %ld has no button %d; the line is dropped", event.frame,
+              event.alertButton);
+    }
+}
+
 void PlayerSession::deliver(const ScriptedEvent& event)
 {
     if (!CCDirector::hasSharedDirector()) {
@@ -263,9 +280,7 @@ void PlayerSession::deliver(const ScriptedEvent& event)
         m_controller.applicationDidBecomeActive();
         break;
     case ScriptedEvent::AlertButton:
-        // What a tap on the alert's button would do; without a shown alert nothing happens.
-        if (!extra::CCNativeIOS::sharedInstance()->alertViewClickedButtonAtIndex(event.alertButton - 1))
-            CCLog("fennec-player: no alert button %d to choose", event.alertButton);
+        chooseAlertButton(event);
         break;
     default:
         break;

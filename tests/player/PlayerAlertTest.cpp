@@ -194,6 +194,29 @@ TEST(PlayerAlertTest, EachButtonReachesTheListenerAndTheGameHearsNothingMeanwhil
     }
 }
 
+// An events line "alert N" finds no alert, or no button N: one line says so and the line is
+// dropped, so it does not press the alert that shows later.
+TEST(PlayerAlertTest, AnAlertLineWithoutItsAlertOrButtonIsSaidAndDropped)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", gameWith(std::string(R"(
+local scheduler = CCDirector:sharedDirector():getScheduler()
+local frames, entry = 0, nil
+entry = scheduler:scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames < 4 then return end
+    scheduler:unscheduleScriptEntry(entry)
+)") + kThreeButtons + "end, 0, false)\n"));
+    game.write("events.txt", "2 alert 2\n8 alert 7\n10 alert 3\n");
+    const PlayerRun run = runGame(game, 12, { "--events", game.path() + "events.txt" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.has("Fennec: fennec: events: no alert shows at frame 2; \"alert 2\" is dropped\n")) << run.output;
+    EXPECT_TRUE(run.has("Fennec: fennec: events: the alert at frame 8 has no button 7; the line is dropped\n"))
+        << run.output;
+    EXPECT_TRUE(run.has("CLICKED 3\n")) << run.output;
+    EXPECT_EQ(run.find("CLICKED", run.find("CLICKED") + 1), std::string::npos) << run.output;
+}
+
 // A thousand buttons stand in a column that scrolls, inside the window; a dragged column
 // answers with the button that was dragged into sight.
 TEST(PlayerAlertTest, AThousandButtonsScrollInsideTheWindow)

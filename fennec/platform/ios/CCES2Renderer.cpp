@@ -2,6 +2,7 @@
 #include "platform/ios/CCES2Renderer.h"
 
 #include "ccMacros.h"
+#include "platform/CCCommon.h"
 #include "platform_linux/gl/GLSurface.h"
 
 #include <algorithm>
@@ -50,8 +51,7 @@ void ccPrintPendingGLError(const char* method, int line)
 {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
-        printf("OpenGL error 0x%04X in %s %d\n", error, method, line);
-        fflush(stdout);
+        CCLog("OpenGL error 0x%04X in %s %d", error, method, line);
     }
 }
 

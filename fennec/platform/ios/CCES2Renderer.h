@@ -59,8 +59,8 @@ private:
     GLSurface* context_;
 };
 
-// Prints a pending GL error as "OpenGL error 0x%04X in %s %d\n" on standard output, the way
-// the platform view and its renderer report them.
+// Logs a pending GL error as "OpenGL error 0x%04X in %s %d" (code, method, line), the way the
+// platform view and its renderer report them.
 void ccPrintPendingGLError(const char* method, int line);
 
 // Resolves the multisample framebuffer bound for reading into the one bound for drawing.

@@ -695,3 +695,49 @@ TEST_F(CCArmatureTest, ArmatureDisplaysThatLoopLeaveTheDisplayEmpty)
     ASSERT_NE(to->getChildArmature(), nullptr);
     EXPECT_EQ(to->getChildArmature()->getBone("back")->getChildArmature(), nullptr);
 }
+
+// Armatures shown inside armatures nest 32 deep: the 33rd is refused as a loop would be, with
+// one log line naming the chain, and its display stays empty.
+TEST_F(CCArmatureTest, ArmatureDisplaysNestThirtyTwoDeepAndNoDeeper)
+{
+    const struct {
+        const char* prefix;
+        int length;
+        int built;
+        bool refused;
+    } cases[] = {
+        {"at", 32, 32, false},
+        {"past", 33, 32, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        // prefix0 shows prefix1 in its bone "inner", which shows prefix2, ... down to the last.
+        for (int i = 0; i < c.length; ++i) {
+            CCBoneData* inner = ArmaturePlaybackFixture::bone("inner", "", {});
+            if (i + 1 < c.length) {
+                CCArmatureDisplayData* display = CCArmatureDisplayData::create();
+                display->displayName = c.prefix + std::to_string(i + 1);
+                inner->addDisplayData(display);
+            }
+            registerArmature(c.prefix + std::to_string(i), {inner}, {});
+        }
+        CCArmature* outer = nullptr;
+        const std::string first = c.prefix + std::string("0");
+        const std::string log = fennec_test::loggedBy([&] { outer = CCArmature::create(first.c_str()); });
+        ASSERT_NE(outer, nullptr);
+        int built = 1;
+        CCArmature* level = outer;
+        for (int i = 0; level != nullptr && i + 1 < c.length; ++i) {
+            CCBone* inner = level->getBone("inner");
+            inner->changeDisplayByIndex(0, false);
+            level = inner->getChildArmature();
+            built += level != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(built, c.built);
+        const std::string last = "-> '" + std::string(c.prefix) + std::to_string(c.length - 1) + "')";
+        EXPECT_EQ(log.find("fennec: CCArmature: armature displays loop or nest too deeply ('" + std::string(c.prefix) +
+                           "0' -> ") != std::string::npos && log.find(last) != std::string::npos,
+                  c.refused)
+            << log;
+    }
+}
