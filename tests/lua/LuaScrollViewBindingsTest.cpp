@@ -154,6 +154,26 @@ TEST_F(LuaTableViewBindingsTest, ScriptFunctionsAreTheDataSourceAndTheDelegate)
               "");
 }
 
+// A table made with new is refused until initWithViewSize, and then serves cells like one made
+// with create.
+TEST_F(LuaTableViewBindingsTest, ATableFromNewServesCellsOnceInitialised)
+{
+    EXPECT_EQ(runLua("local view = CCTableView:new()\n"
+                     "local ok, err = pcall(view.reloadData, view)\n"
+                     "assert(not ok and err:find('CCTableView::reloadData: not initialised', 1, true), err)\n"
+                     "assert(view:initWithViewSize(CCSize(80, 100)))\n"
+                     "view:setDataSource()\n"
+                     "view:registerScriptHandler(function(t) return 2 end, kNumberOfCellsInTableView)\n"
+                     "view:registerScriptHandler(function(t, i) return 80, 40 end, kTableCellSizeForIndex)\n"
+                     "view:registerScriptHandler(function(t, i) return t:dequeueCell() or CCTableViewCell:new() end,"
+                     " kTableCellSizeAtIndex)\n"
+                     "view:reloadData()\n"
+                     "assert(view:getContentSize().height == 80, view:getContentSize().height)\n"
+                     "assert(view:cellAtIndex(0) and view:cellAtIndex(1))\n"
+                     "view:release()"),
+              "");
+}
+
 TEST_F(LuaTableViewBindingsTest, ASizeFunctionWithOneValueAndAMissingCellAreHandled)
 {
     EXPECT_NE(runLua("local view = CCTableView:create(CCSize(80, 100))\n"

@@ -1,6 +1,7 @@
 #include "extensions/GUI/CCScrollView/CCScrollView.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "CCDirector.h"
@@ -107,6 +108,16 @@ bool CCScrollView::initWithViewSize(CCSize size, CCNode* container)
     return true;
 }
 
+void CCScrollView::checkInitialised(const char* function) const
+{
+    if (isInitialised()) {
+        return;
+    }
+    char reason[160];
+    snprintf(reason, sizeof(reason), "%s: not initialised; make it with create or initWithViewSize first", function);
+    CCAssert(isInitialised(), reason);
+}
+
 void CCScrollView::registerWithTouchDispatcher()
 {
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(), false);
@@ -114,6 +125,8 @@ void CCScrollView::registerWithTouchDispatcher()
 
 bool CCScrollView::isNodeVisible(CCNode* node)
 {
+    checkInitialised("CCScrollView::isNodeVisible");
+    CCAssert(node != NULL, "CCScrollView::isNodeVisible: the node must not be nil");
     const CCPoint offset = getContentOffset();
     const CCSize size = getViewSize();
     const float scale = getZoomScale();
@@ -124,6 +137,7 @@ bool CCScrollView::isNodeVisible(CCNode* node)
 void CCScrollView::pause(CCObject* sender)
 {
     CC_UNUSED_PARAM(sender);
+    checkInitialised("CCScrollView::pause");
     m_pContainer->pauseSchedulerAndActions();
     CCArray* children = m_pContainer->getChildren();
     for (unsigned int i = 0; children && i < children->count(); ++i)
@@ -133,6 +147,7 @@ void CCScrollView::pause(CCObject* sender)
 void CCScrollView::resume(CCObject* sender)
 {
     CC_UNUSED_PARAM(sender);
+    checkInitialised("CCScrollView::resume");
     CCArray* children = m_pContainer->getChildren();
     for (unsigned int i = 0; children && i < children->count(); ++i)
         static_cast<CCNode*>(children->objectAtIndex(i))->resumeSchedulerAndActions();
@@ -152,6 +167,7 @@ void CCScrollView::setTouchEnabled(bool e)
 
 void CCScrollView::setContentOffset(CCPoint offset, bool animated)
 {
+    checkInitialised("CCScrollView::setContentOffset");
     if (animated) {
         setContentOffsetInDuration(offset, kScrollAnimationDuration);
         return;
@@ -170,6 +186,7 @@ void CCScrollView::setContentOffset(CCPoint offset, bool animated)
 
 void CCScrollView::setContentOffsetInDuration(CCPoint offset, float dt)
 {
+    checkInitialised("CCScrollView::setContentOffsetInDuration");
     CCFiniteTimeAction* scroll = CCMoveTo::create(dt, offset);
     CCFiniteTimeAction* expire =
         CCCallFuncN::create(this, callfuncN_selector(CCScrollView::stoppedAnimatedScroll));
@@ -179,11 +196,13 @@ void CCScrollView::setContentOffsetInDuration(CCPoint offset, float dt)
 
 CCPoint CCScrollView::getContentOffset()
 {
+    checkInitialised("CCScrollView::getContentOffset");
     return m_pContainer->getPosition();
 }
 
 void CCScrollView::setZoomScale(float s)
 {
+    checkInitialised("CCScrollView::setZoomScale");
     if (m_pContainer->getScale() == s) {
         return;
     }
@@ -206,6 +225,7 @@ void CCScrollView::setZoomScale(float s)
 
 float CCScrollView::getZoomScale()
 {
+    checkInitialised("CCScrollView::getZoomScale");
     return m_pContainer->getScale();
 }
 
@@ -220,6 +240,7 @@ void CCScrollView::setZoomScale(float s, bool animated)
 
 void CCScrollView::setZoomScaleInDuration(float s, float dt)
 {
+    checkInitialised("CCScrollView::setZoomScaleInDuration");
     if (dt > 0) {
         if (m_pContainer->getScale() != s) {
             runAction(CCActionTween::create(dt, "zoomScale", m_pContainer->getScale(), s));
@@ -231,7 +252,7 @@ void CCScrollView::setZoomScaleInDuration(float s, float dt)
 
 void CCScrollView::updateTweenAction(float value, const char* key)
 {
-    if (key && strcmp(key, "zoomScale") == 0) {
+    if (isInitialised() && key && strcmp(key, "zoomScale") == 0) {
         setZoomScale(value);
     }
 }
@@ -249,6 +270,7 @@ CCNode* CCScrollView::getContainer()
 
 void CCScrollView::setContainer(CCNode* pContainer)
 {
+    checkInitialised("CCScrollView::setContainer");
     if (NULL == pContainer) {
         return;
     }
@@ -298,6 +320,7 @@ CCPoint CCScrollView::maxContainerOffset()
 
 CCPoint CCScrollView::minContainerOffset()
 {
+    checkInitialised("CCScrollView::minContainerOffset");
     return ccp(m_tViewSize.width - m_pContainer->getContentSize().width * m_pContainer->getScaleX(),
                m_tViewSize.height - m_pContainer->getContentSize().height * m_pContainer->getScaleY());
 }
@@ -379,6 +402,8 @@ void CCScrollView::updateInset()
 
 void CCScrollView::addChild(CCNode* child, int zOrder, int tag)
 {
+    CCAssert(child != NULL, "Argument must be non-nil");
+    checkInitialised("CCScrollView::addChild");
     child->ignoreAnchorPointForPosition(false);
     child->setAnchorPoint(ccp(0.0f, 0.0f));
     if (m_pContainer != child) {
@@ -390,11 +415,13 @@ void CCScrollView::addChild(CCNode* child, int zOrder, int tag)
 
 void CCScrollView::addChild(CCNode* child, int zOrder)
 {
+    CCAssert(child != NULL, "Argument must be non-nil");
     addChild(child, zOrder, child->getTag());
 }
 
 void CCScrollView::addChild(CCNode* child)
 {
+    CCAssert(child != NULL, "Argument must be non-nil");
     addChild(child, child->getZOrder(), child->getTag());
 }
 
@@ -472,7 +499,7 @@ void CCScrollView::visit()
 bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event)
 {
     CC_UNUSED_PARAM(event);
-    if (!isVisible()) {
+    if (!isVisible() || !isInitialised()) {
         return false;
     }
     const CCRect frame = getViewRect();
@@ -502,7 +529,7 @@ bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event)
 void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent* event)
 {
     CC_UNUSED_PARAM(event);
-    if (!isVisible() || !m_pTouches->containsObject(touch)) {
+    if (!isVisible() || !isInitialised() || !m_pTouches->containsObject(touch)) {
         return;
     }
     if (m_pTouches->count() == 1 && m_bDragging) {
@@ -556,7 +583,7 @@ void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent* event)
 void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event)
 {
     CC_UNUSED_PARAM(event);
-    if (!isVisible()) {
+    if (!isVisible() || !isInitialised()) {
         return;
     }
     if (m_pTouches->containsObject(touch)) {
@@ -574,7 +601,7 @@ void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event)
 void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent* event)
 {
     CC_UNUSED_PARAM(event);
-    if (!isVisible()) {
+    if (!isVisible() || !isInitialised()) {
         return;
     }
     m_pTouches->removeObject(touch);

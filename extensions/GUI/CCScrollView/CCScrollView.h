@@ -109,6 +109,10 @@ public:
     int getScriptHandler(int nScriptEventType);
 
 protected:
+    // A view made with new and never initialised has no container: it draws nothing, ignores
+    // touches, and the operations that need the container refuse it by name.
+    bool isInitialised() const { return m_pContainer != NULL; }
+    void checkInitialised(const char* function) const;
     void relocateContainer(bool animated);
     void deaccelerateScrolling(float dt);
     void performedAnimatedScroll(float dt);
