@@ -46,6 +46,7 @@ CCScrollView::CCScrollView()
 
 CCScrollView::~CCScrollView()
 {
+    CC_SAFE_RELEASE(m_pContainer);
     CC_SAFE_RELEASE(m_pTouches);
     for (std::map<int, int>::const_iterator it = m_mapScriptHandler.begin(); it != m_mapScriptHandler.end(); ++it)
         releaseHandler(it->second);
@@ -83,12 +84,14 @@ bool CCScrollView::initWithViewSize(CCSize size, CCNode* container)
     if (!CCLayer::init()) {
         return false;
     }
-    m_pContainer = container;
-    if (!m_pContainer) {
-        m_pContainer = CCLayer::create();
-        m_pContainer->ignoreAnchorPointForPosition(false);
-        m_pContainer->setAnchorPoint(ccp(0.0f, 0.0f));
+    if (!container) {
+        container = CCLayer::create();
+        container->ignoreAnchorPointForPosition(false);
+        container->setAnchorPoint(ccp(0.0f, 0.0f));
     }
+    container->retain();
+    CC_SAFE_RELEASE(m_pContainer);
+    m_pContainer = container;
     setViewSize(size);
     setTouchEnabled(true);
     CC_SAFE_RELEASE(m_pTouches);
@@ -284,14 +287,14 @@ void CCScrollView::setContainer(CCNode* pContainer)
         }
         return;
     }
-    // Held across the removal: the new container may already be one of our children.
+    // Taken before the removal: the new container may already be one of our children.
     pContainer->retain();
     removeAllChildrenWithCleanup(true);
+    m_pContainer->release();
     m_pContainer = pContainer;
     m_pContainer->ignoreAnchorPointForPosition(false);
     m_pContainer->setAnchorPoint(ccp(0.0f, 0.0f));
     addChild(m_pContainer);
-    pContainer->release();
     setViewSize(m_tViewSize);
 }
 

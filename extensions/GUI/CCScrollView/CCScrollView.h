@@ -125,6 +125,8 @@ protected:
     CCScrollViewDelegate* m_pDelegate;
     CCScrollViewDirection m_eDirection;
     bool m_bDragging;
+    // Retained as well as a child: a script that empties the view (removeAllChildren) leaves
+    // the view a container to scroll, not a freed one.
     fennec::CCNode* m_pContainer;
     bool m_bTouchMoved;
     fennec::CCPoint m_fMaxInset;
