@@ -35,6 +35,8 @@ class HttpTransfer
 public:
     // The result code of a transfer that the sink aborted from receiveBody or receiveHeader.
     static const int kWriteAborted;
+    // The result code of a transfer that ran out of time (connecting or in all).
+    static const int kTimedOut;
 
     // Sets up the transfer library once for the process; call on the main thread before the
     // first transfer is made (the library's global set-up is not thread-safe).
@@ -70,6 +72,9 @@ public:
 
     // After perform: the HTTP status of the last response.
     long responseCode() const;
+    // After a failed perform: the library's account of this failure ("Connection timed out
+    // after 3001 milliseconds"), or its text for the code when it gave none.
+    std::string failureDetail(int code) const;
     // After perform: the cookies the transfer holds, one line per cookie in the library's
     // cookie-list form (tab-separated domain, subdomains flag, path, secure, expiry, name, value).
     std::vector<std::string> cookieList() const;
@@ -78,6 +83,7 @@ private:
     explicit HttpTransfer(void* handle);
 
     void* m_handle;
+    char m_errorBuffer[256]; // the library's size for it (CURL_ERROR_SIZE)
 };
 
 } // namespace platform
