@@ -565,7 +565,7 @@ void AssetsManager::setTransferTimeout(unsigned int seconds)
 
 void AssetsManager::setMaxPackageSize(unsigned long long bytes)
 {
-    m_maxPackageSize = std::min(bytes, kMaxPackageBytes);
+    m_maxPackageSize = bytes < kMaxPackageBytes ? bytes : kMaxPackageBytes;
 }
 
 void AssetsManager::registerScriptHandler(int handler)
