@@ -160,11 +160,11 @@ public:
         // Closed by this side: nobody will take it.
         if (s._readyState != kStateOpen)
             return;
-        s._wsHelper->sendToUI(makeMessage(WsMessage::kReceived, makeData(payload.data(), payload.size(), binary)));
+        // Counted before it is queued: the main thread may take it at once.
         s._queuedMessages += 1;
         s._queuedBytes += payload.size();
-        if (s.receivedQueueFull())
-            s._transport->pauseReading(true);
+        s._wsHelper->sendToUI(makeMessage(WsMessage::kReceived, makeData(payload.data(), payload.size(), binary)));
+        s.updateReading();
     }
 
     void onTransportWritable() override { m_socket->writeQueued(); }
@@ -209,12 +209,25 @@ bool WebSocket::receivedQueueFull() const
     return _queuedMessages >= kMaxQueuedMessages || _queuedBytes >= kMaxQueuedBytes;
 }
 
+// The worker says it pauses before it looks at the queue once more, and the main thread
+// shrinks the queue before it looks whether the worker pauses: one of the two always sees
+// the other, so a paused worker is never left asleep beside a queue with room.
+void WebSocket::updateReading()
+{
+    bool pause = receivedQueueFull();
+    _readingPaused = pause;
+    if (pause && !receivedQueueFull()) {
+        pause = false;
+        _readingPaused = false;
+    }
+    _transport->pauseReading(pause);
+}
+
 void WebSocket::receivedMessageTaken(size_t bytes)
 {
-    const bool wasFull = receivedQueueFull();
     _queuedMessages -= 1;
     _queuedBytes -= bytes;
-    if (wasFull && !receivedQueueFull())
+    if (_readingPaused && !receivedQueueFull())
         wakeWorker();
 }
 
@@ -392,7 +405,7 @@ int WebSocket::onSubThreadLoop()
         if (!_transport->requestClose(kNormalClosure))
             return 1;
     }
-    _transport->pauseReading(receivedQueueFull());
+    updateReading();
     _transport->service();
     return 0;
 }

@@ -157,6 +157,8 @@ private:
     void wakeWorker();
     void reportFailure();
     bool receivedQueueFull() const;
+    // The worker's: stops or resumes reading from the server by how full the queue is.
+    void updateReading();
     // The main thread took a received message of that many bytes from the queue.
     void receivedMessageTaken(size_t bytes);
 
@@ -175,6 +177,7 @@ private:
     std::mutex _transportMutex; // guards _transport's existence for wake-ups from the main thread
     std::atomic<size_t> _queuedMessages{ 0 }; // received messages waiting for the main thread
     std::atomic<size_t> _queuedBytes{ 0 };
+    std::atomic<bool> _readingPaused{ false };
 };
 
 } // namespace extension
