@@ -471,6 +471,20 @@ TEST_F(WebSocketTest, AnAnswerThatDoesNotSwitchFailsTheConnection)
     }
 }
 
+TEST_F(WebSocketTest, AUrlThatWouldAddLinesToTheRequestIsRefused)
+{
+    RawWebSocketPeer peer(RawWebSocketPeer::Script{});
+    WebSocket socket;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(socket.init(delegate, peer.url() + "chat\r\nX-Injected: 1"));
+    const bool ended = heard(2);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "error", "close" }));
+    EXPECT_NE(log.find("failed: the path holds spaces or control characters"), std::string::npos) << log;
+    EXPECT_EQ(peer.request(), "") << "nothing may reach the server";
+}
+
 TEST_F(WebSocketTest, MessagesSentWithTheHandshakeAnswerAreKept)
 {
     RawWebSocketPeer::Script script;
@@ -543,8 +557,6 @@ TEST_F(WebSocketTest, FailedConnectionsReportAnErrorThenClose)
         "ws://127.0.0.1:0/",
         "ws://127.0.0.1:70000/",
         "ws://127.0.0.1:/",
-        // A line break would let the URL add header lines of its own to the request.
-        "ws://127.0.0.1:" + std::to_string(refusedPort()) + "/a\r\nX-Injected: 1",
     };
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);
