@@ -197,15 +197,19 @@ public:
         if (image.bytes() > kLargestCachedGlyph) {
             return &image;
         }
-        if (m_nBytes + image.bytes() > kGlyphCacheBytes) {
+        // Empty glyphs (spaces) count too: the entry itself is what they cost.
+        const size_t cost = image.bytes() + kEntryBytes;
+        if (m_nBytes + cost > kGlyphCacheBytes) {
             m_images.clear();
             m_nBytes = 0;
         }
-        m_nBytes += image.bytes();
+        m_nBytes += cost;
         return &(m_images[key] = std::move(image));
     }
 
 private:
+    static constexpr size_t kEntryBytes = sizeof(GlyphKey) + sizeof(GlyphImage) + 32;
+
     std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> m_images;
     size_t m_nBytes = 0;
 };
