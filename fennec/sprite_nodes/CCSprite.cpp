@@ -481,6 +481,10 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
 {
     CCAssert(pChild != NULL, "Argument must be non-NULL");
     if (m_pobBatchNode) {
+        // The batch takes the child before the tree does: the tree's checks come first.
+        if (!acceptsSubtree(pChild)) {
+            return;
+        }
         CCSprite* childSprite = dynamic_cast<CCSprite*>(pChild);
         CCAssert(childSprite, "CCSprite only supports CCSprites as children when using CCSpriteBatchNode");
         CCAssert(childSprite->getTexture() && m_pobTextureAtlas && m_pobTextureAtlas->getTexture() &&

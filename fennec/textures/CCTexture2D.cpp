@@ -327,4 +327,9 @@ void CCTexture2D::PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
     PVRHaveAlphaPremultiplied_ = haveAlphaPremultiplied;
 }
 
+bool CCTexture2D::PVRImagesHavePremultipliedAlpha()
+{
+    return PVRHaveAlphaPremultiplied_;
+}
+
 NS_FN_END

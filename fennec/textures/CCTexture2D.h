@@ -57,6 +57,7 @@ public:
     static void setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format);
     static CCTexture2DPixelFormat defaultAlphaPixelFormat();
     static void PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+    static bool PVRImagesHavePremultipliedAlpha();
 
     virtual CCTexture2DPixelFormat getPixelFormat() { return m_ePixelFormat; }
     virtual unsigned int getPixelsWide() { return m_uPixelsWide; }

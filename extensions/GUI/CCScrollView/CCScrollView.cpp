@@ -287,6 +287,10 @@ void CCScrollView::setContainer(CCNode* pContainer)
         }
         return;
     }
+    // A container the tree can't take deep enough leaves the view as it is.
+    if (pContainer->getParent() != this && !acceptsSubtree(pContainer)) {
+        return;
+    }
     // Taken before the removal: the new container may already be one of our children.
     pContainer->retain();
     removeAllChildrenWithCleanup(true);

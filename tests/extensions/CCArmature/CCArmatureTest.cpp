@@ -99,6 +99,33 @@ TEST_F(CCArmatureTest, BonesAreBuiltParentFirstAndLinkedByParentName)
                   "CCBone::addChild: a bone takes no node children (use addChildBone or addDisplay)");
 }
 
+// Bones update their children recursively: a chain of parents as deep as the node tree may grow
+// is built, the next bone below it is refused with one line and stays out of the armature, and
+// the chain updates.
+TEST_F(CCArmatureTest, ABoneChainStopsAtTheDepthBound)
+{
+    CCArmature* armature = CCArmature::create();
+    std::string parent;
+    for (int level = 0; level <= static_cast<int>(kCCNodeMaxDepth); ++level) {
+        const std::string name = "b" + std::to_string(level);
+        armature->addBone(CCBone::create(name.c_str()), parent.c_str());
+        parent = name;
+    }
+    const std::string deepest = "b" + std::to_string(static_cast<int>(kCCNodeMaxDepth));
+    ASSERT_NE(armature->getBone(deepest.c_str()), nullptr);
+    testing::internal::CaptureStdout();
+    armature->addBone(CCBone::create("past"), deepest.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("fennec: CCBone::addChildBone: a bone can't sit more than 10000 bones below its top bone "
+                       "('past' was not added below '" + deepest + "')"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(armature->getBone("past"), nullptr);
+    EXPECT_EQ(armature->getChildrenCount(), kCCNodeMaxDepth + 1);
+    armature->getBone(deepest.c_str())->setPosition(ccp(1, 1));
+    armature->update(1.0f / 60);
+}
+
 TEST_F(CCArmatureTest, UnregisteredNamesAndMissingMovementsAreMisuse)
 {
     registerHero();
