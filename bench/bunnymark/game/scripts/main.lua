@@ -3,13 +3,15 @@
 --   count  N           sprites
 --   size   2 | 32      the generated image res/bunny<size>.png
 --   mode   batch | scene   under one CCSpriteBatchNode, or added to the scene directly
+--   warmup W, seconds S    (both optional) after W frames, time at least S seconds of frames,
+--                          print "fps <value>" and end the game
 local settings = { count = 10000, size = 32, mode = "batch" }
 local path = CCFileUtils:sharedFileUtils():fullPathForFilename("bunnymark.txt")
 local file = io.open(path, "r")
 if file then
     for line in file:lines() do
         local name, value = line:match("^%s*(%w+)%s+(%S+)")
-        if name == "count" or name == "size" then
+        if name == "count" or name == "size" or name == "warmup" or name == "seconds" then
             settings[name] = tonumber(value)
         elseif name == "mode" then
             settings.mode = value
@@ -68,6 +70,37 @@ local function step(dt)
     end
 end
 
-scene:scheduleUpdateWithPriorityLua(step, 0)
+-- Wall-clock frame timing, the same as the side-by-side workloads' (bench/sidebyside).
+local function frameTimer(warmup, seconds)
+    local clock = cc_timeval:new()
+    local function now()
+        CCTime:gettimeofdayFennec(clock)
+        return clock.tv_sec + clock.tv_usec / 1e6
+    end
+    local frame, started = 0, nil
+    return function()
+        frame = frame + 1
+        if frame == warmup then
+            started = now()
+        elseif started then
+            local elapsed = now() - started
+            if elapsed >= seconds and frame - warmup >= 10 then
+                print(string.format("fps %.2f", (frame - warmup) / elapsed))
+                started = nil
+                CCDirector:sharedDirector():endToLua()
+            end
+        end
+    end
+end
+
+if settings.seconds then
+    local timer = frameTimer(settings.warmup or 60, settings.seconds)
+    scene:scheduleUpdateWithPriorityLua(function(dt)
+        step(dt)
+        timer()
+    end, 0)
+else
+    scene:scheduleUpdateWithPriorityLua(step, 0)
+end
 print(string.format("bunnymark: %d sprites of %d pixels, %s", count, settings.size, settings.mode))
 CCDirector:sharedDirector():runWithScene(scene)
