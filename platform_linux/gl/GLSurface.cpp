@@ -104,6 +104,11 @@ bool GLSurface::presentFramebuffer(GLuint framebuffer)
     m_uPresentedFramebuffer = framebuffer;
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    m_keptFrame.clear();
+    if (framebuffer == 0 && hasDrawableFramebuffer() && m_bKeepsPresentedFrames) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_keptFrame = readFramebufferPixels(0, 0, drawableWidth(), drawableHeight());
+    }
     const bool shown = showFramebuffer(framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     return shown;
@@ -111,6 +116,9 @@ bool GLSurface::presentFramebuffer(GLuint framebuffer)
 
 std::vector<uint8_t> GLSurface::readPixels() const
 {
+    if (m_uPresentedFramebuffer == 0 && !m_keptFrame.empty()) {
+        return m_keptFrame;
+    }
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     if (m_uPresentedFramebuffer != 0) {
