@@ -1,8 +1,8 @@
 -- The bunnymark's scene in the peer engine: N sprites of one image in one SpriteBatch, each
 -- moved every frame the way bench/bunnymark/game/scripts/main.lua moves them, with the same
--- generated image. `love peer N SIZE [FRAMES [WARMUP [SECONDS]]]`: after WARMUP frames
+-- generated image. `love peer N SIZE [FRAMES [WARMUP [SECONDS [MOVE]]]]`: after WARMUP frames
 -- (default 30) it times FRAMES frames (default 300), and at least SECONDS of them when given,
--- and prints "fps <value>".
+-- and prints "fps <value>". MOVE "no" leaves the sprites where they were put.
 local count, size, frames, warmUp, seconds = 10000, 2, 300, 30, 0
 
 local function image(side)
@@ -28,6 +28,7 @@ function love.run()
     frames = tonumber(args[3]) or frames
     warmUp = tonumber(args[4]) or warmUp
     seconds = tonumber(args[5]) or seconds
+    local move = args[6] ~= "no"
 
     local width, height = love.graphics.getDimensions()
     local gravity = 0.5
@@ -74,7 +75,9 @@ function love.run()
                 return 0
             end
         end
-        step()
+        if move then
+            step()
+        end
         love.graphics.clear(0, 0, 0)
         love.graphics.draw(batch)
         love.graphics.present()

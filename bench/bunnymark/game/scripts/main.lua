@@ -5,7 +5,8 @@
 --   mode   batch | scene   under one CCSpriteBatchNode, or added to the scene directly
 --   warmup W, seconds S    (both optional) after W frames, time at least S seconds of frames,
 --                          print "fps <value>" and end the game
-local settings = { count = 10000, size = 32, mode = "batch" }
+--   move   yes | no        no: the sprites stay where they were put (only the drawing is left)
+local settings = { count = 10000, size = 32, mode = "batch", move = "yes" }
 local path = CCFileUtils:sharedFileUtils():fullPathForFilename("bunnymark.txt")
 local file = io.open(path, "r")
 if file then
@@ -13,8 +14,8 @@ if file then
         local name, value = line:match("^%s*(%w+)%s+(%S+)")
         if name == "count" or name == "size" or name == "warmup" or name == "seconds" then
             settings[name] = tonumber(value)
-        elseif name == "mode" then
-            settings.mode = value
+        elseif name == "mode" or name == "move" then
+            settings[name] = value
         end
     end
     file:close()
@@ -48,6 +49,9 @@ for i = 1, count do
 end
 
 local function step(dt)
+    if settings.move == "no" then
+        return
+    end
     for i = 1, count do
         local x, y = xs[i] + vxs[i], ys[i] + vys[i]
         local vy = vys[i] + gravity
