@@ -125,6 +125,10 @@ void PlayerSession::beforeFrame()
         endDirector();
     }
     const long nextFrame = m_nFramesDone + 1;
+    // A window's frame is gone once swapped: the screenshot's frame is read before its swap.
+    if (!m_settings.screenshotPath.empty() && nextFrame == m_settings.frames && GLSurface::mainSurface()) {
+        GLSurface::mainSurface()->setKeepsPresentedFrames(true);
+    }
     while (!m_bEnding && m_nNextEvent < m_events.size() && m_events[m_nNextEvent].frame <= nextFrame) {
         if (m_events[m_nNextEvent].isTouch()) {
             const size_t end = touchSetEnd(m_events, m_nNextEvent);

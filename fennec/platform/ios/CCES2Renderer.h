@@ -1,6 +1,6 @@
 // The renderer of the GL view: the engine's framebuffer with its colour renderbuffer,
 // optional depth/stencil and multisample buffers, re-given storage whenever the drawable
-// changes size.
+// changes size. In a window the framebuffer is the window's own (framebuffer 0, names 0).
 #ifndef FENNEC_PLATFORM_IOS_CCES2RENDERER_H
 #define FENNEC_PLATFORM_IOS_CCES2RENDERER_H
 
