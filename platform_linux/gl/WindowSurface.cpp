@@ -207,3 +207,14 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";
 }
+
+#ifdef FENNEC_SANITIZE
+// The GL driver's dynamically loaded modules carry thread-local storage whose tracking by the
+// sanitizer goes wrong on this glibc: the leak checker's exit scan then reads a bogus range
+// and dies, depending on how the process happens to be laid out. Every sanitizer-built
+// program that draws (the player, the tests) links this file.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
