@@ -318,6 +318,7 @@ TEST_F(CCClippingNodeTest, AStencilThatLaterHoldsItsClippingNodeEnds)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_THAT(out, testing::HasSubstr("CCClippingNode: the stencil would reach more than 10000 levels"));
     EXPECT_FALSE(clipper->isRunning());
+    clipper->setStencil(NULL);  // the two hold each other
 }
 
 TEST_F(CCClippingNodeTest, WithoutStencilBufferEverythingDrawsUnclipped)
