@@ -238,9 +238,11 @@ void CCClippingNode::setStencil(CCNode* pStencil)
     if (holdsThis) {
         return;
     }
+    // The old stencil may hold this node: once it is released, this node may be gone.
+    CCNode* previous = m_pStencil;
     CC_SAFE_RETAIN(pStencil);
-    CC_SAFE_RELEASE(m_pStencil);
     m_pStencil = pStencil;
+    CC_SAFE_RELEASE(previous);
 }
 
 bool CCClippingNode::beginStencilCrossing(unsigned int& levelsBefore)

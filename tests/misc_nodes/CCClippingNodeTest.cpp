@@ -318,7 +318,8 @@ TEST_F(CCClippingNodeTest, AStencilThatLaterHoldsItsClippingNodeEnds)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_THAT(out, testing::HasSubstr("CCClippingNode: the stencil would reach more than 10000 levels"));
     EXPECT_FALSE(clipper->isRunning());
-    clipper->setStencil(NULL);  // the two hold each other
+    // The two hold each other: parting them frees both, the clipping node inside its own call.
+    clipper->setStencil(NULL);
 }
 
 TEST_F(CCClippingNodeTest, WithoutStencilBufferEverythingDrawsUnclipped)
