@@ -27,6 +27,13 @@ local function replacePlain(text, old, new, count)
     return (text:gsub(escape(old), (new:gsub("%%", "%%%%")), count))
 end
 
+local function readAll(path)
+    local file = assert(io.open(path, "rb"))
+    local text = file:read("*a")
+    file:close()
+    return text
+end
+
 local luaTypes = {
     toluafix_isnumber_exact = "LUA_TNUMBER",
     toluafix_isstring_exact = "LUA_TSTRING",
@@ -77,8 +84,8 @@ local function rewriteOverloads(text)
             if not reject then
                 return nil
             end
-            return head .. " {\n  const int tolua_argc = lua_gettop(tolua_S);\n  if (" .. reject
-                .. ")\n   goto tolua_lerror;\n }\n if (\n" .. remaining .. "\n )\n  goto tolua_lerror;"
+            return head .. " if (" .. reject .. ")\n  goto tolua_lerror;\n if (\n" .. remaining
+                .. "\n )\n  goto tolua_lerror;"
         end))
 end
 
@@ -159,6 +166,35 @@ local function rewriteValueChecks(text)
     end))
 end
 
+-- Every wrapper that asks how many arguments it was given asks once: the checks of parameters
+-- with a default and of the end of the arguments compare the count, and a number parameter with
+-- a default is read only when given (0 otherwise, as lua_tonumber gives for an absent value).
+-- A boolean parameter's default also takes nil, so its check keeps its own test.
+local function useArgumentCount(text)
+    return (text:gsub(wrapperPattern, function(head, name, body)
+        local defaulted = {}
+        body = body:gsub("!(toluafix_is[%w_]+)%(tolua_S,(%d+),([^&\n]-)1,&tolua_err%)", function(check, index, middle)
+            if check:find("boolean", 1, true) then
+                return nil
+            end
+            defaulted[tonumber(index)] = true
+            return "!(tolua_argc < " .. index .. " || " .. check .. "(tolua_S," .. index .. "," .. middle
+                .. "0,&tolua_err))"
+        end)
+        body = body:gsub("!toluafix_isnoobj%(tolua_S,(%d+),&tolua_err%)",
+            "!(tolua_argc < %1 || toluafix_isnoobj(tolua_S,%1,&tolua_err))")
+        body = body:gsub("lua_tonumber%(tolua_S,(%d+)%)", function(index)
+            if defaulted[tonumber(index)] then
+                return "(tolua_argc < " .. index .. " ? 0 : lua_tonumber(tolua_S," .. index .. "))"
+            end
+        end)
+        if body:find("tolua_argc", 1, true) then
+            body = " const int tolua_argc = lua_gettop(tolua_S);\n" .. body
+        end
+        return head .. body
+    end))
+end
+
 local function rewrite(text)
     text = rewriteValueChecks(text)
     text = replacePlain(text, '#include "tolua++.h"',
@@ -199,15 +235,9 @@ local function rewrite(text)
         .. "(\"[^\"]*\",%d+,&tolua_err)%)%)", "!toluafix_isvalue_usertype(tolua_S,%1,%2)")
     text = text:gsub("%f[%w_]tolua_pushnumber%(", "lua_pushnumber(")
     text = text:gsub("%f[%w_]tolua_pushboolean%(", "lua_pushboolean(")
-    return rewriteOverloads(text)
+    return useArgumentCount(rewriteOverloads(text))
 end
 
-local function readAll(path)
-    local file = assert(io.open(path, "rb"))
-    local text = file:read("*a")
-    file:close()
-    return text
-end
 
 local rawPath, outPath, unboundPath = arg[1], arg[2], arg[3]
 local text = readAll(rawPath)

@@ -6,7 +6,10 @@
 
 #include <tolua++.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "cocoa/CCObject.h"
@@ -195,13 +198,74 @@ inline void* toluafix_tousertype(lua_State* L, int lo)
     return lua_type(L, lo) > LUA_TNIL ? tolua_tousertype(L, lo, nullptr) : nullptr;
 }
 
+// Answers the class checks gave: objects with the metatable `mt` pass the check for `type`. An
+// entry holds for the Lua states opened in its generation; a new state may reuse the metatable
+// addresses of a closed one. The name is kept as well: a caller's type name need not outlive the
+// call, and another name may later sit at the same address.
+struct ToluafixKnownClass
+{
+    const void* mt;
+    const char* type;
+    unsigned generation;
+    char name[48];
+};
+const unsigned kToluafixKnownClasses = 1024;
+extern ToluafixKnownClass toluafix_known_classes[kToluafixKnownClasses];
+
+inline ToluafixKnownClass& toluafix_known_class_slot(const void* mt, const char* type)
+{
+    const uintptr_t slot = (reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3);
+    return toluafix_known_classes[slot % kToluafixKnownClasses];
+}
+
+inline bool toluafix_known_class(const void* mt, const char* type)
+{
+    const ToluafixKnownClass& known = toluafix_known_class_slot(mt, type);
+    return known.mt == mt && known.type == type && known.generation == toluafix_generation;
+}
+
+// Where a full userdata's metatable lies from the start of its block (found when a state is
+// opened), or 0: the metatable is then read through the API.
+extern ptrdiff_t toluafix_metatable_offset;
+
+// The metatable of the full userdata at `lo` (nullptr for none).
+inline const void* toluafix_userdata_metatable(lua_State* L, int lo)
+{
+    if (toluafix_metatable_offset != 0) {
+        const char* block = static_cast<const char*>(lua_touserdata(L, lo));
+        const void* mt;
+        memcpy(&mt, block + toluafix_metatable_offset, sizeof(mt));
+        return mt;
+    }
+    if (!lua_getmetatable(L, lo))
+        return nullptr;
+    const void* mt = lua_topointer(L, -1);
+    lua_settop(L, -2);
+    return mt;
+}
+
 // tolua_isusertype that remembers its answers: a user value whose class was once found to be
 // `type`, or to derive from it, passes without the walk through the registry. `type` must have
 // static storage (the generated wrappers' literals); every other case is tolua_isusertype's.
-int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+// Every bound call checks its self this way, and most arguments of a class.
+int toluafix_isusertype_checked(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+inline int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA && toluafix_known_class(toluafix_userdata_metatable(L, lo), type))
+        return 1;
+    return toluafix_isusertype_checked(L, lo, type, def, err);
+}
 
 // A value argument's check: no nil (tolua_isvaluenil) and of the class (toluafix_isusertype).
-int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+int toluafix_isvalue_usertype_checked(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+inline int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA && toluafix_known_class(toluafix_userdata_metatable(L, lo), type))
+        return 1;
+    return toluafix_isvalue_usertype_checked(L, lo, type, def, err);
+}
 
 // The object of a user value that passed its class check (nil gives NULL).
 inline void* toluafix_toself(lua_State* L)
@@ -210,11 +274,17 @@ inline void* toluafix_toself(lua_State* L)
     return block != nullptr ? *static_cast<void**>(block) : nullptr;
 }
 
-// Puts a faster method lookup on every class registered so far: the same search as tolua++'s
-// (the object's own fields first, then the class and its bases, variables through their
-// getters), with the class in which an inherited name was found remembered until a class
-// table gains a name. Call it once all classes are registered.
+// Gives every class registered so far a table of all its names, its own and inherited, from
+// which an object's method is read as from a plain method table. The search is tolua++'s (the
+// object's own fields first, then the class and its bases, variables through their getters),
+// and a class table changed by a script (a name added, replaced or removed) shows the change to
+// every object of the class and of the classes derived from it. Call it once all classes are
+// registered.
 void toluafix_speed_up_lookups(lua_State* L);
+
+// Gives the user value at `index` the metatable that suits it after its peer (its table of
+// fields of its own) was set or dropped: objects with a peer look there first.
+void toluafix_sync_peer_metatable(lua_State* L, int index);
 
 // The generated wrappers push every pointer result through this: engine objects go through
 // the registry, value types straight to tolua++.
