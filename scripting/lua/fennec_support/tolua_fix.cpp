@@ -296,6 +296,40 @@ int toluafix_fail_check(tolua_Error* err, int lo, const char* type)
 
 bool toluafix_converting = false;
 
+// A script number as Lua writes it; NaN has no sign worth showing.
+static void formatNumber(lua_Number n, char* text, size_t size)
+{
+    if (n != n)
+        snprintf(text, size, "nan");
+    else
+        snprintf(text, size, LUA_NUMBER_FMT, n);
+}
+
+// What the type takes, as the errors below end: "'int' (-2147483648 to 2147483647) expected."
+static void formatExpected(const ToluafixIntegerType& type, char* text, size_t size)
+{
+    snprintf(text, size, "'%s' (%lld to %lld) expected.", type.name, type.min, type.max);
+}
+
+int toluafix_integer_error(lua_State* L, int lo, const ToluafixIntegerType& type, const char* function)
+{
+    char value[64];
+    char expected[160];
+    formatNumber(lua_tonumber(L, lo), value, sizeof(value));
+    formatExpected(type, expected, sizeof(expected));
+    return luaL_error(L, "error in function '%s'.\n     argument #%d is %s; %s", function, lo, value, expected);
+}
+
+int toluafix_integer_variable_error(lua_State* L, int lo, const ToluafixIntegerType& type, const char* variable)
+{
+    char value[64];
+    char expected[160];
+    formatNumber(lua_tonumber(L, lo), value, sizeof(value));
+    formatExpected(type, expected, sizeof(expected));
+    return luaL_error(L, "invalid value in assignment to variable '%s'.\n     value is %s; %s", variable, value,
+                      expected);
+}
+
 int toluafix_isnumber_converted(lua_State* L, int lo, tolua_Error* err)
 {
     // lua_isnumber is true for text that lua_tonumber reads as a number.

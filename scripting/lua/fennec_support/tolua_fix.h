@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "cocoa/CCObject.h"
 
@@ -171,6 +173,116 @@ inline int toluafix_isboolean(lua_State* L, int lo, int def, tolua_Error* err)
     if (lua_type(L, lo) <= LUA_TBOOLEAN)
         return 1;
     return toluafix_fail_check(err, lo, "boolean");
+}
+
+// Integer parameters. A script number reaches an integer parameter truncated toward zero, as C
+// converts it (3.7 gives 3, -3.7 gives -3). A number whose truncation the parameter's type cannot
+// hold, where C's conversion is undefined, is an argument error naming the function and the
+// argument: NaN, an infinity, a number out of range, and a negative number for an unsigned type
+// (rather than a wrap to a large value the script did not mean).
+struct ToluafixIntegerType
+{
+    const char* name;
+    long long min;
+    long long max;
+};
+
+template <class T>
+constexpr ToluafixIntegerType toluafix_integer_type(const char* name)
+{
+    static_assert(std::is_integral<T>::value && (std::is_signed<T>::value || sizeof(T) < sizeof(long long)),
+                  "an integer type whose values a long long holds");
+    return ToluafixIntegerType{name, static_cast<long long>(std::numeric_limits<T>::min()),
+                               static_cast<long long>(std::numeric_limits<T>::max())};
+}
+
+// Whether the enumeration's underlying type is fixed (E{underlying value} is then well formed).
+template <class E, class = void>
+struct ToluafixFixedEnum : std::false_type
+{
+};
+template <class E>
+struct ToluafixFixedEnum<E, std::void_t<decltype(E{std::declval<std::underlying_type_t<E>>()})>> : std::true_type
+{
+};
+
+// The values of an enumeration: those of its underlying type when that is fixed; otherwise, as
+// C++ defines them, those of the smallest bit-field that holds every enumerator (`values`, all of
+// them: the binding declarations name them).
+template <class E, E... values>
+constexpr ToluafixIntegerType toluafix_enum_type(const char* name)
+{
+    if constexpr (ToluafixFixedEnum<E>::value) {
+        const ToluafixIntegerType underlying = toluafix_integer_type<std::underlying_type_t<E>>(name);
+        return underlying;
+    } else {
+        static_assert(sizeof...(values) > 0, "an enumeration without a fixed underlying type needs its enumerators");
+        const long long all[] = {static_cast<long long>(values)...};
+        long long lowest = all[0];
+        long long highest = all[0];
+        for (long long value : all) {
+            lowest = value < lowest ? value : lowest;
+            highest = value > highest ? value : highest;
+        }
+        const long long magnitude = lowest < 0 && -(lowest + 1) > highest ? -(lowest + 1) : highest;
+        long long top = 0;
+        while (top < magnitude)
+            top = top * 2 + 1;
+        return ToluafixIntegerType{name, lowest < 0 ? -top - 1 : 0, top};
+    }
+}
+
+// The type hand-written wrappers read most.
+inline constexpr ToluafixIntegerType toluafix_int_type = toluafix_integer_type<int>("int");
+
+// Whether `n`, truncated toward zero, is a value of the type (false for NaN).
+inline bool toluafix_integer_fits(lua_Number n, const ToluafixIntegerType& type)
+{
+    return n > static_cast<lua_Number>(type.min) - 1 && n < static_cast<lua_Number>(type.max) + 1;
+}
+
+// Raise the argument error of the function, or of an assignment to the variable, for the value.
+int toluafix_integer_error(lua_State* L, int lo, const ToluafixIntegerType& type, const char* function);
+int toluafix_integer_variable_error(lua_State* L, int lo, const ToluafixIntegerType& type, const char* variable);
+
+template <class T>
+inline T toluafix_integer_value(lua_Number n)
+{
+    if constexpr (std::is_enum<T>::value)
+        return static_cast<T>(static_cast<long long>(n));
+    else
+        return static_cast<T>(n);
+}
+
+// The integer argument at `lo` (0 when absent), which passed its number check.
+template <class T>
+inline T toluafix_tointeger(lua_State* L, int lo, const ToluafixIntegerType& type, const char* function)
+{
+    const lua_Number n = lua_tonumber(L, lo);
+    if (toluafix_integer_fits(n, type))
+        return toluafix_integer_value<T>(n);
+    toluafix_integer_error(L, lo, type, function);
+    return T();
+}
+
+// The same with the parameter's default for an absent argument.
+template <class T, class D>
+inline T toluafix_tointeger(lua_State* L, int lo, D def, const ToluafixIntegerType& type, const char* function)
+{
+    if (lua_gettop(L) < lo)
+        return static_cast<T>(def);
+    return toluafix_tointeger<T>(L, lo, type, function);
+}
+
+// The value assigned to an integer variable (argument 2 of its setter).
+template <class T>
+inline T toluafix_tointeger_variable(lua_State* L, const ToluafixIntegerType& type, const char* variable)
+{
+    const lua_Number n = lua_tonumber(L, 2);
+    if (toluafix_integer_fits(n, type))
+        return toluafix_integer_value<T>(n);
+    toluafix_integer_variable_error(L, 2, type, variable);
+    return T();
 }
 
 // Set while an overloaded function's overloads are tried a second time, with the conversions
