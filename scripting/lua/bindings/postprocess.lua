@@ -309,12 +309,8 @@ local function rewriteIntegerReads(text, enums)
             return names[n] or error(name .. ": a wrapper whose function or variable name this script cannot find")
         end
         local variable = name:match("^tolua_set_") ~= nil
-        body = body:gsub("%(%(([%w_:%s]-)%)%s*(%(?i?n?t?%)?)%s*tolua_tonumber%(tolua_S,(%d+),([^\n]-)%)%)", function(cType, cast, index, def)
+        local function read(cType, index, def, isEnum)
             cType = cType:gsub("^%s+", ""):gsub("%s+$", ""):gsub("%s+", " ")
-            local isEnum = cast == "(int)"
-            if cast ~= "" and not isEnum then
-                return nil
-            end
             if floatTypes[cType] then
                 return nil
             end
@@ -327,6 +323,14 @@ local function rewriteIntegerReads(text, enums)
             end
             return "toluafix_tointeger<" .. cType .. ">(tolua_S," .. index .. "," .. def .. "," .. object .. ",\""
                 .. where() .. "\")"
+        end
+        -- tolua++ reads an enumeration through int: ((E) (int)  tolua_tonumber(...)).
+        body = body:gsub("%(%(([%w_:]+)%)%s*%(int%)%s*tolua_tonumber%(tolua_S,(%d+),([^\n]-)%)%)",
+            function(cType, index, def)
+                return read(cType, index, def, true)
+            end)
+        body = body:gsub("%(%(([%w_%s]-)%)%s*tolua_tonumber%(tolua_S,(%d+),([^\n]-)%)%)", function(cType, index, def)
+            return read(cType, index, def, false)
         end)
         return head .. body
     end)
@@ -387,7 +391,6 @@ local function rewrite(text, enums)
     text = text:gsub("%f[%w_]tolua_pushboolean%(", "lua_pushboolean(")
     return useArgumentCount(referenceFunctionsLast(rewriteOverloads(text)))
 end
-
 
 local rawPath, outPath, unboundPath, pkgPath = arg[1], arg[2], arg[3], arg[4]
 local text = readAll(rawPath)
