@@ -128,7 +128,7 @@ TEST_F(LuaArgumentConventionsTest, IntegerArgumentsTheTypeCannotHoldAreErrors)
         {"return CCSpriteBatchNode:create('n.png', v):getChildrenCount()", "create'.\n     argument #3 is ",
          "'unsigned int' (0 to 4294967295) expected.", {{"5", 0}}, {{"-1", "-1"}}},
         // Hand-written wrappers.
-        {"return CCImage:new():initWithImageData('abc', 3, v) and 1 or 0", "initWithImageData'.\n     argument #4 is ",
+        {"return CCImage:new_local():initWithImageData('abc', 3, v) and 1 or 0", "initWithImageData'.\n     argument #4 is ",
          "'CCImage::EImageFormat' (0 to 7) expected.", {}, {{"8", "8"}}},
         {"CCScrollView:create(CCSize(10, 10)):registerScriptHandler(function() end, v) return 0",
          "registerScriptHandler'.\n     argument #3 is ", "'int' (-2147483648 to 2147483647) expected.",
