@@ -196,6 +196,10 @@ TEST_F(LuaArgumentConventionsTest, OverloadsPreferTheExactMatch)
                      "local w = CCSize(CCSize(5, 6)) assert(w.width == 5 and w.height == 6)\n"
                      "local v = CCSize(CCPoint(8, 9)) assert(v.width == 8 and v.height == 9)\n"
                      "assert(CCPoint('1', 2).x == 1)\n"
+                     // That choice, by conversion and past the first overload, leaves the next
+                     // overloaded call its exact round: a number key stays a number.
+                     "local numbered = CCDictionary:create() numbered:setObject(c, 9)\n"
+                     "assert(tolua.cast(numbered:allKeys():objectAtIndex(0), 'CCInteger') ~= nil)\n"
                      // A failed second try must not leave the next call converting first.
                      "assert(not pcall(node.setPosition, node, {}, 1))\n"
                      "d:setObject(c, 8)\n"
