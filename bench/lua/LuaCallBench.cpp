@@ -67,6 +67,13 @@ int rawSetRotation(lua_State* L)
     return 0;
 }
 
+int rawSetTag(lua_State* L)
+{
+    CCNode* node = rawSelf(L);
+    node->setTag(static_cast<int>(luaL_checkinteger(L, 2)));
+    return 0;
+}
+
 int rawIsVisible(lua_State* L)
 {
     lua_pushboolean(L, rawSelf(L)->isVisible());
@@ -83,6 +90,7 @@ void installRawNode(lua_State* L, CCNode* node)
                                     {"getPosition", rawGetPosition},
                                     {"setRotation", rawSetRotation},
                                     {"isVisible", rawIsVisible},
+                                    {"setTag", rawSetTag},
                                     {nullptr, nullptr}};
         for (const luaL_Reg* m = methods; m->name != nullptr; ++m) {
             lua_pushcfunction(L, m->func);
@@ -151,6 +159,9 @@ METHOD_BENCH(Bound_GetPosition, "benchNode", "o:getPosition()");
 METHOD_BENCH(Raw_SetRotation, "benchRaw", "o:setRotation(i)");
 METHOD_BENCH(Bound_SetRotation, "benchNode", "o:setRotation(i)");
 METHOD_BENCH(Raw_IsVisible, "benchRaw", "o:isVisible()");
+// An integer argument: the bound call also tests that the number fits an int.
+METHOD_BENCH(Raw_SetTag, "benchRaw", "o:setTag(i)");
+METHOD_BENCH(Bound_SetTag, "benchNode", "o:setTag(i)");
 METHOD_BENCH(Bound_IsVisible, "benchNode", "o:isVisible()");
 
 // The handlers count their calls, so every call does the same small work.
@@ -312,6 +323,7 @@ int main(int argc, char** argv)
     reporter.ratioTo("Bound_GetPosition", "Raw_GetPosition");
     reporter.ratioTo("Bound_SetRotation", "Raw_SetRotation");
     reporter.ratioTo("Bound_IsVisible", "Raw_IsVisible");
+    reporter.ratioTo("Bound_SetTag", "Raw_SetTag");
     reporter.ratioTo("Engine_ScheduleHandlerCall", "Raw_HandlerCall");
     reporter.ratioTo("Engine_TouchHandlerCall", "Raw_TouchHandlerCall");
     reporter.ratioTo("Engine_NodeEventCall", "Raw_HandlerCall");

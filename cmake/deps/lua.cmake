@@ -31,7 +31,7 @@ foreach(group ${FENNEC_LUA_BINDING_GROUPS})
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${TOLUA_PP_EXECUTABLE} -n ${group} -o ${raw} ${group}.pkg
-    COMMAND ${LUAJIT_EXECUTABLE} ${FENNEC_LUA_BINDINGS_DIR}/postprocess.lua ${raw} ${out} ${FENNEC_LUA_UNBOUND_LIST}
+    COMMAND ${LUAJIT_EXECUTABLE} ${FENNEC_LUA_BINDINGS_DIR}/postprocess.lua ${raw} ${out} ${FENNEC_LUA_UNBOUND_LIST} ${group}.pkg
     WORKING_DIRECTORY ${FENNEC_LUA_BINDINGS_DIR}
     DEPENDS ${FENNEC_LUA_PKG_FILES} ${FENNEC_LUA_BINDINGS_DIR}/postprocess.lua ${FENNEC_LUA_UNBOUND_LIST}
     COMMENT "Generating Lua bindings ${group}"

@@ -96,6 +96,29 @@ TEST_F(LuaControlBindingsTest, AHandlerThatResendsItsEventsStopsAtTheNestingBoun
     EXPECT_EQ(globalNumber("calls"), 254);
 }
 
+// The refusal lasts while the refused calls unwind, not longer: a script that sends again once
+// its first send came back (the same chunk, one call deep) sees its handler run to the bound.
+TEST_F(LuaControlBindingsTest, ASendAfterARefusedOneRunsToTheNestingBoundAgain)
+{
+    ASSERT_EQ(runLua("button = CCControlButton:create('Go', 'Arial', 12)\n"
+                     "calls = 0\n"
+                     "button:addHandleOfControlEvent(function(name, control)\n"
+                     "    calls = calls + 1\n"
+                     "    control:sendActionsForControlEvents(CCControlEventValueChanged)\n"
+                     "end, CCControlEventValueChanged)"),
+              "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runLua("button:sendActionsForControlEvents(CCControlEventValueChanged)\n"
+                     "first = calls\n"
+                     "button:sendActionsForControlEvents(CCControlEventValueChanged)\n"
+                     "second = calls - first\n"
+                     "button = nil"),
+              "");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(globalNumber("first"), 127);
+    EXPECT_EQ(globalNumber("second"), 127);
+}
+
 TEST_F(LuaControlBindingsTest, NineSliceSpritesWithInsetsAndTheControlsFactories)
 {
     EXPECT_EQ(runLua("local s = CCScale9Sprite:createWithInsets(CCRectMake(5, 5, 20, 20), 'box.png')\n"

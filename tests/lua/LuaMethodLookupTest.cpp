@@ -69,6 +69,36 @@ TEST_F(LuaMethodLookupTest, FieldsGivenAfterTheClassMethodWasFoundStillComeFirst
               "");
 }
 
+// An object with fields of its own stays an object of its class to tolua++: cast to a derived
+// class it keeps its fields and gains the class's methods, class tables changed later show through
+// its fields, and a value the script owns is still collected (its share released).
+TEST_F(LuaMethodLookupTest, AnObjectWithFieldsOfItsOwnStaysOfItsClass)
+{
+    EXPECT_EQ(runLua("local holder = CCArray:create()\n"
+                     "local function keep(object) holder:addObject(object) end\n"
+                     "keep(CCScene:create())\n"
+                     "collectgarbage() collectgarbage()\n"
+                     // Pushed again, the scene is seen as the array's CCObject.
+                     "local object = holder:objectAtIndex(0)\n"
+                     "assert(tolua.type(object) == 'CCObject')\n"
+                     "object.speed = 3\n"
+                     "assert(object.speed == 3 and tolua.type(object) == 'CCObject')\n"
+                     "local scene = tolua.cast(object, 'CCScene')\n"
+                     "assert(rawequal(scene, object) and tolua.type(scene) == 'CCScene')\n"
+                     "assert(scene.speed == 3 and scene:getTag() == -1)\n"
+                     "CCNode.lookupProbe = function(self) return self.speed end\n"
+                     "assert(scene:lookupProbe() == 3)\n"
+                     "CCNode.lookupProbe = nil\n"
+                     "assert(scene.lookupProbe == nil)\n"
+                     "tolua.setpeer(scene, nil)\n"
+                     "assert(scene.speed == nil and scene:getTag() == -1 and tolua.type(scene) == 'CCScene')\n"
+                     "local function owned() local camera = CCCamera:new_local() keep(camera) camera.note = 1 end\n"
+                     "owned()\n"
+                     "collectgarbage() collectgarbage()\n"
+                     "assert(holder:objectAtIndex(1):retainCount() == 1)"),
+              "");
+}
+
 // An overload that is not the one called leaves before its checks: each overload still works,
 // and a call that fits none still gets the error of the first.
 TEST_F(LuaMethodLookupTest, OverloadsAreChosenByCountAndTypeWithTheSameErrors)

@@ -186,8 +186,8 @@ return {
 }
 )";
 
-// Whether the name is held by the class table or a base's (functions, constants) or is one of
-// their variables (their ".get" tables).
+// Whether the class table reads the name (its own functions and constants, or a base's) or the
+// name is one of the variables of the class or a base (their ".get" tables).
 const char kReachable[] = R"(
 local list = ...
 local missing = {}
@@ -195,10 +195,11 @@ local function reachable(class, name)
   if class == "_G" then return _G[name] ~= nil end
   local t = _G[class]
   if type(t) ~= "table" then return false end
+  if t[name] ~= nil then return true end
   local c = t
   while c do
     local get = rawget(c, ".get")
-    if rawget(c, name) ~= nil or (get and get[name] ~= nil) then return true end
+    if get and get[name] ~= nil then return true end
     c = getmetatable(c)
   end
   return false

@@ -122,8 +122,8 @@ int lua_UIUtil_changeParent(lua_State* L)
         !toluafix_isnumber(L, 4, 1, &err) || !toluafix_isnumber(L, 5, 1, &err) ||
         !tolua_isnoobj(L, 6, &err))
         return argumentError(L, "UIUtil.changeParent", &err);
-    const int zOrder = lua_isnoneornil(L, 4) ? 0 : static_cast<int>(lua_tonumber(L, 4));
-    const int tag = lua_isnoneornil(L, 5) ? -1 : static_cast<int>(lua_tonumber(L, 5));
+    const int zOrder = lua_isnoneornil(L, 4) ? 0 : toluafix_tointeger<int>(L, 4, toluafix_int_type, "UIUtil.changeParent");
+    const int tag = lua_isnoneornil(L, 5) ? -1 : toluafix_tointeger<int>(L, 5, toluafix_int_type, "UIUtil.changeParent");
     toluafix_pushusertype(L, UIUtil::changeParent(nodeAt(L, 2), nodeAt(L, 3), zOrder, tag), "CCNode");
     return 1;
 }

@@ -4,6 +4,7 @@
 // inside, and listeners whose URL must be checked before anything is allocated.
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "ccMacros.h"
 #include "extensions/AssetsManager/AssetsManager.h"
@@ -194,16 +195,17 @@ int lua_CCCrypto_MD5(lua_State* L)
 // checked before the listener becomes a handler id, so a refused call keeps nothing.
 CCHTTPRequest* requestFromArguments(lua_State* L, const char* className, const char* function, bool start)
 {
+    const std::string error = std::string("#ferror in function '") + function + "'.";
     tolua_Error err;
     if (!isStaticCall(L, className, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
         !(lua_isnil(L, 3) || toluafix_isstring(L, 3, 0, &err)) || !toluafix_isnumber(L, 4, 1, &err) ||
         !tolua_isnoobj(L, 5, &err)) {
-        tolua_error(L, function, &err);
+        tolua_error(L, error.c_str(), &err);
         return nullptr;
     }
     const char* url = lua_tostring(L, 3);
     CCAssert(url, "CCHTTPRequest::initWithUrl() - invalid url");
-    const int method = static_cast<int>(tolua_tonumber(L, 4, kCCHTTPRequestMethodGET));
+    const int method = toluafix_tointeger<int>(L, 4, kCCHTTPRequestMethodGET, toluafix_int_type, function);
     const int listener = toluafix_ref_function(L, 2, 0);
     return start ? CCNetwork::createHTTPRequestLua(listener, url, method)
                  : CCHTTPRequest::createWithUrlLua(listener, url, method);
@@ -211,14 +213,14 @@ CCHTTPRequest* requestFromArguments(lua_State* L, const char* className, const c
 
 int lua_CCHTTPRequest_createWithUrl(lua_State* L)
 {
-    CCHTTPRequest* request = requestFromArguments(L, "CCHTTPRequest", "#ferror in function 'createWithUrl'.", false);
+    CCHTTPRequest* request = requestFromArguments(L, "CCHTTPRequest", "createWithUrl", false);
     toluafix_pushusertype(L, request, "CCHTTPRequest");
     return 1;
 }
 
 int lua_CCNetwork_createHTTPRequest(lua_State* L)
 {
-    CCHTTPRequest* request = requestFromArguments(L, "CCNetwork", "#ferror in function 'createHTTPRequest'.", true);
+    CCHTTPRequest* request = requestFromArguments(L, "CCNetwork", "createHTTPRequest", true);
     toluafix_pushusertype(L, request, "CCHTTPRequest");
     return 1;
 }

@@ -88,17 +88,22 @@ int lua_CCImage_initWithImageData(lua_State* L)
     size_t available = 0;
     const char* data = lua_tolstring(L, 2, &available);
     const lua_Number length = lua_tonumber(L, 3);
-    if (length < 0 || length > static_cast<lua_Number>(available)) {
+    if (!(length >= 0 && length <= static_cast<lua_Number>(available))) {
         CCLog("CCImage:initWithImageData: length %.0f does not fit the %lu bytes given", length,
               static_cast<unsigned long>(available));
         lua_pushboolean(L, 0);
         return 1;
     }
-    const auto format = static_cast<CCImage::EImageFormat>(static_cast<int>(tolua_tonumber(L, 4, CCImage::kFmtUnKnown)));
-    const bool decoded = self->initWithImageData(const_cast<char*>(data), static_cast<int>(length), format,
-                                                 static_cast<int>(tolua_tonumber(L, 5, 0)),
-                                                 static_cast<int>(tolua_tonumber(L, 6, 0)),
-                                                 static_cast<int>(tolua_tonumber(L, 7, 8)));
+    static constexpr ToluafixIntegerType formats =
+        toluafix_enum_type<CCImage::EImageFormat, CCImage::kFmtJpg, CCImage::kFmtPng, CCImage::kFmtTiff,
+                           CCImage::kFmtWebp, CCImage::kFmtRawData, CCImage::kFmtUnKnown>("CCImage::EImageFormat");
+    const char* function = "initWithImageData";
+    const auto format = toluafix_tointeger<CCImage::EImageFormat>(L, 4, CCImage::kFmtUnKnown, formats, function);
+    const int width = toluafix_tointeger<int>(L, 5, 0, toluafix_int_type, function);
+    const int height = toluafix_tointeger<int>(L, 6, 0, toluafix_int_type, function);
+    const int bitsPerComponent = toluafix_tointeger<int>(L, 7, 8, toluafix_int_type, function);
+    const bool decoded = self->initWithImageData(const_cast<char*>(data), static_cast<int>(length), format, width,
+                                                 height, bitsPerComponent);
     lua_pushboolean(L, decoded);
     return 1;
 }

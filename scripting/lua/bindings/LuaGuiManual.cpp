@@ -246,11 +246,12 @@ int registerScriptHandler(lua_State* L, const char* className, void (*installDel
         return 0;
     }
     View* view = static_cast<View*>(tolua_tousertype(L, 1, 0));
+    const int kind = toluafix_tointeger<int>(L, 3, toluafix_int_type, "registerScriptHandler");
     if (!view->getDelegate()) {
         installDelegate(view);
     }
     const int handler = toluafix_ref_function(L, 2, 0);
-    view->registerScriptHandler(handler, static_cast<int>(tolua_tonumber(L, 3, 0)));
+    view->registerScriptHandler(handler, kind);
     return 0;
 }
 

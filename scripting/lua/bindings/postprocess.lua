@@ -14,10 +14,15 @@
 --   reaches another by a conversion.
 -- * An overload that falls back to another first compares the argument count and the Lua
 --   types of its plain arguments, so a call meant for another overload leaves at once.
+-- * Integer and enumeration parameters and variables are read with toluafix_tointeger: a
+--   number the type cannot hold is an argument error naming the function (or variable) and
+--   the argument, never an undefined conversion. An enumeration's values come from its
+--   enumerators as the binding declarations name them.
 --
--- Every other rewrite substitutes one call for another: no wrapper gains work per call.
+-- Every other rewrite substitutes one call for another: no wrapper gains work per call but
+-- the range test of an integer argument.
 --
--- Usage: luajit postprocess.lua RAW_CPP OUT_CPP UNBOUND_LIST
+-- Usage: luajit postprocess.lua RAW_CPP OUT_CPP UNBOUND_LIST PKG
 
 local function escape(text)
     return (text:gsub("[%^%$%(%)%%%.%[%]%*%+%-%?]", "%%%0"))
@@ -25,6 +30,13 @@ end
 
 local function replacePlain(text, old, new, count)
     return (text:gsub(escape(old), (new:gsub("%%", "%%%%")), count))
+end
+
+local function readAll(path)
+    local file = assert(io.open(path, "rb"))
+    local text = file:read("*a")
+    file:close()
+    return text
 end
 
 local luaTypes = {
@@ -77,8 +89,8 @@ local function rewriteOverloads(text)
             if not reject then
                 return nil
             end
-            return head .. " {\n  const int tolua_argc = lua_gettop(tolua_S);\n  if (" .. reject
-                .. ")\n   goto tolua_lerror;\n }\n if (\n" .. remaining .. "\n )\n  goto tolua_lerror;"
+            return head .. " if (" .. reject .. ")\n  goto tolua_lerror;\n if (\n" .. remaining
+                .. "\n )\n  goto tolua_lerror;"
         end))
 end
 
@@ -159,7 +171,185 @@ local function rewriteValueChecks(text)
     end))
 end
 
-local function rewrite(text)
+-- A handler id is issued last, once the other arguments were read and `self` was found alive:
+-- a wrapper that raises an error on the way (an integer out of range, a dead object) leaves no
+-- function registered that nothing would release.
+local function referenceFunctionsLast(text)
+    return (text:gsub(wrapperPattern, function(head, name, body)
+        local references = {}
+        body = body:gsub("\n  LUA_FUNCTION [%w_]+ = toluafix_ref_function%(tolua_S,%d+,0%);", function(line)
+            references[#references + 1] = line
+            return ""
+        end)
+        if #references == 0 then
+            return nil
+        end
+        local call = body:find("\n  {\n", 1, true)
+        assert(call, name .. ": a handler parameter without the call block this script knows")
+        return head .. body:sub(1, call - 1) .. table.concat(references) .. body:sub(call)
+    end))
+end
+
+-- Every wrapper that asks how many arguments it was given asks once: the checks of parameters
+-- with a default and of the end of the arguments compare the count, and a number parameter with
+-- a default is read only when given (0 otherwise, as lua_tonumber gives for an absent value).
+-- A boolean parameter's default also takes nil, so its check keeps its own test.
+local function useArgumentCount(text)
+    return (text:gsub(wrapperPattern, function(head, name, body)
+        local defaulted = {}
+        body = body:gsub("!(toluafix_is[%w_]+)%(tolua_S,(%d+),([^&\n]-)1,&tolua_err%)", function(check, index, middle)
+            if check:find("boolean", 1, true) then
+                return nil
+            end
+            defaulted[tonumber(index)] = true
+            return "!(tolua_argc < " .. index .. " || " .. check .. "(tolua_S," .. index .. "," .. middle
+                .. "0,&tolua_err))"
+        end)
+        body = body:gsub("!toluafix_isnoobj%(tolua_S,(%d+),&tolua_err%)",
+            "!(tolua_argc < %1 || toluafix_isnoobj(tolua_S,%1,&tolua_err))")
+        body = body:gsub("lua_tonumber%(tolua_S,(%d+)%)", function(index)
+            if defaulted[tonumber(index)] then
+                return "(tolua_argc < " .. index .. " ? 0 : lua_tonumber(tolua_S," .. index .. "))"
+            end
+        end)
+        if body:find("tolua_argc", 1, true) then
+            body = " const int tolua_argc = lua_gettop(tolua_S);\n" .. body
+        end
+        return head .. body
+    end))
+end
+
+-- The enumerations the binding declarations of a group declare (following its $pfile lines):
+-- the C++ name of each, qualified by its class when declared inside one, and the C++ names of
+-- its enumerators.
+local function declaredEnums(pkgPath)
+    local enums = {}
+    local directory = pkgPath:match("^(.*/)") or ""
+    local seen = {}
+    local function scan(path)
+        if seen[path] then
+            return
+        end
+        seen[path] = true
+        local text = readAll(path):gsub("/%*.-%*/", ""):gsub("//[^\n]*", "")
+        for included in text:gmatch('%$pfile%s+"([^"]+)"') do
+            scan(directory .. included)
+        end
+        local classes = {}
+        for name, first, body in text:gmatch("%f[%w_]class%s+([%w_]+)[^{;]*()(%b{})") do
+            classes[#classes + 1] = { first = first, last = first + #body, name = name }
+        end
+        local function owner(position)
+            local found
+            for _, class in ipairs(classes) do
+                if position > class.first and position < class.last and (not found or class.first > found.first) then
+                    found = class
+                end
+            end
+            return found and (found.name .. "::") or ""
+        end
+        local function add(position, name, body)
+            local prefix = owner(position)
+            local values = {}
+            for item in body:sub(2, -2):gmatch("[^,]+") do
+                local enumerator = item:match("^%s*([%a_][%w_]*)")
+                if enumerator then
+                    values[#values + 1] = prefix .. enumerator
+                end
+            end
+            enums[prefix .. name] = values
+        end
+        for position, body, name in text:gmatch("()%f[%w_]typedef%s+enum%s*[%w_]*%s*(%b{})%s*([%w_]+)%s*;") do
+            add(position, name, body)
+        end
+        for position, name, body in text:gmatch("()%f[%w_]enum%s+([%a_][%w_]*)%s*(%b{})") do
+            add(position, name, body)
+        end
+    end
+    scan(pkgPath)
+    return enums
+end
+
+local floatTypes = { float = true, double = true }
+
+-- Integer reads: every number read whose C type is no floating type goes through
+-- toluafix_tointeger with the type's values, declared once per file.
+local function rewriteIntegerReads(text, enums)
+    local names, previous = {}, {}
+    for _, name, body in text:gmatch(wrapperPattern) do
+        names[name] = body:match("in function '([^']+)'") or body:match("in accessing variable '([^']+)'")
+        previous[name] = body:match("\ntolua_lerror:\n return (tolua_[%w_]+)%(tolua_S%);")
+    end
+    local types, order = {}, {}
+    local function typeObject(cType, isEnum)
+        local object = "toluafix_type_" .. cType:gsub("::", "_"):gsub("%s+", "_")
+        if not types[object] then
+            local declaration
+            if isEnum then
+                local values = enums[cType]
+                if not values then
+                    error(cType .. ": an enumeration the binding declarations of this group do not declare")
+                end
+                declaration = "toluafix_enum_type<" .. table.concat({ cType, unpack(values) }, ", ") .. ">(\""
+                    .. cType .. "\")"
+            else
+                declaration = "toluafix_integer_type<" .. cType .. ">(\"" .. cType .. "\")"
+            end
+            types[object] = "static constexpr ToluafixIntegerType " .. object .. " = " .. declaration .. ";"
+            order[#order + 1] = object
+        end
+        return object
+    end
+    text = text:gsub(wrapperPattern, function(head, name, body)
+        local function where()
+            local n = name
+            while not names[n] and previous[n] do
+                n = previous[n]
+            end
+            return names[n] or error(name .. ": a wrapper whose function or variable name this script cannot find")
+        end
+        local variable = name:match("^tolua_set_") ~= nil
+        local function read(cType, index, def, isEnum)
+            cType = cType:gsub("^%s+", ""):gsub("%s+$", ""):gsub("%s+", " ")
+            if floatTypes[cType] then
+                return nil
+            end
+            local object = typeObject(cType, isEnum)
+            if variable then
+                return "toluafix_tointeger_variable<" .. cType .. ">(tolua_S," .. object .. ",\"" .. where() .. "\")"
+            end
+            if def == "0" then
+                return "toluafix_tointeger<" .. cType .. ">(tolua_S," .. index .. "," .. object .. ",\"" .. where() .. "\")"
+            end
+            return "toluafix_tointeger<" .. cType .. ">(tolua_S," .. index .. "," .. def .. "," .. object .. ",\""
+                .. where() .. "\")"
+        end
+        -- tolua++ reads an enumeration through int: ((E) (int)  tolua_tonumber(...)).
+        body = body:gsub("%(%(([%w_:]+)%)%s*%(int%)%s*tolua_tonumber%(tolua_S,(%d+),([^\n]-)%)%)",
+            function(cType, index, def)
+                return read(cType, index, def, true)
+            end)
+        body = body:gsub("%(%(([%w_%s]-)%)%s*tolua_tonumber%(tolua_S,(%d+),([^\n]-)%)%)", function(cType, index, def)
+            return read(cType, index, def, false)
+        end)
+        return head .. body
+    end)
+    if #order == 0 then
+        return text
+    end
+    local declarations = {}
+    for _, object in ipairs(order) do
+        declarations[#declarations + 1] = types[object]
+    end
+    -- After the includes and using-declarations: before the first wrapper or collector.
+    local first = text:find("\n#ifndef TOLUA_DISABLE", 1, true) or text:find("\n/* function to release", 1, true)
+    assert(first, "no place for the integer types")
+    return text:sub(1, first) .. "/* integer parameter types */\n" .. table.concat(declarations, "\n") .. "\n"
+        .. text:sub(first + 1)
+end
+
+local function rewrite(text, enums)
+    text = rewriteIntegerReads(text, enums)
     text = rewriteValueChecks(text)
     text = replacePlain(text, '#include "tolua++.h"',
         '#include "tolua++.h"\n#include "scripting/lua/fennec_support/tolua_fix.h"', 1)
@@ -199,17 +389,10 @@ local function rewrite(text)
         .. "(\"[^\"]*\",%d+,&tolua_err)%)%)", "!toluafix_isvalue_usertype(tolua_S,%1,%2)")
     text = text:gsub("%f[%w_]tolua_pushnumber%(", "lua_pushnumber(")
     text = text:gsub("%f[%w_]tolua_pushboolean%(", "lua_pushboolean(")
-    return rewriteOverloads(text)
+    return useArgumentCount(referenceFunctionsLast(rewriteOverloads(text)))
 end
 
-local function readAll(path)
-    local file = assert(io.open(path, "rb"))
-    local text = file:read("*a")
-    file:close()
-    return text
-end
-
-local rawPath, outPath, unboundPath = arg[1], arg[2], arg[3]
+local rawPath, outPath, unboundPath, pkgPath = arg[1], arg[2], arg[3], arg[4]
 local text = readAll(rawPath)
 
 local unbound = {}
@@ -241,5 +424,5 @@ if text:find('"LUA_STRING_OR_NIL"', 1, true) then
 end
 
 local out = assert(io.open(outPath, "wb"))
-out:write(rewrite(text))
+out:write(rewrite(text, declaredEnums(pkgPath)))
 out:close()

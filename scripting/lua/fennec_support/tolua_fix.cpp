@@ -13,32 +13,22 @@
 
 static int s_function_ref_id = 0;
 
-// Answers toluafix_isusertype gave: objects with the metatable `mt` pass the check for `type`.
-// An entry holds for the Lua states opened in its generation; a new state may reuse the
-// metatable addresses of a closed one.
-// The name is kept as well: a caller's type name need not outlive the call, and another name
-// may later sit at the same address.
-struct KnownClassCheck
-{
-    const void* mt;
-    const char* type;
-    unsigned generation;
-    char name[48];
-};
-static KnownClassCheck s_knownClassChecks[1024];
+ToluafixKnownClass toluafix_known_classes[kToluafixKnownClasses];
+ptrdiff_t toluafix_metatable_offset = 0;
 unsigned toluafix_generation = 1;
 
 // The tables live in the registry under their names, and under the address of their entry
 // here, which a lookup finds without hashing a long name. The value mapping (reference id to
 // the script value, weak) lets an object already handed to scripts be pushed again without
 // tolua++'s class-name lookups.
-// The peer marks (weak keys) hold true for every script value that was given fields of its own
-// (a peer table): the method lookup skips the peer for every other value.
-enum RegistryTable { kPtrMapping, kTypeMapping, kFunctionMapping, kValueMapping, kPeerMarks, kRegistryTableCount };
+// The flat tables list every class's table of names (see toluafix_speed_up_lookups).
+enum RegistryTable { kPtrMapping, kTypeMapping, kFunctionMapping, kValueMapping, kFlatTables, kRegistryTableCount };
 static const char* const kRegistryTableNames[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING,
                                                   TOLUA_REFID_FUNCTION_MAPPING, TOLUA_REFID_VALUE_MAPPING,
-                                                  "toluafix_peer_marks"};
+                                                  "toluafix_flat_tables"};
 static char s_registryTableKeys[kRegistryTableCount];
+
+static void findMetatableOffset(lua_State* L);
 
 static void newRegistryTable(lua_State* L, RegistryTable table)
 {
@@ -60,37 +50,16 @@ static void pushRegistryTable(lua_State* L, RegistryTable table)
 void toluafix_open(lua_State* L)
 {
     ++toluafix_generation;
+    findMetatableOffset(L);
     newRegistryTable(L, kPtrMapping);
     newRegistryTable(L, kTypeMapping);
     newRegistryTable(L, kFunctionMapping);
     newRegistryTable(L, kValueMapping);
-    newRegistryTable(L, kPeerMarks);
-    const RegistryTable weak[] = {kValueMapping, kPeerMarks};
-    const char* const modes[] = {"v", "k"};
-    for (int i = 0; i < 2; ++i) {
-        pushRegistryTable(L, weak[i]);
-        lua_newtable(L);
-        lua_pushstring(L, modes[i]);
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        lua_pop(L, 1);
-    }
-}
-
-// Marks the user value at `index` when it has a peer table.
-static void markPeer(lua_State* L, int index)
-{
-    if (lua_type(L, index) != LUA_TUSERDATA)
-        return;
-    lua_getfenv(L, index);
-    const bool hasPeer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX) && !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (!hasPeer)
-        return;
-    pushRegistryTable(L, kPeerMarks);
-    lua_pushvalue(L, index);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
+    pushRegistryTable(L, kValueMapping);
+    lua_newtable(L);
+    lua_pushstring(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
     lua_pop(L, 1);
 }
 
@@ -117,9 +86,8 @@ static void forgetCheckedValue(int refid)
 
 bool toluafix_check_known_value(lua_State* L, int refid, void* block, const char* type, bool staticType)
 {
-    if (lua_getmetatable(L, -1)) {
-        const void* mt = lua_topointer(L, -1);
-        lua_settop(L, -2);
+    const void* mt = toluafix_userdata_metatable(L, -1);
+    if (mt != nullptr) {
         tolua_Error err;
         if (knownClassCheck(mt, type, true) || isUsertype(L, lua_gettop(L), type, 0, &err, true)) {
             if (staticType)
@@ -187,6 +155,8 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
     const bool known = lua_istable(L, -1);
     lua_pop(L, 1);
     tolua_pushusertype(L, ptr, known ? type : "CCObject");
+    // tolua++ gives a value pushed as a more derived class that class's metatable.
+    toluafix_sync_peer_metatable(L, -1);
     rememberValue(L, *p_refid);
     return 0;
 }
@@ -327,6 +297,40 @@ int toluafix_fail_check(tolua_Error* err, int lo, const char* type)
 
 bool toluafix_converting = false;
 
+// A script number as Lua writes it; NaN has no sign worth showing.
+static void formatNumber(lua_Number n, char* text, size_t size)
+{
+    if (n != n)
+        snprintf(text, size, "nan");
+    else
+        snprintf(text, size, LUA_NUMBER_FMT, n);
+}
+
+// What the type takes, as the errors below end: "'int' (-2147483648 to 2147483647) expected."
+static void formatExpected(const ToluafixIntegerType& type, char* text, size_t size)
+{
+    snprintf(text, size, "'%s' (%lld to %lld) expected.", type.name, type.min, type.max);
+}
+
+int toluafix_integer_error(lua_State* L, int lo, const ToluafixIntegerType& type, const char* function)
+{
+    char value[64];
+    char expected[160];
+    formatNumber(lua_tonumber(L, lo), value, sizeof(value));
+    formatExpected(type, expected, sizeof(expected));
+    return luaL_error(L, "error in function '%s'.\n     argument #%d is %s; %s", function, lo, value, expected);
+}
+
+int toluafix_integer_variable_error(lua_State* L, int lo, const ToluafixIntegerType& type, const char* variable)
+{
+    char value[64];
+    char expected[160];
+    formatNumber(lua_tonumber(L, lo), value, sizeof(value));
+    formatExpected(type, expected, sizeof(expected));
+    return luaL_error(L, "invalid value in assignment to variable '%s'.\n     value is %s; %s", variable, value,
+                      expected);
+}
+
 int toluafix_isnumber_converted(lua_State* L, int lo, tolua_Error* err)
 {
     // lua_isnumber is true for text that lua_tonumber reads as a number.
@@ -357,34 +361,25 @@ int toluafix_istable(lua_State* L, int lo, const char* type, int def, tolua_Erro
     return tolua_istable(L, lo, def, err);
 }
 
-static KnownClassCheck& knownClassSlot(const void* mt, const char* type)
-{
-    const size_t slot = ((reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3)) %
-                        (sizeof(s_knownClassChecks) / sizeof(s_knownClassChecks[0]));
-    return s_knownClassChecks[slot];
-}
-
-// Whether values with the metatable `mt` were found to pass the check for `type`.
+// Whether values with the metatable `mt` were found to pass the check for `type`; `anyName` for
+// a caller whose type name may be a passing string, whose remembered answer also needs the same
+// text.
 static bool knownClassCheck(const void* mt, const char* type, bool anyName)
 {
-    const KnownClassCheck& known = knownClassSlot(mt, type);
-    return known.mt == mt && known.type == type && known.generation == toluafix_generation &&
-           (!anyName || strcmp(known.name, type) == 0);
+    return toluafix_known_class(mt, type) && (!anyName || strcmp(toluafix_known_class_slot(mt, type).name, type) == 0);
 }
 
-// toluafix_isusertype's work; `anyName` for a caller whose type name may be a passing string,
-// whose remembered answer also needs the same text.
+// toluafix_isusertype's work past the remembered answers.
 static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err, bool anyName)
 {
-    if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+    const void* mt = lua_type(L, lo) == LUA_TUSERDATA ? toluafix_userdata_metatable(L, lo) : nullptr;
+    if (mt == nullptr)
         return tolua_isusertype(L, lo, type, def, err);
-    const void* mt = lua_topointer(L, -1);
-    lua_pop(L, 1);
     if (knownClassCheck(mt, type, anyName))
         return 1;
     if (!tolua_isusertype(L, lo, type, def, err))
         return 0;
-    KnownClassCheck& known = knownClassSlot(mt, type);
+    ToluafixKnownClass& known = toluafix_known_class_slot(mt, type);
     const size_t length = strlen(type);
     if (length < sizeof(known.name)) {
         known.mt = mt;
@@ -397,282 +392,540 @@ static int isUsertype(lua_State* L, int lo, const char* type, int def, tolua_Err
     return 1;
 }
 
-// Whether the user value at `lo` has a metatable remembered to pass the check for `type`.
-static inline bool knownUserValue(lua_State* L, int lo, const char* type)
+int toluafix_isusertype_checked(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
 {
-    if (!lua_getmetatable(L, lo))
-        return false;
-    const void* mt = lua_topointer(L, -1);
-    lua_settop(L, -2);
-    const KnownClassCheck& known = knownClassSlot(mt, type);
-    return known.mt == mt && known.type == type && known.generation == toluafix_generation;
-}
-
-// Every bound call checks its self this way, and most arguments of a class: a remembered answer
-// takes no further call.
-int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
-{
-    if (lua_type(L, lo) == LUA_TUSERDATA && knownUserValue(L, lo, type))
-        return 1;
     return isUsertype(L, lo, type, def, err, false);
 }
 
-int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+int toluafix_isvalue_usertype_checked(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
 {
-    if (lua_type(L, lo) == LUA_TUSERDATA) {
-        if (knownUserValue(L, lo, type))
-            return 1;
-    } else if (toluafix_isvaluenil(L, lo, err)) {
+    if (lua_type(L, lo) != LUA_TUSERDATA && toluafix_isvaluenil(L, lo, err))
         return 0;
-    }
     return isUsertype(L, lo, type, def, err, false);
+}
+
+// LuaJIT keeps a full userdata's metatable in the header before its block. Where exactly is
+// LuaJIT's own business, so it is found here by looking for the metatables of two userdata made
+// for the purpose (and no metatable for a third); when no offset answers all three, the
+// metatable is read through the API.
+static void findMetatableOffset(lua_State* L)
+{
+    toluafix_metatable_offset = 0;
+    const int top = lua_gettop(L);
+    void* blocks[3];
+    const void* metatables[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        blocks[i] = lua_newuserdata(L, sizeof(void*));
+        if (i < 2) {
+            lua_newtable(L);
+            metatables[i] = lua_topointer(L, -1);
+            lua_setmetatable(L, -2);
+        }
+    }
+    // The header of a userdata (its metatable among its fields) takes at least four pointers.
+    for (ptrdiff_t offset = -static_cast<ptrdiff_t>(sizeof(void*)); offset >= -4 * static_cast<ptrdiff_t>(sizeof(void*));
+         offset -= static_cast<ptrdiff_t>(sizeof(void*))) {
+        bool matches = true;
+        for (int i = 0; i < 3 && matches; ++i) {
+            const void* stored;
+            memcpy(&stored, static_cast<const char*>(blocks[i]) + offset, sizeof(stored));
+            matches = stored == metatables[i];
+        }
+        if (matches) {
+            toluafix_metatable_offset = offset;
+            break;
+        }
+    }
+    lua_settop(L, top);
 }
 
 namespace {
 
-// Upvalues of the lookup closures: tolua++'s own event function, the name of the class tables'
-// variable getters, and a table whose [1] maps a metatable to {name = class the name was found
-// in} and whose [2] lists the classes' method caches (see kClassLookup).
-enum { kToluaEvent = 1, kGetters = 2, kFoundIn = 3 };
+// Method lookup. tolua++ keeps a class's functions and constants in its metatable, which
+// scripts see as the class table (`CCNode`), and finds an inherited name by walking the chain
+// of metatables at every call. Here every class metatable holds instead:
+// - ".own": the names registered on the class itself, taken out of the metatable so that every
+//   assignment to the class table, one that replaces a method too, reaches classAssign;
+// - ".flat": every name an object of the class has, its class's own or inherited, copied in on
+//   first use and forgotten when a class table changes. For a class without variables it is the
+//   metatable's __index: the interpreter reads a method from it without calling anything, as it
+//   reads a hand-written binding's method table.
+// The class table gets a metatable of its own (reads from ".flat", assignments through
+// classAssign, the calls and operators of the base's), whose metatable is the base class's
+// metatable: tolua++'s own walks up the chain (operators, variable setters) still reach the bases.
+// An object that needs itself to find a name goes through objectIndex: one of a class with
+// variables, and one with fields of its own (a peer table). Such an object is given its class's
+// peer metatable, a copy of the class metatable registered under the same class name, and goes
+// back to the class metatable when it loses its peer.
+const char kOwn[] = ".own";
+const char kFlat[] = ".flat";
+// In the metatable of a class with variables in its chain.
+const char kVariables[] = ".variables";
+// In a class metatable: its peer metatable, once made; in a peer metatable: its class metatable.
+const char kPeerMetatable[] = ".peermt";
+const char kClassMetatable[] = ".classmt";
 
-// tolua++'s event function does the whole job for the stack's first two values.
-int toluaIndex(lua_State* L)
+// tolua++'s own events, which the class metatables held before.
+lua_CFunction s_toluaIndexEvent = nullptr;
+lua_CFunction s_toluaNewIndexEvent = nullptr;
+
+// Names the class metatable keeps: tolua++'s bookkeeping (".get", ".collector", "tolua_ubox",
+// ...) and the metamethods.
+bool isInternalKey(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TSTRING)
+        return true;
+    const char* key = lua_tostring(L, index);
+    return key[0] == '.' || (key[0] == '_' && key[1] == '_') || strncmp(key, "tolua_", 6) == 0;
+}
+
+// Pushes the table field `name` of the table at `index` (raw), or nothing and false.
+bool pushRawField(lua_State* L, int index, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+    if (lua_istable(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// Pushes the metatable of the base class of the class metatable at `index` (absolute), or
+// nothing and false for a root class.
+bool pushBase(lua_State* L, int index)
+{
+    if (!lua_getmetatable(L, index))
+        return false;
+    // The class table's metatable; its metatable is the base's class metatable.
+    const bool hasBase = lua_getmetatable(L, -1) != 0;
+    lua_remove(L, hasBase ? -2 : -1);
+    if (!hasBase)
+        return false;
+    lua_pushstring(L, kOwn);
+    lua_rawget(L, -2);
+    const bool isClass = lua_istable(L, -1);
+    lua_pop(L, isClass ? 1 : 2);
+    return isClass;
+}
+
+// The __index of a ".flat" table (upvalue: its class metatable): the name from the nearest class
+// of the chain that has it, remembered in the table.
+int fillFlat(lua_State* L)
 {
     lua_settop(L, 2);
-    lua_pushvalue(L, lua_upvalueindex(kToluaEvent));
-    lua_insert(L, 1);
-    lua_call(L, 2, 1);
-    return 1;
-}
-
-// A value the class chain gave for a name (at the top of the stack) and the class table it
-// came from, where an object of the class without a field of that name finds it again.
-int classValue(lua_State* L, int found)
-{
-    lua_pushvalue(L, found);
-    return 2;
-}
-
-// obj[key] for an engine object; tables (class tables) and numeric keys (operator[]) are left
-// to tolua++.
-int fastIndex(lua_State* L)
-{
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_isnumber(L, 2))
-        return toluaIndex(L);
-    // The object's own fields (its peer table) come first.
-    lua_getfenv(L, 1);
-    if (!lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    // stack: flat key class
+    while (pushRawField(L, 3, kOwn)) {
         lua_pushvalue(L, 2);
-        lua_gettable(L, -2);
-        if (!lua_isnil(L, -1))
+        lua_rawget(L, 4);
+        if (!lua_isnil(L, 5)) {
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 5);
+            lua_rawset(L, 1);
             return 1;
-    }
-    lua_settop(L, 2);
-    if (!lua_getmetatable(L, 1)) {
-        lua_pushnil(L);
-        return 1;
-    }
-    // stack: obj key mt
-    lua_pushvalue(L, 2);
-    lua_rawget(L, 3);
-    if (!lua_isnil(L, 4))
-        return classValue(L, 3);
-    lua_settop(L, 3);
-
-    lua_rawgeti(L, lua_upvalueindex(kFoundIn), 1);
-    lua_pushvalue(L, 3);
-    lua_rawget(L, 4);
-    if (!lua_istable(L, 5)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, 3);
-        lua_pushvalue(L, 5);
-        lua_rawset(L, 4);
-    }
-    // stack: obj key mt foundIn foundIn[mt]
-    lua_pushvalue(L, 2);
-    lua_rawget(L, 5);
-    if (lua_istable(L, 6)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, 6);
-        if (!lua_isnil(L, 7))
-            return classValue(L, 6);
-    }
-    lua_settop(L, 5);
-
-    // tolua++'s order: at each class, its methods, then its variables; then its base.
-    lua_pushvalue(L, 3);
-    for (;;) {
-        // stack: obj key mt foundIn foundIn[mt] class
-        lua_pushvalue(L, lua_upvalueindex(kGetters));
-        lua_rawget(L, 6);
-        if (lua_istable(L, 7)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, 7);
-            if (lua_iscfunction(L, 8) || lua_istable(L, 8))
-                return toluaIndex(L);
         }
-        lua_settop(L, 6);
-        if (!lua_getmetatable(L, 6))
+        lua_settop(L, 3);
+        if (!pushBase(L, 3))
             break;
-        lua_replace(L, 6);
-        lua_pushvalue(L, 2);
-        lua_rawget(L, 6);
-        if (!lua_isnil(L, 7)) {
-            lua_pushvalue(L, 2);
-            lua_pushvalue(L, 6);
-            lua_rawset(L, 5);
-            return classValue(L, 6);
-        }
-        lua_settop(L, 6);
+        lua_replace(L, 3);
     }
     lua_pushnil(L);
     return 1;
 }
 
-// Forgets every class in which a name was found and empties every class's method cache.
-void forgetClassLookups(lua_State* L)
+// obj[key] for an object with a peer or of a class with variables: the peer's field first, then
+// the class chain in tolua++'s order (at each class its names, then its variables; then its
+// base). Numeric keys (operator[]) are tolua++'s.
+int objectIndex(lua_State* L)
 {
-    lua_newtable(L);
-    lua_rawseti(L, lua_upvalueindex(kFoundIn), 1);
-    lua_rawgeti(L, lua_upvalueindex(kFoundIn), 2);
-    const int caches = lua_gettop(L);
-    const int count = static_cast<int>(lua_objlen(L, caches));
-    for (int i = 1; i <= count; ++i) {
-        lua_rawgeti(L, caches, i);
-        lua_pushnil(L);
-        while (lua_next(L, -2) != 0) {
-            lua_pop(L, 1);
-            lua_pushvalue(L, -1);
-            lua_pushnil(L);
-            lua_rawset(L, -4);
+    lua_settop(L, 2);
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        lua_getfenv(L, 1);
+        if (lua_istable(L, 3) && !lua_rawequal(L, 3, LUA_REGISTRYINDEX)) {
+            // The peer may have an __index of its own.
+            lua_pushvalue(L, 2);
+            lua_gettable(L, 3);
+            if (!lua_isnil(L, -1))
+                return 1;
         }
+        lua_settop(L, 2);
+    }
+    if (lua_type(L, 2) == LUA_TNUMBER || !lua_getmetatable(L, 1)) {
+        lua_settop(L, 2);
+        lua_pushcfunction(L, s_toluaIndexEvent);
+        lua_insert(L, 1);
+        lua_call(L, 2, 1);
+        return 1;
+    }
+    // stack: obj key mt
+    lua_pushstring(L, kVariables);
+    lua_rawget(L, 3);
+    const bool variables = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    if (!variables) {
+        if (!pushRawField(L, 3, kFlat)) {
+            lua_pushnil(L);
+            return 1;
+        }
+        lua_pushvalue(L, 2);
+        lua_gettable(L, 4);
+        return 1;
+    }
+    while (pushRawField(L, 3, kOwn)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 4);
+        if (!lua_isnil(L, 5))
+            return 1;
+        lua_settop(L, 3);
+        if (pushRawField(L, 3, ".get")) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, 4);
+            if (lua_iscfunction(L, 5)) {
+                lua_pushvalue(L, 1);
+                lua_call(L, 1, 1);
+                return 1;
+            }
+            if (lua_istable(L, 5)) {
+                // An array variable: tolua++ hands out its accessor.
+                lua_settop(L, 2);
+                lua_pushcfunction(L, s_toluaIndexEvent);
+                lua_insert(L, 1);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+        }
+        lua_settop(L, 3);
+        if (!pushBase(L, 3))
+            break;
+        lua_replace(L, 3);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// Pushes the peer metatable of the class metatable at `mt` (absolute), making it the first time.
+void pushPeerMetatable(lua_State* L, int mt)
+{
+    if (pushRawField(L, mt, kPeerMetatable))
+        return;
+    lua_newtable(L);
+    const int peer = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, mt) != 0) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, peer);
+    }
+    lua_pushstring(L, "__index");
+    lua_pushcfunction(L, objectIndex);
+    lua_rawset(L, peer);
+    lua_pushstring(L, kClassMetatable);
+    lua_pushvalue(L, mt);
+    lua_rawset(L, peer);
+    if (lua_getmetatable(L, mt))
+        lua_setmetatable(L, peer);
+
+    // The same class to tolua++: its name, and its bases and itself as what it derives from
+    // (tolua++ keeps a value's metatable when it is pushed again as a class it derives from).
+    lua_pushvalue(L, mt);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const int name = lua_gettop(L);
+    lua_pushvalue(L, peer);
+    lua_pushvalue(L, name);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, "tolua_super");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        const int supers = lua_gettop(L);
+        lua_newtable(L);
+        const int derives = lua_gettop(L);
+        lua_pushvalue(L, mt);
+        lua_rawget(L, supers);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2) != 0) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, derives);
+            }
+        }
+        lua_pop(L, 1);
+        lua_pushvalue(L, name);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, derives);
+        lua_pushvalue(L, peer);
+        lua_pushvalue(L, derives);
+        lua_rawset(L, supers);
+    }
+    lua_settop(L, peer);
+
+    lua_pushstring(L, kPeerMetatable);
+    lua_pushvalue(L, peer);
+    lua_rawset(L, mt);
+}
+
+// obj[key] = value for objects: tolua++'s (a variable's setter, or a field in the object's
+// peer, which the event makes when the object has none), then the metatable that suits it.
+int instanceAssign(lua_State* L)
+{
+    lua_settop(L, 3);
+    lua_pushcfunction(L, s_toluaNewIndexEvent);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_call(L, 3, 0);
+    toluafix_sync_peer_metatable(L, 1);
+    return 0;
+}
+
+// Forgets `key` in every ".flat" table: after a class table changed, a class may find the name
+// in another class of its chain, or no longer find it.
+void forgetFlatName(lua_State* L, int key)
+{
+    pushRegistryTable(L, kFlatTables);
+    const int tables = lua_gettop(L);
+    const int count = static_cast<int>(lua_objlen(L, tables));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, tables, i);
+        lua_pushvalue(L, key);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
 }
 
-// Assignments to objects go to tolua++. One to a class table sets a static variable through
-// its setter or stores the name in that table; it may give the class a name its derived
-// classes found in a base, so every remembered class is forgotten. (tolua++'s own event hands
-// a class table's assignment up the chain of metatables, which ends back at the same event
-// and overflows the stack: a script could not add a method to an engine class.)
-int fastNewIndex(lua_State* L)
+// ClassTable[key] = value: a static variable's setter, or a name of the class (a script may add,
+// replace or remove one: every object of the class or of a derived class sees the change, unless
+// a nearer class has the name).
+int classAssign(lua_State* L)
 {
     lua_settop(L, 3);
-    if (lua_type(L, 1) != LUA_TTABLE) {
-        // The event may give the object its peer table.
-        lua_pushvalue(L, lua_upvalueindex(kToluaEvent));
-        lua_pushvalue(L, 1);
+    if (pushRawField(L, 1, ".set")) {
         lua_pushvalue(L, 2);
-        lua_pushvalue(L, 3);
-        lua_call(L, 3, 0);
-        markPeer(L, 1);
-        return 0;
-    }
-    forgetClassLookups(L);
-    lua_pushstring(L, ".set");
-    lua_rawget(L, 1);
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_iscfunction(L, -1)) {
+        lua_rawget(L, 4);
+        if (lua_iscfunction(L, 5)) {
             lua_pushvalue(L, 1);
             lua_pushvalue(L, 3);
             lua_call(L, 2, 0);
             return 0;
         }
+        lua_settop(L, 3);
     }
-    lua_settop(L, 3);
-    lua_rawset(L, 1);
+    if (isInternalKey(L, 2) || !pushRawField(L, 1, kOwn)) {
+        lua_settop(L, 3);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
+        lua_rawset(L, 1);
+        // The peer metatable is a copy.
+        if (pushRawField(L, 1, kPeerMetatable)) {
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_rawset(L, -3);
+        }
+        return 0;
+    }
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, 4);
+    forgetFlatName(L, 2);
     return 0;
 }
 
-// Builds a class's __index: a Lua function, which the interpreter calls for less than a C
-// function. It remembers, per name, the class table the chain found the name in, and reads
-// the name there again when the object never had fields of its own (no peer mark), so a
-// class table's changed entry is seen at once; everything else goes to fastIndex, whose
-// answers from the class chain fill the cache.
-const char kClassLookup[] = R"(
-local lookup, peers, caches = ...
-local rawget = rawget
-return function()
-    local cache = {}
-    caches[#caches + 1] = cache
-    return function(o, k)
-        local class = cache[k]
-        if class ~= nil and not peers[o] then
-            local v = rawget(class, k)
-            if v ~= nil then
-                return v
-            end
-        end
-        local found, foundIn = lookup(o, k)
-        if foundIn ~= nil then
-            cache[k] = foundIn
-        end
-        return found
-    end
-end
-)";
-
-// Replaces the metatable's event `name` (a C function of tolua++'s): __index by a Lua lookup
-// made by `makeIndex` (at the top of the stack) over `fast`, __newindex by `fast` itself.
-void replaceEvent(lua_State* L, int mt, const char* name, lua_CFunction fast, int foundIn, int makeIndex)
+// Whether the class metatable at `mt` (absolute) or a base has variables; walks tolua++'s chain
+// of metatables, before any class is changed.
+bool chainHasVariables(lua_State* L, int mt)
 {
-    lua_pushstring(L, name);
-    lua_rawget(L, mt);
-    if (!lua_iscfunction(L, -1) || lua_tocfunction(L, -1) == fast) {
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, mt);
+    bool found = false;
+    for (;;) {
+        if (pushRawField(L, -1, ".get")) {
+            lua_pushnil(L);
+            found = lua_next(L, -2) != 0;
+            if (found)
+                break;
+            lua_pop(L, 1);
+        }
+        if (!lua_getmetatable(L, -1))
+            break;
+        lua_remove(L, -2);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const bool isClass = lua_isstring(L, -1) && strcmp(lua_tostring(L, -1), "tolua_commonclass") != 0;
         lua_pop(L, 1);
-        return;
+        if (!isClass)
+            break;
     }
-    lua_pushstring(L, ".get");
-    lua_pushvalue(L, foundIn);
-    lua_pushcclosure(L, fast, 3);
-    if (makeIndex != 0) {
-        // makeIndex(lookup, peer marks, caches)() is the class's own __index.
-        lua_pushvalue(L, makeIndex);
-        lua_insert(L, -2);
-        pushRegistryTable(L, kPeerMarks);
-        lua_rawgeti(L, foundIn, 2);
-        lua_call(L, 3, 1);
-        lua_call(L, 0, 1);
+    lua_settop(L, top);
+    return found;
+}
+
+// Gives the class metatable at `mt` (absolute) its ".own" and ".flat" tables, its class table's
+// own metatable and the events above. `variables`: the class or a base has variables.
+void setUpClass(lua_State* L, int mt, bool variables)
+{
+    const int top = lua_gettop(L);
+    lua_newtable(L);
+    const int own = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, mt) != 0) {
+        if (!isInternalKey(L, -2)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, own);
+        } else {
+            lua_pop(L, 1);
+        }
     }
-    lua_pushstring(L, name);
-    lua_insert(L, -2);
+    lua_pushnil(L);
+    while (lua_next(L, own) != 0) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, mt);
+    }
+
+    lua_newtable(L);
+    const int flat = lua_gettop(L);
+    lua_newtable(L);
+    lua_pushstring(L, "__index");
+    lua_pushvalue(L, mt);
+    lua_pushcclosure(L, fillFlat, 1);
+    lua_rawset(L, -3);
+    lua_setmetatable(L, flat);
+    pushRegistryTable(L, kFlatTables);
+    lua_pushvalue(L, flat);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
+
+    // The class table's metatable: the base's metamethods (calls, comparisons), reads from
+    // ".flat", assignments through classAssign; its metatable is the base.
+    lua_newtable(L);
+    const int classTableMeta = lua_gettop(L);
+    if (lua_getmetatable(L, mt)) {
+        const int base = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, base) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING && strncmp(lua_tostring(L, -2), "__", 2) == 0) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, classTableMeta);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_setmetatable(L, classTableMeta);
+    }
+    lua_pushstring(L, "__index");
+    lua_pushvalue(L, flat);
+    lua_rawset(L, classTableMeta);
+    lua_pushstring(L, "__newindex");
+    lua_pushcfunction(L, classAssign);
+    lua_rawset(L, classTableMeta);
+    lua_setmetatable(L, mt);
+
+    lua_pushstring(L, kOwn);
+    lua_pushvalue(L, own);
     lua_rawset(L, mt);
+    lua_pushstring(L, kFlat);
+    lua_pushvalue(L, flat);
+    lua_rawset(L, mt);
+    lua_pushstring(L, "__index");
+    if (variables) {
+        lua_pushcfunction(L, objectIndex);
+        lua_pushstring(L, kVariables);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, mt);
+    } else {
+        lua_pushvalue(L, flat);
+    }
+    lua_rawset(L, mt);
+    lua_pushstring(L, "__newindex");
+    lua_pushcfunction(L, instanceAssign);
+    lua_rawset(L, mt);
+    lua_settop(L, top);
 }
 
 } // namespace
 
+void toluafix_sync_peer_metatable(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return;
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    const int top = lua_gettop(L);
+    if (!lua_getmetatable(L, index))
+        return;
+    const int mt = top + 1;
+    lua_getfenv(L, index);
+    const bool hasPeer = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+    if (pushRawField(L, mt, kClassMetatable)) {
+        if (!hasPeer)
+            lua_setmetatable(L, index);
+    } else if (hasPeer && pushRawField(L, mt, kOwn)) {
+        // A class with variables already looks at the peer.
+        lua_pushstring(L, kVariables);
+        lua_rawget(L, mt);
+        if (!lua_toboolean(L, -1)) {
+            pushPeerMetatable(L, mt);
+            lua_setmetatable(L, index);
+        }
+    }
+    lua_settop(L, top);
+}
+
 void toluafix_speed_up_lookups(lua_State* L)
 {
     const int top = lua_gettop(L);
+    luaL_getmetatable(L, "tolua_commonclass");
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    lua_getfield(L, -1, "__index");
+    s_toluaIndexEvent = lua_tocfunction(L, -1);
+    lua_getfield(L, -2, "__newindex");
+    s_toluaNewIndexEvent = lua_tocfunction(L, -1);
+    lua_settop(L, top);
+    if (s_toluaIndexEvent == nullptr || s_toluaNewIndexEvent == nullptr)
+        return;
+    newRegistryTable(L, kFlatTables);
+
+    // A tolua++ class is registered both ways: registry[name] = metatable, registry[metatable] =
+    // name. Every class is looked at before any is changed.
     lua_newtable(L);
+    const int classes = lua_gettop(L);
     lua_newtable(L);
-    lua_rawseti(L, -2, 1);
-    lua_newtable(L);
-    lua_rawseti(L, -2, 2);
-    const int foundIn = lua_gettop(L);
-    int makeIndex = 0;
-    if (luaL_loadbuffer(L, kClassLookup, sizeof(kClassLookup) - 1, "=class lookup") == 0)
-        makeIndex = lua_gettop(L);
-    else
-        lua_settop(L, foundIn);
-    // A tolua++ class is registered both ways: registry[name] = metatable, registry[metatable] = name.
+    const int withVariables = lua_gettop(L);
+    int count = 0;
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1) &&
+            strcmp(lua_tostring(L, -2), "tolua_commonclass") != 0) {
             lua_pushvalue(L, -1);
             lua_rawget(L, LUA_REGISTRYINDEX);
             const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
             lua_pop(L, 1);
             if (isClass) {
-                const int mt = lua_gettop(L);
-                replaceEvent(L, mt, "__index", fastIndex, foundIn, makeIndex);
-                replaceEvent(L, mt, "__newindex", fastNewIndex, foundIn, 0);
+                lua_pushvalue(L, -1);
+                lua_rawseti(L, classes, ++count);
+                lua_pushvalue(L, -1);
+                lua_pushboolean(L, chainHasVariables(L, lua_gettop(L) - 1));
+                lua_rawset(L, withVariables);
             }
         }
+        lua_pop(L, 1);
+    }
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, classes, i);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, withVariables);
+        const bool variables = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        setUpClass(L, lua_gettop(L), variables);
         lua_pop(L, 1);
     }
     lua_settop(L, top);
@@ -733,6 +986,7 @@ static int tolua_checkedcast(lua_State* L)
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCObject", 0, &err)) {
         tolua_pushusertype(L, ptr, className);
+        toluafix_sync_peer_metatable(L, -1);
         return 1;
     }
     fennec::CCObject* object = static_cast<fennec::CCObject*>(ptr);
@@ -744,7 +998,8 @@ static int tolua_checkedcast(lua_State* L)
     return 1;
 }
 
-// tolua.setpeer(value, table): tolua++'s own, the value then marked as one with fields of its own.
+// tolua.setpeer(value, table): tolua++'s own, then the metatable that suits a value with (or
+// without) fields of its own.
 static int tolua_markedsetpeer(lua_State* L)
 {
     const int count = lua_gettop(L);
@@ -752,7 +1007,7 @@ static int tolua_markedsetpeer(lua_State* L)
     for (int i = 1; i <= count; ++i)
         lua_pushvalue(L, i);
     lua_call(L, count, 0);
-    markPeer(L, 1);
+    toluafix_sync_peer_metatable(L, 1);
     return 0;
 }
 

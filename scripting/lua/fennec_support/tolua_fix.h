@@ -6,8 +6,13 @@
 
 #include <tolua++.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "cocoa/CCObject.h"
 
@@ -170,6 +175,116 @@ inline int toluafix_isboolean(lua_State* L, int lo, int def, tolua_Error* err)
     return toluafix_fail_check(err, lo, "boolean");
 }
 
+// Integer parameters. A script number reaches an integer parameter truncated toward zero, as C
+// converts it (3.7 gives 3, -3.7 gives -3). A number whose truncation the parameter's type cannot
+// hold, where C's conversion is undefined, is an argument error naming the function and the
+// argument: NaN, an infinity, a number out of range, and a negative number for an unsigned type
+// (rather than a wrap to a large value the script did not mean).
+struct ToluafixIntegerType
+{
+    const char* name;
+    long long min;
+    long long max;
+};
+
+template <class T>
+constexpr ToluafixIntegerType toluafix_integer_type(const char* name)
+{
+    static_assert(std::is_integral<T>::value && (std::is_signed<T>::value || sizeof(T) < sizeof(long long)),
+                  "an integer type whose values a long long holds");
+    return ToluafixIntegerType{name, static_cast<long long>(std::numeric_limits<T>::min()),
+                               static_cast<long long>(std::numeric_limits<T>::max())};
+}
+
+// Whether the enumeration's underlying type is fixed (E{underlying value} is then well formed).
+template <class E, class = void>
+struct ToluafixFixedEnum : std::false_type
+{
+};
+template <class E>
+struct ToluafixFixedEnum<E, std::void_t<decltype(E{std::declval<std::underlying_type_t<E>>()})>> : std::true_type
+{
+};
+
+// The values of an enumeration: those of its underlying type when that is fixed; otherwise, as
+// C++ defines them, those of the smallest bit-field that holds every enumerator (`values`, all of
+// them: the binding declarations name them).
+template <class E, E... values>
+constexpr ToluafixIntegerType toluafix_enum_type(const char* name)
+{
+    if constexpr (ToluafixFixedEnum<E>::value) {
+        const ToluafixIntegerType underlying = toluafix_integer_type<std::underlying_type_t<E>>(name);
+        return underlying;
+    } else {
+        static_assert(sizeof...(values) > 0, "an enumeration without a fixed underlying type needs its enumerators");
+        const long long all[] = {static_cast<long long>(values)...};
+        long long lowest = all[0];
+        long long highest = all[0];
+        for (long long value : all) {
+            lowest = value < lowest ? value : lowest;
+            highest = value > highest ? value : highest;
+        }
+        const long long magnitude = lowest < 0 && -(lowest + 1) > highest ? -(lowest + 1) : highest;
+        long long top = 0;
+        while (top < magnitude)
+            top = top * 2 + 1;
+        return ToluafixIntegerType{name, lowest < 0 ? -top - 1 : 0, top};
+    }
+}
+
+// The type hand-written wrappers read most.
+inline constexpr ToluafixIntegerType toluafix_int_type = toluafix_integer_type<int>("int");
+
+// Whether `n`, truncated toward zero, is a value of the type (false for NaN).
+inline bool toluafix_integer_fits(lua_Number n, const ToluafixIntegerType& type)
+{
+    return n > static_cast<lua_Number>(type.min) - 1 && n < static_cast<lua_Number>(type.max) + 1;
+}
+
+// Raise the argument error of the function, or of an assignment to the variable, for the value.
+int toluafix_integer_error(lua_State* L, int lo, const ToluafixIntegerType& type, const char* function);
+int toluafix_integer_variable_error(lua_State* L, int lo, const ToluafixIntegerType& type, const char* variable);
+
+template <class T>
+inline T toluafix_integer_value(lua_Number n)
+{
+    if constexpr (std::is_enum<T>::value)
+        return static_cast<T>(static_cast<long long>(n));
+    else
+        return static_cast<T>(n);
+}
+
+// The integer argument at `lo` (0 when absent), which passed its number check.
+template <class T>
+inline T toluafix_tointeger(lua_State* L, int lo, const ToluafixIntegerType& type, const char* function)
+{
+    const lua_Number n = lua_tonumber(L, lo);
+    if (toluafix_integer_fits(n, type))
+        return toluafix_integer_value<T>(n);
+    toluafix_integer_error(L, lo, type, function);
+    return T();
+}
+
+// The same with the parameter's default for an absent argument.
+template <class T, class D>
+inline T toluafix_tointeger(lua_State* L, int lo, D def, const ToluafixIntegerType& type, const char* function)
+{
+    if (lua_gettop(L) < lo)
+        return static_cast<T>(def);
+    return toluafix_tointeger<T>(L, lo, type, function);
+}
+
+// The value assigned to an integer variable (argument 2 of its setter).
+template <class T>
+inline T toluafix_tointeger_variable(lua_State* L, const ToluafixIntegerType& type, const char* variable)
+{
+    const lua_Number n = lua_tonumber(L, 2);
+    if (toluafix_integer_fits(n, type))
+        return toluafix_integer_value<T>(n);
+    toluafix_integer_variable_error(L, 2, type, variable);
+    return T();
+}
+
 // Set while an overloaded function's overloads are tried a second time, with the conversions
 // above, after none of them matched exactly; cleared before the chosen overload runs.
 extern bool toluafix_converting;
@@ -195,13 +310,74 @@ inline void* toluafix_tousertype(lua_State* L, int lo)
     return lua_type(L, lo) > LUA_TNIL ? tolua_tousertype(L, lo, nullptr) : nullptr;
 }
 
+// Answers the class checks gave: objects with the metatable `mt` pass the check for `type`. An
+// entry holds for the Lua states opened in its generation; a new state may reuse the metatable
+// addresses of a closed one. The name is kept as well: a caller's type name need not outlive the
+// call, and another name may later sit at the same address.
+struct ToluafixKnownClass
+{
+    const void* mt;
+    const char* type;
+    unsigned generation;
+    char name[48];
+};
+const unsigned kToluafixKnownClasses = 1024;
+extern ToluafixKnownClass toluafix_known_classes[kToluafixKnownClasses];
+
+inline ToluafixKnownClass& toluafix_known_class_slot(const void* mt, const char* type)
+{
+    const uintptr_t slot = (reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3);
+    return toluafix_known_classes[slot % kToluafixKnownClasses];
+}
+
+inline bool toluafix_known_class(const void* mt, const char* type)
+{
+    const ToluafixKnownClass& known = toluafix_known_class_slot(mt, type);
+    return known.mt == mt && known.type == type && known.generation == toluafix_generation;
+}
+
+// Where a full userdata's metatable lies from the start of its block (found when a state is
+// opened), or 0: the metatable is then read through the API.
+extern ptrdiff_t toluafix_metatable_offset;
+
+// The metatable of the full userdata at `lo` (nullptr for none).
+inline const void* toluafix_userdata_metatable(lua_State* L, int lo)
+{
+    if (toluafix_metatable_offset != 0) {
+        const char* block = static_cast<const char*>(lua_touserdata(L, lo));
+        const void* mt;
+        memcpy(&mt, block + toluafix_metatable_offset, sizeof(mt));
+        return mt;
+    }
+    if (!lua_getmetatable(L, lo))
+        return nullptr;
+    const void* mt = lua_topointer(L, -1);
+    lua_settop(L, -2);
+    return mt;
+}
+
 // tolua_isusertype that remembers its answers: a user value whose class was once found to be
 // `type`, or to derive from it, passes without the walk through the registry. `type` must have
 // static storage (the generated wrappers' literals); every other case is tolua_isusertype's.
-int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+// Every bound call checks its self this way, and most arguments of a class.
+int toluafix_isusertype_checked(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+inline int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA && toluafix_known_class(toluafix_userdata_metatable(L, lo), type))
+        return 1;
+    return toluafix_isusertype_checked(L, lo, type, def, err);
+}
 
 // A value argument's check: no nil (tolua_isvaluenil) and of the class (toluafix_isusertype).
-int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+int toluafix_isvalue_usertype_checked(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+inline int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA && toluafix_known_class(toluafix_userdata_metatable(L, lo), type))
+        return 1;
+    return toluafix_isvalue_usertype_checked(L, lo, type, def, err);
+}
 
 // The object of a user value that passed its class check (nil gives NULL).
 inline void* toluafix_toself(lua_State* L)
@@ -210,11 +386,17 @@ inline void* toluafix_toself(lua_State* L)
     return block != nullptr ? *static_cast<void**>(block) : nullptr;
 }
 
-// Puts a faster method lookup on every class registered so far: the same search as tolua++'s
-// (the object's own fields first, then the class and its bases, variables through their
-// getters), with the class in which an inherited name was found remembered until a class
-// table gains a name. Call it once all classes are registered.
+// Gives every class registered so far a table of all its names, its own and inherited, from
+// which an object's method is read as from a plain method table. The search is tolua++'s (the
+// object's own fields first, then the class and its bases, variables through their getters),
+// and a class table changed by a script (a name added, replaced or removed) shows the change to
+// every object of the class and of the classes derived from it. Call it once all classes are
+// registered.
 void toluafix_speed_up_lookups(lua_State* L);
+
+// Gives the user value at `index` the metatable that suits it after its peer (its table of
+// fields of its own) was set or dropped: objects with a peer look there first.
+void toluafix_sync_peer_metatable(lua_State* L, int index);
 
 // The generated wrappers push every pointer result through this: engine objects go through
 // the registry, value types straight to tolua++.
