@@ -11,6 +11,7 @@
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -89,6 +90,7 @@ struct StencilState
 
     void restore() const
     {
+        ccGLFlushPendingDraws();
         glStencilFunc(func, ref, valueMask);
         glStencilOp(fail, passDepthFail, passDepthPass);
         glStencilMask(writeMask);
@@ -227,6 +229,7 @@ void CCClippingNode::visit()
     StencilState saved;
     saved.save();
 
+    ccGLFlushPendingDraws();
     glEnable(GL_STENCIL_TEST);
     CHECK_GL_ERROR_DRAW();
 
@@ -264,6 +267,8 @@ void CCClippingNode::visit()
     m_pStencil->visit();
     kmGLPopMatrix();
 
+    // The stencil drawn so far writes the mask under the state set for it.
+    ccGLFlushPendingDraws();
     glDepthMask(depthWriteMask);
 
     glStencilFunc(GL_EQUAL, maskLayerLe, maskLayerLe);
