@@ -434,6 +434,7 @@ void CCDirector::drawScene()
         m_pScheduler->update(m_fDeltaTime);
     }
 
+    ccGLFlushPendingDraws();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The switch happens after the scheduler ran: a new scene's updates and actions
@@ -453,6 +454,8 @@ void CCDirector::drawScene()
 
     m_uTotalFrames++;
 
+    // Every held-back draw is made before the frame is shown.
+    ccGLFlushPendingDraws();
     if (m_pobOpenGLView) {
         m_pobOpenGLView->swapBuffers();
     }
@@ -802,6 +805,7 @@ void CCDirector::setGLDefaultValues()
     setAlphaBlending(true);
     setDepthTest(false);
     setProjection(m_eProjection);
+    ccGLFlushPendingDraws();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
@@ -817,6 +821,7 @@ void CCDirector::setAlphaBlending(bool bOn)
 
 void CCDirector::setDepthTest(bool bOn)
 {
+    ccGLFlushPendingDraws();
     if (bOn) {
         glClearDepthf(1.0f);
         glEnable(GL_DEPTH_TEST);

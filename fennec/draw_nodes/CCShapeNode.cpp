@@ -6,6 +6,7 @@
 #include "cocoa/CCPointArray.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "support/CCPointExtension.h"
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -33,12 +34,14 @@ void CCShapeNode::draw()
 
 void CCShapeNode::beforeDraw()
 {
+    ccGLFlushPendingDraws();
     glLineWidth(m_lineWidth);
     ccDrawColor4F(m_color.r, m_color.g, m_color.b, m_color.a);
 }
 
 void CCShapeNode::afterDraw()
 {
+    ccGLFlushPendingDraws();
     glLineWidth(1.0f);
     ccDrawColor4F(1.0f, 1.0f, 1.0f, 1.0f);
 }

@@ -2,6 +2,7 @@
 
 #include "ccMacros.h"
 #include "textures/CCTexture2D.h"
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -22,6 +23,7 @@ CCGrabber::~CCGrabber()
 
 void CCGrabber::grab(CCTexture2D* pTexture)
 {
+    ccGLFlushPendingDraws();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pTexture->getName(), 0);
@@ -34,6 +36,8 @@ void CCGrabber::grab(CCTexture2D* pTexture)
 void CCGrabber::beforeRender(CCTexture2D* pTexture)
 {
     CC_UNUSED_PARAM(pTexture);
+    // What was drawn before the grid effect belongs to the frame, not to the grabbed texture.
+    ccGLFlushPendingDraws();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
     // The frame's own clear colour is restored afterwards: the next frame's clear needs it.
@@ -45,6 +49,7 @@ void CCGrabber::beforeRender(CCTexture2D* pTexture)
 void CCGrabber::afterRender(CCTexture2D* pTexture)
 {
     CC_UNUSED_PARAM(pTexture);
+    ccGLFlushPendingDraws();
     glBindFramebuffer(GL_FRAMEBUFFER, m_oldFBO);
     glClearColor(m_oldClearColor[0], m_oldClearColor[1], m_oldClearColor[2], m_oldClearColor[3]);
 }

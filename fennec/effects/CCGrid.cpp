@@ -192,6 +192,7 @@ void CCGridBase::setActive(bool bActive)
 void CCGridBase::set2DProjection()
 {
     const CCSize size = CCDirector::sharedDirector()->getWinSizeInPixels();
+    ccGLFlushPendingDraws();
     glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
 
     kmGLMatrixMode(KM_GL_PROJECTION);

@@ -13,6 +13,7 @@
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -140,6 +141,7 @@ struct StencilState
 
     void restore() const
     {
+        ccGLFlushPendingDraws();
         glStencilFunc(func, ref, valueMask);
         glStencilOp(fail, passDepthFail, passDepthPass);
         glStencilMask(writeMask);
@@ -343,6 +345,7 @@ void CCClippingNode::visit()
     StencilState saved;
     saved.save();
 
+    ccGLFlushPendingDraws();
     glEnable(GL_STENCIL_TEST);
     CHECK_GL_ERROR_DRAW();
 
@@ -384,6 +387,8 @@ void CCClippingNode::visit()
         endStencilCrossing(levelsBefore);
     }
 
+    // The stencil drawn so far writes the mask under the state set for it.
+    ccGLFlushPendingDraws();
     glDepthMask(depthWriteMask);
 
     glStencilFunc(GL_EQUAL, maskLayerLe, maskLayerLe);

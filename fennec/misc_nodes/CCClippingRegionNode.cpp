@@ -3,6 +3,7 @@
 
 #include "CCDirector.h"
 #include "platform/ios/CCEGLView.h"
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -42,12 +43,14 @@ void CCClippingRegionNode::visit()
 {
     CCEGLView* view = CCDirector::sharedDirector()->getOpenGLView();
     if (m_clippingEnabled && view) {
+        ccGLFlushPendingDraws();
         glEnable(GL_SCISSOR_TEST);
         const CCRect rect = getScissorRect();
         view->setScissorInPoints(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     }
     CCNode::visit();
     if (m_clippingEnabled) {
+        ccGLFlushPendingDraws();
         glDisable(GL_SCISSOR_TEST);
     }
 }

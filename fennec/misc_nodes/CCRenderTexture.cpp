@@ -11,6 +11,7 @@
 #include "kazmath/mat4.h"
 #include "platform/CCFileUtils.h"
 #include "support/ccUtils.h"
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -164,6 +165,7 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
             }
         }
 
+        ccGLFlushPendingDraws();
         glGenFramebuffers(1, &m_uFBO);
         glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_pTexture->getName(), 0);
@@ -208,6 +210,8 @@ void CCRenderTexture::setSprite(CCSprite* pSprite)
 
 void CCRenderTexture::begin()
 {
+    // What was drawn before belongs to the framebuffer bound until now.
+    ccGLFlushPendingDraws();
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPushMatrix();
     kmGLMatrixMode(KM_GL_MODELVIEW);
@@ -242,6 +246,7 @@ void CCRenderTexture::begin()
 void CCRenderTexture::clearBuffers(GLbitfield flags, float r, float g, float b, float a, float depthValue,
                                    int stencilValue)
 {
+    ccGLFlushPendingDraws();
     GLfloat oldColor[4] = {0, 0, 0, 0};
     GLfloat oldDepth = 0;
     GLint oldStencil = 0;
@@ -290,6 +295,7 @@ void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float d
 
 void CCRenderTexture::end()
 {
+    ccGLFlushPendingDraws();
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_nOldFBO));
     CCDirector::sharedDirector()->setViewport();
     kmGLMatrixMode(KM_GL_PROJECTION);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -204,6 +205,7 @@ void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 {
     int box[4];
     pointsToPixels(x, y, w, h, box);
+    ccGLFlushPendingDraws();
     glViewport(box[0], box[1], box[2], box[3]);
 }
 
@@ -211,6 +213,7 @@ void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
 {
     int box[4];
     pointsToPixels(x, y, w, h, box);
+    ccGLFlushPendingDraws();
     glScissor(box[0], box[1], box[2], box[3]);
 }
 

@@ -220,6 +220,8 @@ bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsi
     if (location < 0) {
         return false;
     }
+    // A held-back draw of this program must be made with the value it was drawn with.
+    ccGLFlushPendingDraws();
     const unsigned char* value = static_cast<const unsigned char*>(data);
     auto found = m_tUniformValues.find(location);
     if (found == m_tUniformValues.end()) {

@@ -26,6 +26,7 @@ GLuint s_uVAO = 0;
 bool s_bVertexAttribPosition = false;
 bool s_bVertexAttribColor = false;
 bool s_bVertexAttribTexCoords = false;
+void (*s_pPendingDraws)(void) = nullptr;
 
 void setBlending(GLenum sfactor, GLenum dfactor)
 {
@@ -53,8 +54,25 @@ void switchAttribArray(GLuint index, bool wanted, bool& current)
 
 } // namespace
 
+void ccGLFlushPendingDraws(void)
+{
+    if (s_pPendingDraws == nullptr) {
+        return;
+    }
+    void (*flush)(void) = s_pPendingDraws;
+    s_pPendingDraws = nullptr;
+    flush();
+}
+
+void ccGLSetPendingDraws(void (*flush)(void))
+{
+    s_pPendingDraws = flush;
+}
+
 void ccGLInvalidateStateCache(void)
 {
+    // Held-back draws belong to the state being forgotten (a lost context draws nothing).
+    ccGLFlushPendingDraws();
     kmGLFreeAll();
     s_uCurrentProjectionMatrix = kUnknownName;
     s_bVertexAttribPosition = false;
@@ -72,6 +90,7 @@ void ccGLInvalidateStateCache(void)
 
 void ccGLDeleteProgram(GLuint program)
 {
+    ccGLFlushPendingDraws();
     if (program == s_uCurrentShaderProgram) {
         s_uCurrentShaderProgram = kUnknownName;
     }
@@ -80,6 +99,7 @@ void ccGLDeleteProgram(GLuint program)
 
 void ccGLUseProgram(GLuint program)
 {
+    ccGLFlushPendingDraws();
     if (program == s_uCurrentShaderProgram) {
         return;
     }
@@ -89,6 +109,7 @@ void ccGLUseProgram(GLuint program)
 
 void ccGLBlendFunc(GLenum sfactor, GLenum dfactor)
 {
+    ccGLFlushPendingDraws();
     if (sfactor == s_eBlendingSource && dfactor == s_eBlendingDest) {
         return;
     }
@@ -104,6 +125,7 @@ void ccGLBindTexture2D(GLuint textureId)
 
 void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId)
 {
+    ccGLFlushPendingDraws();
     CCAssert(textureUnit < kCCMaxActiveTexture, "textureUnit is too big");
     if (s_uCurrentBoundTexture[textureUnit] == textureId) {
         return;
@@ -120,6 +142,7 @@ void ccGLDeleteTexture(GLuint textureId)
 
 void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId)
 {
+    ccGLFlushPendingDraws();
     // An out-of-range unit would write past the table: it only skips the cache update.
     if (textureUnit < kCCMaxActiveTexture && s_uCurrentBoundTexture[textureUnit] == textureId) {
         s_uCurrentBoundTexture[textureUnit] = kUnknownName;
@@ -129,6 +152,7 @@ void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId)
 
 void ccGLBindVAO(GLuint vaoId)
 {
+    ccGLFlushPendingDraws();
     if (s_uVAO == vaoId) {
         return;
     }
@@ -148,6 +172,7 @@ void ccSetProjectionMatrixDirty(void)
 
 void ccGLEnableVertexAttribs(unsigned int flags)
 {
+    ccGLFlushPendingDraws();
     // Attribute switches belong to the default vertex array state, never to an object a
     // drawer left bound.
     ccGLBindVAO(0);

@@ -1,7 +1,10 @@
 // The GL state cache: the few pieces of GL state that change between draws (program, blend
 // factors, bound textures, vertex array object, the three vertex attribute arrays) are
 // changed only through these functions, which skip the GL call when the value is unchanged.
-// Main thread only.
+// A drawer may hold its draws back to make them in one call (consecutive stand-alone sprites):
+// every function here first makes the draws held back, and so must every other GL call that
+// draws, reads pixels or changes state a draw depends on (ccGLFlushPendingDraws). Main thread
+// only.
 #ifndef FENNEC_SHADERS_CCGLSTATECACHE_H
 #define FENNEC_SHADERS_CCGLSTATECACHE_H
 
@@ -27,6 +30,13 @@ typedef enum {
 
 // Texture units the cache tracks.
 #define kCCMaxActiveTexture 16
+
+// Makes the draws held back, if any: called before any GL call that draws, reads or changes the
+// framebuffer, viewport, scissor, stencil, depth or clear state, and before presenting.
+void ccGLFlushPendingDraws(void);
+// Registers the function that makes the draws now held back; ccGLFlushPendingDraws forgets it
+// before calling it, so that the flush itself may use the cache. NULL when nothing is held.
+void ccGLSetPendingDraws(void (*flush)(void));
 
 void ccGLInvalidateStateCache(void);
 void ccGLUseProgram(GLuint program);

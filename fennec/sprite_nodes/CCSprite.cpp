@@ -14,6 +14,7 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "sprite_nodes/SpriteDrawBatch.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -444,6 +445,11 @@ void CCSprite::draw()
 {
     CCAssert(!m_pobBatchNode, "If CCSprite is being rendered by CCSpriteBatchNode, CCSprite#draw SHOULD NOT be called");
     CCAssert(getShaderProgram(), "No shader program set for this node");
+    // Drawn with the sprites before and after it when they share program, texture and blend
+    // function.
+    if (SpriteDrawBatch::add(getShaderProgram(), m_pobTexture ? m_pobTexture->getName() : 0, m_sBlendFunc, m_sQuad)) {
+        return;
+    }
     ccGLEnable(m_eGLServerState);
     getShaderProgram()->use();
     getShaderProgram()->setUniformsForBuiltins();

@@ -5,6 +5,7 @@
 #include "platform/CCGL.h"
 #include "platform_linux/gl/HeadlessSurface.h"
 #include "platform_linux/gl/WindowSurface.h"
+#include "shaders/ccGLStateCache.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -108,6 +109,7 @@ bool GLSurface::renderbufferStorageFromDrawable(GLenum internalFormat)
 
 bool GLSurface::presentFramebuffer(GLuint framebuffer)
 {
+    ccGLFlushPendingDraws();
     keepFrameScratchMemory();
     m_uPresentedFramebuffer = framebuffer;
     GLint bound = 0;
@@ -139,6 +141,8 @@ std::vector<uint8_t> GLSurface::readPixels() const
 
 std::vector<uint8_t> readFramebufferPixels(int x, int y, int width, int height)
 {
+    // A screenshot shows every draw made so far.
+    ccGLFlushPendingDraws();
     if (width <= 0 || height <= 0) {
         return {};
     }

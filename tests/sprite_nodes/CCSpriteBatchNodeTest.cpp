@@ -11,6 +11,7 @@
 #include "support/ImageFixtures.h"
 #include "support/MisuseCheck.h"
 #include "textures/CCTextureAtlas.h"
+#include "shaders/ccGLStateCache.h"
 
 #include <gmock/gmock.h>
 
@@ -71,6 +72,7 @@ protected:
 
     static uint32_t pixelAt(int x, int y)
     {
+        fennec::ccGLFlushPendingDraws();
         unsigned char p[4];
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         return fennec_test::rgbaAt(p, 1, 0, 0);

@@ -8,6 +8,7 @@
 #include "support/ImageFixtures.h"
 #include "support/MisuseCheck.h"
 #include "textures/CCTextureAtlas.h"
+#include "shaders/ccGLStateCache.h"
 
 using namespace fennec;
 
@@ -130,6 +131,8 @@ TEST_F(CCSpriteTest, FourColourImageScaledEightTimesReadsBackEachQuadrant)
     project2D(64);
     const unsigned int draws = g_uNumberOfDraws;
     sprite->visit();
+    // A sprite's draw may be held back to join the next; it is made before anything else draws.
+    ccGLFlushPendingDraws();
     EXPECT_EQ(g_uNumberOfDraws - draws, 1u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 

@@ -1,5 +1,6 @@
 // Shared headless GL context and small pixel helpers for the GL tests.
 #include "support/GLTestContext.h"
+#include "shaders/ccGLStateCache.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -33,6 +34,8 @@ std::string testVideoDriver()
 
 ScratchFramebuffer::ScratchFramebuffer(int width, int height) : m_nWidth(width), m_nHeight(height)
 {
+    // Sprites held back to be drawn together belong to the framebuffer bound before this one.
+    fennec::ccGLFlushPendingDraws();
     glGenFramebuffers(1, &m_uFramebuffer);
     glGenRenderbuffers(1, &m_uColor);
     glGenRenderbuffers(1, &m_uDepthStencil);
@@ -49,6 +52,7 @@ ScratchFramebuffer::ScratchFramebuffer(int width, int height) : m_nWidth(width),
 
 ScratchFramebuffer::~ScratchFramebuffer()
 {
+    fennec::ccGLFlushPendingDraws();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteRenderbuffers(1, &m_uDepthStencil);
     glDeleteRenderbuffers(1, &m_uColor);

@@ -33,6 +33,7 @@ protected:
 // colour-renderable (RGBA8888, RGBA4444, RGB5A1, RGB565, RGB888).
 inline std::vector<uint8_t> readTexture(GLuint name, int width, int height)
 {
+    fennec::ccGLFlushPendingDraws();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLuint framebuffer = 0;

@@ -15,6 +15,7 @@
 #include "platform/ios/CCEGLView.h"
 #include "script_support/CCScriptSupport.h"
 #include "touch_dispatcher/CCTouch.h"
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_EXT_BEGIN
 
@@ -437,6 +438,7 @@ void CCScrollView::beforeDraw()
     if (!m_bClippingToBounds) {
         return;
     }
+    ccGLFlushPendingDraws();
     m_bScissorRestored = false;
     const CCRect frame = getViewRect();
     CCEGLView* glView = CCEGLView::sharedOpenGLView();
@@ -461,6 +463,7 @@ void CCScrollView::afterDraw()
     if (!m_bClippingToBounds) {
         return;
     }
+    ccGLFlushPendingDraws();
     if (m_bScissorRestored) {
         CCEGLView::sharedOpenGLView()->setScissorInPoints(m_tParentScissorRect.origin.x, m_tParentScissorRect.origin.y,
                                                           m_tParentScissorRect.size.width,

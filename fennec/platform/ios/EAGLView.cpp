@@ -9,6 +9,7 @@
 #include "platform_linux/gl/GLSurface.h"
 
 #include <cstring>
+#include "shaders/ccGLStateCache.h"
 
 NS_FN_BEGIN
 
@@ -236,6 +237,8 @@ void EAGLView::swapBuffers()
     if (s_overlayDrawer) {
         s_overlayDrawer();
     }
+    // The overlay and the fields may have held draws back.
+    ccGLFlushPendingDraws();
     if (multiSampling_) {
         glBindFramebuffer(kReadFramebuffer, renderer_->msaaFrameBuffer());
         glBindFramebuffer(kDrawFramebuffer, renderer_->defaultFrameBuffer());

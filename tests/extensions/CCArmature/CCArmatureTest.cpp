@@ -18,6 +18,7 @@
 #include "support/GLTestContext.h"
 #include "support/MisuseCheck.h"
 #include "textures/CCTextureAtlas.h"
+#include "shaders/ccGLStateCache.h"
 
 using namespace fennec;
 using namespace fennec::extension;
@@ -45,6 +46,7 @@ protected:
 
 uint32_t pixelAt(int x, int y)
 {
+    fennec::ccGLFlushPendingDraws();
     unsigned char p[4];
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];

@@ -1,0 +1,170 @@
+// The batch of consecutive stand-alone sprites. Quads are kept in clip space, so a projection
+// or framebuffer change between two sprites needs nothing beyond the flush its GL call makes.
+#include "sprite_nodes/SpriteDrawBatch.h"
+
+#include "CCDirector.h"
+#include "kazmath/GL/matrix.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "textures/CCQuadIndices.h"
+
+#include <cstddef>
+
+NS_FN_BEGIN
+
+namespace {
+
+// 16-bit indices reach 65,536 vertices: 16,384 quads.
+const unsigned int kMaxQuads = 16384;
+
+void transform(const kmMat4& m, const ccVertex3F& v, GLfloat* out)
+{
+    const float* a = m.mat;
+    out[0] = a[0] * v.x + a[4] * v.y + a[8] * v.z + a[12];
+    out[1] = a[1] * v.x + a[5] * v.y + a[9] * v.z + a[13];
+    out[2] = a[2] * v.x + a[6] * v.y + a[10] * v.z + a[14];
+    out[3] = a[3] * v.x + a[7] * v.y + a[11] * v.z + a[15];
+}
+
+} // namespace
+
+SpriteDrawBatch::SpriteDrawBatch()
+: m_uQuads(0)
+, m_pProgram(nullptr)
+, m_uTexture(0)
+, m_tBlend{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}
+, m_pCheckedProgram(nullptr)
+, m_bCheckedProgramDraws(false)
+, m_bEnabled(true)
+{
+}
+
+SpriteDrawBatch& SpriteDrawBatch::shared()
+{
+    static SpriteDrawBatch instance;
+    return instance;
+}
+
+void SpriteDrawBatch::setEnabled(bool enabled)
+{
+    ccGLFlushPendingDraws();
+    shared().m_bEnabled = enabled;
+}
+
+bool SpriteDrawBatch::isEnabled()
+{
+    return shared().m_bEnabled;
+}
+
+// Only the built-in textured program: its vertex shader uses nothing but the combined matrix,
+// which the batch sets to the identity, and it has no uniform of its own. A game's program may
+// read the position or the separate matrices, or set uniforms between two sprites.
+bool SpriteDrawBatch::draws(CCGLProgram* program)
+{
+    if (program == m_pCheckedProgram) {
+        return m_bCheckedProgramDraws;
+    }
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    CCGLProgram* textured = cache ? cache->programForKey(kCCShader_PositionTextureColor) : nullptr;
+    CC_SAFE_RETAIN(program);
+    CC_SAFE_RELEASE(m_pCheckedProgram);
+    m_pCheckedProgram = program;
+    m_bCheckedProgramDraws = program != nullptr && program == textured &&
+                             program->getUniformLocationForBuiltin(kCCUniformMVPMatrix) != -1;
+    return m_bCheckedProgramDraws;
+}
+
+bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                          const ccV3F_C4B_T2F_Quad& quad)
+{
+    SpriteDrawBatch& batch = shared();
+    if (!batch.m_bEnabled || !batch.draws(program)) {
+        return false;
+    }
+    if (batch.m_uQuads != 0 &&
+        (program != batch.m_pProgram || texture != batch.m_uTexture || blend.src != batch.m_tBlend.src ||
+         blend.dst != batch.m_tBlend.dst || batch.m_uQuads == kMaxQuads)) {
+        ccGLFlushPendingDraws();
+    }
+    if (batch.m_uQuads == 0) {
+        // Whatever else was held back is drawn before this batch starts.
+        ccGLFlushPendingDraws();
+        batch.m_pProgram = program;
+        batch.m_uTexture = texture;
+        batch.m_tBlend = blend;
+        ccGLSetPendingDraws(&SpriteDrawBatch::flush);
+    }
+
+    kmMat4 projection;
+    kmMat4 modelView;
+    kmMat4 clip;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    kmMat4Multiply(&clip, &projection, &modelView);
+
+    const size_t first = size_t(batch.m_uQuads) * 4;
+    if (batch.m_vertices.size() < first + 4) {
+        batch.m_vertices.resize(first + 4);
+    }
+    const ccV3F_C4B_T2F* corners[4] = {&quad.tl, &quad.bl, &quad.tr, &quad.br};
+    for (int i = 0; i < 4; ++i) {
+        Vertex& out = batch.m_vertices[first + size_t(i)];
+        transform(clip, corners[i]->vertices, out.position);
+        out.color = corners[i]->colors;
+        out.texCoords = corners[i]->texCoords;
+    }
+    ++batch.m_uQuads;
+    return true;
+}
+
+void SpriteDrawBatch::flush()
+{
+    shared().draw();
+}
+
+void SpriteDrawBatch::draw()
+{
+    if (m_uQuads == 0) {
+        return;
+    }
+    const unsigned int quads = m_uQuads;
+    m_uQuads = 0;
+    // The flush may be reached through the cache itself: nothing is held back from here on.
+    ccGLSetPendingDraws(nullptr);
+
+    if (m_indices.size() < size_t(quads) * 6) {
+        // Grown in steps, kept for later frames.
+        unsigned int room = 256;
+        while (room < quads) {
+            room *= 2;
+        }
+        room = room < kMaxQuads ? room : kMaxQuads;
+        m_indices.resize(size_t(room) * 6);
+        ccFillQuadIndices(m_indices.data(), room);
+    }
+
+    m_pProgram->use();
+    kmMat4 identity;
+    kmMat4Identity(&identity);
+    m_pProgram->setUniformLocationWithMatrix4fv(m_pProgram->getUniformLocationForBuiltin(kCCUniformMVPMatrix),
+                                                identity.mat, 1);
+    ccGLBlendFunc(m_tBlend.src, m_tBlend.dst);
+    ccGLBindTexture2D(m_uTexture);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+
+    // Client-side arrays: no buffer object may be bound for them.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const GLsizei stride = sizeof(Vertex);
+    const char* base = reinterpret_cast<const char*>(m_vertices.data());
+    glVertexAttribPointer(kCCVertexAttrib_Position, 4, GL_FLOAT, GL_FALSE, stride, base + offsetof(Vertex, position));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(Vertex, texCoords));
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(Vertex, color));
+    glDrawElements(GL_TRIANGLES, GLsizei(quads) * 6, GL_UNSIGNED_SHORT, m_indices.data());
+    CHECK_GL_ERROR_DRAW();
+    g_uNumberOfDraws++;
+}
+
+NS_FN_END

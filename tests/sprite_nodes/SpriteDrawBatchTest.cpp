@@ -1,0 +1,290 @@
+// Consecutive stand-alone sprites drawn in one call: every kind of other drawing between them
+// (draw node, clipping, render texture, scissor, particles, batch node, grid, label, z-order,
+// another program or blend function) leaves the frame exactly as sprites drawn one by one do.
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "extensions/GUI/CCScrollView/CCScrollView.h"
+#include "actions/CCActionGrid3D.h"
+#include "draw_nodes/CCDrawNode.h"
+#include "draw_nodes/DrawTestSupport.h"
+#include "effects/CCGrid.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "misc_nodes/CCClippingNode.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "particle_nodes/CCParticleExamples.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "sprite_nodes/SpriteDrawBatch.h"
+#include "textures/CCTexture2D.h"
+
+USING_NS_FN;
+
+namespace fennec_test {
+namespace {
+
+// An 8 x 8 texture whose texels differ, so that a misplaced or misfiltered quad shows.
+CCTexture2D* patternTexture(uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<unsigned char> texels(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            unsigned char* t = &texels[size_t(y * 8 + x) * 4];
+            const int shade = 96 + 20 * ((x + y) % 8);
+            t[0] = uint8_t(r * shade / 255);
+            t[1] = uint8_t(g * shade / 255);
+            t[2] = uint8_t(b * shade / 255);
+            t[3] = 255;
+        }
+    }
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(texels.data(), kCCTexture2DPixelFormat_RGBA8888, 8, 8, CCSizeMake(8, 8));
+    return texture;
+}
+
+// Held across the frames of a test (a frame's end lets go of what was autoreleased).
+struct Textures {
+    CCTexture2D* red = patternTexture(255, 64, 64);
+    CCTexture2D* green = patternTexture(64, 255, 64);
+    CCTexture2D* blue = patternTexture(64, 64, 255);
+    ~Textures()
+    {
+        red->release();
+        green->release();
+        blue->release();
+    }
+};
+
+CCSprite* sprite(CCTexture2D* texture, float x, float y, float scale = 1.0f, float rotation = 0.0f)
+{
+    CCSprite* s = CCSprite::createWithTexture(texture);
+    s->setPosition(ccp(x, y));
+    s->setScale(scale);
+    s->setRotation(rotation);
+    return s;
+}
+
+// A row of sprites sharing a texture, some turned and tinted, at fractional positions.
+void addRow(CCNode* parent, CCTexture2D* texture, float y)
+{
+    for (int i = 0; i < 6; ++i) {
+        CCSprite* s = sprite(texture, 6.5f + 10.25f * i, y, 1.0f + 0.25f * i, 15.0f * i);
+        s->setOpacity(GLubyte(255 - 30 * i));
+        s->setColor(ccc3(255, GLubyte(255 - 20 * i), 255));
+        parent->addChild(s);
+    }
+}
+
+struct Scene {
+    const char* name;
+    std::function<CCNode*(const Textures&)> build;
+};
+
+const Scene kScenes[] = {
+    {"sprites of one texture, then another, in z-order",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         addRow(root, t.red, 12);
+         addRow(root, t.green, 30);
+         root->addChild(sprite(t.blue, 30, 20, 4.0f), -1);
+         root->addChild(sprite(t.red, 40, 40, 3.0f, 45.0f), 5);
+         CCSprite* parent = sprite(t.green, 48, 50, 2.0f);
+         parent->addChild(sprite(t.green, 0, 0), -1);
+         parent->addChild(sprite(t.blue, 8, 8), 1);
+         root->addChild(parent, 2);
+         return root;
+     }},
+    {"additive blending and another program between sprites",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         addRow(root, t.red, 20);
+         CCSprite* added = sprite(t.blue, 30, 24, 3.0f);
+         added->setBlendFunc(ccBlendFunc{GL_SRC_ALPHA, GL_ONE});
+         root->addChild(added);
+         CCSprite* tested = sprite(t.red, 34, 30, 3.0f);
+         tested->setShaderProgram(
+             CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColorAlphaTest));
+         root->addChild(tested);
+         addRow(root, t.red, 36);
+         return root;
+     }},
+    {"a draw node between sprites",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         addRow(root, t.red, 20);
+         CCDrawNode* dots = CCDrawNode::create();
+         dots->drawDot(ccp(30, 25), 10, ccc4f(0, 1, 1, 0.5f));
+         root->addChild(dots);
+         addRow(root, t.red, 32);
+         return root;
+     }},
+    {"a clipping node whose stencil and content are sprites",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         addRow(root, t.green, 10);
+         CCNode* stencil = CCNode::create();
+         stencil->addChild(sprite(t.blue, 32, 32, 3.0f, 30.0f));
+         stencil->addChild(sprite(t.blue, 20, 40, 2.0f));
+         CCClippingNode* clipper = CCClippingNode::create(stencil);
+         addRow(clipper, t.red, 32);
+         addRow(clipper, t.green, 40);
+         root->addChild(clipper);
+         addRow(root, t.green, 54);
+         return root;
+     }},
+    {"a render texture drawn into during the frame",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         CCRenderTexture* target = CCRenderTexture::create(32, 32);
+         target->setPosition(ccp(32, 32));
+         CCSprite* inside = sprite(t.blue, 16, 16, 2.5f, 20.0f);
+         inside->retain();
+         addRow(root, t.red, 12);
+         root->addChild(DrawHookNode::create([target, inside]() {
+             target->beginWithClear(0, 0.25f, 0, 1);
+             inside->visit();
+             target->end();
+         }));
+         root->addChild(target);
+         addRow(root, t.red, 48);
+         // The hook holds the sprite for the scene's life.
+         inside->autorelease();
+         return root;
+     }},
+    {"a scroll view clipping to its bounds",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         addRow(root, t.red, 8);
+         CCNode* container = CCNode::create();
+         container->setContentSize(CCSizeMake(64, 64));
+         addRow(container, t.green, 6);
+         addRow(container, t.blue, 20);
+         extension::CCScrollView* view = extension::CCScrollView::create(CCSizeMake(40, 20), container);
+         view->setPosition(ccp(10, 20));
+         root->addChild(view);
+         addRow(root, t.red, 50);
+         return root;
+     }},
+    {"particles between sprites of their texture",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         addRow(root, t.red, 12);
+         CCParticleSun* sun = CCParticleSun::createWithTotalParticles(40);
+         sun->setTexture(t.red);
+         sun->setPosition(ccp(32, 32));
+         srand(7);
+         for (int i = 0; i < 12; ++i) {
+             sun->update(0.05f);
+         }
+         root->addChild(sun);
+         addRow(root, t.red, 50);
+         return root;
+     }},
+    {"a sprite batch node between sprites of its texture",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         addRow(root, t.green, 12);
+         CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(t.green);
+         addRow(batch, t.green, 30);
+         root->addChild(batch);
+         addRow(root, t.green, 48);
+         return root;
+     }},
+    {"a grid effect on sprites between sprites",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         addRow(root, t.blue, 8);
+         CCNode* waving = CCNode::create();
+         addRow(waving, t.red, 30);
+         addRow(waving, t.blue, 36);
+         CCGrid3D* grid = CCGrid3D::create(CCSizeMake(4, 4));
+         waving->setGrid(grid);
+         grid->setActive(true);
+         root->addChild(waving);
+         addRow(root, t.blue, 54);
+         return root;
+     }},
+    {"a label between two sprites of another texture",
+     [](const Textures& t) {
+         CCNode* root = CCNode::create();
+         root->addChild(sprite(t.red, 20, 30, 4.0f));
+         root->addChild(sprite(t.red, 24, 20, 3.0f, 20.0f));
+         CCLabelTTF* label = CCLabelTTF::create("Ag", "DejaVu Sans", 20);
+         label->setPosition(ccp(32, 32));
+         root->addChild(label);
+         root->addChild(sprite(t.red, 44, 30, 4.0f, 10.0f));
+         return root;
+     }},
+};
+
+class SpriteDrawBatchTest : public DrawFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        SpriteDrawBatch::setEnabled(true);
+        director()->getScheduler()->setTimeScale(1.0f);
+        DrawFrameTest::TearDown();
+    }
+
+    // The frame the scene draws, and the GL draws it took.
+    std::vector<uint8_t> draw(const Scene& scene, const Textures& textures, bool batched, unsigned int& draws)
+    {
+        SpriteDrawBatch::setEnabled(batched);
+        CCNode* content = scene.build(textures);
+        const unsigned int before = g_uNumberOfDraws;
+        std::vector<uint8_t> pixels = drawFrame(content);
+        draws = g_uNumberOfDraws - before;
+        return pixels;
+    }
+};
+
+TEST_F(SpriteDrawBatchTest, EachSceneDrawsTheSamePixelsWithAndWithoutBatching)
+{
+    // Particles and grids stand still: both frames show the same moment.
+    director()->getScheduler()->setTimeScale(0.0f);
+    const Textures textures;
+    for (const Scene& scene : kScenes) {
+        SCOPED_TRACE(scene.name);
+        unsigned int singleDraws = 0;
+        unsigned int batchedDraws = 0;
+        const std::vector<uint8_t> single = draw(scene, textures, false, singleDraws);
+        const std::vector<uint8_t> batched = draw(scene, textures, true, batchedDraws);
+        ASSERT_EQ(single.size(), batched.size());
+        int lit = 0;
+        int differing = 0;
+        std::string first;
+        for (size_t i = 0; i < single.size(); i += 4) {
+            lit += single[i] + single[i + 1] + single[i + 2] != 0;
+            if (memcmp(&single[i], &batched[i], 4) != 0 && differing++ == 0) {
+                const int p = int(i / 4);
+                first = "first at (" + std::to_string(p % kPixels) + ", " + std::to_string(p / kPixels) + ")";
+            }
+        }
+        EXPECT_GT(lit, 200) << "the scene draws";
+        EXPECT_EQ(differing, 0) << first;
+        EXPECT_LT(batchedDraws, singleDraws) << "consecutive sprites share a draw";
+    }
+}
+
+// The statistics count what GL is asked to draw: a held-back run of sprites counts once, when
+// it is drawn.
+TEST_F(SpriteDrawBatchTest, TwelveSpritesOfOneTextureAreOneDraw)
+{
+    const Textures textures;
+    CCNode* root = CCNode::create();
+    addRow(root, textures.red, 20);
+    addRow(root, textures.red, 40);
+    const unsigned int before = g_uNumberOfDraws;
+    drawFrame(root);
+    EXPECT_EQ(g_uNumberOfDraws - before, 1u);
+}
+
+} // namespace
+} // namespace fennec_test
