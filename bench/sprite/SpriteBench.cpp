@@ -1,9 +1,9 @@
 // 10,000 stand-alone sprites of one texture drawn headless, the same sprites moved every frame
 // under one batch node (also 100,000, and 50,000 of 32 pixels, where filling pixels is the
-// work), against the same quads drawn with raw GL from one client-side buffer in a single call
-// (the floor on this renderer). Reports the frame time and the draw calls per frame of each,
-// the heap allocations the sprites' frames made (there must be none: visit and draw reuse what
-// they have), and at the end each batch's ratio to the floor.
+// work) and standing still under it, against the same quads drawn with raw GL from one
+// client-side buffer in a single call (the floor on this renderer). Reports the frame time and
+// the draw calls per frame of each, the heap allocations the sprites' frames made (there must
+// be none: visit and draw reuse what they have), and at the end each batch's ratio to the floor.
 #include "CCDirector.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -154,6 +154,43 @@ void BM_BatchedSprites(benchmark::State& state)
     texture->release();
 }
 
+// The same batch standing still, as most of a game's scenery does: a frame rewrites no quad and
+// uploads nothing, so what is left is the batch's own cost per frame beside the drawing.
+void BM_StaticBatchedSprites(benchmark::State& state)
+{
+    if (!fennec_test::sharedHeadlessSurface()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    fennec_test::ScratchFramebuffer target(kFrame, kFrame);
+    CCTexture2D* texture = smallTexture(sideOf(state));
+    const int count = static_cast<int>(state.range(0));
+    CCSpriteBatchNode* batch = new CCSpriteBatchNode();
+    batch->initWithTexture(texture, static_cast<unsigned int>(count));
+    for (int i = 0; i < count; ++i) {
+        CCSprite* sprite = new CCSprite();
+        sprite->initWithTexture(texture);
+        sprite->setPosition(ccp(gridX(i), gridY(i)));
+        batch->addChild(sprite);
+        sprite->release();
+    }
+    fennec_bench::project2D(kFrame);
+    batch->visit();
+    glFinish();
+    double draws = 0;
+    const long allocationsBefore = fennec_bench::heapAllocations();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        const unsigned int before = g_uNumberOfDraws;
+        batch->visit();
+        glFinish();
+        draws += g_uNumberOfDraws - before;
+    }
+    reportFrames(state, draws, allocationsBefore, "the static batch's frames allocated on the heap");
+    batch->release();
+    texture->release();
+}
+
 void BM_RawQuadsInOneBuffer(benchmark::State& state)
 {
     if (!fennec_test::sharedHeadlessSurface()) {
@@ -203,6 +240,7 @@ void BM_RawQuadsInOneBuffer(benchmark::State& state)
 BENCHMARK(BM_StandAloneSprites)->Arg(10000)->Unit(benchmark::kMillisecond);
 // Arguments: sprites, and their side in pixels.
 BENCHMARK(BM_BatchedSprites)->Args({10000, 2})->Args({100000, 2})->Args({50000, 32})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticBatchedSprites)->Args({10000, 2})->Args({100000, 2})->Unit(benchmark::kMillisecond);
 // 10,000 of 32 pixels too: bench/bunnymark/compare.sh gives the floor of each of its cases.
 BENCHMARK(BM_RawQuadsInOneBuffer)
     ->Args({10000, 2})
@@ -218,5 +256,6 @@ int main(int argc, char** argv)
     // The ratio is of frame rates: below 1 the batch draws fewer frames a second than the floor.
     fennec_bench::RatioReporter reporter("frame_ms", 1.0, true);
     reporter.ratioTo("BM_BatchedSprites", "BM_RawQuadsInOneBuffer");
+    reporter.ratioTo("BM_StaticBatchedSprites", "BM_RawQuadsInOneBuffer");
     return fennec_bench::runWithRatios(argc, argv, reporter);
 }

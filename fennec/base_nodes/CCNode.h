@@ -169,7 +169,8 @@ public:
     virtual void visit();
     virtual CCRect boundingBox();
     virtual const CCSize& getTextureSize() const { return m_obTextureSize; }
-    unsigned int getDrawOrder() const { return m_uDrawOrder; }
+    // The number the node took when last drawn; the scene hit-tests by it.
+    virtual unsigned int getDrawOrder() const { return m_uDrawOrder; }
     // Multiplies the current model-view matrix by this node's transform (and its camera).
     void transform();
     void transformAncestors();

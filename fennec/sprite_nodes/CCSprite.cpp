@@ -94,6 +94,7 @@ CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName)
 CCSprite::CCSprite()
 : m_pobTextureAtlas(NULL)
 , m_uAtlasIndex(CCSpriteIndexNotInitialized)
+, m_uDirtySlot(kCCSpriteNotQueued)
 , m_pobBatchNode(NULL)
 , m_bDirty(false)
 , m_bRecursiveDirty(false)
@@ -115,6 +116,11 @@ CCSprite::CCSprite()
 
 CCSprite::~CCSprite()
 {
+    // A sprite written through without being a descendant (a tile layer's reused tile) can
+    // die while its batch node still lists it.
+    if (m_uDirtySlot != kCCSpriteNotQueued && m_pobBatchNode) {
+        m_pobBatchNode->forgetDirtySprite(this);
+    }
     CC_SAFE_RELEASE(m_pobTexture);
 }
 
@@ -351,42 +357,77 @@ CCNode* CCSprite::batchNodeAsNode() const
     return m_pobBatchNode;
 }
 
+void CCSprite::setDirty(bool bDirty)
+{
+    m_bDirty = bDirty;
+    if (bDirty && m_pobBatchNode && m_uDirtySlot == kCCSpriteNotQueued) {
+        m_pobBatchNode->queueDirtySprite(this);
+    }
+}
+
+unsigned int CCSprite::getDrawOrder() const
+{
+    unsigned int order = 0;
+    if (m_pobBatchNode && m_pobBatchNode->drawOrderOfAtlasIndex(m_uAtlasIndex, &order)) {
+        return order;
+    }
+    return m_uDrawOrder;
+}
+
+void CCSprite::writeBatchedQuad()
+{
+    CCSprite* parentSprite = NULL;
+    if (m_pParent && m_pParent != batchNodeAsNode()) {
+        parentSprite = dynamic_cast<CCSprite*>(m_pParent);
+    }
+    if (!m_bVisible || (parentSprite && parentSprite->m_bShouldBeHidden)) {
+        m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices = vertex3(0, 0, 0);
+        m_bShouldBeHidden = true;
+    } else {
+        m_bShouldBeHidden = false;
+        if (!m_pParent || m_pParent == batchNodeAsNode()) {
+            m_transformToBatch = nodeToParentTransform();
+        } else {
+            CCAssert(parentSprite != NULL, "Logic error in CCSprite. Parent must be a CCSprite");
+            m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->m_transformToBatch);
+        }
+        const CCAffineTransform& t = m_transformToBatch;
+        const float x1 = m_obOffsetPosition.x;
+        const float y1 = m_obOffsetPosition.y;
+        const float x2 = x1 + m_obRect.size.width;
+        const float y2 = y1 + m_obRect.size.height;
+        m_sQuad.bl.vertices = vertex3(x1 * t.a + y1 * t.c + t.tx, x1 * t.b + y1 * t.d + t.ty, m_fVertexZ);
+        m_sQuad.br.vertices = vertex3(x2 * t.a + y1 * t.c + t.tx, x2 * t.b + y1 * t.d + t.ty, m_fVertexZ);
+        m_sQuad.tr.vertices = vertex3(x2 * t.a + y2 * t.c + t.tx, x2 * t.b + y2 * t.d + t.ty, m_fVertexZ);
+        m_sQuad.tl.vertices = vertex3(x1 * t.a + y2 * t.c + t.tx, x1 * t.b + y2 * t.d + t.ty, m_fVertexZ);
+    }
+    if (m_pobTextureAtlas) {
+        m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+    }
+    m_bRecursiveDirty = false;
+    m_bDirty = false;
+}
+
+void CCSprite::updateDirtyQuad()
+{
+    // The batch node's list is in the order sprites became dirty, not in tree order: a child
+    // moved before its parent is listed first, yet must be placed with its parent's new
+    // transform.
+    if (m_pParent && m_pParent != batchNodeAsNode()) {
+        CCSprite* parentSprite = dynamic_cast<CCSprite*>(m_pParent);
+        if (parentSprite && parentSprite->m_bDirty && parentSprite->m_pobBatchNode == m_pobBatchNode) {
+            parentSprite->updateDirtyQuad();
+        }
+    }
+    writeBatchedQuad();
+}
+
 void CCSprite::updateTransform()
 {
     CCAssert(m_pobBatchNode,
              "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
     if (isDirty()) {
-        CCSprite* parentSprite = NULL;
-        if (m_pParent && m_pParent != batchNodeAsNode()) {
-            parentSprite = dynamic_cast<CCSprite*>(m_pParent);
-        }
-        if (!m_bVisible || (m_pParent && m_pParent != batchNodeAsNode() && parentSprite &&
-                            parentSprite->m_bShouldBeHidden)) {
-            m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices = vertex3(0, 0, 0);
-            m_bShouldBeHidden = true;
-        } else {
-            m_bShouldBeHidden = false;
-            if (!m_pParent || m_pParent == batchNodeAsNode()) {
-                m_transformToBatch = nodeToParentTransform();
-            } else {
-                CCAssert(parentSprite != NULL, "Logic error in CCSprite. Parent must be a CCSprite");
-                m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->m_transformToBatch);
-            }
-            const CCAffineTransform& t = m_transformToBatch;
-            const float x1 = m_obOffsetPosition.x;
-            const float y1 = m_obOffsetPosition.y;
-            const float x2 = x1 + m_obRect.size.width;
-            const float y2 = y1 + m_obRect.size.height;
-            m_sQuad.bl.vertices = vertex3(x1 * t.a + y1 * t.c + t.tx, x1 * t.b + y1 * t.d + t.ty, m_fVertexZ);
-            m_sQuad.br.vertices = vertex3(x2 * t.a + y1 * t.c + t.tx, x2 * t.b + y1 * t.d + t.ty, m_fVertexZ);
-            m_sQuad.tr.vertices = vertex3(x2 * t.a + y2 * t.c + t.tx, x2 * t.b + y2 * t.d + t.ty, m_fVertexZ);
-            m_sQuad.tl.vertices = vertex3(x1 * t.a + y2 * t.c + t.tx, x1 * t.b + y2 * t.d + t.ty, m_fVertexZ);
-        }
-        if (m_pobTextureAtlas) {
-            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
-        }
-        m_bRecursiveDirty = false;
-        setDirty(false);
+        writeBatchedQuad();
     }
     // Draw-order numbers follow the painted order (children below the sprite first), so the
     // scene hit-tests a batched tree the way it is drawn.
@@ -407,6 +448,14 @@ void CCSprite::updateTransform()
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode)
 {
+    if (m_pobBatchNode && m_pobBatchNode != pobSpriteBatchNode) {
+        // Leaving: the number taken in the last draw stays the sprite's own, as does nothing
+        // of the old batch node's list.
+        m_uDrawOrder = getDrawOrder();
+        if (m_uDirtySlot != kCCSpriteNotQueued) {
+            m_pobBatchNode->forgetDirtySprite(this);
+        }
+    }
     m_pobBatchNode = pobSpriteBatchNode;
     if (m_pobBatchNode) {
         m_transformToBatch = CCAffineTransformMakeIdentity();
@@ -416,7 +465,7 @@ void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode)
     m_uAtlasIndex = CCSpriteIndexNotInitialized;
     setTextureAtlas(NULL);
     m_bRecursiveDirty = false;
-    setDirty(false);
+    m_bDirty = false;
     const float x1 = m_obOffsetPosition.x;
     const float y1 = m_obOffsetPosition.y;
     const float x2 = x1 + m_obRect.size.width;
