@@ -196,9 +196,6 @@ void CCSpriteBatchNode::draw()
         }
     }
     ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
-    // The atlas binds its own buffers; the arrays are enabled for drivers without vertex
-    // array objects.
-    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
     m_pobTextureAtlas->drawQuads();
 }
 
