@@ -129,23 +129,24 @@ protected:
     // The batch node as the parent it is in the node tree.
     CCNode* batchNodeAsNode() const;
 
+    // Laid out by size, largest first, so that no field leaves a gap behind it.
     CCTextureAtlas* m_pobTextureAtlas;
+    CCSpriteBatchNode* m_pobBatchNode;
+    CCTexture2D* m_pobTexture;
     unsigned int m_uAtlasIndex;
     // The sprite's place in its batch node's dirty list, kCCSpriteNotQueued when in none.
     unsigned int m_uDirtySlot;
-    CCSpriteBatchNode* m_pobBatchNode;
+    CCAffineTransform m_transformToBatch;
+    ccBlendFunc m_sBlendFunc;
+    CCRect m_obRect;
+    CCPoint m_obOffsetPosition;
+    CCPoint m_obUnflippedOffsetPositionFromCenter;
+    ccV3F_C4B_T2F_Quad m_sQuad;
     bool m_bDirty;
     bool m_bRecursiveDirty;
     bool m_bHasChildren;
     bool m_bShouldBeHidden;
-    CCAffineTransform m_transformToBatch;
-    ccBlendFunc m_sBlendFunc;
-    CCTexture2D* m_pobTexture;
-    CCRect m_obRect;
     bool m_bRectRotated;
-    CCPoint m_obOffsetPosition;
-    CCPoint m_obUnflippedOffsetPositionFromCenter;
-    ccV3F_C4B_T2F_Quad m_sQuad;
     bool m_bFlipX;
     bool m_bFlipY;
 };
