@@ -112,16 +112,6 @@ CCNode::CCNode()
 , m_uOrderOfArrival(0)
 , m_uDepth(0)
 , m_uDrawOrder(0)
-, m_nTouchPriority(0)
-, m_eTouchMode(kCCTouchesOneByOne)
-, m_eScriptType(kScriptEngineNone)
-, m_pChildren(NULL)
-, m_pParent(NULL)
-, m_pShaderProgram(NULL)
-, m_pScheduler(NULL)
-, m_pActionManager(NULL)
-, m_pScriptTouchHandlerEntry(NULL)
-, m_pExtras(NULL)
 , m_bRunning(false)
 , m_bTransformDirty(true)
 , m_bVisible(true)
@@ -135,6 +125,13 @@ CCNode::CCNode()
 , _realColor(ccWHITE)
 , _cascadeColorEnabled(false)
 , _cascadeOpacityEnabled(false)
+, m_eScriptType(kScriptEngineNone)
+, m_pChildren(NULL)
+, m_pParent(NULL)
+, m_pShaderProgram(NULL)
+, m_pScheduler(NULL)
+, m_pActionManager(NULL)
+, m_pExtras(NULL)
 {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
@@ -151,7 +148,7 @@ CCNode::CCNode()
 CCNode::~CCNode()
 {
     unregisterScriptHandler();
-    CC_SAFE_RELEASE_NULL(m_pScriptTouchHandlerEntry);
+    unregisterScriptTouchHandler();
     if (m_pExtras) {
         releaseScriptHandler(m_pExtras->updateScriptHandler);
         // Emptying the container unschedules this node's update, which needs the

@@ -254,7 +254,10 @@ public:
     virtual void registerScriptTouchHandler(int nHandler, bool bIsMultiTouches = false,
                                             int nPriority = 0, bool bSwallowsTouches = false);
     virtual void unregisterScriptTouchHandler();
-    CCTouchScriptHandlerEntry* getScriptTouchHandlerEntry() { return m_pScriptTouchHandlerEntry; }
+    CCTouchScriptHandlerEntry* getScriptTouchHandlerEntry()
+    {
+        return m_pExtras ? m_pExtras->scriptTouchHandlerEntry : NULL;
+    }
     virtual bool isTouchEnabled() { return m_bTouchEnabled; }
     virtual void setTouchEnabled(bool value);
     virtual void setTouchMode(ccTouchesMode mode);
@@ -307,6 +310,9 @@ protected:
         CCRect cascadeBoundingBox = CCRect(0, 0, 0, 0);
         int scriptHandler = 0;
         int updateScriptHandler = 0;
+        int touchPriority = 0;
+        ccTouchesMode touchMode = kCCTouchesOneByOne;
+        CCTouchScriptHandlerEntry* scriptTouchHandlerEntry = NULL;
     };
     Extras& extras();
     CCGridBase* grid() const { return m_pExtras ? m_pExtras->grid : NULL; }
@@ -335,23 +341,12 @@ protected:
     // walk up a deep tree.
     unsigned int m_uDepth;
     unsigned int m_uDrawOrder;
-    int m_nTouchPriority;
-    ccTouchesMode m_eTouchMode;
-    ScriptEngineKind m_eScriptType;
-    CCArray* m_pChildren;
-    CCNode* m_pParent;
-    CCGLProgram* m_pShaderProgram;
-    CCScheduler* m_pScheduler;
-    CCActionManager* m_pActionManager;
-    CCTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;
-    Extras* m_pExtras;
     bool m_bRunning;
     bool m_bTransformDirty;
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;
     bool m_bReorderChildDirty;
     bool m_bTouchEnabled;
-
     GLubyte _displayedOpacity;
     GLubyte _realOpacity;
     bool _isOpacityModifyRGB;
@@ -359,6 +354,13 @@ protected:
     ccColor3B _realColor;
     bool _cascadeColorEnabled;
     bool _cascadeOpacityEnabled;
+    ScriptEngineKind m_eScriptType : 8;
+    CCArray* m_pChildren;
+    CCNode* m_pParent;
+    CCGLProgram* m_pShaderProgram;
+    CCScheduler* m_pScheduler;
+    CCActionManager* m_pActionManager;
+    Extras* m_pExtras;
 };
 
 NS_FN_END

@@ -97,7 +97,6 @@ CCSprite::CCSprite()
 , m_pobTexture(NULL)
 , m_uAtlasIndex(CCSpriteIndexNotInitialized)
 , m_uDirtySlot(kCCSpriteNotQueued)
-, m_transformToBatch(CCAffineTransformMakeIdentity())
 , m_obRect(CCRectZero)
 , m_obOffsetPosition(CCPointZero)
 , m_obUnflippedOffsetPositionFromCenter(CCPointZero)
@@ -374,6 +373,17 @@ unsigned int CCSprite::getDrawOrder() const
     return m_uDrawOrder;
 }
 
+CCAffineTransform CCSprite::transformToBatch()
+{
+    // Worked out when a quad is written rather than kept in every sprite: sprites in sprites
+    // are few and shallow, and each node caches its own transform.
+    CCAffineTransform t = nodeToParentTransform();
+    for (CCNode* node = m_pParent; node != NULL && node != batchNodeAsNode(); node = node->getParent()) {
+        t = CCAffineTransformConcat(t, node->nodeToParentTransform());
+    }
+    return t;
+}
+
 void CCSprite::writeBatchedQuad()
 {
     CCSprite* parentSprite = NULL;
@@ -385,13 +395,9 @@ void CCSprite::writeBatchedQuad()
         m_bShouldBeHidden = true;
     } else {
         m_bShouldBeHidden = false;
-        if (!m_pParent || m_pParent == batchNodeAsNode()) {
-            m_transformToBatch = nodeToParentTransform();
-        } else {
-            CCAssert(parentSprite != NULL, "Logic error in CCSprite. Parent must be a CCSprite");
-            m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->m_transformToBatch);
-        }
-        const CCAffineTransform& t = m_transformToBatch;
+        CCAssert(parentSprite != NULL || !m_pParent || m_pParent == batchNodeAsNode(),
+                 "Logic error in CCSprite. Parent must be a CCSprite");
+        const CCAffineTransform t = transformToBatch();
         const float x1 = m_obOffsetPosition.x;
         const float y1 = m_obOffsetPosition.y;
         const float x2 = x1 + m_obRect.size.width;
@@ -458,7 +464,6 @@ void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode)
     }
     m_pobBatchNode = pobSpriteBatchNode;
     if (m_pobBatchNode) {
-        m_transformToBatch = CCAffineTransformMakeIdentity();
         setTextureAtlas(m_pobBatchNode->getTextureAtlas());
         return;
     }

@@ -124,6 +124,8 @@ protected:
     // the atlas. Dirty sprite ancestors go first, as the quad is built on their transforms.
     void updateDirtyQuad();
     void writeBatchedQuad();
+    // The node-to-batch-node transform.
+    CCAffineTransform transformToBatch();
     // Batched: mark the quad for rewriting (once until the next update).
     void markBatchedDirty();
     // The batch node as the parent it is in the node tree.
@@ -136,7 +138,6 @@ protected:
     unsigned int m_uAtlasIndex;
     // The sprite's place in its batch node's dirty list, kCCSpriteNotQueued when in none.
     unsigned int m_uDirtySlot;
-    CCAffineTransform m_transformToBatch;
     ccBlendFunc m_sBlendFunc;
     CCRect m_obRect;
     CCPoint m_obOffsetPosition;

@@ -26,6 +26,11 @@ namespace {
 constexpr unsigned int kMaxQuadsWith16BitIndices = 16384;
 // 32-bit indices: keep 4 x capacity and the byte sizes within range.
 constexpr unsigned int kMaxQuadsWith32BitIndices = 0x0FFFFFFF;
+// A large draw goes to GL in parts of this many quads, each handed on (glFlush) before the
+// next: the software rasteriser's threads start on the first part while the rest is being
+// set up, and the triangles it holds at once, a few hundred bytes each, stay this many instead
+// of the whole batch.
+constexpr unsigned int kQuadsPerSubmission = 4096;
 
 // The configuration's GL facts decide once they are gathered; before that (no GL view yet)
 // the driver is asked directly.
@@ -340,8 +345,15 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     }
     bindForDrawing();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
-    glDrawElements(GL_TRIANGLES, GLsizei(n * 6), m_eIndexType,
-                   reinterpret_cast<GLvoid*>(size_t(start) * 6 * indexSize()));
+    const unsigned int end = start + n;
+    for (unsigned int first = start; first < end; first += kQuadsPerSubmission) {
+        if (first != start) {
+            glFlush();
+        }
+        const unsigned int count = std::min(kQuadsPerSubmission, end - first);
+        glDrawElements(GL_TRIANGLES, GLsizei(count * 6), m_eIndexType,
+                       reinterpret_cast<GLvoid*>(size_t(first) * 6 * indexSize()));
+    }
     // Drawers that hand GL their indices from memory expect no element buffer bound.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     finishDrawing();
