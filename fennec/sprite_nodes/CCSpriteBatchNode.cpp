@@ -172,9 +172,16 @@ void CCSpriteBatchNode::visit()
 
 void CCSpriteBatchNode::draw()
 {
+    if (prepareToDraw()) {
+        m_pobTextureAtlas->drawQuads();
+    }
+}
+
+bool CCSpriteBatchNode::prepareToDraw()
+{
     // No atlas: made by a script's new() and never initialised.
     if (m_pobTextureAtlas == NULL || m_pobTextureAtlas->getTotalQuads() == 0) {
-        return;
+        return false;
     }
     ccGLEnable(m_eGLServerState);
     CCAssert(getShaderProgram(), "No shader program set for this node");
@@ -196,7 +203,7 @@ void CCSpriteBatchNode::draw()
         }
     }
     ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
-    m_pobTextureAtlas->drawQuads();
+    return true;
 }
 
 void CCSpriteBatchNode::updateDirtySprites()

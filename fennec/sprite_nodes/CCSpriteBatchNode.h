@@ -89,6 +89,9 @@ protected:
     // Grows the atlas until the index fits and a quad can be added.
     void makeRoomFor(unsigned int index);
     void updateDirtySprites();
+    // Everything a draw does before the atlas draws its quads: the program, the dirty quads,
+    // the draw-order numbers, the blend function. False when there is nothing to draw.
+    bool prepareToDraw();
     // The quads of a tile layer are not its descendants: it numbers them itself.
     void stopFollowingTheTree();
 

@@ -359,33 +359,9 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     finishDrawing();
 }
 
-namespace {
-
-template <typename Index>
-size_t writeRunIndices(Index* out, const unsigned int* runs, unsigned int runCount)
-{
-    size_t written = 0;
-    for (unsigned int r = 0; r < runCount; ++r) {
-        for (unsigned int quad = runs[2 * r]; quad < runs[2 * r + 1]; ++quad) {
-            const Index base = static_cast<Index>(quad * 4);
-            Index* six = out + written;
-            six[0] = base;
-            six[1] = static_cast<Index>(base + 1);
-            six[2] = static_cast<Index>(base + 2);
-            six[3] = static_cast<Index>(base + 3);
-            six[4] = static_cast<Index>(base + 2);
-            six[5] = static_cast<Index>(base + 1);
-            written += 6;
-        }
-    }
-    return written;
-}
-
-}  // namespace
-
 void CCTextureAtlas::drawQuadRuns(const unsigned int* runs, unsigned int runCount)
 {
-    size_t quads = 0;
+    bool any = false;
     for (unsigned int r = 0; r < runCount; ++r) {
         const unsigned int first = runs[2 * r];
         const unsigned int end = runs[2 * r + 1];
@@ -393,24 +369,24 @@ void CCTextureAtlas::drawQuadRuns(const unsigned int* runs, unsigned int runCoun
         if (first > end || end > m_uCapacity) {
             return;
         }
-        quads += end - first;
+        any = any || first < end;
     }
-    if (quads == 0) {
+    if (!any) {
         return;
     }
-    const size_t bytes = quads * 6 * indexSize();
-    if (m_runIndices.size() < bytes) {
-        m_runIndices.resize(bytes);
-    }
-    size_t count = 0;
-    if (m_eIndexType == GL_UNSIGNED_INT) {
-        count = writeRunIndices(reinterpret_cast<GLuint*>(m_runIndices.data()), runs, runCount);
-    } else {
-        count = writeRunIndices(reinterpret_cast<GLushort*>(m_runIndices.data()), runs, runCount);
-    }
+    // Each run is a stretch of the index buffer: drawn from there, it needs no indices of its
+    // own, and the renderer shades only the run's vertices.
     bindForDrawing();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
+    for (unsigned int r = 0; r < runCount; ++r) {
+        const unsigned int first = runs[2 * r];
+        const unsigned int count = runs[2 * r + 1] - first;
+        if (count > 0) {
+            glDrawElements(GL_TRIANGLES, GLsizei(count * 6), m_eIndexType,
+                           reinterpret_cast<GLvoid*>(size_t(first) * 6 * indexSize()));
+        }
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDrawElements(GL_TRIANGLES, GLsizei(count), m_eIndexType, m_runIndices.data());
     finishDrawing();
 }
 

@@ -8,8 +8,6 @@
 #include "cocoa/CCObject.h"
 #include "platform/CCGL.h"
 
-#include <vector>
-
 NS_FN_BEGIN
 
 class CCTexture2D;
@@ -36,7 +34,8 @@ public:
 
     void drawQuads();
     void drawNumberOfQuads(unsigned int n, unsigned int start = 0);
-    // Draws the quads of the runs [runs[2i], runs[2i + 1]) in one call, in the order given.
+    // Draws the quads of the runs [runs[2i], runs[2i + 1]), in the order given: a GL call a run,
+    // counted as one draw.
     void drawQuadRuns(const unsigned int* runs, unsigned int runCount);
 
     void setDirty(bool dirty) { m_bDirty = dirty; }
@@ -75,8 +74,6 @@ private:
     unsigned int m_uCapacity;
     CCTexture2D* m_pTexture;
     ccV3F_C4B_T2F_Quad* m_pQuads;
-    // drawQuadRuns' indices, kept at their largest so a frame allocates nothing.
-    std::vector<unsigned char> m_runIndices;
 };
 
 NS_FN_END

@@ -233,8 +233,8 @@ TEST_F(CCTextureAtlasTest, AChangedQuadShowsAtTheNextDrawWithNothingUploaded)
     atlas->release();
 }
 
-// Runs of quads drawn in one call: only the quads of the runs, in the order of the runs.
-TEST_F(CCTextureAtlasTest, QuadRunsDrawOnlyTheirQuadsInTheirOrderInOneCall)
+// Runs of quads drawn as one draw: only the quads of the runs, in the order of the runs.
+TEST_F(CCTextureAtlasTest, QuadRunsDrawOnlyTheirQuadsInTheirOrderAsOneDraw)
 {
     ScratchFramebuffer frame(64, 64);
     ASSERT_TRUE(frame.complete());
