@@ -25,7 +25,7 @@ std::function<bool(CCGLFacts&)>& glFactsProvider()
     return provider;
 }
 
-using ConfigFileLoadedHandler = std::function<void(const std::vector<std::string>&)>;
+using ConfigFileLoadedHandler = std::function<void(const char*, const std::vector<std::string>&)>;
 
 ConfigFileLoadedHandler& configFileLoadedHandler()
 {
@@ -54,7 +54,8 @@ void CCConfiguration::setGLFactsProvider(std::function<bool(CCGLFacts&)> provide
     glFactsProvider() = std::move(provider);
 }
 
-void CCConfiguration::setConfigFileLoadedHandler(std::function<void(const std::vector<std::string>&)> handler)
+void CCConfiguration::setConfigFileLoadedHandler(
+    std::function<void(const char*, const std::vector<std::string>&)> handler)
 {
     configFileLoadedHandler() = std::move(handler);
 }
@@ -238,6 +239,11 @@ void CCConfiguration::setObject(const char* key, CCObject* value)
     m_pValueDict->setObject(value, key);
 }
 
+void CCConfiguration::removeObject(const char* key)
+{
+    m_pValueDict->removeObjectForKey(key);
+}
+
 void CCConfiguration::dumpInfo() const
 {
     CCPrettyPrinter visitor(0);
@@ -295,7 +301,7 @@ void CCConfiguration::loadConfigFile(const char* filename)
     }
 
     if (configFileLoadedHandler()) {
-        configFileLoadedHandler()(added);
+        configFileLoadedHandler()(filename, added);
     }
 }
 

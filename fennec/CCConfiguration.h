@@ -36,8 +36,9 @@ public:
     // from the provider means no context was available.
     static void setGLFactsProvider(std::function<bool(CCGLFacts&)> provider);
     // Called after a configuration file was merged with the keys it added, so readers of the
-    // defaults (the director) can pick up the new values.
-    static void setConfigFileLoadedHandler(std::function<void(const std::vector<std::string>& added)> handler);
+    // defaults (the director) can pick up the new values, or take out the ones they refuse.
+    static void setConfigFileLoadedHandler(
+        std::function<void(const char* filename, const std::vector<std::string>& added)> handler);
 
     virtual ~CCConfiguration();
 
@@ -59,6 +60,8 @@ public:
     double getNumber(const char* key, double default_value = 0.0) const;
     CCObject* getObject(const char* key) const;
     void setObject(const char* key, CCObject* value);
+    // Forgets a value a reader refused, as if it had never been set.
+    void removeObject(const char* key);
 
     void dumpInfo() const;
     void loadConfigFile(const char* filename);

@@ -5,11 +5,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CCConfiguration.h"
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "cocoa/CCBool.h"
+#include "cocoa/CCDouble.h"
+#include "cocoa/CCFloat.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "support/CCPointExtension.h"
 #include "kazmath/GL/matrix.h"
@@ -109,7 +115,7 @@ static void hookDestroyFrameDriver()
 // A configuration file loaded while the game runs: the values it added take effect now, the
 // frame rate when frames are already being driven and the projection when a view shows it.
 // Settings it does not name keep what the game set for itself meanwhile.
-static void hookConfigFileLoaded(const std::vector<std::string>& added)
+static void hookConfigFileLoaded(const char* filename, const std::vector<std::string>& added)
 {
     CCDisplayLinkDirector* director = s_SharedDirector;
     if (director == NULL) {
@@ -118,7 +124,7 @@ static void hookConfigFileLoaded(const std::vector<std::string>& added)
     const double interval = director->getAnimationInterval();
     const ccDirectorProjection projection = director->getProjection();
     director->applyConfiguration(
-        [&added](const char* key) { return std::find(added.begin(), added.end(), key) != added.end(); });
+        [&added](const char* key) { return std::find(added.begin(), added.end(), key) != added.end(); }, filename);
     if (director->getAnimationInterval() != interval && CCDirectorCaller::hasSharedDirectorCaller()) {
         director->setAnimationInterval(director->getAnimationInterval());
     }
@@ -241,42 +247,142 @@ void CCDirector::setDefaultValues()
     applyConfiguration([](const char*) { return true; });
 }
 
+namespace {
+
+// Frame rates a configuration may ask for: below one frame a second a game looks frozen, and
+// no display refreshes faster than the top.
+const double kLowestConfiguredFPS = 1;
+const double kHighestConfiguredFPS = 240;
+
+// The value as the configuration holds it, for a log line.
+std::string configurationText(CCObject* value)
+{
+    if (CCString* text = dynamic_cast<CCString*>(value)) {
+        return text->getCString();
+    }
+    if (CCBool* flag = dynamic_cast<CCBool*>(value)) {
+        return flag->getValue() ? "true" : "false";
+    }
+    char number[32] = "";
+    if (CCInteger* integer = dynamic_cast<CCInteger*>(value)) {
+        snprintf(number, sizeof(number), "%d", integer->getValue());
+    } else if (CCDouble* real = dynamic_cast<CCDouble*>(value)) {
+        snprintf(number, sizeof(number), "%g", real->getValue());
+    } else if (CCFloat* real = dynamic_cast<CCFloat*>(value)) {
+        snprintf(number, sizeof(number), "%g", real->getValue());
+    }
+    return number;
+}
+
+// A number written whole (nothing after it), finite.
+bool readNumber(CCObject* value, double& number)
+{
+    if (CCInteger* integer = dynamic_cast<CCInteger*>(value)) {
+        number = integer->getValue();
+        return true;
+    }
+    if (CCDouble* real = dynamic_cast<CCDouble*>(value)) {
+        number = real->getValue();
+        return std::isfinite(number);
+    }
+    CCString* text = dynamic_cast<CCString*>(value);
+    if (text == NULL || text->length() == 0) {
+        return false;
+    }
+    char* end = NULL;
+    number = strtod(text->getCString(), &end);
+    return *end == '\0' && std::isfinite(number);
+}
+
+// true or false as a property list writes them (<true/> arrives as "1"), or as words.
+bool readFlag(CCObject* value, bool& flag)
+{
+    if (CCBool* boolean = dynamic_cast<CCBool*>(value)) {
+        flag = boolean->getValue();
+        return true;
+    }
+    const std::string text = configurationText(value);
+    if (text == "1" || text == "true") {
+        flag = true;
+        return true;
+    }
+    if (text == "0" || text == "false") {
+        flag = false;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 // The director's own state stands as the default of every key: at creation that is 60 frames
 // a second, no statistics and the 3D projection.
-void CCDirector::applyConfiguration(const std::function<bool(const char* key)>& isRead)
+void CCDirector::applyConfiguration(const std::function<bool(const char* key)>& isRead, const char* source)
 {
     CCConfiguration* conf = CCConfiguration::sharedConfiguration();
     const auto isSet = [conf, &isRead](const char* key) { return isRead(key) && conf->getObject(key) != NULL; };
+    // One line naming the file, the key, what it must be, the value refused and the one kept;
+    // the value leaves the configuration.
+    const auto refuse = [conf, source](const char* key, const char* rule, const std::string& kept) {
+        CCLog("fennec: CCDirector: '%s' in %s must be %s: '%s' refused, %s kept", key,
+              source != NULL ? source : "the configuration", rule, configurationText(conf->getObject(key)).c_str(),
+              kept.c_str());
+        conf->removeObject(key);
+    };
 
     if (isSet("fennec.fps")) {
-        const double fps = conf->getNumber("fennec.fps", 60);
-        if (fps > 0 && std::isfinite(fps)) {
-            // A paused director runs at its pause rate; the new rate is the one it resumes to.
-            m_dOldAnimationInterval = 1.0 / fps;
+        // A paused director runs at its pause rate; the rate it resumes to is the one set here.
+        double& interval = m_bPaused ? m_dOldAnimationInterval : m_dAnimationInterval;
+        double fps = 0;
+        if (readNumber(conf->getObject("fennec.fps"), fps) && fps >= kLowestConfiguredFPS &&
+            fps <= kHighestConfiguredFPS) {
+            interval = 1.0 / fps;
             if (!m_bPaused) {
-                m_dAnimationInterval = m_dOldAnimationInterval;
+                m_dOldAnimationInterval = interval;
             }
         } else {
-            CCLog("fennec: CCDirector: 'fennec.fps' must be a positive number; %g ignored", fps);
+            char kept[32];
+            snprintf(kept, sizeof(kept), "%g", 1.0 / interval);
+            refuse("fennec.fps", "a number of frames a second from 1 to 240", kept);
         }
     }
 
-    if (isSet("fennec.display_fps") && conf->getBool("fennec.display_fps") != m_bDisplayStats) {
-        setDisplayStats(!m_bDisplayStats);
+    if (isSet("fennec.display_fps")) {
+        bool display = false;
+        if (!readFlag(conf->getObject("fennec.display_fps"), display)) {
+            refuse("fennec.display_fps", "true or false", m_bDisplayStats ? "true" : "false");
+        } else if (display != m_bDisplayStats) {
+            setDisplayStats(display);
+        }
     }
 
-    // Any other text leaves the format as it is.
-    const char* pixelFormat = isSet("fennec.texture.pixel_format_for_png")
-                                  ? conf->getCString("fennec.texture.pixel_format_for_png", "")
-                                  : "";
-    for (const PNGPixelFormat& known : kPNGPixelFormats) {
-        if (strcmp(pixelFormat, known.name) == 0) {
-            CCTexture2D::setDefaultAlphaPixelFormat(known.format);
+    if (isSet("fennec.texture.pixel_format_for_png")) {
+        const std::string wanted = configurationText(conf->getObject("fennec.texture.pixel_format_for_png"));
+        const PNGPixelFormat* chosen = NULL;
+        const char* current = "the current format";
+        for (const PNGPixelFormat& known : kPNGPixelFormats) {
+            if (wanted == known.name) {
+                chosen = &known;
+            }
+            if (CCTexture2D::defaultAlphaPixelFormat() == known.format) {
+                current = known.name;
+            }
+        }
+        if (chosen != NULL) {
+            CCTexture2D::setDefaultAlphaPixelFormat(chosen->format);
+        } else {
+            refuse("fennec.texture.pixel_format_for_png", "rgba8888, rgba4444 or rgba5551", current);
         }
     }
 
     if (isSet("fennec.texture.pvrv2_has_alpha_premultiplied")) {
-        CCTexture2D::PVRImagesHavePremultipliedAlpha(conf->getBool("fennec.texture.pvrv2_has_alpha_premultiplied"));
+        bool premultiplied = false;
+        if (readFlag(conf->getObject("fennec.texture.pvrv2_has_alpha_premultiplied"), premultiplied)) {
+            CCTexture2D::PVRImagesHavePremultipliedAlpha(premultiplied);
+        } else {
+            refuse("fennec.texture.pvrv2_has_alpha_premultiplied", "true or false",
+                   CCTexture2D::PVRImagesHavePremultipliedAlpha() ? "true" : "false");
+        }
     }
 
     // Only recorded here; the projection is applied when a view is attached. Read last: an

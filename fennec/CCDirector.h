@@ -145,8 +145,10 @@ public:
     // Reads the frame rate, statistics, projection and texture defaults from the
     // configuration.
     void setDefaultValues();
-    // The same for the keys that isRead accepts (those a configuration file just added).
-    void applyConfiguration(const std::function<bool(const char* key)>& isRead);
+    // The same for the keys that isRead accepts (those the configuration file `source` just
+    // added). A value of the wrong kind or out of range is logged and taken out of the
+    // configuration; the director keeps what it had.
+    void applyConfiguration(const std::function<bool(const char* key)>& isRead, const char* source = NULL);
 
 protected:
     void purgeDirector();

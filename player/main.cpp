@@ -2,11 +2,13 @@
 // application bundle ("scripts/main.lua" and "res/"); the player stands for the launcher,
 // the window, the view controller and the display link.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "AppDelegate.h"
+#include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 #include "platform_linux/files/PlatformDirectories.h"
 #include "platform_linux/player/EventScript.h"
@@ -40,6 +42,35 @@ bool holdsAGame(const std::filesystem::path& bundle, std::string& message)
         message = "fennec-player: no game script at " + mainScript.string();
         return false;
     }
+    return true;
+}
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// A window goes only to the display the environment names. Left to itself, SDL tries every
+// driver it has: it reaches the off-screen one, which shows nothing, without a word, and on
+// the way the Wayland client library warns about a runtime directory nobody asked for. An
+// SDL_VIDEODRIVER set by the user is taken as it is.
+bool chooseWindowDriver()
+{
+    if (isSet("SDL_VIDEODRIVER")) {
+        return true;
+    }
+    std::string drivers;
+    if (isSet("DISPLAY")) {
+        drivers = "x11";
+    }
+    if (isSet("WAYLAND_DISPLAY")) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    if (drivers.empty()) {
+        return false;
+    }
+    setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
     return true;
 }
 
@@ -94,6 +125,10 @@ int main(int argc, char** argv)
 
     SessionSettings session;
     session.launch.headless = options.headless;
+    if (!options.headless && !chooseWindowDriver()) {
+        fennec::CCLog("fennec: no display for a window; running headless");
+        session.launch.headless = true;
+    }
     session.launch.widthInPixels = options.widthInPixels;
     session.launch.heightInPixels = options.heightInPixels;
     session.launch.contentScaleFactor = options.scale;

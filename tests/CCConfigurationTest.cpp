@@ -112,7 +112,7 @@ TEST_F(CCConfigurationTest, ConfigFileExtendsButNeverOverrides)
 {
     int reloads = 0;
     std::vector<std::string> added;
-    CCConfiguration::setConfigFileLoadedHandler([&](const std::vector<std::string>& keys) {
+    CCConfiguration::setConfigFileLoadedHandler([&](const char*, const std::vector<std::string>& keys) {
         ++reloads;
         added = keys;
     });

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "actions/CCActionInterval.h"
@@ -495,6 +496,94 @@ TEST_F(CCDirectorConfigScriptTest, AConfigurationFileTakesEffectAtOnceAndChanges
     EXPECT_EQ(director()->getProjection(), kCCDirectorProjection2D);
     frames.tick();
     EXPECT_EQ(director()->getTotalFrames(), 2u);
+}
+
+// Values of the wrong kind or out of range passed silently (a frame every 10,000 s from fps
+// 0.0001, statistics on from "maybe"). Each is refused with one line naming the file, the key,
+// what it must be, the value and the one the director keeps, and leaves the configuration;
+// values in range take effect.
+TEST_F(CCDirectorConfigScriptTest, SettingsOfTheWrongKindOrRangeAreRefusedWithTheirLine)
+{
+    struct Case
+    {
+        const char* key;
+        const char* element;
+        // Empty when the value is taken.
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"fennec.fps", "<integer>30</integer>", ""},
+        {"fennec.fps", "<integer>1</integer>", ""},
+        {"fennec.fps", "<real>240</real>", ""},
+        {"fennec.fps", "<integer>0</integer>", "must be a number of frames a second from 1 to 240: '0' refused, 20 kept"},
+        {"fennec.fps", "<real>0.0001</real>", "'0.0001' refused, 20 kept"},
+        {"fennec.fps", "<real>1e20</real>", "'1e+20' refused, 20 kept"},
+        {"fennec.fps", "<real>240.5</real>", "'240.5' refused, 20 kept"},
+        {"fennec.fps", "<integer>-3</integer>", "'-3' refused, 20 kept"},
+        {"fennec.fps", "<string>fast</string>", "'fast' refused, 20 kept"},
+        {"fennec.fps", "<string>30fps</string>", "'30fps' refused, 20 kept"},
+        {"fennec.display_fps", "<true/>", ""},
+        {"fennec.display_fps", "<string>false</string>", ""},
+        {"fennec.display_fps", "<string>maybe</string>", "must be true or false: 'maybe' refused, false kept"},
+        {"fennec.display_fps", "<string>FALSE</string>", "'FALSE' refused, false kept"},
+        {"fennec.texture.pixel_format_for_png", "<string>rgba4444</string>", ""},
+        {"fennec.texture.pixel_format_for_png", "<string>rgba9999</string>",
+         "must be rgba8888, rgba4444 or rgba5551: 'rgba9999' refused, rgba8888 kept"},
+        {"fennec.texture.pvrv2_has_alpha_premultiplied", "<string>perhaps</string>",
+         "must be true or false: 'perhaps' refused, false kept"},
+    };
+    drawFrame(CCNode::create());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.element);
+        // The game runs at its own rate; everything else at the defaults.
+        director()->setAnimationInterval(1.0 / 20);
+        director()->setDisplayStats(false);
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+        CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
+        CCConfiguration::purgeConfiguration();
+        const std::string path = writeConfig("values.plist", std::string("<key>") + c.key + "</key>" + c.element);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(loadConfig(path), "");
+        const std::string out = testing::internal::GetCapturedStdout();
+        const bool refused = c.refusal[0] != '\0';
+        if (refused) {
+            EXPECT_NE(out.find(std::string("fennec: CCDirector: '") + c.key + "' in " + path + " must be "),
+                      std::string::npos)
+                << out;
+            EXPECT_NE(out.find(c.refusal), std::string::npos) << out;
+            EXPECT_EQ(CCConfiguration::sharedConfiguration()->getObject(c.key), nullptr);
+        } else {
+            EXPECT_EQ(out.find("refused"), std::string::npos) << out;
+        }
+        const std::string key = c.key;
+        if (key == "fennec.fps" && refused) {
+            EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 20);
+        } else if (key == "fennec.fps") {
+            EXPECT_DOUBLE_EQ(director()->getAnimationInterval(),
+                             1.0 / CCConfiguration::sharedConfiguration()->getNumber("fennec.fps"));
+        } else if (key == "fennec.display_fps") {
+            EXPECT_EQ(director()->isDisplayStats(), !refused && std::string(c.element) == "<true/>");
+        } else if (key == "fennec.texture.pixel_format_for_png") {
+            EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(),
+                      refused ? kCCTexture2DPixelFormat_RGBA8888 : kCCTexture2DPixelFormat_RGBA4444);
+        }
+    }
+    frames.tick();
+}
+
+// The rate a file names while the director is paused is the one it resumes to: the pause's own
+// four frames a second stay until then.
+TEST_F(CCDirectorConfigScriptTest, AFrameRateLoadedWhilePausedTakesEffectOnResume)
+{
+    drawFrame(CCNode::create());
+    director()->pause();
+    ASSERT_EQ(frames.liveDriver()->interval(), 15);
+    ASSERT_EQ(loadConfig(writeConfig("paused.plist", "<key>fennec.fps</key><integer>30</integer>")), "");
+    EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 0.25);
+    EXPECT_EQ(frames.liveDriver()->interval(), 15) << "the paused director draws at its pause rate";
+    director()->resume();
+    EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 30);
+    EXPECT_EQ(frames.liveDriver()->interval(), 2);
 }
 
 // The projection a file names is the one the view shows from then on: a square raised towards

@@ -25,10 +25,17 @@ std::string text(CCSourceText source)
 // Evaluated by the compiler: the name costs nothing when a check fails.
 static_assert(ccSourceTextOf("/build/fennec/cocoa/CCObject.cpp").length == 21, "source name at compile time");
 
+const int kFailWithCheckLine = __LINE__ + 3;
 void failWith(const char* message)
 {
     CCAssert(1 + 1 == 3, message);
 }
+
+struct Refuser
+{
+    static const int kCheckLine = __LINE__ + 1;
+    static void refuse(int* target) { CCAssert(target != nullptr, ""); }
+};
 
 } // namespace
 
@@ -119,6 +126,33 @@ TEST(ccMacrosTest, AnEngineInsideAScriptCallTurnsTheCheckIntoAScriptError)
     EXPECT_EQ(logged, "");
     ASSERT_EQ(engine->count("handleAssert"), 1u);
     EXPECT_EQ(engine->calls[0].text, "boom");
+}
+
+// Offered to a script, a check without a message names the function (without namespaces,
+// return type or parameters), the failed condition and where it is.
+TEST(ccMacrosTest, AnEmptyMessageReachesTheScriptAsTheFunctionAndTheFailedCheck)
+{
+    ScopedRecordingEngine engine;
+    engine->assertMode = RecordingScriptEngine::kRaiseAsserts;
+    const struct {
+        void (*fail)();
+        std::string expected;
+    } rows[] = {
+        {[] { failWith(""); },
+         "failWith: check '1 + 1 == 3' failed at tests/ccMacrosTest:" + std::to_string(kFailWithCheckLine)},
+        {[] { Refuser::refuse(nullptr); },
+         "Refuser::refuse: check 'target != nullptr' failed at tests/ccMacrosTest:" +
+             std::to_string(Refuser::kCheckLine)},
+    };
+    for (const auto& row : rows) {
+        std::string raised;
+        try {
+            row.fail();
+        } catch (const ScriptAssertRaised& error) {
+            raised = error.what();
+        }
+        EXPECT_EQ(raised, "ASSERT FAILED ON LUA EXECUTE: " + row.expected);
+    }
 }
 
 TEST(ccMacrosTest, AnEngineThatClaimsTheCheckWithoutUnwindingStillStopsTheProcess)

@@ -5,16 +5,6 @@
 
 #include <cstdlib>
 
-#ifdef FENNEC_SANITIZE
-// The GL driver's dynamically loaded modules carry thread-local storage whose tracking by the
-// sanitizer goes wrong on this glibc: the leak checker's exit scan then reads a bogus range
-// and dies, depending on how the test binary happens to be laid out.
-extern "C" const char* __asan_default_options()
-{
-    return "intercept_tls_get_addr=0";
-}
-#endif
-
 int main(int argc, char** argv)
 {
     // Headless defaults, unless the caller chose otherwise: SDL without a display,

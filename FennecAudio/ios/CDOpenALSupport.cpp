@@ -8,11 +8,13 @@
 #include <strings.h>
 
 #include "FennecAudio/ios/CDConfig.h"
+#include "platform/CCCommon.h"
 #include "platform_linux/audio/AudioFile.h"
 #include "platform_linux/files/PlatformDirectories.h"
 
 using fennec::platform_audio::AudioFile;
 using fennec::platform_audio::AudioFileDescription;
+using fennec::platform_audio::AudioFileError;
 
 namespace {
 
@@ -27,11 +29,80 @@ std::string pathExtension(const std::string& path)
     return path.substr(dot + 1);
 }
 
-bool isAcceptedWave(const AudioFileDescription& description)
+// Every refusal is said in one line naming the file; the sound then plays as nothing.
+void logRefusal(const std::string& path, const std::string& reason)
 {
-    return description.waveContainer && description.linearPCM && !description.bigEndian &&
-           description.channels >= 1 && description.channels <= 2 &&
-           (description.bitsPerSample == 8 || description.bitsPerSample == 16) && description.sampleRate >= 1.0;
+    fennec::CCLog("fennec: sound file %s is not loaded: %s", path.c_str(), reason.c_str());
+}
+
+// Why the file did not open, in the words of the reader that tried it.
+std::string openFailure(const AudioFile& file, const char* unknownFormat)
+{
+    const std::string& detail = file.openErrorDetail();
+    switch (file.openError()) {
+    case AudioFileError::Missing:
+        return "no such file";
+    case AudioFileError::NotAFile:
+        return "not a file";
+    case AudioFileError::Unreadable:
+        return "it cannot be read (" + detail + ")";
+    case AudioFileError::NoLibrary:
+        return "libsndfile cannot be loaded";
+    case AudioFileError::Empty:
+        return "the file is empty";
+    case AudioFileError::UnknownFormat:
+        return unknownFormat;
+    case AudioFileError::Damaged:
+    case AudioFileError::None:
+        break;
+    }
+    return "damaged header (" + detail + ")";
+}
+
+// Empty when both readers can take the layout of the samples.
+std::string channelsOrRateRefusal(const AudioFileDescription& description)
+{
+    if (description.channels < 1 || description.channels > 2) {
+        return std::to_string(description.channels) + " channels (a sound must have one or two)";
+    }
+    if (description.sampleRate < 1.0) {
+        return "no sample rate";
+    }
+    return "";
+}
+
+// Empty when the block of `frames` frames fits an effect's buffer.
+std::string lengthRefusal(int64_t frames, int64_t bytesPerFrame)
+{
+    if (frames <= 0) {
+        return "it holds no samples";
+    }
+    if (frames > CD_MAX_EFFECT_BYTES / bytesPerFrame) {
+        return "its samples take more than the " + std::to_string(CD_MAX_EFFECT_BYTES / (1024 * 1024)) +
+               " MiB an effect may hold";
+    }
+    return "";
+}
+
+// Empty when the samples can be handed on as stored; otherwise what is in the way.
+std::string waveRefusal(const AudioFileDescription& description)
+{
+    const std::string rule = " (a WAV file must hold 8 or 16-bit little-endian integer samples in one or two channels)";
+    if (!description.waveContainer) {
+        return description.container[0] != '\0'
+                   ? std::string("it holds ") + description.container + ", not WAV: name it by its own extension"
+                   : std::string("not a WAV file");
+    }
+    if (!description.linearPCM) {
+        return std::string(description.sampleKind) + " samples" + rule;
+    }
+    if (description.bitsPerSample != 8 && description.bitsPerSample != 16) {
+        return std::to_string(description.bitsPerSample) + "-bit samples" + rule;
+    }
+    if (description.bigEndian) {
+        return "big-endian samples" + rule;
+    }
+    return channelsOrRateRefusal(description);
 }
 
 } // namespace
@@ -39,24 +110,32 @@ bool isAcceptedWave(const AudioFileDescription& description)
 void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
 {
     AudioFile file;
-    if (!file.open(path) || !isAcceptedWave(file.description())) {
+    if (!file.open(path)) {
+        logRefusal(path, openFailure(file, "not a WAV file"));
         return nullptr;
     }
     const AudioFileDescription& description = file.description();
+    std::string refusal = waveRefusal(description);
     const int bytesPerFrame = description.channels * description.bitsPerSample / 8;
+    if (refusal.empty()) {
+        refusal = lengthRefusal(description.frames, bytesPerFrame);
+    }
+    if (!refusal.empty()) {
+        logRefusal(path, refusal);
+        return nullptr;
+    }
     // Sizes are 64-bit all the way: a header claiming gigabytes must not wrap into a small
     // allocation that the read then overruns.
     const int64_t byteCount = description.frames * bytesPerFrame;
-    if (description.frames <= 0 || byteCount > CD_MAX_EFFECT_BYTES) {
-        return nullptr;
-    }
     void* data = calloc(static_cast<size_t>(byteCount), 1);
     if (data == nullptr) {
+        logRefusal(path, "no memory for " + std::to_string(byteCount) + " bytes of samples");
         return nullptr;
     }
     const int64_t read = file.readRawBytes(data, byteCount);
     if (read <= 0) {
         free(data);
+        logRefusal(path, "its samples cannot be read");
         return nullptr;
     }
     *outDataSize = static_cast<int>(read);
@@ -73,25 +152,30 @@ void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outData
 {
     AudioFile file;
     if (!file.open(path)) {
+        logRefusal(path, openFailure(file, "not a sound file libsndfile can decode"));
         return nullptr;
     }
     const AudioFileDescription& description = file.description();
-    if (description.channels < 1 || description.channels > 2 || description.sampleRate < 1.0) {
-        return nullptr;
-    }
     const int64_t bytesPerFrame = 2 * description.channels;
-    if (description.frames <= 0 || description.frames > CD_MAX_EFFECT_BYTES / bytesPerFrame) {
+    std::string refusal = channelsOrRateRefusal(description);
+    if (refusal.empty()) {
+        refusal = lengthRefusal(description.frames, bytesPerFrame);
+    }
+    if (!refusal.empty()) {
+        logRefusal(path, refusal);
         return nullptr;
     }
     const int64_t byteCount = description.frames * bytesPerFrame;
     int16_t* data = static_cast<int16_t*>(calloc(static_cast<size_t>(byteCount), 1));
     if (data == nullptr) {
+        logRefusal(path, "no memory for " + std::to_string(byteCount) + " bytes of samples");
         return nullptr;
     }
     // The decoder never writes more frames than the block holds, whatever the header said.
     const int64_t frames = file.readShortFrames(data, description.frames);
     if (frames <= 0) {
         free(data);
+        logRefusal(path, "its samples cannot be decoded");
         return nullptr;
     }
     *outDataSize = static_cast<int>(frames * bytesPerFrame);

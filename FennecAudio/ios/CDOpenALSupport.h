@@ -7,7 +7,8 @@
 
 // Each reads the whole file at the path into a new block of interleaved PCM (freed by the
 // caller with free()) and reports its byte count, OpenAL format and sample rate; null when
-// the file cannot be read or is not accepted.
+// the file cannot be read or is not accepted, which one log line says, naming the file and
+// the reason.
 // Files without an extension or ending in ".wav" (any case) go to the WAV reader, which
 // takes little-endian linear PCM of 8 or 16 bits and one or two channels as stored; every
 // other file goes to the decoder, which gives signed 16-bit samples at the file's own rate.

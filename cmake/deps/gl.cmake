@@ -25,3 +25,8 @@ endif()
 # The start-up benchmark's floor: a bare EGL context and one cleared frame (bench/startup/run.sh).
 add_executable(fennec_bench_bare_egl_frame ${CMAKE_SOURCE_DIR}/bench/startup/BareEglFrame.cpp)
 target_link_libraries(fennec_bench_bare_egl_frame PRIVATE PkgConfig::EGL PkgConfig::GLESV2)
+
+# The fill floor (bench/fill): static textured quads with no engine, on an ES 2.0 or a desktop
+# GL context, through SDL or surfaceless EGL, with the framebuffer and state choices as options.
+add_executable(fennec_bench_fill_floor ${CMAKE_SOURCE_DIR}/bench/fill/FillFloor.cpp)
+target_link_libraries(fennec_bench_fill_floor PRIVATE PkgConfig::EGL PkgConfig::SDL2)

@@ -45,3 +45,13 @@ if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
   target_include_directories(fennec_bench_sprite PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
   target_link_libraries(fennec_bench_sprite PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
 endif()
+
+# The label benchmark (bench/label): 1,000 system-font labels given new text every headless
+# frame, against the same labels drawn unchanged; run by hand, not by ctest.
+if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
+  add_executable(fennec_bench_label
+    ${CMAKE_SOURCE_DIR}/bench/label/LabelBench.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/GLTestContext.cpp)
+  target_include_directories(fennec_bench_label PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(fennec_bench_label PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
+endif()

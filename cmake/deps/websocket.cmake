@@ -1,10 +1,10 @@
-# WebSocket client connections through libwebsockets (TLS through the library's OpenSSL
-# build); the client's sources under extensions/network are added by network.cmake.
+# WebSocket client connections: the engine speaks the protocol itself over a TCP connection,
+# with TLS through libssl loaded with the first secure connection
+# (platform_linux/network/WebSocketTransport.cpp); the client's sources under
+# extensions/network are added by network.cmake. libwebsockets serves the tests' server.
 if(NOT TARGET PkgConfig::LIBWEBSOCKETS)
   pkg_check_modules(LIBWEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
 endif()
-# The library is loaded with the first connection (platform_linux/network/WebSocketTransport.cpp).
-target_include_directories(fennec PUBLIC $<TARGET_PROPERTY:PkgConfig::LIBWEBSOCKETS,INTERFACE_INCLUDE_DIRECTORIES>)
 
 # 1 MiB received and sent over loopback against the tests' server (bench/network); run by
 # hand, not by ctest.

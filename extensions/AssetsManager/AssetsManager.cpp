@@ -4,6 +4,7 @@
 #include "extensions/AssetsManager/AssetsManager.h"
 #include "extensions/AssetsManager/PackageArchive.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,42 @@ private:
 bool isSuccessStatus(long status)
 {
     return status >= 200 && status < 300;
+}
+
+// Why a transfer failed, for a log line: the library's account, or the HTTP status.
+std::string transferFailure(const platform::HttpTransfer& transfer, int code, long status)
+{
+    if (code == 0)
+        return "HTTP status " + std::to_string(status);
+    const std::string detail = transfer.failureDetail(code);
+    return code == platform::HttpTransfer::kTimedOut ? "time-out: " + detail : detail;
+}
+
+// What the version check may take in all: a version text is short, so once a connection
+// time-out is set a server that accepts and never answers gets no more time than one that
+// never accepts. 0 is no limit.
+unsigned int versionCheckLimit(unsigned int connectionTimeout, unsigned int transferTimeout)
+{
+    if (connectionTimeout == 0)
+        return transferTimeout;
+    return transferTimeout == 0 ? connectionTimeout : std::min(connectionTimeout, transferTimeout);
+}
+
+// Bytes a download may write into the folder: the package limit, and no more than leaves
+// the reserve free on its disk. *byDisk tells which of the two applies.
+unsigned long long downloadAllowance(const std::string& folder, unsigned long long limit, bool* byDisk)
+{
+    *byDisk = false;
+    struct statvfs disk;
+    if (statvfs(folder.c_str(), &disk) != 0)
+        return limit;
+    const unsigned long long available = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    const unsigned long long room =
+        available > AssetsManager::kDiskReserveBytes ? available - AssetsManager::kDiskReserveBytes : 0;
+    if (room >= limit)
+        return limit;
+    *byDisk = true;
+    return room;
 }
 
 bool hasPrefixIgnoringCase(const std::string& text, const char* prefix)
@@ -138,31 +175,48 @@ std::string storagePathConflict(const std::string& storagePath)
 
 const char* const AssetsManager::kPublicKeyConfigurationKey = "fennec.updater.public_key";
 
-// The package body goes to the file; progress goes to the main thread as messages.
+// The package body goes to the file, up to the allowance; progress goes to the main thread
+// as messages.
 class AssetsManager::DownloadSink : public platform::HttpTransferSink
 {
 public:
-    DownloadSink(AssetsManager* manager, FILE* file) : m_manager(manager), m_file(file) {}
+    DownloadSink(AssetsManager* manager, FILE* file, unsigned long long allowance)
+        : m_manager(manager), m_file(file), m_allowance(allowance)
+    {
+    }
 
     bool receiveBody(const char* data, size_t size) override
     {
+        if (size > m_allowance - m_written) {
+            tooLarge = true;
+            return false;
+        }
         writeFailed = fwrite(data, 1, size, m_file) != size;
+        m_written += size;
         return !writeFailed;
     }
     bool receiveHeader(const char*, size_t) override { return true; }
-    bool shouldAbort() override { return m_manager->m_abort.load(); }
+    bool shouldAbort() override { return tooLarge || m_manager->m_abort.load(); }
     void reportProgress(double total, double received) override
     {
+        // An announced length past the allowance ends the download before its body.
+        if (total > static_cast<double>(m_allowance)) {
+            tooLarge = true;
+            return;
+        }
         const int percent = total > 0 ? static_cast<int>(received / total * 100) : 0;
         m_manager->sendProgressMessage(percent);
         CCLog("downloading... %d%%", percent);
     }
 
     bool writeFailed = false;
+    bool tooLarge = false;
 
 private:
     AssetsManager* m_manager;
     FILE* m_file;
+    unsigned long long m_allowance;
+    unsigned long long m_written = 0;
 };
 
 AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl, const char* storagePath)
@@ -175,6 +229,7 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
     , m_abort(false)
     , m_connectionTimeout(0)
     , m_transferTimeout(kDefaultTransferTimeout)
+    , m_maxPackageSize(kMaxPackageBytes)
     , m_nScriptHandler(0)
 {
     m_pScheduler->retain();
@@ -229,17 +284,23 @@ bool AssetsManager::checkUpdate()
     }
     m_version.clear();
     TextSink sink(&m_version, kMaxVersionLength);
+    const unsigned int limit = versionCheckLimit(m_connectionTimeout, m_transferTimeout);
     transfer->restrictToWebProtocols();
     transfer->setUrl(m_versionFileUrl);
-    transfer->setTimeouts(m_connectionTimeout, m_transferTimeout);
+    transfer->setTimeouts(m_connectionTimeout, limit);
     const int code = transfer->perform({}, sink);
     const long status = transfer->responseCode();
     if (code != 0 || !isSuccessStatus(status)) {
         sendErrorMessage(kNetwork);
         if (sink.tooLong)
             CCLog("AssetsManager: the version file is longer than %zu bytes", kMaxVersionLength);
+        else if (code == platform::HttpTransfer::kTimedOut)
+            CCLog("can not get version file content, error code is %d (time-out: %s gave no version text within "
+                  "%u s; %s)",
+                  code, m_versionFileUrl.c_str(), limit, transfer->failureDetail(code).c_str());
         else if (code != 0)
-            CCLog("can not get version file content, error code is %d", code);
+            CCLog("can not get version file content, error code is %d (%s: %s)", code, m_versionFileUrl.c_str(),
+                  transfer->failureDetail(code).c_str());
         else
             CCLog("AssetsManager: can not get version file content, HTTP status is %ld", status);
         m_version.clear();
@@ -313,6 +374,7 @@ void AssetsManager::update()
     job.downloadedVersion = m_downloadedVersion;
     job.connectionTimeout = m_connectionTimeout;
     job.transferTimeout = m_transferTimeout;
+    job.maxPackageSize = m_maxPackageSize;
     m_job = job;
     m_abort.store(false);
     m_workerRunning.store(true);
@@ -364,10 +426,13 @@ bool AssetsManager::downloadPackage(const std::string& packagePath)
         CCLog("can not create file %s", packagePath.c_str());
         return false;
     }
+    const std::string folder = packagePath.substr(0, packagePath.rfind('/') + 1);
+    bool limitedByDisk = false;
+    const unsigned long long allowance = downloadAllowance(folder, m_job.maxPackageSize, &limitedByDisk);
     std::unique_ptr<platform::HttpTransfer> transfer = platform::HttpTransfer::create();
     int code = -1;
     long status = 0;
-    DownloadSink sink(this, file);
+    DownloadSink sink(this, file, allowance);
     if (transfer) {
         transfer->restrictToWebProtocols();
         transfer->setUrl(m_job.packageUrl);
@@ -382,12 +447,26 @@ bool AssetsManager::downloadPackage(const std::string& packagePath)
         return true;
     }
     remove(packagePath.c_str());
-    if (sink.writeFailed || !closed) {
+    if (sink.tooLarge && limitedByDisk) {
+        sendErrorMessage(kCreateFile);
+        CCLog("AssetsManager: the package %s is larger than the %llu bytes the disk of %s can take and keep %llu "
+              "MiB free; the download is stopped and the partial file deleted",
+              m_job.packageUrl.c_str(), allowance, folder.c_str(), kDiskReserveBytes / (1024 * 1024));
+    } else if (sink.tooLarge) {
+        sendErrorMessage(kNetwork);
+        CCLog("AssetsManager: the package %s is larger than %llu bytes; the download is stopped and the partial "
+              "file deleted",
+              m_job.packageUrl.c_str(), allowance);
+    } else if (sink.writeFailed || !closed) {
         sendErrorMessage(kCreateFile);
         CCLog("can not write file %s", packagePath.c_str());
+    } else if (transfer) {
+        sendErrorMessage(kNetwork);
+        CCLog("error when download package %s (%s)", m_job.packageUrl.c_str(),
+              transferFailure(*transfer, code, status).c_str());
     } else {
         sendErrorMessage(kNetwork);
-        CCLog("error when download package");
+        CCLog("error when download package %s (can not init curl)", m_job.packageUrl.c_str());
     }
     return false;
 }
@@ -482,6 +561,11 @@ void AssetsManager::setConnectionTimeout(unsigned int timeout)
 void AssetsManager::setTransferTimeout(unsigned int seconds)
 {
     m_transferTimeout = seconds;
+}
+
+void AssetsManager::setMaxPackageSize(unsigned long long bytes)
+{
+    m_maxPackageSize = bytes < kMaxPackageBytes ? bytes : kMaxPackageBytes;
 }
 
 void AssetsManager::registerScriptHandler(int handler)

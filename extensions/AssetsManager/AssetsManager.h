@@ -41,10 +41,14 @@ public:
     static const char* const kPublicKeyConfigurationKey;
     // The longest version text taken; a longer one is a network error.
     static const size_t kMaxVersionLength = 4096;
-    // Limits on what a package may unpack to.
+    // Limits on what a package may unpack to; kMaxPackageBytes is also the largest package
+    // downloaded, unless setMaxPackageSize says less.
     static const unsigned long kMaxPackageEntries = 20000;
     static const unsigned long long kMaxPackageBytes = 512ull * 1024 * 1024;
     static const unsigned long long kMaxCompressionRatio = 200;
+    // Space a download leaves free on the storage folder's disk, for the unpacking and the
+    // rest of the game.
+    static const unsigned long long kDiskReserveBytes = 64ull * 1024 * 1024;
 
     AssetsManager(const char* packageUrl = nullptr, const char* versionFileUrl = nullptr,
                   const char* storagePath = nullptr);
@@ -68,12 +72,20 @@ public:
     std::string getVersion();
     void deleteVersion();
 
+    // Seconds allowed for connecting; when set, also all the version check may take, so a
+    // server that accepts and never answers holds the check no longer than one that does
+    // not accept.
     void setConnectionTimeout(unsigned int timeout);
     unsigned int getConnectionTimeout() const { return m_connectionTimeout; }
     // Seconds the version check may take in all, and that a download may go without
     // receiving a byte, before it is a network error (default 30).
     void setTransferTimeout(unsigned int seconds);
     unsigned int getTransferTimeout() const { return m_transferTimeout; }
+    // The largest package downloaded (kMaxPackageBytes at most); a download that grows past
+    // it, or past the free space of the storage folder's disk less kDiskReserveBytes, is
+    // stopped and its partial file deleted.
+    void setMaxPackageSize(unsigned long long bytes);
+    unsigned long long getMaxPackageSize() const { return m_maxPackageSize; }
 
     void registerScriptHandler(int handler);
     void unregisterScriptHandler();
@@ -137,6 +149,7 @@ private:
         std::string downloadedVersion;
         unsigned int connectionTimeout = 0;
         unsigned int transferTimeout = 0;
+        unsigned long long maxPackageSize = 0;
         // The raw public key when the package comes over plain HTTP; empty over HTTPS.
         std::vector<unsigned char> publicKey;
     };
@@ -168,6 +181,7 @@ private:
     Job m_job;
     unsigned int m_connectionTimeout;
     unsigned int m_transferTimeout;
+    unsigned long long m_maxPackageSize;
     int m_nScriptHandler;
 };
 

@@ -270,14 +270,21 @@ void CCArmature::addBone(CCBone* bone, const char* parentName)
 {
     CCAssert(bone != nullptr, "Argument must be non-nil");
     CCAssert(m_pBoneDic->objectForKey(bone->getName()) == nullptr, "bone already added. It can't be added again");
+    // The bone becomes a node child last: the tree's checks come before anything else takes it.
+    if (!acceptsSubtree(bone))
+        return;
 
     CCBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
-    if (parent != nullptr)
+    if (parent == nullptr)
+        parent = m_pParentBone;
+    if (parent != nullptr) {
+        // A parent bone that refuses it (a chain too deep) leaves the bone out of the armature.
         parent->addChildBone(bone);
-    else if (m_pParentBone != nullptr)
-        m_pParentBone->addChildBone(bone);
-    else
+        if (bone->getParentBone() != parent)
+            return;
+    } else {
         m_pTopBoneList->addObject(bone);
+    }
 
     bone->setArmature(this);
     m_pBoneDic->setObject(bone, bone->getName());

@@ -1,7 +1,14 @@
 // Bones: the bone tree, the world transform chained through parent bones, and the display colour.
 #include "extensions/CCArmature/CCBone.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ccMacros.h"
+#include "platform/CCCommon.h"
+#include "script_support/CCScriptSupport.h"
 #include "extensions/CCArmature/CCArmature.h"
 #include "extensions/CCArmature/animation/CCTween.h"
 #include "extensions/CCArmature/display/CCDisplayFactory.h"
@@ -21,6 +28,26 @@ GLubyte channelTimes(int displayed, int tweened)
     if (value > 255)
         value = 255;
     return static_cast<GLubyte>(value);
+}
+
+// How many levels of bones hang below the bone, walked without recursion: a chain may be as
+// deep as the node tree.
+unsigned int levelsBelow(CCBone* bone)
+{
+    unsigned int deepest = 0;
+    std::vector<std::pair<CCBone*, unsigned int>> walk(1, std::make_pair(bone, 0u));
+    while (!walk.empty()) {
+        const std::pair<CCBone*, unsigned int> next = walk.back();
+        walk.pop_back();
+        deepest = std::max(deepest, next.second);
+        CCArray* children = next.first->getChildren();
+        if (children == nullptr)
+            continue;
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(children, object)
+        walk.push_back(std::make_pair(static_cast<CCBone*>(object), next.second + 1));
+    }
+    return deepest;
 }
 
 } // namespace
@@ -188,11 +215,22 @@ void CCBone::addChildBone(CCBone* child)
 {
     CCAssert(child != nullptr, "Argument must be non-nil");
     CCAssert(child->m_pParentBone == nullptr, "child already added. It can't be added again");
-    // Bones update and transform their children recursively: a loop would never end.
+    // Bones update and transform their children recursively: a loop would never end, and a
+    // chain may grow no deeper than the node tree.
+    unsigned int depth = 0;
     for (CCBone* bone = this; bone != nullptr; bone = bone->m_pParentBone) {
         CCAssert(bone != child, "A bone can't be added below itself");
         if (bone == child)
             return;
+        ++depth;
+    }
+    if (depth + levelsBelow(child) > kCCNodeMaxDepth) {
+        const std::string reason = "CCBone::addChildBone: a bone can't sit more than " +
+                                   std::to_string(static_cast<int>(kCCNodeMaxDepth)) + " bones below its top bone";
+        if (!cc_assert_script_compatible(reason.c_str()))
+            CCLog("fennec: %s ('%s' was not added below '%s')", reason.c_str(), child->getName().c_str(),
+                  getName().c_str());
+        return;
     }
     if (m_pChildBones == nullptr) {
         m_pChildBones = new CCArray(4);

@@ -1,6 +1,5 @@
 #include "extensions/network/WebSocket.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -18,8 +17,6 @@ namespace {
 
 const unsigned int kFragmentSize = 4096;
 const int kNormalClosure = 1000;
-// How long a close from this side waits for the peer to answer its Close.
-const auto kCloseAnswerWait = std::chrono::seconds(3);
 const int kNoPort = -1; // the URL's port is outside 1 to 65535
 std::atomic<size_t> s_maxIncoming{ 16u * 1024u * 1024u };
 
@@ -108,6 +105,8 @@ void WsThreadHelper::update(float)
         message = m_toUI.front();
         m_toUI.pop_front();
     }
+    if (message->what == WsMessage::kReceived)
+        m_socket->receivedMessageTaken(static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len));
     // A handler may close the socket or let it be destroyed; this helper stays alive
     // until the delivery is over, and touches the socket no more after it.
     retain();
@@ -130,7 +129,22 @@ public:
             m_socket->_wsHelper->sendToUI(makeMessage(WsMessage::kOpened));
     }
 
-    void onTransportFailed() override { m_socket->reportFailure(); }
+    void onTransportFailed(const std::string& reason) override
+    {
+        if (m_socket->_readyState == kStateConnecting)
+            CCLog("WebSocket: the connection to %s:%d failed: %s", m_socket->_host.c_str(), m_socket->_port,
+                  reason.c_str());
+        m_socket->reportFailure();
+    }
+
+    void onTransportProtocolError(int status, const std::string& violation) override
+    {
+        CCLog("WebSocket: %s:%d sent %s; closing with status %d", m_socket->_host.c_str(), m_socket->_port,
+              violation.c_str(), status);
+        // The close event follows when the connection has ended.
+        if (m_socket->_readyState == kStateOpen)
+            m_socket->_wsHelper->sendToUI(makeMessage(WsMessage::kFailed));
+    }
 
     void onTransportClosed() override
     {
@@ -140,28 +154,17 @@ public:
             m_socket->_wsHelper->sendToUI(makeMessage(WsMessage::kClosed));
     }
 
-    void onTransportReceive(const unsigned char* bytes, size_t length, bool binary, bool last) override
+    void onTransportMessage(std::vector<unsigned char>& payload, bool binary) override
     {
         WebSocket& s = *m_socket;
-        if (!s._currentTooLarge) {
-            if (s._currentData.size() + length > s._maxIncoming) {
-                CCLog("WebSocket: an incoming message is larger than %zu bytes; closing", s._maxIncoming);
-                s._currentTooLarge = true;
-                s._currentData.clear();
-                s._wsHelper->sendToUI(makeMessage(WsMessage::kFailed));
-                s._transport->closeWithStatus(1009, "message too large");
-            } else {
-                s._currentData.insert(s._currentData.end(), bytes, bytes + length);
-            }
-        }
-        if (!last)
+        // Closed by this side: nobody will take it.
+        if (s._readyState != kStateOpen)
             return;
-        if (!s._currentTooLarge) {
-            WebSocket::Data* data = makeData(s._currentData.data(), s._currentData.size(), binary);
-            s._wsHelper->sendToUI(makeMessage(WsMessage::kReceived, data));
-        }
-        s._currentData.clear();
-        s._currentTooLarge = false;
+        // Counted before it is queued: the main thread may take it at once.
+        s._queuedMessages += 1;
+        s._queuedBytes += payload.size();
+        s._wsHelper->sendToUI(makeMessage(WsMessage::kReceived, makeData(payload.data(), payload.size(), binary)));
+        s.updateReading();
     }
 
     void onTransportWritable() override { m_socket->writeQueued(); }
@@ -199,6 +202,33 @@ void WebSocket::closeSilently()
         _wsHelper->stopDelivery();
     _readyState = kStateClosed;
     stopWorker();
+}
+
+bool WebSocket::receivedQueueFull() const
+{
+    return _queuedMessages >= kMaxQueuedMessages || _queuedBytes >= kMaxQueuedBytes;
+}
+
+// The worker says it pauses before it looks at the queue once more, and the main thread
+// shrinks the queue before it looks whether the worker pauses: one of the two always sees
+// the other, so a paused worker is never left asleep beside a queue with room.
+void WebSocket::updateReading()
+{
+    bool pause = receivedQueueFull();
+    _readingPaused = pause;
+    if (pause && !receivedQueueFull()) {
+        pause = false;
+        _readingPaused = false;
+    }
+    _transport->pauseReading(pause);
+}
+
+void WebSocket::receivedMessageTaken(size_t bytes)
+{
+    _queuedMessages -= 1;
+    _queuedBytes -= bytes;
+    if (_readingPaused && !receivedQueueFull())
+        wakeWorker();
 }
 
 bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols)
@@ -277,43 +307,32 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
     wakeWorker();
 }
 
+// Returns at once: the worker, woken, sees the state and ends the connection on its own
+// thread, an open one with the closing handshake.
 void WebSocket::close()
 {
     if (_wsHelper == nullptr)
         return;
     _wsHelper->stopDelivery();
     const int state = _readyState;
-    if (state == kStateClosing || state == kStateClosed) {
-        stopWorker();
+    if (state == kStateClosing || state == kStateClosed)
         return;
-    }
     CCLog("websocket (%p) connection closed by client", static_cast<void*>(this));
     _readyState = kStateClosed;
-    stopWorker();
+    wakeWorker();
     _delegate->onClose(this);
 }
 
-// The state is closing or closed when this is called: the worker's next loop sees it, ends
-// the connection (an open one with the closing handshake) and returns.
+// The state is closing or closed when this is called: the worker's next loop sees it and
+// ends, at once for a connection that never opened, else once the closing handshake is over
+// or the transport's close time-out has passed.
 void WebSocket::stopWorker()
 {
     if (_wsHelper == nullptr)
         return;
     wakeWorker();
-    if (!_wsHelper->m_thread.joinable() || _wsHelper->m_thread.get_id() == std::this_thread::get_id())
-        return;
-    // A peer that never answers the Close must not hold the game, or its exit: past the
-    // wait, the worker is told to quit and the connection is dropped.
-    bool ended = false;
-    {
-        std::unique_lock<std::mutex> lock(_workerEndMutex);
-        ended = _workerEndSignal.wait_for(lock, kCloseAnswerWait, [this] { return _workerEnded; });
-    }
-    if (!ended) {
-        _wsHelper->m_quit = true;
-        wakeWorker();
-    }
-    _wsHelper->m_thread.join();
+    if (_wsHelper->m_thread.joinable() && _wsHelper->m_thread.get_id() != std::this_thread::get_id())
+        _wsHelper->m_thread.join();
 }
 
 void WebSocket::wakeWorker()
@@ -345,11 +364,6 @@ void WebSocket::runWorker()
     }
     transport.reset();
     onSubThreadEnded();
-    {
-        std::lock_guard<std::mutex> lock(_workerEndMutex);
-        _workerEnded = true;
-    }
-    _workerEndSignal.notify_all();
 }
 
 void WebSocket::onSubThreadStarted()
@@ -367,11 +381,10 @@ void WebSocket::onSubThreadStarted()
     target.path = _path;
     target.secure = _SSLConnection != 0;
     target.protocols = _protocols;
-    // The library may report a failure from inside connect(); the transport is not set yet
-    // then, and nothing in those reports needs it.
+    target.maxMessageSize = _maxIncoming;
     std::unique_ptr<platform::WebSocketTransport> transport = platform::WebSocketTransport::connect(_events.get(), target);
     if (!transport) {
-        CCLog("WebSocket: no network context for %s", _host.c_str());
+        CCLog("WebSocket: no wake-up descriptor for the connection to %s", _host.c_str());
         reportFailure();
         return;
     }
@@ -382,20 +395,17 @@ void WebSocket::onSubThreadStarted()
 int WebSocket::onSubThreadLoop()
 {
     const int state = _readyState;
-    if (state == kStateClosing || !_transport)
+    if (state == kStateClosing || !_transport || _transport->hasEnded())
         return 1;
-    if (state == kStateClosed) {
+    if (state == kStateClosed && !_closeRequested) {
         // Closed by this side. An open connection says goodbye with a Close frame and stays
-        // serviced until the peer's answer ends it (the transport-closed event sets the quit
-        // flag); one that never opened has no one to tell.
-        if (!_closeSent) {
-            if (!_transport->requestClose(kNormalClosure))
-                return 1;
-            _closeSent = true;
-        } else if (!_transport->isOpen()) {
+        // serviced until the server's answer (or the transport's close time-out) ends it;
+        // one that never opened has no one to tell.
+        _closeRequested = true;
+        if (!_transport->requestClose(kNormalClosure))
             return 1;
-        }
     }
+    updateReading();
     _transport->service();
     return 0;
 }

@@ -1,11 +1,11 @@
 // One client WebSocket connection. The network work runs on a worker thread of the
 // connection's own; the main thread sends through a queue to the worker and hears about the
-// connection, one event per frame, through a delegate.
+// connection, one event per frame, through a delegate. Closing never waits on the main
+// thread: the closing handshake finishes on the worker.
 #ifndef FENNEC_EXTENSIONS_NETWORK_WEBSOCKET_H
 #define FENNEC_EXTENSIONS_NETWORK_WEBSOCKET_H
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -113,6 +113,12 @@ public:
     static void setMaxIncomingMessageSize(size_t bytes);
     static size_t getMaxIncomingMessageSize();
 
+    // Received messages waiting for the delegate (one is delivered per frame) are bounded:
+    // at this many, or this many bytes, the socket stops reading until the game has taken
+    // some. The server is held back by TCP; nothing is lost.
+    static const size_t kMaxQueuedMessages = 1024;
+    static const size_t kMaxQueuedBytes = 64u * 1024u * 1024u;
+
     WebSocket();
     virtual ~WebSocket();
 
@@ -133,28 +139,34 @@ public:
     virtual void onUIThreadReceiveMessage(WsMessage* message);
 
 protected:
-    // Ends the connection (with the closing handshake when it is open) and its worker
-    // without a word to the delegate; a subclass that is its own delegate calls it first in
-    // its destructor, so the worker never runs during the subclass's teardown.
+    // Ends the connection (with the closing handshake when it is open) and waits for its
+    // worker, without a word to the delegate; a subclass that is its own delegate calls it
+    // first in its destructor, so the worker never runs during the subclass's teardown. The
+    // wait is bounded: the worker drops a connection whose server does not answer the Close
+    // within the transport's close time-out.
     void closeSilently();
 
 private:
     class TransportEvents;
     friend class TransportEvents;
+    friend class WsThreadHelper;
 
     void runWorker();
     void writeQueued();
     void stopWorker();
     void wakeWorker();
     void reportFailure();
+    bool receivedQueueFull() const;
+    // The worker's: stops or resumes reading from the server by how full the queue is.
+    void updateReading();
+    // The main thread took a received message of that many bytes from the queue.
+    void receivedMessageTaken(size_t bytes);
 
     std::atomic<int> _readyState{ kStateConnecting };
-    bool _closeSent = false; // the worker's: the closing handshake has begun
+    bool _closeRequested = false; // the worker's: the closing handshake has been asked for
     std::string _host;
     int _port = 80;
     std::string _path;
-    std::vector<unsigned char> _currentData; // the incoming message gathered so far
-    bool _currentTooLarge = false;
     size_t _maxIncoming = 0;
     WsThreadHelper* _wsHelper = nullptr;
     Delegate* _delegate = nullptr;
@@ -163,11 +175,9 @@ private:
     std::unique_ptr<TransportEvents> _events;
     std::unique_ptr<platform::WebSocketTransport> _transport; // the worker's
     std::mutex _transportMutex; // guards _transport's existence for wake-ups from the main thread
-    // The worker's end, which the main thread waits for a bounded time before it cuts a
-    // closing handshake short.
-    std::mutex _workerEndMutex;
-    std::condition_variable _workerEndSignal;
-    bool _workerEnded = false;
+    std::atomic<size_t> _queuedMessages{ 0 }; // received messages waiting for the main thread
+    std::atomic<size_t> _queuedBytes{ 0 };
+    std::atomic<bool> _readingPaused{ false };
 };
 
 } // namespace extension

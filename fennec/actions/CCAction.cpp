@@ -100,6 +100,7 @@ CCSpeed::~CCSpeed()
 
 CCSpeed* CCSpeed::create(CCActionInterval* pAction, float fSpeed)
 {
+    CCAssert(pAction != __null, "CCSpeed::create: the inner action must not be nil");
     // Autoreleased before the check, so a check that unwinds into a script leaks nothing.
     CCSpeed* pRet = new CCSpeed();
     pRet->autorelease();
@@ -179,6 +180,7 @@ CCFollow::~CCFollow()
 
 CCFollow* CCFollow::create(CCNode* pFollowedNode, const CCRect& rect)
 {
+    CCAssert(pFollowedNode != __null, "CCFollow::create: the followed node must not be nil");
     CCFollow* pRet = new CCFollow();
     pRet->autorelease();
     return pRet->initWithTarget(pFollowedNode, rect) ? pRet : NULL;

@@ -3,6 +3,7 @@
 #include "actions/CCActionEase.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "actions/ActionCopy.h"
 
@@ -13,14 +14,19 @@ namespace {
 const float kPi = 3.1415927f;
 const float kHalfPi = 1.5707964f;
 
-// Every factory returns its ease autoreleased, or NULL when initialisation fails.
-// Autoreleasing first keeps a misuse check that unwinds into a script from leaking.
+// Every factory returns its ease autoreleased, or NULL when initialisation fails. The inner
+// action is checked first, under the name of the factory a script called.
 template <class Ease, class... Args>
-Ease* createEase(CCActionInterval* pInner, Args... args)
+Ease* createEase(const char* className, CCActionInterval* pAction, Args... args)
 {
+    if (pAction == NULL) {
+        char message[128];
+        snprintf(message, sizeof(message), "%s::create: the inner action must not be nil", className);
+        CCAssert(pAction != __null, message);
+    }
     Ease* pRet = new Ease();
     pRet->autorelease();
-    return pRet->initWithAction(pInner, args...) ? pRet : NULL;
+    return pRet->initWithAction(pAction, args...) ? pRet : NULL;
 }
 
 // The copies of everything but the plain ease skip the interval base's copy, so they
@@ -50,7 +56,7 @@ CCActionEase::~CCActionEase()
 
 CCActionEase* CCActionEase::create(CCActionInterval* pAction)
 {
-    return createEase<CCActionEase>(pAction);
+    return createEase<CCActionEase>("CCActionEase", pAction);
 }
 
 bool CCActionEase::initWithAction(CCActionInterval* pAction)
@@ -105,7 +111,7 @@ CCActionInterval* CCActionEase::getInnerAction()
 
 CCEaseRateAction* CCEaseRateAction::create(CCActionInterval* pAction, float fRate)
 {
-    return createEase<CCEaseRateAction>(pAction, fRate);
+    return createEase<CCEaseRateAction>("CCEaseRateAction", pAction, fRate);
 }
 
 bool CCEaseRateAction::initWithAction(CCActionInterval* pAction, float fRate)
@@ -128,7 +134,7 @@ CCActionInterval* CCEaseRateAction::reverse(void)
 
 CCEaseIn* CCEaseIn::create(CCActionInterval* pAction, float fRate)
 {
-    return createEase<CCEaseIn>(pAction, fRate);
+    return createEase<CCEaseIn>("CCEaseIn", pAction, fRate);
 }
 
 void CCEaseIn::update(float time)
@@ -148,7 +154,7 @@ CCObject* CCEaseIn::copyWithZone(CCZone* pZone)
 
 CCEaseOut* CCEaseOut::create(CCActionInterval* pAction, float fRate)
 {
-    return createEase<CCEaseOut>(pAction, fRate);
+    return createEase<CCEaseOut>("CCEaseOut", pAction, fRate);
 }
 
 void CCEaseOut::update(float time)
@@ -168,7 +174,7 @@ CCObject* CCEaseOut::copyWithZone(CCZone* pZone)
 
 CCEaseInOut* CCEaseInOut::create(CCActionInterval* pAction, float fRate)
 {
-    return createEase<CCEaseInOut>(pAction, fRate);
+    return createEase<CCEaseInOut>("CCEaseInOut", pAction, fRate);
 }
 
 void CCEaseInOut::update(float time)
@@ -196,7 +202,7 @@ CCObject* CCEaseInOut::copyWithZone(CCZone* pZone)
 
 CCEaseExponentialIn* CCEaseExponentialIn::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseExponentialIn>(pAction);
+    return createEase<CCEaseExponentialIn>("CCEaseExponentialIn", pAction);
 }
 
 void CCEaseExponentialIn::update(float time)
@@ -217,7 +223,7 @@ CCObject* CCEaseExponentialIn::copyWithZone(CCZone* pZone)
 
 CCEaseExponentialOut* CCEaseExponentialOut::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseExponentialOut>(pAction);
+    return createEase<CCEaseExponentialOut>("CCEaseExponentialOut", pAction);
 }
 
 void CCEaseExponentialOut::update(float time)
@@ -237,7 +243,7 @@ CCObject* CCEaseExponentialOut::copyWithZone(CCZone* pZone)
 
 CCEaseExponentialInOut* CCEaseExponentialInOut::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseExponentialInOut>(pAction);
+    return createEase<CCEaseExponentialInOut>("CCEaseExponentialInOut", pAction);
 }
 
 void CCEaseExponentialInOut::update(float time)
@@ -266,7 +272,7 @@ CCObject* CCEaseExponentialInOut::copyWithZone(CCZone* pZone)
 
 CCEaseSineIn* CCEaseSineIn::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseSineIn>(pAction);
+    return createEase<CCEaseSineIn>("CCEaseSineIn", pAction);
 }
 
 void CCEaseSineIn::update(float time)
@@ -286,7 +292,7 @@ CCObject* CCEaseSineIn::copyWithZone(CCZone* pZone)
 
 CCEaseSineOut* CCEaseSineOut::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseSineOut>(pAction);
+    return createEase<CCEaseSineOut>("CCEaseSineOut", pAction);
 }
 
 void CCEaseSineOut::update(float time)
@@ -306,7 +312,7 @@ CCObject* CCEaseSineOut::copyWithZone(CCZone* pZone)
 
 CCEaseSineInOut* CCEaseSineInOut::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseSineInOut>(pAction);
+    return createEase<CCEaseSineInOut>("CCEaseSineInOut", pAction);
 }
 
 void CCEaseSineInOut::update(float time)
@@ -334,7 +340,7 @@ CCEaseElastic* CCEaseElastic::create(CCActionInterval* pAction)
 
 CCEaseElastic* CCEaseElastic::create(CCActionInterval* pAction, float fPeriod)
 {
-    return createEase<CCEaseElastic>(pAction, fPeriod);
+    return createEase<CCEaseElastic>("CCEaseElastic", pAction, fPeriod);
 }
 
 bool CCEaseElastic::initWithAction(CCActionInterval* pAction, float fPeriod)
@@ -363,7 +369,7 @@ CCEaseElasticIn* CCEaseElasticIn::create(CCActionInterval* pAction)
 
 CCEaseElasticIn* CCEaseElasticIn::create(CCActionInterval* pAction, float fPeriod)
 {
-    return createEase<CCEaseElasticIn>(pAction, fPeriod);
+    return createEase<CCEaseElasticIn>("CCEaseElasticIn", pAction, fPeriod);
 }
 
 void CCEaseElasticIn::update(float time)
@@ -394,7 +400,7 @@ CCEaseElasticOut* CCEaseElasticOut::create(CCActionInterval* pAction)
 
 CCEaseElasticOut* CCEaseElasticOut::create(CCActionInterval* pAction, float fPeriod)
 {
-    return createEase<CCEaseElasticOut>(pAction, fPeriod);
+    return createEase<CCEaseElasticOut>("CCEaseElasticOut", pAction, fPeriod);
 }
 
 void CCEaseElasticOut::update(float time)
@@ -424,7 +430,7 @@ CCEaseElasticInOut* CCEaseElasticInOut::create(CCActionInterval* pAction)
 
 CCEaseElasticInOut* CCEaseElasticInOut::create(CCActionInterval* pAction, float fPeriod)
 {
-    return createEase<CCEaseElasticInOut>(pAction, fPeriod);
+    return createEase<CCEaseElasticInOut>("CCEaseElasticInOut", pAction, fPeriod);
 }
 
 void CCEaseElasticInOut::update(float time)
@@ -460,7 +466,7 @@ CCObject* CCEaseElasticInOut::copyWithZone(CCZone* pZone)
 
 CCEaseBounce* CCEaseBounce::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseBounce>(pAction);
+    return createEase<CCEaseBounce>("CCEaseBounce", pAction);
 }
 
 float CCEaseBounce::bounceTime(float time)
@@ -490,7 +496,7 @@ CCObject* CCEaseBounce::copyWithZone(CCZone* pZone)
 
 CCEaseBounceIn* CCEaseBounceIn::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseBounceIn>(pAction);
+    return createEase<CCEaseBounceIn>("CCEaseBounceIn", pAction);
 }
 
 void CCEaseBounceIn::update(float time)
@@ -510,7 +516,7 @@ CCObject* CCEaseBounceIn::copyWithZone(CCZone* pZone)
 
 CCEaseBounceOut* CCEaseBounceOut::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseBounceOut>(pAction);
+    return createEase<CCEaseBounceOut>("CCEaseBounceOut", pAction);
 }
 
 void CCEaseBounceOut::update(float time)
@@ -530,7 +536,7 @@ CCObject* CCEaseBounceOut::copyWithZone(CCZone* pZone)
 
 CCEaseBounceInOut* CCEaseBounceInOut::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseBounceInOut>(pAction);
+    return createEase<CCEaseBounceInOut>("CCEaseBounceInOut", pAction);
 }
 
 void CCEaseBounceInOut::update(float time)
@@ -558,7 +564,7 @@ CCObject* CCEaseBounceInOut::copyWithZone(CCZone* pZone)
 
 CCEaseBackIn* CCEaseBackIn::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseBackIn>(pAction);
+    return createEase<CCEaseBackIn>("CCEaseBackIn", pAction);
 }
 
 void CCEaseBackIn::update(float time)
@@ -579,7 +585,7 @@ CCObject* CCEaseBackIn::copyWithZone(CCZone* pZone)
 
 CCEaseBackOut* CCEaseBackOut::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseBackOut>(pAction);
+    return createEase<CCEaseBackOut>("CCEaseBackOut", pAction);
 }
 
 void CCEaseBackOut::update(float time)
@@ -601,7 +607,7 @@ CCObject* CCEaseBackOut::copyWithZone(CCZone* pZone)
 
 CCEaseBackInOut* CCEaseBackInOut::create(CCActionInterval* pAction)
 {
-    return createEase<CCEaseBackInOut>(pAction);
+    return createEase<CCEaseBackInOut>("CCEaseBackInOut", pAction);
 }
 
 void CCEaseBackInOut::update(float time)

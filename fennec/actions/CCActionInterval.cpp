@@ -194,7 +194,8 @@ CCSequence::~CCSequence()
 
 CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo)
 {
-    // Autoreleased before the checks, so a check that unwinds into a script leaks nothing.
+    CCAssert(pActionOne != __null, "CCSequence::createWithTwoActions: the first action must not be nil");
+    CCAssert(pActionTwo != __null, "CCSequence::createWithTwoActions: the second action must not be nil");
     CCSequence* pRet = new CCSequence();
     pRet->autorelease();
     return pRet->initWithTwoActions(pActionOne, pActionTwo) ? pRet : NULL;
@@ -324,6 +325,7 @@ CCRepeat::~CCRepeat()
 
 CCRepeat* CCRepeat::create(CCFiniteTimeAction* pAction, unsigned int times)
 {
+    CCAssert(pAction != __null, "CCRepeat::create: the action to repeat must not be nil");
     CCRepeat* pRet = new CCRepeat();
     pRet->autorelease();
     return pRet->initWithAction(pAction, times) ? pRet : NULL;
@@ -434,6 +436,7 @@ CCRepeatForever::~CCRepeatForever()
 
 CCRepeatForever* CCRepeatForever::create(CCActionInterval* pAction)
 {
+    CCAssert(pAction != __null, "CCRepeatForever::create: the action to repeat must not be nil");
     CCRepeatForever* pRet = new CCRepeatForever();
     pRet->autorelease();
     return pRet->initWithAction(pAction) ? pRet : NULL;
@@ -516,6 +519,8 @@ CCSpawn::~CCSpawn()
 
 CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2)
 {
+    CCAssert(pAction1 != __null, "CCSpawn::createWithTwoActions: the first action must not be nil");
+    CCAssert(pAction2 != __null, "CCSpawn::createWithTwoActions: the second action must not be nil");
     CCSpawn* pRet = new CCSpawn();
     pRet->autorelease();
     return pRet->initWithTwoActions(pAction1, pAction2) ? pRet : NULL;
@@ -644,6 +649,7 @@ CCReverseTime::~CCReverseTime()
 
 CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* pAction)
 {
+    CCAssert(pAction != __null, "CCReverseTime::create: the action to reverse must not be nil");
     CCReverseTime* pRet = new CCReverseTime();
     pRet->autorelease();
     return pRet->initWithAction(pAction) ? pRet : NULL;
@@ -730,6 +736,9 @@ CCTargetedAction::~CCTargetedAction()
 
 CCTargetedAction* CCTargetedAction::create(CCNode* pTarget, CCFiniteTimeAction* pAction)
 {
+    // The inner action starts on this node: without one it would start on nothing.
+    CCAssert(pTarget != __null, "CCTargetedAction::create: the target must not be nil");
+    CCAssert(pAction != __null, "CCTargetedAction::create: the action must not be nil");
     CCTargetedAction* pRet = new CCTargetedAction();
     pRet->autorelease();
     return pRet->initWithTarget(pTarget, pAction) ? pRet : NULL;

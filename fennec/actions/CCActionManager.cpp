@@ -75,8 +75,8 @@ void CCActionManager::deleteHashElement(_hashElement* pElement)
 
 void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
 {
-    CCAssert(pAction != __null, "");
-    CCAssert(pTarget != __null, "");
+    CCAssert(pAction != __null, "CCActionManager::addAction: the action must not be nil");
+    CCAssert(pTarget != __null, "CCActionManager::addAction: the target must not be nil");
 
     // An action object runs on one target at a time; a second node needs a copy.
     CCNode* pRunningOn = pAction->getOriginalTarget();
@@ -89,7 +89,8 @@ void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
     // Every check comes before any change, so a failed one leaves no empty entry behind.
     _hashElement* pElement = findElement(objectOf(pTarget));
     if (pElement)
-        CCAssert(! ccArrayContainsObject(pElement->actions, pAction), "");
+        CCAssert(! ccArrayContainsObject(pElement->actions, pAction),
+                 "CCActionManager::addAction: the action already runs on this target");
 
     if (!pElement) {
         pElement = new _hashElement();
@@ -190,8 +191,9 @@ void CCActionManager::removeActionAtIndex(unsigned int uIndex, _hashElement* pEl
 
 void CCActionManager::removeActionByTag(unsigned int tag, CCObject* pTarget)
 {
-    CCAssert((int)tag != kCCActionTagInvalid, "");
-    CCAssert(pTarget != __null, "");
+    CCAssert((int)tag != kCCActionTagInvalid,
+             "CCActionManager::removeActionByTag: the tag must not be kCCActionTagInvalid");
+    CCAssert(pTarget != __null, "CCActionManager::removeActionByTag: the target must not be nil");
 
     _hashElement* pElement = findElement(pTarget);
     if (!pElement)
@@ -209,7 +211,8 @@ void CCActionManager::removeActionByTag(unsigned int tag, CCObject* pTarget)
 
 CCAction* CCActionManager::getActionByTag(unsigned int tag, CCObject* pTarget)
 {
-    CCAssert((int)tag != kCCActionTagInvalid, "");
+    CCAssert((int)tag != kCCActionTagInvalid,
+             "CCActionManager::getActionByTag: the tag must not be kCCActionTagInvalid");
 
     _hashElement* pElement = findElement(pTarget);
     if (!pElement)

@@ -18,6 +18,7 @@ CCLinkPosition::~CCLinkPosition()
 
 CCLinkPosition* CCLinkPosition::create(CCNode* pFollowedNode)
 {
+    CCAssert(pFollowedNode != __null, "CCLinkPosition::create: the followed node must not be nil");
     CCLinkPosition* pRet = new CCLinkPosition();
     pRet->autorelease();
     return pRet->initWithTarget(pFollowedNode) ? pRet : NULL;

@@ -281,7 +281,9 @@ protected:
     void insertChild(CCNode* child, int z);
     bool isSelfOrAncestor(const CCNode* node) const;
     // addChild's checks on the whole subtree it is given, in one walk: false, reported, when the
-    // child holds this node (a loop) or the tree would grow deeper than kCCNodeMaxDepth.
+    // child holds this node (a loop) or the tree would grow deeper than kCCNodeMaxDepth. Every
+    // path that gives a node a parent passes it before it changes anything; one that ends in
+    // CCNode::addChild without changing anything first may rely on the check there.
     bool acceptsSubtree(CCNode* child);
     // Gives the node the depth and its subtree the depths below it.
     void relabelDepths(unsigned int depth);

@@ -37,9 +37,10 @@ CCArray* CCArray::create()
 
 CCArray* CCArray::createWithObject(CCObject* pObject)
 {
+    // Autoreleased first: a refused object is a script error that unwinds from inside the set-up.
     CCArray* pArray = new CCArray();
-    pArray->initWithObject(pObject);
     pArray->autorelease();
+    pArray->initWithObject(pObject);
     return pArray;
 }
 

@@ -226,11 +226,19 @@ void CCLabelTTF::setFontName(const char* fontName)
 
 bool CCLabelTTF::updateTexture()
 {
-    CCTexture2D* tex = new CCTexture2D();
     ccFontDefinition texDef = _prepareTextDefinition(true);
-    tex->initWithString(m_string.c_str(), &texDef);
-    setTexture(tex);
-    tex->release();
+    CCTexture2D* tex = getTexture();
+    // The label's own text texture, which nothing else holds, takes the new text in place: a
+    // label changing its text every frame makes no texture. A texture someone else holds (a
+    // script's sprite, say) keeps the text it shows.
+    if (tex != NULL && tex->isStringTexture() && tex->retainCount() == 1) {
+        tex->updateWithString(m_string.c_str(), &texDef);
+    } else {
+        tex = new CCTexture2D();
+        tex->initWithString(m_string.c_str(), &texDef);
+        setTexture(tex);
+        tex->release();
+    }
 
     CCRect rect = CCRectZero;
     rect.size = tex->getContentSize();

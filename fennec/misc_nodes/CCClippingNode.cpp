@@ -3,7 +3,9 @@
 // bit are set.
 #include "misc_nodes/CCClippingNode.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "CCDirector.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
@@ -21,6 +23,55 @@ GLint g_sStencilBits = -1;
 GLint s_layer = -1;
 bool s_bStencilBitsQueried = false;
 bool s_bNestingWarned = false;
+
+// A stencil is no child, so the tree's depth bound does not see it: entering, leaving or
+// drawing a stencil continues the walk of the tree that holds its clipping node down the
+// stencil's own tree. The levels of every stencil crossed so far, added up; each crossing
+// keeps the sum within the tree's bound, so a chain of stencils (or a stencil that holds its
+// own clipping node through later additions) ends instead of exhausting the stack.
+unsigned int s_uLevelsAboveStencil = 0;
+std::vector<CCNode*> s_heightWalk;
+// Stencils of clipping nodes being freed, waiting for their release.
+std::vector<CCNode*> s_stencilsToRelease;
+bool s_bReleasingStencils = false;
+
+unsigned int levelsBelowRoot(CCNode* node)
+{
+    unsigned int levels = 0;
+    for (CCNode* parent = node->getParent(); parent != NULL; parent = parent->getParent()) {
+        ++levels;
+    }
+    return levels;
+}
+
+// How many levels the node's subtree has below the node (0 for a leaf).
+unsigned int subtreeHeight(CCNode* node)
+{
+    // Children are the node's depth plus one; walk with explicit depths kept beside the nodes.
+    static std::vector<unsigned int> depths;
+    unsigned int height = 0;
+    s_heightWalk.clear();
+    depths.clear();
+    s_heightWalk.push_back(node);
+    depths.push_back(0);
+    while (!s_heightWalk.empty()) {
+        CCNode* current = s_heightWalk.back();
+        const unsigned int depth = depths.back();
+        s_heightWalk.pop_back();
+        depths.pop_back();
+        height = std::max(height, depth);
+        CCArray* children = current->getChildren();
+        if (children == NULL) {
+            continue;
+        }
+        const ccArray* data = children->data;
+        for (unsigned int i = 0; i < data->num; i++) {
+            s_heightWalk.push_back(static_cast<CCNode*>(data->arr[i]));
+            depths.push_back(depth + 1);
+        }
+    }
+    return height;
+}
 
 void setProgram(CCNode* n, CCGLProgram* p)
 {
@@ -100,11 +151,33 @@ struct StencilState
 
 } // namespace
 
-CCClippingNode::CCClippingNode() : m_pStencil(NULL), m_fAlphaThreshold(0.0f), m_bInverted(false) {}
+CCClippingNode::CCClippingNode()
+: m_pStencil(NULL)
+, m_fAlphaThreshold(0.0f)
+, m_bInverted(false)
+, m_bStencilTooDeepWarned(false)
+{
+}
 
 CCClippingNode::~CCClippingNode()
 {
-    CC_SAFE_RELEASE(m_pStencil);
+    if (m_pStencil == NULL) {
+        return;
+    }
+    // Freeing a stencil can free a tree holding more clipping nodes, whose stencils can hold
+    // more: they are released one after another here, not one inside another.
+    s_stencilsToRelease.push_back(m_pStencil);
+    m_pStencil = NULL;
+    if (s_bReleasingStencils) {
+        return;
+    }
+    s_bReleasingStencils = true;
+    while (!s_stencilsToRelease.empty()) {
+        CCNode* stencil = s_stencilsToRelease.back();
+        s_stencilsToRelease.pop_back();
+        stencil->release();
+    }
+    s_bReleasingStencils = false;
 }
 
 CCClippingNode* CCClippingNode::create()
@@ -156,39 +229,80 @@ int CCClippingNode::getStencilBits()
 
 void CCClippingNode::setStencil(CCNode* pStencil)
 {
+    // Entering or drawing this node would enter or draw its stencil, which would do so again.
+    bool holdsThis = false;
+    for (CCNode* node = this; node != NULL && !holdsThis; node = node->getParent()) {
+        holdsThis = node == pStencil;
+    }
+    CCAssert(!holdsThis, "setStencil: a clipping node's stencil can't be the node itself or one of its ancestors");
+    if (holdsThis) {
+        return;
+    }
     CC_SAFE_RETAIN(pStencil);
     CC_SAFE_RELEASE(m_pStencil);
     m_pStencil = pStencil;
 }
 
+bool CCClippingNode::beginStencilCrossing(unsigned int& levelsBefore)
+{
+    levelsBefore = s_uLevelsAboveStencil;
+    const unsigned long long here = static_cast<unsigned long long>(s_uLevelsAboveStencil) + m_uDepth;
+    const unsigned int stencilDepth = levelsBelowRoot(m_pStencil);
+    if (here + 1 + subtreeHeight(m_pStencil) > kCCNodeMaxDepth) {
+        if (!m_bStencilTooDeepWarned) {
+            m_bStencilTooDeepWarned = true;
+            CCLog("CCClippingNode: the stencil would reach more than %d levels below the root through the "
+                  "stencils above it; it is skipped",
+                  static_cast<int>(kCCNodeMaxDepth));
+        }
+        return false;
+    }
+    // The stencil's root stands where the stencil's own depth says, one level below this node.
+    s_uLevelsAboveStencil = static_cast<unsigned int>(here + 1 - stencilDepth);
+    return true;
+}
+
+void CCClippingNode::endStencilCrossing(unsigned int levelsBefore)
+{
+    s_uLevelsAboveStencil = levelsBefore;
+}
+
 void CCClippingNode::onEnter()
 {
     CCNode::onEnter();
-    if (m_pStencil) {
+    unsigned int levelsBefore = 0;
+    if (m_pStencil && beginStencilCrossing(levelsBefore)) {
         m_pStencil->onEnter();
+        endStencilCrossing(levelsBefore);
     }
 }
 
 void CCClippingNode::onEnterTransitionDidFinish()
 {
     CCNode::onEnterTransitionDidFinish();
-    if (m_pStencil) {
+    unsigned int levelsBefore = 0;
+    if (m_pStencil && beginStencilCrossing(levelsBefore)) {
         m_pStencil->onEnterTransitionDidFinish();
+        endStencilCrossing(levelsBefore);
     }
 }
 
 void CCClippingNode::onExitTransitionDidStart()
 {
-    if (m_pStencil) {
+    unsigned int levelsBefore = 0;
+    if (m_pStencil && beginStencilCrossing(levelsBefore)) {
         m_pStencil->onExitTransitionDidStart();
+        endStencilCrossing(levelsBefore);
     }
     CCNode::onExitTransitionDidStart();
 }
 
 void CCClippingNode::onExit()
 {
-    if (m_pStencil) {
+    unsigned int levelsBefore = 0;
+    if (m_pStencil && beginStencilCrossing(levelsBefore)) {
         m_pStencil->onExit();
+        endStencilCrossing(levelsBefore);
     }
     CCNode::onExit();
 }
@@ -259,10 +373,14 @@ void CCClippingNode::visit()
         }
     }
 
-    kmGLPushMatrix();
-    transform();
-    m_pStencil->visit();
-    kmGLPopMatrix();
+    unsigned int levelsBefore = 0;
+    if (beginStencilCrossing(levelsBefore)) {
+        kmGLPushMatrix();
+        transform();
+        m_pStencil->visit();
+        kmGLPopMatrix();
+        endStencilCrossing(levelsBefore);
+    }
 
     glDepthMask(depthWriteMask);
 

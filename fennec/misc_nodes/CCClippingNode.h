@@ -27,6 +27,7 @@ public:
     virtual void visit();
 
     CCNode* getStencil() const { return m_pStencil; }
+    // The stencil can't be this node or one of its ancestors.
     void setStencil(CCNode* pStencil);
     // Below 1, the stencil writes its bit only where its texture's alpha exceeds this value.
     GLfloat getAlphaThreshold() const { return m_fAlphaThreshold; }
@@ -38,9 +39,15 @@ public:
     static int getStencilBits();
 
 protected:
+    // Entering, leaving or drawing the stencil goes on below this node's level; false (with a
+    // line, once) when that would take the walk deeper than a tree may be.
+    bool beginStencilCrossing(unsigned int& levelsBefore);
+    void endStencilCrossing(unsigned int levelsBefore);
+
     CCNode* m_pStencil;
     GLfloat m_fAlphaThreshold;
     bool m_bInverted;
+    bool m_bStencilTooDeepWarned;
 };
 
 NS_FN_END

@@ -135,14 +135,18 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag)
     CCAssert(system->getTexture() != nullptr && texture != nullptr &&
                  system->getTexture()->getName() == texture->getName(),
              "CCParticleSystem is not using the same texture id");
+    CCAssert(system->getParent() == nullptr, "child already added. It can't be added again");
+    // The node tree's own checks (no loop, no deeper than the tree may grow), before anything
+    // changes here.
+    if (!acceptsSubtree(system)) {
+        return;
+    }
     // The first child chooses the blend function for all.
     if (m_pChildren->count() == 0) {
         m_tBlendFunc = system->getBlendFunc();
     }
     CCAssert(sameBlend(m_tBlendFunc, system->getBlendFunc()),
              "Can't add a PaticleSystem that uses a different blending function");
-    CCAssert(system->getParent() == nullptr, "child already added. It can't be added again");
-    CCAssert(!isSelfOrAncestor(system), "A node can't be added below itself");
 
     // The room is made before the child joins the tree, so a refusal leaves no trace.
     const unsigned int position = searchNewPositionInChildrenForZ(zOrder);

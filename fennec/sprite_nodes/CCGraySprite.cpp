@@ -10,10 +10,19 @@ NS_FN_BEGIN
 
 namespace {
 
-CCGraySprite* autoreleasedOrNull(CCGraySprite* sprite, bool ok)
+// Autoreleased before its initialiser runs, so a refused argument that unwinds into a script
+// from inside it leaks nothing.
+CCGraySprite* newAutoreleased()
+{
+    CCGraySprite* sprite = new CCGraySprite();
+    sprite->autorelease();
+    return sprite;
+}
+
+// Deleting a sprite whose initialiser failed also takes it out of the pool.
+CCGraySprite* keptOrNull(CCGraySprite* sprite, bool ok)
 {
     if (ok) {
-        sprite->autorelease();
         return sprite;
     }
     delete sprite;
@@ -26,20 +35,20 @@ CCGraySprite::~CCGraySprite() {}
 
 CCGraySprite* CCGraySprite::create()
 {
-    CCGraySprite* sprite = new CCGraySprite();
-    return autoreleasedOrNull(sprite, sprite->init());
+    CCGraySprite* sprite = newAutoreleased();
+    return keptOrNull(sprite, sprite->init());
 }
 
 CCGraySprite* CCGraySprite::create(const char* pszFileName)
 {
-    CCGraySprite* sprite = new CCGraySprite();
-    return autoreleasedOrNull(sprite, sprite->initWithFile(pszFileName));
+    CCGraySprite* sprite = newAutoreleased();
+    return keptOrNull(sprite, sprite->initWithFile(pszFileName));
 }
 
 CCGraySprite* CCGraySprite::create(const char* pszFileName, const CCRect& rect)
 {
-    CCGraySprite* sprite = new CCGraySprite();
-    return autoreleasedOrNull(sprite, sprite->initWithFile(pszFileName, rect));
+    CCGraySprite* sprite = newAutoreleased();
+    return keptOrNull(sprite, sprite->initWithFile(pszFileName, rect));
 }
 
 CCGraySprite* CCGraySprite::createWithTexture(CCTexture2D* pTexture)
@@ -49,8 +58,8 @@ CCGraySprite* CCGraySprite::createWithTexture(CCTexture2D* pTexture)
 
 CCGraySprite* CCGraySprite::createWithTexture(CCTexture2D* pTexture, const CCRect& rect)
 {
-    CCGraySprite* sprite = new CCGraySprite();
-    return autoreleasedOrNull(sprite, sprite->initWithTexture(pTexture, rect, false));
+    CCGraySprite* sprite = newAutoreleased();
+    return keptOrNull(sprite, sprite->initWithTexture(pTexture, rect, false));
 }
 
 CCGraySprite* CCGraySprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
@@ -58,8 +67,8 @@ CCGraySprite* CCGraySprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
     if (pSpriteFrame == NULL) {
         return NULL;
     }
-    CCGraySprite* sprite = new CCGraySprite();
-    return autoreleasedOrNull(sprite, sprite->initWithSpriteFrame(pSpriteFrame));
+    CCGraySprite* sprite = newAutoreleased();
+    return keptOrNull(sprite, sprite->initWithSpriteFrame(pSpriteFrame));
 }
 
 CCGraySprite* CCGraySprite::createWithSpriteFrameName(const char* pszSpriteFrameName)

@@ -27,11 +27,22 @@ namespace {
 
 const char* const kWhiteTextureKey = "cc_2x2_white_image";
 
+// A new sprite is autoreleased before its initialiser runs: a refused argument is a script
+// error that unwinds from inside the initialiser, and the pool still frees the sprite then.
 template <typename T>
-T* autoreleasedOrNull(T* object, bool ok)
+T* newAutoreleased()
+{
+    T* object = new T();
+    object->autorelease();
+    return object;
+}
+
+// The sprite when its initialiser succeeded; otherwise it is deleted at once, which also takes
+// it out of the pool.
+template <typename T>
+T* keptOrNull(T* object, bool ok)
 {
     if (ok) {
-        object->autorelease();
         return object;
     }
     delete object;
@@ -42,32 +53,32 @@ T* autoreleasedOrNull(T* object, bool ok)
 
 CCSprite* CCSprite::create()
 {
-    CCSprite* sprite = new CCSprite();
-    return autoreleasedOrNull(sprite, sprite->init());
+    CCSprite* sprite = newAutoreleased<CCSprite>();
+    return keptOrNull(sprite, sprite->init());
 }
 
 CCSprite* CCSprite::create(const char* pszFileName)
 {
-    CCSprite* sprite = new CCSprite();
-    return autoreleasedOrNull(sprite, sprite->initWithFile(pszFileName));
+    CCSprite* sprite = newAutoreleased<CCSprite>();
+    return keptOrNull(sprite, sprite->initWithFile(pszFileName));
 }
 
 CCSprite* CCSprite::create(const char* pszFileName, const CCRect& rect)
 {
-    CCSprite* sprite = new CCSprite();
-    return autoreleasedOrNull(sprite, sprite->initWithFile(pszFileName, rect));
+    CCSprite* sprite = newAutoreleased<CCSprite>();
+    return keptOrNull(sprite, sprite->initWithFile(pszFileName, rect));
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture)
 {
-    CCSprite* sprite = new CCSprite();
-    return autoreleasedOrNull(sprite, sprite->initWithTexture(pTexture));
+    CCSprite* sprite = newAutoreleased<CCSprite>();
+    return keptOrNull(sprite, sprite->initWithTexture(pTexture));
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture, const CCRect& rect)
 {
-    CCSprite* sprite = new CCSprite();
-    return autoreleasedOrNull(sprite, sprite->initWithTexture(pTexture, rect));
+    CCSprite* sprite = newAutoreleased<CCSprite>();
+    return keptOrNull(sprite, sprite->initWithTexture(pTexture, rect));
 }
 
 CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
@@ -75,8 +86,8 @@ CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
     if (pSpriteFrame == NULL) {
         return NULL;
     }
-    CCSprite* sprite = new CCSprite();
-    return autoreleasedOrNull(sprite, sprite->initWithSpriteFrame(pSpriteFrame));
+    CCSprite* sprite = newAutoreleased<CCSprite>();
+    return keptOrNull(sprite, sprite->initWithSpriteFrame(pSpriteFrame));
 }
 
 CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName)
@@ -524,6 +535,10 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
 {
     CCAssert(pChild != NULL, "Argument must be non-NULL");
     if (m_pobBatchNode) {
+        // The batch takes the child before the tree does: the tree's checks come first.
+        if (!acceptsSubtree(pChild)) {
+            return;
+        }
         CCSprite* childSprite = dynamic_cast<CCSprite*>(pChild);
         CCAssert(childSprite, "CCSprite only supports CCSprites as children when using CCSpriteBatchNode");
         CCAssert(childSprite->getTexture() && m_pobTextureAtlas && m_pobTextureAtlas->getTexture() &&

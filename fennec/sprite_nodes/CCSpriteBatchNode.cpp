@@ -274,6 +274,10 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag)
     CCAssert(sprite->getTexture() && getTexture() && sprite->getTexture()->getName() == getTexture()->getName(),
              "CCSprite is not using the same texture id");
     CCNode::addChild(child, zOrder, tag);
+    // Refused by the node tree's checks: the atlas stays as it was.
+    if (child->getParent() != this) {
+        return;
+    }
     appendChild(sprite);
 }
 
@@ -574,6 +578,9 @@ CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* child, unsi
 {
     CCAssert(child != NULL, "Argument must be non-NULL");
     CCAssert(dynamic_cast<CCSprite*>(static_cast<CCNode*>(child)), "CCSpriteBatchNode only supports CCSprites as children");
+    if (!acceptsSubtree(child)) {
+        return this;
+    }
     stopFollowingTheTree();
     child->setAtlasIndex(z);
 

@@ -47,9 +47,11 @@ bool isPowerOfTwo(unsigned int value)
     return value == ccNextPOT(value);
 }
 
-// The largest texture side: the configuration's GL facts, or the driver itself while those
-// have not been gathered (no GL view yet).
-unsigned int maxTextureSize()
+}  // namespace
+
+// The configuration's GL facts, or the driver itself while those have not been gathered (no
+// GL view yet).
+unsigned int CCTexture2D::maxTextureSide()
 {
     const int configured = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
     if (configured > 0) {
@@ -59,8 +61,6 @@ unsigned int maxTextureSize()
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
     return static_cast<unsigned int>(value);
 }
-
-}  // namespace
 
 CCTexture2D::CCTexture2D()
     : m_ePixelFormat(kCCTexture2DPixelFormat_Default)
@@ -73,6 +73,7 @@ CCTexture2D::CCTexture2D()
     , m_bHasPremultipliedAlpha(false)
     , m_bHasMipmaps(false)
     , m_pShaderProgram(nullptr)
+    , m_bIsStringTexture(false)
 {
 }
 
@@ -135,6 +136,7 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     m_fMaxT = pixelsHigh != 0 ? contentSize.height / float(pixelsHigh) : 0.0f;
     m_bHasPremultipliedAlpha = false;
     m_bHasMipmaps = false;
+    m_bIsStringTexture = false;
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
     return true;
 }
@@ -147,7 +149,7 @@ bool CCTexture2D::initWithImage(CCImage* uiImage)
     }
     const unsigned int imageWidth = uiImage->getWidth();
     const unsigned int imageHeight = uiImage->getHeight();
-    const unsigned int maxSide = maxTextureSize();
+    const unsigned int maxSide = maxTextureSide();
     if (imageWidth > maxSide || imageHeight > maxSide) {
         CCLog("fennec: WARNING: Image (%u x %u) is bigger than the supported %u x %u", imageWidth, imageHeight,
               maxSide, maxSide);
@@ -158,27 +160,33 @@ bool CCTexture2D::initWithImage(CCImage* uiImage)
 
 bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned int width, unsigned int height)
 {
-    if (image->getData() == nullptr || width == 0 || height == 0) {
+    return initPremultipliedATextureWithPixels(image->getData(), width, height, image->hasAlpha(),
+                                               image->getBitsPerComponent(), image->isPremultipliedAlpha());
+}
+
+bool CCTexture2D::initPremultipliedATextureWithPixels(const unsigned char* data, unsigned int width,
+                                                      unsigned int height, bool hasAlpha, int bitsPerComponent,
+                                                      bool premultipliedAlpha)
+{
+    if (data == nullptr || width == 0 || height == 0) {
         return false;
     }
-    const bool hasAlpha = image->hasAlpha();
     CCTexture2DPixelFormat pixelFormat;
     if (hasAlpha) {
         pixelFormat = g_defaultAlphaPixelFormat;
     } else {
-        pixelFormat = image->getBitsPerComponent() >= 8 ? kCCTexture2DPixelFormat_RGB888
-                                                        : kCCTexture2DPixelFormat_RGB565;
+        pixelFormat = bitsPerComponent >= 8 ? kCCTexture2DPixelFormat_RGB888 : kCCTexture2DPixelFormat_RGB565;
     }
     unsigned char* converted = nullptr;
-    if (!ccConvertImagePixels(image->getData(), size_t(width) * height, hasAlpha, pixelFormat, &converted)) {
+    if (!ccConvertImagePixels(data, size_t(width) * height, hasAlpha, pixelFormat, &converted)) {
         return false;
     }
     std::unique_ptr<unsigned char[]> owned(converted);
-    const unsigned char* pixels = converted ? converted : image->getData();
+    const unsigned char* pixels = converted ? converted : data;
     if (!initWithData(pixels, pixelFormat, width, height, CCSizeMake(float(width), float(height)))) {
         return false;
     }
-    m_bHasPremultipliedAlpha = image->isPremultipliedAlpha();
+    m_bHasPremultipliedAlpha = premultipliedAlpha;
     return true;
 }
 
@@ -224,6 +232,7 @@ void CCTexture2D::takeOverLoadedTexture(GLuint name, unsigned int pixelsWide, un
     m_uPixelsHigh = pixelsHigh;
     m_tContentSize = CCSizeMake(float(pixelsWide), float(pixelsHigh));
     m_bHasPremultipliedAlpha = premultipliedAlpha;
+    m_bIsStringTexture = false;
 }
 
 void CCTexture2D::generateMipmap()
@@ -316,6 +325,11 @@ CCTexture2DPixelFormat CCTexture2D::defaultAlphaPixelFormat()
 void CCTexture2D::PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
 {
     PVRHaveAlphaPremultiplied_ = haveAlphaPremultiplied;
+}
+
+bool CCTexture2D::PVRImagesHavePremultipliedAlpha()
+{
+    return PVRHaveAlphaPremultiplied_;
 }
 
 NS_FN_END

@@ -32,8 +32,16 @@ public:
                       unsigned int pixelsHigh, const CCSize& contentSize);
     // Converts the image's pixels into the default alpha format (or RGB888) and uploads them.
     bool initWithImage(CCImage* uiImage);
-    // Renders the text as the definition says (sizes already in pixels) and uploads it.
+    // Renders the text as the definition says (sizes already in pixels) and uploads it. Text too
+    // large for a texture is refused with a log line naming its size and the limit.
     bool initWithString(const char* text, _ccFontDefinition* textDefinition);
+    // Renders the text anew into this texture, made by initWithString: into the storage it has
+    // when the text fits there (what the earlier text left beyond it is cleared), else into new
+    // storage. For a texture that nothing but its one owner shows. False, with the texture
+    // left empty, when nothing could be rendered.
+    bool updateWithString(const char* text, _ccFontDefinition* textDefinition);
+    // Whether the texture is one for rendered text (made by initWithString or updateWithString).
+    bool isStringTexture() const { return m_bIsStringTexture; }
     bool initWithPVRFile(const char* file);
     bool initWithETCFile(const char* file);
 
@@ -49,6 +57,7 @@ public:
     static void setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format);
     static CCTexture2DPixelFormat defaultAlphaPixelFormat();
     static void PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+    static bool PVRImagesHavePremultipliedAlpha();
 
     virtual CCTexture2DPixelFormat getPixelFormat() { return m_ePixelFormat; }
     virtual unsigned int getPixelsWide() { return m_uPixelsWide; }
@@ -69,6 +78,16 @@ public:
 
 private:
     bool initPremultipliedATextureWithImage(CCImage* image, unsigned int pixelsWide, unsigned int pixelsHigh);
+    // The same for 8-bit pixels (RGBA when `hasAlpha`, else RGB) that no image holds.
+    bool initPremultipliedATextureWithPixels(const unsigned char* pixels, unsigned int pixelsWide,
+                                             unsigned int pixelsHigh, bool hasAlpha, int bitsPerComponent,
+                                             bool premultipliedAlpha);
+    // Rendered text (premultiplied RGBA) into the storage the texture has, or new storage.
+    bool storeStringPixels(const unsigned char* rgba, unsigned int width, unsigned int height);
+    // Gives up the GL storage: the texture shows nothing.
+    void makeEmpty();
+    // The largest texture side the driver takes.
+    static unsigned int maxTextureSide();
     // Takes the GL texture a container reader made, with its size.
     void takeOverLoadedTexture(GLuint name, unsigned int pixelsWide, unsigned int pixelsHigh, bool premultipliedAlpha);
 
@@ -82,6 +101,7 @@ private:
     bool m_bHasPremultipliedAlpha;
     bool m_bHasMipmaps;
     CCGLProgram* m_pShaderProgram;
+    bool m_bIsStringTexture;
 };
 
 NS_FN_END

@@ -21,6 +21,7 @@
 #include "platform/CCThread.h"
 #include "platform/ios/CCImage.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/image_support/TGAlib.h"
 #include "textures/CCTexture2D.h"
 
 NS_FN_BEGIN
@@ -39,6 +40,11 @@ std::string lowerCased(std::string text)
 bool contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // Compressed textures load straight from their file, without a CCImage, and are cached under
@@ -82,6 +88,18 @@ CCImage::EImageFormat imageFormatForPath(const std::string& path)
         return CCImage::kFmtWebp;
     }
     return CCImage::kFmtUnKnown;
+}
+
+// A TGA file asked for as a texture: it is tile-map data (CCTileMapAtlas reads it), never a
+// texture. One line says so, and what is wrong with it besides when it is damaged.
+void logTGAAsTexture(const std::string& fullPath)
+{
+    sImageTGA* info = tgaLoad(fullPath.c_str());
+    const std::string problem = info == nullptr || info->status != TGA_OK ? tgaProblem(info) : "";
+    tgaDestroy(info);
+    CCLog("fennec: CCTextureCache: %s makes no texture: TGA files are tile-map data (CCTileMapAtlas), not "
+          "textures%s%s",
+          fullPath.c_str(), problem.empty() ? "" : "; this one is damaged besides: ", problem.c_str());
 }
 
 void callRequester(CCTexture2D* texture, CCObject* target, SEL_CallFuncO selector, int nHandler)
@@ -314,6 +332,9 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
     }
     const CCImage::EImageFormat type = imageFormatForPath(fullPath);
     if (type == CCImage::kFmtUnKnown) {
+        if (endsWith(lower, ".tga")) {
+            logTGAAsTexture(fullPath);
+        }
         return nullptr;
     }
     CCImage* image = new CCImage();

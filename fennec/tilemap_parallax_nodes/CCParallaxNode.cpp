@@ -40,7 +40,7 @@ CCParallaxNode::~CCParallaxNode()
 void CCParallaxNode::addChild(CCNode* child, unsigned int zOrder, const CCPoint& ratio, const CCPoint& offset)
 {
     CCAssert(child != nullptr, "Argument must be non-nil");
-    if (child == nullptr) {
+    if (child == nullptr || !acceptsSubtree(child)) {
         return;
     }
     CCPointObject* point = CCPointObject::pointWithCCPoint(ratio, offset);

@@ -715,8 +715,10 @@ CCSprite* CCTMXLayer::tileAt(const CCPoint& pos)
 
     const unsigned int indexForZ = atlasIndexForExistantZ(z);
     addSpriteWithoutQuad(tile, indexForZ, static_cast<int>(z));
+    // A layer as deep as the node tree may grow can't take its tiles as children.
+    const bool taken = tile->getParent() == this;
     tile->release();
-    return tile;
+    return taken ? tile : nullptr;
 }
 
 unsigned int CCTMXLayer::tileGIDAt(const CCPoint& pos)

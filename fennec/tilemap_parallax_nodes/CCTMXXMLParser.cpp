@@ -359,12 +359,16 @@ std::string CCTMXMapInfo::pathNextToMap(const std::string& source, bool emptyRes
     return m_sResources.empty() ? source : m_sResources + "/" + source;
 }
 
+std::string CCTMXMapInfo::mapDescription() const
+{
+    return !m_sTMXFileName.empty() ? m_sTMXFileName
+           : m_sResources.empty()  ? std::string("(map text)")
+                                   : "(map text in " + m_sResources + ")";
+}
+
 void CCTMXMapInfo::logUnsupported(const std::string& what, const char* outcome) const
 {
-    const std::string map = !m_sTMXFileName.empty() ? m_sTMXFileName
-                            : m_sResources.empty()  ? std::string("(map text)")
-                                                    : "(map text in " + m_sResources + ")";
-    CCLog("fennec: TMXFormat: %s: %s is not supported%s", map.c_str(), what.c_str(), outcome);
+    CCLog("fennec: TMXFormat: %s: %s is not supported%s", mapDescription().c_str(), what.c_str(), outcome);
 }
 
 namespace {
@@ -588,9 +592,22 @@ void CCTMXMapInfo::startData(const TMXAttributes& attributes)
         m_nLayerAttribs |= TMXLayerAttribZlib;
     }
     m_bStoringCharacters = (m_nLayerAttribs & TMXLayerAttribBase64) != 0;
-    CCAssert(compression.empty() || compression == "gzip" || compression == "zlib", "TMX: unsupported compression method");
-    CCAssert((m_nLayerAttribs & TMXLayerAttribBase64) != 0,
-             "TMX tile map: Only base64 and/or gzip/zlib maps are supported");
+    // The refusals name the map and the layer: an editor's default (CSV) must be findable.
+    if (!compression.empty() && compression != "gzip" && compression != "zlib") {
+        const std::string message = "TMX: unsupported compression method (" + mapDescription() + ": layer '" +
+                                    layer->m_sName + "' is compressed with \"" + compression + "\")";
+        CCAssert(false, message.c_str());
+    }
+    if ((m_nLayerAttribs & TMXLayerAttribBase64) == 0) {
+        const std::string& encoding = attributes.valueForKey("encoding");
+        const std::string data = encoding.empty()   ? std::string("XML")
+                                 : encoding == "csv" ? std::string("CSV")
+                                                     : "\"" + encoding + "\"";
+        const std::string message = "TMX tile map: Only base64 and/or gzip/zlib maps are supported (" +
+                                    mapDescription() + ": layer '" + layer->m_sName + "' holds " + data +
+                                    " tile data)";
+        CCAssert(false, message.c_str());
+    }
 }
 
 void CCTMXMapInfo::startObject(const TMXAttributes& attributes)

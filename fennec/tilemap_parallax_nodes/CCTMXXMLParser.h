@@ -187,6 +187,8 @@ private:
     void internalInit(const char* tmxFileName, const char* resourcePath);
     void ensureContainers();
     std::string pathNextToMap(const std::string& source, bool emptyResourcePathGivesSource) const;
+    // The map's file, or where its text came from, as log lines and refusals name it.
+    std::string mapDescription() const;
     // Logs a feature of the document that is read past and not drawn, naming the map.
     void logUnsupported(const std::string& what, const char* outcome = "") const;
 

@@ -1,10 +1,8 @@
 // WebSocket messages as the client receives them: a peer on 127.0.0.1 completes the opening
 // handshake and then sends the input as raw frame bytes (any opcode, mask, length, fragment
-// or close frame). The client side gathers each message under a size ceiling, as the socket
-// class does, until the connection ends.
+// or close frame). The client's connection reads them, under a size ceiling, until it ends.
 #include <openssl/evp.h>
 #include <openssl/sha.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstring>
@@ -49,42 +47,19 @@ std::string answer(const std::string& request, const std::string& input)
            "Sec-WebSocket-Accept: " + acceptFor(request) + "\r\n\r\n" + input;
 }
 
-// Gathers messages as the socket class does: chunks join until the last one, and a message
-// past the ceiling closes the connection with 1009.
+// Counts what the connection hands over; the connection itself checks every frame, gathers
+// messages under the size ceiling and closes on a violation.
 class Receiver : public fennec::platform::WebSocketTransportObserver
 {
 public:
     void onTransportOpen() override {}
-    void onTransportFailed() override { ended = true; }
-    void onTransportClosed() override { ended = true; }
-    void onTransportReceive(const unsigned char* bytes, size_t length, bool, bool last) override
-    {
-        if (!m_tooLarge) {
-            if (m_current.size() + length > kCeiling) {
-                m_tooLarge = true;
-                m_current.clear();
-                transport->closeWithStatus(1009, "message too large");
-            } else {
-                m_current.insert(m_current.end(), bytes, bytes + length);
-            }
-        }
-        if (!last)
-            return;
-        if (!m_tooLarge)
-            ++messages;
-        m_current.clear();
-        m_tooLarge = false;
-    }
+    void onTransportFailed(const std::string&) override {}
+    void onTransportProtocolError(int, const std::string&) override {}
+    void onTransportClosed() override {}
+    void onTransportMessage(std::vector<unsigned char>&, bool) override { ++messages; }
     void onTransportWritable() override {}
 
-    WebSocketTransport* transport = nullptr;
-    bool ended = false;
     size_t messages = 0;
-
-private:
-    static const size_t kCeiling = 16 * 1024;
-    std::vector<unsigned char> m_current;
-    bool m_tooLarge = false;
 };
 
 fennec::fuzz::LoopbackPeer* s_peer = nullptr;
@@ -93,13 +68,6 @@ fennec::fuzz::LoopbackPeer* s_peer = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Each connection's context sizes (and clears) its descriptor tables by the process's
-    // limit; a desktop's usual 1024 keeps that cost from swamping every run.
-    rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur > 1024) {
-        limit.rlim_cur = 1024;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
     s_peer = new fennec::fuzz::LoopbackPeer(answer);
     return 0;
 }
@@ -115,13 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     target.host = "127.0.0.1";
     target.port = s_peer->port();
     target.path = "/messages";
+    target.maxMessageSize = 16 * 1024;
     std::unique_ptr<WebSocketTransport> transport = WebSocketTransport::connect(&receiver, target);
     if (transport == nullptr) {
         return 0;
     }
-    receiver.transport = transport.get();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!receiver.ended && std::chrono::steady_clock::now() < deadline) {
+    while (!transport->hasEnded() && std::chrono::steady_clock::now() < deadline) {
         transport->service();
     }
     return 0;

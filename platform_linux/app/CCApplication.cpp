@@ -16,25 +16,28 @@ NS_FN_BEGIN
 CCApplication* CCApplication::sm_pSharedApplication = NULL;
 
 // These two checks stop the program without going through the script engine, which
-// may not exist yet (the application object is made before anything else).
-static void applicationCheck(bool condition, const char* text)
+// may not exist yet (the application object is made before anything else); they end the
+// way every failed check does, with the log line and the C library's assertion line.
+static void applicationCheck(bool condition, const char* text, const char* function, int line)
 {
     if (condition) {
         return;
     }
-    fprintf(stderr, "Assert failed: %s\n", text);
+    CCLog("Assert failed: %s", text);
+    fprintf(stderr, "platform_linux/app/CCApplication:%d: %s: Assertion `%s' failed.\n", line, function, text);
+    fflush(stderr);
     abort();
 }
 
 CCApplication::CCApplication()
 {
-    applicationCheck(!sm_pSharedApplication, "! sm_pSharedApplication");
+    applicationCheck(!sm_pSharedApplication, "! sm_pSharedApplication", __PRETTY_FUNCTION__, __LINE__);
     sm_pSharedApplication = this;
 }
 
 CCApplication::~CCApplication()
 {
-    applicationCheck(this == sm_pSharedApplication, "this == sm_pSharedApplication");
+    applicationCheck(this == sm_pSharedApplication, "this == sm_pSharedApplication", __PRETTY_FUNCTION__, __LINE__);
     sm_pSharedApplication = NULL;
 }
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform_linux/native/LoadedLibrary.h"
@@ -23,6 +25,8 @@ struct SndfileLibrary {
     decltype(&::sf_readf_short) readf_short;
     decltype(&::sf_seek) seek;
     decltype(&::sf_close) close;
+    decltype(&::sf_error) error;
+    decltype(&::sf_strerror) strerror;
 };
 
 SndfileLibrary s_sndfile;
@@ -34,7 +38,8 @@ void loadSndfile()
     SndfileLibrary& l = s_sndfile;
     s_bSndfileLoaded = platform::openAndBind("libsndfile.so.1", "sound files", [&l](auto bind) {
         return bind("sf_open", l.open) && bind("sf_read_raw", l.read_raw) && bind("sf_readf_short", l.readf_short) &&
-               bind("sf_seek", l.seek) && bind("sf_close", l.close);
+               bind("sf_seek", l.seek) && bind("sf_close", l.close) && bind("sf_error", l.error) &&
+               bind("sf_strerror", l.strerror);
     });
 }
 
@@ -61,10 +66,58 @@ int bitsOfSubtype(int subtype)
     }
 }
 
-bool isRegularFile(const std::string& path)
+// libsndfile keeps the reason of a failed open in one variable for the whole process: opens
+// take turns, so the reason read after one is its own.
+std::mutex s_openMutex;
+
+const char* containerName(int major)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    switch (major) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+        return "WAV";
+    case SF_FORMAT_RF64:
+        return "RF64";
+    case SF_FORMAT_W64:
+        return "Wave64";
+    case SF_FORMAT_AIFF:
+        return "AIFF";
+    case SF_FORMAT_AU:
+        return "AU";
+    case SF_FORMAT_CAF:
+        return "CAF";
+    case SF_FORMAT_FLAC:
+        return "FLAC";
+    case SF_FORMAT_OGG:
+        return "OGG";
+    case SF_FORMAT_MPEG:
+        return "MP3";
+    default:
+        return "";
+    }
+}
+
+const char* sampleKindName(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_FLOAT:
+        return "32-bit float";
+    case SF_FORMAT_DOUBLE:
+        return "64-bit float";
+    case SF_FORMAT_ULAW:
+        return "mu-law";
+    case SF_FORMAT_ALAW:
+        return "A-law";
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM:
+        return "ADPCM";
+    case SF_FORMAT_VORBIS:
+        return "Vorbis";
+    case SF_FORMAT_OPUS:
+        return "Opus";
+    default:
+        return "compressed";
+    }
 }
 
 } // namespace
@@ -74,21 +127,63 @@ AudioFile::~AudioFile()
     close();
 }
 
+bool AudioFile::fail(AudioFileError error, const std::string& detail)
+{
+    m_openError = error;
+    m_openErrorDetail = detail;
+    return false;
+}
+
 bool AudioFile::open(const std::string& path)
 {
     close();
+    m_openError = AudioFileError::None;
+    m_openErrorDetail.clear();
     // libsndfile would wait forever on a pipe and reads a directory as an empty file.
-    if (!isRegularFile(path)) {
-        return false;
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? fail(AudioFileError::Missing)
+                                                   : fail(AudioFileError::Unreadable, strerror(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return fail(AudioFileError::NotAFile);
+    }
+    if (status.st_size == 0) {
+        return fail(AudioFileError::Empty);
     }
     std::call_once(s_sndfileOnce, loadSndfile);
     if (!s_bSndfileLoaded) {
-        return false;
+        return fail(AudioFileError::NoLibrary);
     }
     SF_INFO info = {};
-    SNDFILE* file = sndfile().open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = nullptr;
+    int error = SF_ERR_NO_ERROR;
+    std::string detail;
+    {
+        std::lock_guard<std::mutex> lock(s_openMutex);
+        file = sndfile().open(path.c_str(), SFM_READ, &info);
+        if (file == nullptr) {
+            error = sndfile().error(nullptr);
+            const char* text = sndfile().strerror(nullptr);
+            detail = text != nullptr ? text : "";
+        }
+    }
+    // Its texts end in a full stop (and sometimes a line break); the log line goes on after them.
+    for (char& c : detail) {
+        c = c == '\n' ? ' ' : c;
+    }
+    while (!detail.empty() && (detail.back() == '.' || detail.back() == '\n' || detail.back() == ' ')) {
+        detail.pop_back();
+    }
     if (file == nullptr) {
-        return false;
+        switch (error) {
+        case SF_ERR_UNRECOGNISED_FORMAT:
+            return fail(AudioFileError::UnknownFormat);
+        case SF_ERR_SYSTEM:
+            return fail(AudioFileError::Unreadable, detail);
+        default:
+            return fail(AudioFileError::Damaged, detail);
+        }
     }
     s_openCount.fetch_add(1);
     m_file = file;
@@ -101,6 +196,8 @@ bool AudioFile::open(const std::string& path)
     m_description.linearPCM = m_description.bitsPerSample != 0;
     m_description.bigEndian = (info.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG;
     m_description.waveContainer = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
+    m_description.container = containerName(major);
+    m_description.sampleKind = m_description.linearPCM ? "" : sampleKindName(subtype);
     m_description.frames = info.frames;
     return true;
 }

@@ -19,7 +19,22 @@ struct AudioFileDescription
     bool linearPCM = false;     // stored as uncompressed integer samples
     bool bigEndian = false;
     bool waveContainer = false; // a RIFF WAVE (or WAVE_FORMAT_EXTENSIBLE) file
+    const char* container = "";  // the kind of file ("WAV", "OGG", "AIFF", ...)
+    const char* sampleKind = ""; // how samples are stored when not as integers ("float", "A-law", ...)
     int64_t frames = 0;
+};
+
+// Why a file did not open, for the one log line that names it.
+enum class AudioFileError
+{
+    None,
+    Missing,       // no file at the path
+    NotAFile,      // a directory, a pipe, a device
+    Unreadable,    // the system refused to read it (the detail says why)
+    NoLibrary,     // libsndfile could not be loaded
+    Empty,         // zero bytes
+    UnknownFormat, // no kind of sound file libsndfile knows
+    Damaged,       // a known kind whose header does not hold together (the detail says where)
 };
 
 class AudioFile
@@ -30,10 +45,14 @@ public:
     AudioFile(const AudioFile&) = delete;
     AudioFile& operator=(const AudioFile&) = delete;
 
-    // False when the file cannot be opened as audio (missing, a directory, damaged).
+    // False when the file cannot be opened as audio (missing, a directory, damaged); then
+    // openError() and openErrorDetail() say why.
     bool open(const std::string& path);
     bool isOpen() const { return m_file != nullptr; }
     const AudioFileDescription& description() const { return m_description; }
+    AudioFileError openError() const { return m_openError; }
+    // libsndfile's or the system's own words for an Unreadable or Damaged file.
+    const std::string& openErrorDetail() const { return m_openErrorDetail; }
 
     // The stored sample bytes from the current position, at most `capacity`; the count read.
     int64_t readRawBytes(void* out, int64_t capacity);
@@ -46,8 +65,12 @@ public:
     static int openCount();
 
 private:
+    bool fail(AudioFileError error, const std::string& detail = std::string());
+
     void* m_file = nullptr;
     AudioFileDescription m_description;
+    AudioFileError m_openError = AudioFileError::None;
+    std::string m_openErrorDetail;
 };
 
 } // namespace platform_audio

@@ -1,6 +1,7 @@
 // The parts of the GL surface that both backends share: present bookkeeping and read-back.
 #include "platform_linux/gl/GLSurface.h"
 
+#include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "platform_linux/gl/HeadlessSurface.h"
 #include "platform_linux/gl/WindowSurface.h"
@@ -51,6 +52,13 @@ GLSurface* GLSurface::create(const GLSurfaceSettings& settings)
                     static_cast<double>(settings.contentScaleFactor));
         return nullptr;
     }
+    // llvmpipe draws simple textured shaders (a texel times a colour: every sprite, particle,
+    // glyph and tile) on its 8-bit "linear" path, made for large blits and window composition.
+    // For many small quads it is the slower one: 2,000 still 32-pixel sprites cost the player
+    // 188 million instructions a frame with it and 156 million without it (one rasteriser
+    // thread; bench/fill), and its shader variants lengthen start-up. Set before the driver
+    // loads; a choice of the user's stands.
+    setenv("LP_PERF", "no_linear", 0);
 #ifdef FENNEC_SANITIZE
     // Mesa writes its shader cache from a background thread; one still busy when the
     // process exits makes LeakSanitizer's exit-time scan crash.
@@ -104,6 +112,11 @@ bool GLSurface::presentFramebuffer(GLuint framebuffer)
     m_uPresentedFramebuffer = framebuffer;
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    m_keptFrame.clear();
+    if (framebuffer == 0 && hasDrawableFramebuffer() && m_bKeepsPresentedFrames) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_keptFrame = readFramebufferPixels(0, 0, drawableWidth(), drawableHeight());
+    }
     const bool shown = showFramebuffer(framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     return shown;
@@ -111,6 +124,9 @@ bool GLSurface::presentFramebuffer(GLuint framebuffer)
 
 std::vector<uint8_t> GLSurface::readPixels() const
 {
+    if (m_uPresentedFramebuffer == 0 && !m_keptFrame.empty()) {
+        return m_keptFrame;
+    }
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     if (m_uPresentedFramebuffer != 0) {
@@ -164,8 +180,7 @@ void platformLog(const char* format, ...)
     va_start(args, format);
     vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    fprintf(stderr, "%s\n", buffer);
-    fflush(stderr);
+    CCLog("%s", buffer);
 }
 
 } // namespace fennec

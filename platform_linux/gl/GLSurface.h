@@ -1,8 +1,10 @@
 // The GL surface the engine draws on: an OpenGL ES 2.0 context with a drawable of a given
 // size in pixels. Two backends sit behind it, chosen at start-up: a headless one (EGL
-// surfaceless on Mesa, no display server) and a window (SDL2). In both the engine renders
-// into its own framebuffer object; presenting copies that to the window or keeps it for
-// read-back. This is what the phone's GL context and layer stand for in the GL view.
+// surfaceless on Mesa, no display server) and a window (SDL2). A window's drawable is the
+// context's own framebuffer (framebuffer 0), which the engine draws into directly and present
+// swaps; a headless drawable is only a size, and the engine renders into a framebuffer object
+// of its own that present keeps for read-back. This is what the phone's GL context and layer
+// stand for in the GL view.
 #ifndef PLATFORM_LINUX_GL_GLSURFACE_H
 #define PLATFORM_LINUX_GL_GLSURFACE_H
 
@@ -63,21 +65,33 @@ public:
     // Changes the drawable size (a window resize); the view lays its buffers out again.
     virtual void resizeDrawable(int widthInPixels, int heightInPixels) = 0;
 
+    // Whether the drawable has pixels of its own: framebuffer 0 of a window's context, drawn
+    // into directly. Without them (headless) the renderer makes a framebuffer to draw into.
+    virtual bool hasDrawableFramebuffer() const { return false; }
+
     float contentScaleFactor() const { return m_fContentScaleFactor; }
 
     // Storage for the renderbuffer bound to GL_RENDERBUFFER: the given colour format at the
     // drawable size. False when GL refuses it.
     bool renderbufferStorageFromDrawable(GLenum internalFormat);
 
-    // Shows the colour of the framebuffer (the engine's own) and remembers it for read-back.
-    // The framebuffer binding is left as it was.
+    // Shows the colour of the framebuffer (the engine's own, or 0 for the drawable's) and
+    // remembers it for read-back. The framebuffer binding is left as it was.
     bool presentFramebuffer(GLuint framebuffer);
 
-    // The last presented framebuffer (0 before the first present).
+    // The last presented framebuffer (0 before the first present, and for the drawable's own).
     GLuint presentedFramebuffer() const { return m_uPresentedFramebuffer; }
 
-    // The whole drawable of the last presented framebuffer (or of the bound one before the
-    // first present) as RGBA bytes, top row first.
+    // The drawable's own framebuffer holds nothing readable once a present swapped it: while
+    // this is on, each present of it reads the frame back first (a full-frame read, so only
+    // for the frames that will be read: a screenshot's).
+    void setKeepsPresentedFrames(bool keep) { m_bKeepsPresentedFrames = keep; }
+    bool keepsPresentedFrames() const { return m_bKeepsPresentedFrames; }
+
+    // The whole drawable of the last presented frame as RGBA bytes, top row first: the
+    // presented framebuffer object's pixels, or the drawable's frame kept at its present.
+    // Otherwise (before the first present, or the drawable's frame was not kept) the pixels
+    // of the bound framebuffer.
     std::vector<uint8_t> readPixels() const;
 
 protected:
@@ -92,6 +106,9 @@ protected:
 private:
     float m_fContentScaleFactor;
     GLuint m_uPresentedFramebuffer = 0;
+    bool m_bKeepsPresentedFrames = false;
+    // The drawable's frame read at its last present, while frames are kept (else empty).
+    std::vector<uint8_t> m_keptFrame;
 };
 
 // Reads a rectangle of the framebuffer bound for reading as RGBA bytes with the top row
@@ -99,7 +116,7 @@ private:
 // read (an incomplete framebuffer, a lost context); the failure is logged.
 std::vector<uint8_t> readFramebufferPixels(int x, int y, int width, int height);
 
-// The platform's diagnostics log (one line each, on standard error).
+// The platform's diagnostics, one log line each through CCLog.
 void platformLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace fennec

@@ -22,6 +22,7 @@ void load()
     SDLLibrary& l = s_library;
     s_bLoaded = platform::openAndBind(kSoname, kPurpose, [&l](auto bind) {
         return bind("SDL_SetHint", l.SetHint) && bind("SDL_InitSubSystem", l.InitSubSystem) &&
+               bind("SDL_GetCurrentVideoDriver", l.GetCurrentVideoDriver) &&
                bind("SDL_QuitSubSystem", l.QuitSubSystem) && bind("SDL_GetError", l.GetError) &&
                bind("SDL_GL_LoadLibrary", l.GL_LoadLibrary) && bind("SDL_GL_SetAttribute", l.GL_SetAttribute) &&
                bind("SDL_CreateWindow", l.CreateWindow) && bind("SDL_DestroyWindow", l.DestroyWindow) &&

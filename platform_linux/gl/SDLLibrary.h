@@ -11,6 +11,7 @@ namespace platform_sdl {
 struct SDLLibrary {
     decltype(&::SDL_SetHint) SetHint;
     decltype(&::SDL_InitSubSystem) InitSubSystem;
+    decltype(&::SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
     decltype(&::SDL_QuitSubSystem) QuitSubSystem;
     decltype(&::SDL_GetError) GetError;
     decltype(&::SDL_GL_LoadLibrary) GL_LoadLibrary;

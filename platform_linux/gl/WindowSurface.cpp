@@ -6,6 +6,8 @@
 
 #include <EGL/egl.h>
 
+#include <cstring>
+
 #ifndef GL_READ_FRAMEBUFFER
 #define GL_READ_FRAMEBUFFER 0x8CA8
 #define GL_DRAW_FRAMEBUFFER 0x8CA9
@@ -58,6 +60,8 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
         return false;
     }
     m_bVideoStarted = true;
+    const char* driver = sdl().GetCurrentVideoDriver();
+    m_bDrawableFollowsWindow = driver == nullptr || strcmp(driver, "offscreen") != 0;
     // Video and the GL driver stay loaded for the rest of the process once a window was
     // made: unloading the driver leaves LeakSanitizer with allocations it cannot attribute
     // (as eglTerminate does for the headless surface), and a later window starts faster.
@@ -92,7 +96,7 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
         platformLog("fennec: SDL: cannot make the context current: %s", sdl().GetError());
         return false;
     }
-    // Copying the engine's framebuffer into the window is a blit, which ES 3 contexts (what
+    // Copying a framebuffer object into the window is a blit, which ES 3 contexts (what
     // Mesa hands out for 2.0 requests) and the NV extension offer. The loader returns stubs
     // for any name, so ask the context what it has first.
     if (ccGLIsES3OrLater()) {
@@ -166,6 +170,12 @@ void WindowSurface::resizeDrawable(int widthInPixels, int heightInPixels)
 
 bool WindowSurface::showFramebuffer(GLuint framebuffer)
 {
+    if (framebuffer == 0) {
+        // The frame is already in the window's framebuffer: copying it there was a
+        // full-screen textured draw on a software renderer, half of a blank frame's time.
+        sdl().GL_SwapWindow(m_pWindow);
+        return true;
+    }
     if (!m_pBlitFramebuffer) {
         if (!m_bReportedMissingBlit) {
             platformLog("fennec: SDL: the driver cannot copy the frame into the window");
@@ -197,3 +207,14 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";
 }
+
+#ifdef FENNEC_SANITIZE
+// The GL driver's dynamically loaded modules carry thread-local storage whose tracking by the
+// sanitizer goes wrong on this glibc: the leak checker's exit scan then reads a bogus range
+// and dies, depending on how the process happens to be laid out. Every sanitizer-built
+// program that draws (the player, the tests) links this file.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif

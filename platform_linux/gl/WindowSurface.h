@@ -1,5 +1,8 @@
 // Windowed GL surface: an SDL2 window with an OpenGL ES 2.0 context. The engine draws into
-// its own framebuffer object; present copies it into the window and swaps.
+// the window's own framebuffer (framebuffer 0) and present swaps it; a framebuffer object
+// presented instead is copied into the window first. SDL's offscreen driver is the
+// exception: its drawable is a pbuffer made once at the window's first size, which a resize
+// cannot change, so there the engine keeps a framebuffer of its own at the window's size.
 #ifndef PLATFORM_LINUX_GL_WINDOWSURFACE_H
 #define PLATFORM_LINUX_GL_WINDOWSURFACE_H
 
@@ -23,6 +26,7 @@ public:
     int drawableWidth() const override;
     int drawableHeight() const override;
     void resizeDrawable(int widthInPixels, int heightInPixels) override;
+    bool hasDrawableFramebuffer() const override { return m_bDrawableFollowsWindow; }
 
     SDL_Window* window() const { return m_pWindow; }
 
@@ -39,6 +43,7 @@ private:
     SDL_Window* m_pWindow = nullptr;
     void* m_pContext = nullptr;
     bool m_bVideoStarted = false;
+    bool m_bDrawableFollowsWindow = false;
     BlitFramebufferFunction m_pBlitFramebuffer = nullptr;
     bool m_bReportedMissingBlit = false;
 };

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "platform_linux/crypto/CryptoLibrary.h"
@@ -82,9 +83,34 @@ CURLcode sslContextCallback(CURL*, void* sslContext, void*)
     return addTestTrustedAuthorities(store) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
+// The environment's value, or null when unset or empty.
+const char* environmentPath(const char* name)
+{
+    const char* value = getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+// The certificate authorities a transfer trusts, as the TLS library itself takes them from
+// the environment (and so as WebSocket connections do): SSL_CERT_FILE names a PEM bundle
+// used instead of the system's bundle, SSL_CERT_DIR a hashed folder used instead of the
+// system's folder; what is not named stays the system's. CURL_CA_BUNDLE, the transfer
+// library's own name for the bundle, comes before SSL_CERT_FILE. Read at each transfer, so
+// that a game started with them set trusts a private authority from its first request.
+void trustEnvironmentAuthorities(CURL* handle)
+{
+    const char* bundle = environmentPath("CURL_CA_BUNDLE");
+    if (bundle == nullptr)
+        bundle = environmentPath("SSL_CERT_FILE");
+    if (bundle != nullptr)
+        curl().easy_setopt(handle, CURLOPT_CAINFO, bundle);
+    if (const char* folder = environmentPath("SSL_CERT_DIR"))
+        curl().easy_setopt(handle, CURLOPT_CAPATH, folder);
+}
+
 } // namespace
 
 const int HttpTransfer::kWriteAborted = CURLE_WRITE_ERROR;
+const int HttpTransfer::kTimedOut = CURLE_OPERATION_TIMEDOUT;
 
 void HttpTransfer::initialiseLibrary()
 {
@@ -103,6 +129,7 @@ std::unique_ptr<HttpTransfer> HttpTransfer::create()
     curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    trustEnvironmentAuthorities(handle);
     if (fennec_test_trusted_ca_pem != nullptr)
         curl().easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
     return std::unique_ptr<HttpTransfer>(new HttpTransfer(handle));
@@ -141,6 +168,9 @@ std::string HttpTransfer::escape(const std::string& text)
 HttpTransfer::HttpTransfer(void* handle)
     : m_handle(handle)
 {
+    static_assert(sizeof(m_errorBuffer) == CURL_ERROR_SIZE, "the library writes CURL_ERROR_SIZE bytes");
+    m_errorBuffer[0] = '\0';
+    curl().easy_setopt(easy(m_handle), CURLOPT_ERRORBUFFER, m_errorBuffer);
 }
 
 HttpTransfer::~HttpTransfer()
@@ -196,6 +226,7 @@ void HttpTransfer::setStallTimeout(long seconds)
 int HttpTransfer::perform(const std::vector<std::string>& headers, HttpTransferSink& sink)
 {
     CURL* handle = easy(m_handle);
+    m_errorBuffer[0] = '\0';
     curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, bodyCallback);
     curl().easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, headerCallback);
@@ -224,6 +255,11 @@ long HttpTransfer::responseCode() const
     long code = 0;
     curl().easy_getinfo(easy(m_handle), CURLINFO_RESPONSE_CODE, &code);
     return code;
+}
+
+std::string HttpTransfer::failureDetail(int code) const
+{
+    return m_errorBuffer[0] != '\0' ? std::string(m_errorBuffer) : errorText(code);
 }
 
 std::vector<std::string> HttpTransfer::cookieList() const

@@ -35,10 +35,14 @@ class HttpTransfer
 public:
     // The result code of a transfer that the sink aborted from receiveBody or receiveHeader.
     static const int kWriteAborted;
+    // The result code of a transfer that ran out of time (connecting or in all).
+    static const int kTimedOut;
 
     // Sets up the transfer library once for the process; call on the main thread before the
     // first transfer is made (the library's global set-up is not thread-safe).
     static void initialiseLibrary();
+    // A transfer that verifies the server against the system's authorities, or those that
+    // CURL_CA_BUNDLE, SSL_CERT_FILE and SSL_CERT_DIR name as the environment stands now;
     // NULL when the library cannot make a handle.
     static std::unique_ptr<HttpTransfer> create();
     // The library's text for a result code ("" for 0).
@@ -70,6 +74,9 @@ public:
 
     // After perform: the HTTP status of the last response.
     long responseCode() const;
+    // After a failed perform: the library's account of this failure ("Connection timed out
+    // after 3001 milliseconds"), or its text for the code when it gave none.
+    std::string failureDetail(int code) const;
     // After perform: the cookies the transfer holds, one line per cookie in the library's
     // cookie-list form (tab-separated domain, subdomains flag, path, secure, expiry, name, value).
     std::vector<std::string> cookieList() const;
@@ -78,6 +85,7 @@ private:
     explicit HttpTransfer(void* handle);
 
     void* m_handle;
+    char m_errorBuffer[256]; // the library's size for it (CURL_ERROR_SIZE)
 };
 
 } // namespace platform

@@ -1,338 +1,602 @@
 #include "platform_linux/network/WebSocketTransport.h"
 
-#include <libwebsockets.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/random.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <mutex>
 
-#include "platform_linux/crypto/CryptoLibrary.h"
-#include "platform_linux/native/LoadedLibrary.h"
-#include "platform_linux/network/TestTrustHook.h"
+#include "platform_linux/network/ClientStream.h"
+#include "platform_linux/network/TlsLibrary.h"
 
 namespace fennec {
 namespace platform {
 
-namespace {
-
-// The write kind of a Close frame: the library keeps its name to itself (the value is that of
-// its protocol enumeration, between HTTP and PING).
-const int kWriteClose = 4;
-// Bytes read from the socket per service pass: a large incoming message arrives in a few
-// passes rather than one per 4 KiB.
-const unsigned int kServiceBufferSize = 64 * 1024;
-
-// libwebsockets, with the TLS and system libraries it brings, is loaded with the first
-// connection rather than at every start.
-struct WebSocketLibrary {
-    decltype(&::lws_get_context) lws_get_context;
-    decltype(&::lws_context_user) lws_context_user;
-    decltype(&::lws_set_log_level) lws_set_log_level;
-    decltype(&::lws_callback_on_writable) lws_callback_on_writable;
-    decltype(&::lws_is_first_fragment) lws_is_first_fragment;
-    decltype(&::lws_frame_is_binary) lws_frame_is_binary;
-    decltype(&::lws_is_final_fragment) lws_is_final_fragment;
-    decltype(&::lws_remaining_packet_payload) lws_remaining_packet_payload;
-    decltype(&::lws_close_reason) lws_close_reason;
-    decltype(&::lws_create_context) lws_create_context;
-    decltype(&::lws_client_connect_via_info) lws_client_connect_via_info;
-    decltype(&::lws_context_destroy) lws_context_destroy;
-    decltype(&::lws_service) lws_service;
-    decltype(&::lws_cancel_service) lws_cancel_service;
-    decltype(&::lws_write) lws_write;
-};
-
-WebSocketLibrary s_library;
-bool s_bLibraryLoaded = false;
-std::once_flag s_libraryOnce;
-
-bool loadLibrary()
-{
-    std::call_once(s_libraryOnce, [] {
-        WebSocketLibrary& l = s_library;
-        s_bLibraryLoaded = openAndBind("libwebsockets.so.17", "WebSocket connections", [&l](auto bind) {
-            return bind("lws_get_context", l.lws_get_context) &&
-                   bind("lws_context_user", l.lws_context_user) &&
-                   bind("lws_set_log_level", l.lws_set_log_level) &&
-                   bind("lws_callback_on_writable", l.lws_callback_on_writable) &&
-                   bind("lws_is_first_fragment", l.lws_is_first_fragment) &&
-                   bind("lws_frame_is_binary", l.lws_frame_is_binary) &&
-                   bind("lws_is_final_fragment", l.lws_is_final_fragment) &&
-                   bind("lws_remaining_packet_payload", l.lws_remaining_packet_payload) &&
-                   bind("lws_close_reason", l.lws_close_reason) &&
-                   bind("lws_create_context", l.lws_create_context) &&
-                   bind("lws_client_connect_via_info", l.lws_client_connect_via_info) &&
-                   bind("lws_context_destroy", l.lws_context_destroy) &&
-                   bind("lws_service", l.lws_service) &&
-                   bind("lws_cancel_service", l.lws_cancel_service) &&
-                   bind("lws_write", l.lws_write);
-        });
-    });
-    return s_bLibraryLoaded;
-}
-
-// Only called once a connection exists, which needed the library loaded.
-const WebSocketLibrary& library()
-{
-    return s_library;
-}
-
-} // namespace
-
-struct WebSocketTransport::Impl
-{
-    WebSocketTransportObserver* observer = nullptr;
-    lws_context* context = nullptr;
-    lws* connection = nullptr;
-    std::vector<std::string> protocolNames;
-    std::vector<lws_protocols> protocols;
-    std::vector<unsigned char> frame; // reused for every write: room before and after the payload
-    bool opened = false;
-    bool ended = false;
-    bool messageBinary = false;
-    int abortStatus = 0; // closes at once after the current receive
-    int closeStatus = 0; // the status of the closing handshake asked for
-    bool closeRequested = false;
-    bool closeSent = false;
-
-    int onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
-};
+const std::chrono::seconds WebSocketTransport::kOpenTimeout(20);
+const std::chrono::seconds WebSocketTransport::kCloseTimeout(3);
 
 namespace {
 
-int socketCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
+// Bytes read from the socket at a time, and how far reading runs ahead of the frame reader.
+const size_t kReadChunk = 64 * 1024;
+const size_t kMaxAnswerLength = 16 * 1024;
+// Passes of reading, handling and writing one service() makes before it polls again, so a
+// fast server can not keep it from noticing a wake-up.
+const int kPassesPerService = 64;
+const char kAcceptSuffix[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+
+// A host or path that would change the request's lines (or its request line) is refused.
+bool fitsRequestLine(const std::string& text)
 {
-    lws_context* context = library().lws_get_context(wsi);
-    auto* impl = context ? static_cast<WebSocketTransport::Impl*>(library().lws_context_user(context)) : nullptr;
-    if (impl == nullptr)
-        return 0;
-    return impl->onEvent(wsi, reason, user, in, len);
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F)
+            return false;
+    }
+    return !text.empty();
 }
 
-void quietLibraryLog()
+std::string lowerCase(std::string text)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { library().lws_set_log_level(LLL_ERR, nullptr); });
+    for (char& c : text)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return std::string();
+    return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+}
+
+std::string base64(const unsigned char* bytes, size_t length)
+{
+    std::vector<unsigned char> text(4 * ((length + 2) / 3) + 1);
+    const int written = tlsLibrary().EVP_EncodeBlock(text.data(), bytes, static_cast<int>(length));
+    return std::string(reinterpret_cast<const char*>(text.data()), written > 0 ? static_cast<size_t>(written) : 0);
+}
+
+// What the server's Sec-WebSocket-Accept must say for the key.
+std::string acceptFor(const std::string& key)
+{
+    const std::string text = key + kAcceptSuffix;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const TlsLibrary& tls = tlsLibrary();
+    if (tls.EVP_Digest(text.data(), text.size(), digest, &length, tls.EVP_sha1(), nullptr) != 1)
+        return std::string();
+    return base64(digest, length);
+}
+
+// The printable start of a line the server sent, for a log line.
+std::string shown(const std::string& line)
+{
+    std::string text;
+    for (const char c : line.substr(0, 120))
+        text += (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) ? c : '?';
+    return text;
 }
 
 } // namespace
-
-int WebSocketTransport::Impl::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
-{
-    switch (reason) {
-    case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS:
-        // `user` is the client's SSL_CTX here: the test authority, when there is one, joins
-        // the system's store. Nothing here ever lowers the verification.
-        if (user != nullptr)
-            addTestTrustedAuthorities(sslContextCertificateStore(static_cast<SSL_CTX*>(user)));
-        return 0;
-    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
-        if (connection != nullptr && opened && !ended)
-            library().lws_callback_on_writable(connection);
-        return 0;
-    default:
-        break;
-    }
-    if (connection == nullptr || wsi != connection)
-        return 0;
-    switch (reason) {
-    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-        if (!opened && !ended) {
-            ended = true;
-            if (observer)
-                observer->onTransportFailed();
-        }
-        connection = nullptr;
-        break;
-    case LWS_CALLBACK_CLIENT_ESTABLISHED:
-        opened = true;
-        library().lws_callback_on_writable(wsi);
-        if (observer)
-            observer->onTransportOpen();
-        break;
-    case LWS_CALLBACK_CLIENT_CLOSED:
-        if (!ended) {
-            ended = true;
-            if (observer)
-                observer->onTransportClosed();
-        }
-        break;
-    case LWS_CALLBACK_WSI_DESTROY:
-        if (!ended) {
-            ended = true;
-            if (observer) {
-                if (opened)
-                    observer->onTransportClosed();
-                else
-                    observer->onTransportFailed();
-            }
-        }
-        connection = nullptr;
-        break;
-    case LWS_CALLBACK_CLIENT_RECEIVE:
-        if (library().lws_is_first_fragment(wsi))
-            messageBinary = library().lws_frame_is_binary(wsi) != 0;
-        if (observer) {
-            const bool last = library().lws_is_final_fragment(wsi) && library().lws_remaining_packet_payload(wsi) == 0;
-            observer->onTransportReceive(static_cast<const unsigned char*>(in), len, messageBinary, last);
-        }
-        if (abortStatus != 0) {
-            library().lws_close_reason(wsi, static_cast<lws_close_status>(abortStatus), nullptr, 0);
-            return -1;
-        }
-        break;
-    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
-        // The answer to our Close ends the handshake: the connection closes without echoing it.
-        // A Close the peer starts is echoed by the library.
-        return closeSent ? -1 : 0;
-    case LWS_CALLBACK_CLIENT_WRITEABLE:
-        if (closeRequested) {
-            // The library, asked to close, sends its Close frame and drops the connection at
-            // once; the peer would see an abnormal closure. The Close goes out as a frame of
-            // ours instead, and the connection stays until the peer's Close answers it.
-            if (!closeSent) {
-                unsigned char frame[LWS_PRE + 2];
-                frame[LWS_PRE] = static_cast<unsigned char>((closeStatus >> 8) & 0xFF);
-                frame[LWS_PRE + 1] = static_cast<unsigned char>(closeStatus & 0xFF);
-                if (library().lws_write(wsi, frame + LWS_PRE, 2, static_cast<lws_write_protocol>(kWriteClose)) < 0)
-                    return -1;
-                closeSent = true;
-            }
-            return 0;
-        }
-        if (observer)
-            observer->onTransportWritable();
-        break;
-    default:
-        break;
-    }
-    return 0;
-}
-
-WebSocketTransport::WebSocketTransport(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTransportObserver* observer,
                                                                 const Target& target)
 {
-    if (!loadLibrary())
+    const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd < 0)
         return nullptr;
-    quietLibraryLog();
-    auto impl = std::make_unique<Impl>();
-    impl->observer = observer;
-    impl->protocolNames = target.protocols;
-    if (impl->protocolNames.empty())
-        impl->protocolNames.push_back("default-protocol");
-    for (const std::string& name : impl->protocolNames) {
-        lws_protocols record;
-        memset(&record, 0, sizeof(record));
-        record.name = name.c_str();
-        record.callback = socketCallback;
-        record.rx_buffer_size = kServiceBufferSize;
-        impl->protocols.push_back(record);
-    }
-    lws_protocols end;
-    memset(&end, 0, sizeof(end));
-    impl->protocols.push_back(end);
+    return std::unique_ptr<WebSocketTransport>(new WebSocketTransport(observer, target, wakeFd));
+}
 
-    lws_context_creation_info info;
-    memset(&info, 0, sizeof(info));
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.protocols = impl->protocols.data();
-    info.gid = -1;
-    info.uid = -1;
-    info.user = impl.get();
-    // Only a secure connection sets up TLS: the client context reads the system's whole
-    // certificate store, a cost a plain connection need not pay.
-    info.options = target.secure ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
-    info.pt_serv_buf_size = kServiceBufferSize;
-    impl->context = library().lws_create_context(&info);
-    if (impl->context == nullptr)
-        return nullptr;
-
-    std::unique_ptr<WebSocketTransport> transport(new WebSocketTransport(std::move(impl)));
-    Impl* self = transport->m_impl.get();
-
-    std::string joined;
-    for (const std::string& name : self->protocolNames)
-        joined += (joined.empty() ? "" : ", ") + name;
-    lws_client_connect_info connectInfo;
-    memset(&connectInfo, 0, sizeof(connectInfo));
-    connectInfo.context = self->context;
-    connectInfo.address = target.host.c_str();
-    connectInfo.port = target.port;
-    connectInfo.ssl_connection = target.secure ? LCCSCF_USE_SSL : 0;
-    connectInfo.path = target.path.c_str();
-    connectInfo.host = target.host.c_str();
-    connectInfo.origin = target.host.c_str();
-    connectInfo.protocol = joined.c_str();
-    connectInfo.ietf_version_or_minus_one = -1;
-    connectInfo.pwsi = &self->connection;
-    lws* made = library().lws_client_connect_via_info(&connectInfo);
-    if (made == nullptr && !self->ended) {
-        self->ended = true;
-        self->connection = nullptr;
-        observer->onTransportFailed();
-    }
-    return transport;
+WebSocketTransport::WebSocketTransport(WebSocketTransportObserver* observer, const Target& target, int wakeFd)
+    : m_observer(observer)
+    , m_target(target)
+    , m_wakeFd(wakeFd)
+    , m_deadline(std::chrono::steady_clock::now() + kOpenTimeout)
+    , m_reader(target.maxMessageSize)
+{
+    if (m_target.protocols.empty())
+        m_target.protocols.push_back("default-protocol");
 }
 
 WebSocketTransport::~WebSocketTransport()
 {
-    // The owner has finished with the connection: what the teardown reports is not news.
-    m_impl->observer = nullptr;
-    library().lws_context_destroy(m_impl->context);
-}
-
-void WebSocketTransport::service()
-{
-    // 0 waits in poll() until the sockets, the library's timers or lws_cancel_service() need
-    // attention: data is read as it arrives, never a chunk per fixed sleep.
-    library().lws_service(m_impl->context, 0);
-}
-
-void WebSocketTransport::requestWrite()
-{
-    if (m_impl->connection != nullptr && m_impl->opened && !m_impl->ended)
-        library().lws_callback_on_writable(m_impl->connection);
+    m_stream.reset();
+    ::close(m_wakeFd);
 }
 
 void WebSocketTransport::wake()
 {
-    library().lws_cancel_service(m_impl->context);
+    const uint64_t one = 1;
+    const ssize_t written = ::write(m_wakeFd, &one, sizeof(one));
+    (void)written; // a counter already raised wakes the worker as well
 }
 
-bool WebSocketTransport::write(const unsigned char* bytes, size_t length, WebSocketFrameKind kind, bool final)
+void WebSocketTransport::requestWrite()
 {
-    if (m_impl->connection == nullptr)
-        return false;
-    std::vector<unsigned char>& frame = m_impl->frame;
-    frame.resize(LWS_PRE + length + LWS_PRE);
-    if (length > 0)
-        memcpy(frame.data() + LWS_PRE, bytes, length);
-    const int initial = kind == WebSocketFrameKind::Text ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-    const int flags = lws_write_ws_flags(initial, kind != WebSocketFrameKind::Continuation, final);
-    const int written = library().lws_write(m_impl->connection, frame.data() + LWS_PRE, length,
-                                  static_cast<lws_write_protocol>(flags));
-    return written >= static_cast<int>(length);
+    m_writeRequested = true;
 }
 
-void WebSocketTransport::closeWithStatus(int status, const char*)
+void WebSocketTransport::pauseReading(bool paused)
 {
-    m_impl->abortStatus = status;
+    m_readingPaused = paused;
+}
+
+bool WebSocketTransport::isOpen() const
+{
+    return m_phase == kOpen && !m_closeSent && !m_failing;
+}
+
+bool WebSocketTransport::hasEnded() const
+{
+    return m_phase == kEnded;
 }
 
 bool WebSocketTransport::requestClose(int status)
 {
     if (!isOpen())
         return false;
-    m_impl->closeStatus = status;
-    m_impl->closeRequested = true;
-    library().lws_callback_on_writable(m_impl->connection);
+    sendClose(status);
     return true;
 }
 
-bool WebSocketTransport::isOpen() const
+bool WebSocketTransport::write(const unsigned char* bytes, size_t length, WebSocketFrameKind kind, bool final)
 {
-    return m_impl->connection != nullptr && m_impl->opened && !m_impl->ended;
+    if (!isOpen())
+        return false;
+    const int opcode = kind == WebSocketFrameKind::Text     ? kOpcodeText
+                       : kind == WebSocketFrameKind::Binary ? kOpcodeBinary
+                                                            : kOpcodeContinuation;
+    unsigned char mask[4];
+    randomBytes(mask, sizeof(mask));
+    appendClientFrame(m_out, opcode, final, bytes, length, mask);
+    return true;
+}
+
+void WebSocketTransport::service()
+{
+    if (m_phase == kEnded)
+        return;
+    if (m_phase == kResolving) {
+        startConnecting();
+        step();
+        return;
+    }
+    pollfd waits[2] = { { m_wakeFd, POLLIN, 0 }, { -1, 0, 0 } };
+    nfds_t count = 1;
+    const short events = socketEvents();
+    if (events != 0 && m_stream && m_stream->fd() >= 0) {
+        waits[1] = { m_stream->fd(), events, 0 };
+        count = 2;
+    }
+    poll(waits, count, waitMilliseconds());
+    if (waits[0].revents & POLLIN) {
+        uint64_t wakes = 0;
+        if (::read(m_wakeFd, &wakes, sizeof(wakes)) == sizeof(wakes) && wakes > 0)
+            m_writeRequested = true;
+    }
+    step();
+}
+
+short WebSocketTransport::socketEvents() const
+{
+    if (!m_stream)
+        return 0;
+    if (m_phase == kConnecting)
+        return m_writeWants != 0 ? m_writeWants : POLLOUT;
+    short events = 0;
+    if (m_outSent < m_out.size())
+        events |= m_writeWants != 0 ? m_writeWants : POLLOUT;
+    const bool reading = !m_inputEnded && (m_phase == kReadingAnswer || m_phase == kSendingRequest ||
+                                           (m_phase == kOpen && (!m_readingPaused || m_closeSent || m_failing)));
+    if (reading)
+        events |= m_readWants != 0 ? m_readWants : POLLIN;
+    return events;
+}
+
+int WebSocketTransport::waitMilliseconds() const
+{
+    const bool readable = m_phase == kOpen && (!m_readingPaused || m_closeSent || m_failing) &&
+                          (m_inUsed < m_in.size() || (m_stream && m_stream->hasBufferedInput()));
+    const bool writable = m_phase == kOpen && m_writeRequested && isOpen() && m_outSent == m_out.size();
+    if (readable || writable)
+        return 0;
+    if (m_phase == kOpen && !m_closeSent && !m_failing)
+        return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count() + 1));
+}
+
+void WebSocketTransport::startConnecting()
+{
+    if (!fitsRequestLine(m_target.host) || m_target.host.find('/') != std::string::npos) {
+        fail("the host \"" + shown(m_target.host) + "\" can not be put in a request");
+        return;
+    }
+    if (!fitsRequestLine(m_target.path)) {
+        fail("the path holds spaces or control characters");
+        return;
+    }
+    if (!tlsLibraryLoaded()) {
+        fail("the opening handshake needs libcrypto, which could not be loaded");
+        return;
+    }
+    std::string reason;
+    m_stream = ClientStream::open(m_target.host, m_target.port, m_target.secure, &reason);
+    if (!m_stream) {
+        fail(reason);
+        return;
+    }
+    buildRequest();
+    m_phase = kConnecting;
+}
+
+void WebSocketTransport::buildRequest()
+{
+    unsigned char nonce[16];
+    randomBytes(nonce, sizeof(nonce));
+    m_key = base64(nonce, sizeof(nonce));
+    std::string protocols;
+    for (const std::string& name : m_target.protocols)
+        protocols += (protocols.empty() ? "" : ", ") + name;
+    const std::string request = "GET " + m_target.path + " HTTP/1.1\r\n" + "Host: " + m_target.host + "\r\n" +
+                                "Upgrade: websocket\r\n" + "Connection: Upgrade\r\n" + "Sec-WebSocket-Key: " + m_key +
+                                "\r\n" + "Origin: " + m_target.host + "\r\n" +
+                                "Sec-WebSocket-Protocol: " + protocols + "\r\n" + "Sec-WebSocket-Version: 13\r\n\r\n";
+    m_out.assign(request.begin(), request.end());
+    m_outSent = 0;
+}
+
+bool WebSocketTransport::advanceConnect()
+{
+    std::string reason;
+    const ClientStream::Result result = m_stream->connect(&reason);
+    if (result.status == ClientStream::kWouldBlock) {
+        m_writeWants = result.wants;
+        return false;
+    }
+    if (result.status != ClientStream::kDone) {
+        fail(reason);
+        return false;
+    }
+    m_writeWants = 0;
+    m_phase = kSendingRequest;
+    return true;
+}
+
+void WebSocketTransport::step()
+{
+    if (m_phase == kConnecting && !advanceConnect()) {
+        if (m_phase != kEnded && std::chrono::steady_clock::now() >= m_deadline)
+            fail("no connection to " + m_target.host + ":" + std::to_string(m_target.port) + " within " +
+                 std::to_string(kOpenTimeout.count()) + " s");
+        return;
+    }
+    for (int pass = 0; pass < kPassesPerService && m_phase != kEnded; ++pass) {
+        bool progress = false;
+        if (!flush())
+            return;
+        if (m_phase == kSendingRequest && m_outSent == m_out.size()) {
+            m_phase = kReadingAnswer;
+            progress = true;
+        }
+        progress = fill() || progress;
+        if (m_phase == kReadingAnswer) {
+            if (!readAnswer())
+                return;
+            progress = progress || m_phase == kOpen;
+        }
+        if (m_phase == kOpen) {
+            const size_t before = m_inUsed;
+            const size_t pending = m_in.size();
+            readFrames();
+            progress = progress || m_inUsed != before || m_in.size() != pending;
+            if (!flush())
+                return;
+            progress = offerWrites() || progress;
+            if (m_phase != kOpen)
+                return;
+            // Our Close is out and the server's has come: the handshake is over.
+            if (m_outSent == m_out.size() && m_closeSent && m_closeReceived) {
+                end();
+                return;
+            }
+            if (m_inputEnded && (m_failing || m_inUsed == m_in.size())) {
+                end();
+                return;
+            }
+        }
+        if (!progress)
+            break;
+    }
+    const bool waiting = m_phase != kEnded && (m_phase != kOpen || m_closeSent || m_failing);
+    if (waiting && std::chrono::steady_clock::now() >= m_deadline) {
+        if (m_phase == kOpen)
+            end(); // the server never finished the closing handshake
+        else
+            fail("no answer to the opening handshake from " + m_target.host + ":" + std::to_string(m_target.port) +
+                 " within " + std::to_string(kOpenTimeout.count()) + " s");
+    }
+}
+
+bool WebSocketTransport::flush()
+{
+    while (m_outSent < m_out.size()) {
+        std::string reason;
+        const ClientStream::Result result = m_stream->write(m_out.data() + m_outSent, m_out.size() - m_outSent, &reason);
+        if (result.status == ClientStream::kDone) {
+            m_outSent += result.bytes;
+            m_writeWants = 0;
+            continue;
+        }
+        if (result.status == ClientStream::kWouldBlock) {
+            m_writeWants = result.wants;
+            return true;
+        }
+        fail(reason.empty() ? "the server closed the connection" : reason);
+        return false;
+    }
+    m_out.clear();
+    m_outSent = 0;
+    return true;
+}
+
+bool WebSocketTransport::fill()
+{
+    const bool reading = m_phase == kSendingRequest || m_phase == kReadingAnswer ||
+                         (m_phase == kOpen && (!m_readingPaused || m_closeSent || m_failing));
+    if (!reading || m_inputEnded)
+        return false;
+    bool got = false;
+    while (m_in.size() - m_inUsed < kReadChunk) {
+        if (m_inUsed == m_in.size()) {
+            m_in.clear();
+            m_inUsed = 0;
+        } else if (m_inUsed >= kReadChunk) {
+            m_in.erase(m_in.begin(), m_in.begin() + static_cast<long>(m_inUsed));
+            m_inUsed = 0;
+        }
+        const size_t old = m_in.size();
+        m_in.resize(old + kReadChunk);
+        std::string reason;
+        const ClientStream::Result result = m_stream->read(m_in.data() + old, kReadChunk, &reason);
+        m_in.resize(old + result.bytes);
+        if (result.status == ClientStream::kDone) {
+            m_readWants = 0;
+            got = true;
+            continue;
+        }
+        if (result.status == ClientStream::kWouldBlock) {
+            m_readWants = result.wants;
+            break;
+        }
+        m_inputEnded = true;
+        m_endReason = reason;
+        got = true;
+        break;
+    }
+    return got;
+}
+
+bool WebSocketTransport::readAnswer()
+{
+    const char* begin = reinterpret_cast<const char*>(m_in.data()) + m_inUsed;
+    const size_t available = m_in.size() - m_inUsed;
+    static const char kEnd[] = "\r\n\r\n";
+    const char* end = std::search(begin, begin + available, kEnd, kEnd + 4);
+    if (end == begin + available) {
+        if (available > kMaxAnswerLength) {
+            fail("the answer to the opening handshake is longer than " + std::to_string(kMaxAnswerLength) + " bytes");
+            return false;
+        }
+        if (m_inputEnded) {
+            fail(m_endReason.empty() ? "the server closed the connection without answering the opening handshake"
+                                     : m_endReason);
+            return false;
+        }
+        return true;
+    }
+    const std::string head(begin, end);
+    m_inUsed += head.size() + 4;
+    std::string reason;
+    if (!checkAnswer(head, &reason)) {
+        fail(reason);
+        return false;
+    }
+    // Whatever came after the answer is the first of the server's frames.
+    m_phase = kOpen;
+    m_observer->onTransportOpen();
+    return true;
+}
+
+bool WebSocketTransport::checkAnswer(const std::string& head, std::string* reason)
+{
+    size_t lineEnd = head.find("\r\n");
+    const std::string status = head.substr(0, lineEnd);
+    const bool switching = status.compare(0, 7, "HTTP/1.") == 0 && status.size() >= 12 &&
+                           status.compare(8, 4, " 101") == 0 && (status.size() == 12 || status[12] == ' ');
+    if (!switching) {
+        *reason = "the server answered \"" + shown(status) + "\" instead of switching to WebSocket";
+        return false;
+    }
+    std::string upgrade, connection, accept, extensions, protocol;
+    while (lineEnd != std::string::npos) {
+        const size_t start = lineEnd + 2;
+        lineEnd = head.find("\r\n", start);
+        const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string name = lowerCase(trimmed(line.substr(0, colon)));
+        const std::string value = trimmed(line.substr(colon + 1));
+        std::string* field = name == "upgrade"                    ? &upgrade
+                             : name == "connection"               ? &connection
+                             : name == "sec-websocket-accept"     ? &accept
+                             : name == "sec-websocket-extensions" ? &extensions
+                             : name == "sec-websocket-protocol"   ? &protocol
+                                                                  : nullptr;
+        if (field != nullptr)
+            *field += (field->empty() ? "" : ", ") + value;
+    }
+    if (lowerCase(upgrade) != "websocket") {
+        *reason = "the server's answer does not upgrade to websocket";
+        return false;
+    }
+    bool upgrades = false;
+    size_t at = 0;
+    const std::string tokens = lowerCase(connection);
+    while (at <= tokens.size() && !upgrades) {
+        const size_t comma = tokens.find(',', at);
+        upgrades = trimmed(tokens.substr(at, comma == std::string::npos ? std::string::npos : comma - at)) == "upgrade";
+        at = comma == std::string::npos ? tokens.size() + 1 : comma + 1;
+    }
+    if (!upgrades) {
+        *reason = "the server's answer has no \"Connection: Upgrade\"";
+        return false;
+    }
+    if (accept != acceptFor(m_key)) {
+        *reason = "the server's Sec-WebSocket-Accept does not match the key sent";
+        return false;
+    }
+    if (!extensions.empty()) {
+        *reason = "the server chose extensions that were not offered (" + shown(extensions) + ")";
+        return false;
+    }
+    if (!protocol.empty() &&
+        std::find(m_target.protocols.begin(), m_target.protocols.end(), protocol) == m_target.protocols.end()) {
+        *reason = "the server chose the protocol \"" + shown(protocol) + "\", which was not offered";
+        return false;
+    }
+    return true;
+}
+
+void WebSocketTransport::readFrames()
+{
+    WebSocketFrameReader::Event event;
+    while (m_phase == kOpen && m_inUsed < m_in.size()) {
+        if (m_failing) {
+            // The stream is no longer trusted: what follows is only waited out.
+            m_inUsed = m_in.size();
+            break;
+        }
+        if (m_readingPaused && !m_closeSent)
+            break;
+        m_inUsed += m_reader.read(m_in.data() + m_inUsed, m_in.size() - m_inUsed, &event);
+        if (event.kind == WebSocketFrameReader::Event::kNone)
+            break;
+        handle(event);
+    }
+}
+
+void WebSocketTransport::handle(WebSocketFrameReader::Event& event)
+{
+    switch (event.kind) {
+    case WebSocketFrameReader::Event::kMessage:
+        // After our Close nothing more is delivered.
+        if (!m_closeSent)
+            m_observer->onTransportMessage(event.payload, event.binary);
+        break;
+    case WebSocketFrameReader::Event::kPing:
+        if (!m_closeSent)
+            queueControl(kOpcodePong, event.payload.data(), event.payload.size());
+        break;
+    case WebSocketFrameReader::Event::kClose:
+        m_closeReceived = true;
+        // A Close the server begins is answered with its status; one that answers ours
+        // ends the handshake, and is not answered.
+        if (!m_closeSent) {
+            if (event.status != 0) {
+                const unsigned char status[2] = { static_cast<unsigned char>(event.status >> 8),
+                                                  static_cast<unsigned char>(event.status) };
+                queueControl(kOpcodeClose, status, sizeof(status));
+            } else {
+                queueControl(kOpcodeClose, nullptr, 0);
+            }
+            m_closeSent = true;
+            m_deadline = std::chrono::steady_clock::now() + kCloseTimeout;
+        }
+        break;
+    case WebSocketFrameReader::Event::kViolation:
+        m_observer->onTransportProtocolError(event.status, event.violation);
+        if (!m_closeSent)
+            sendClose(event.status);
+        m_failing = true;
+        m_inUsed = m_in.size();
+        break;
+    default:
+        break;
+    }
+}
+
+void WebSocketTransport::queueControl(int opcode, const unsigned char* payload, size_t length)
+{
+    unsigned char mask[4];
+    randomBytes(mask, sizeof(mask));
+    appendClientFrame(m_out, opcode, true, payload, length, mask);
+}
+
+void WebSocketTransport::sendClose(int status)
+{
+    const unsigned char payload[2] = { static_cast<unsigned char>(status >> 8), static_cast<unsigned char>(status) };
+    queueControl(kOpcodeClose, payload, sizeof(payload));
+    m_closeSent = true;
+    m_deadline = std::chrono::steady_clock::now() + kCloseTimeout;
+}
+
+bool WebSocketTransport::offerWrites()
+{
+    bool offered = false;
+    while (m_writeRequested && isOpen() && m_outSent == m_out.size()) {
+        m_writeRequested = false;
+        m_observer->onTransportWritable();
+        offered = true;
+        if (!flush())
+            break;
+    }
+    return offered;
+}
+
+void WebSocketTransport::fail(const std::string& reason)
+{
+    if (m_endReason.empty())
+        m_endReason = reason;
+    end();
+}
+
+void WebSocketTransport::end()
+{
+    if (m_phase == kEnded)
+        return;
+    const bool wasOpen = m_phase == kOpen;
+    m_phase = kEnded;
+    m_stream.reset();
+    if (wasOpen)
+        m_observer->onTransportClosed();
+    else
+        m_observer->onTransportFailed(m_endReason.empty() ? "the connection ended" : m_endReason);
+}
+
+void WebSocketTransport::randomBytes(unsigned char* out, size_t count)
+{
+    // Masking keys and the handshake's nonce must be unpredictable to whatever sits between
+    // the client and the server; the system's generator is read in blocks.
+    if (m_random.size() - m_randomUsed < count) {
+        m_random.resize(256);
+        size_t filled = 0;
+        while (filled < m_random.size()) {
+            const ssize_t got = getrandom(m_random.data() + filled, m_random.size() - filled, 0);
+            if (got > 0)
+                filled += static_cast<size_t>(got);
+        }
+        m_randomUsed = 0;
+    }
+    memcpy(out, m_random.data() + m_randomUsed, count);
+    m_randomUsed += count;
 }
 
 } // namespace platform

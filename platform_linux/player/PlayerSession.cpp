@@ -125,6 +125,10 @@ void PlayerSession::beforeFrame()
         endDirector();
     }
     const long nextFrame = m_nFramesDone + 1;
+    // A window's frame is gone once swapped: the screenshot's frame is read before its swap.
+    if (!m_settings.screenshotPath.empty() && nextFrame == m_settings.frames && GLSurface::mainSurface()) {
+        GLSurface::mainSurface()->setKeepsPresentedFrames(true);
+    }
     while (!m_bEnding && m_nNextEvent < m_events.size() && m_events[m_nNextEvent].frame <= nextFrame) {
         if (m_events[m_nNextEvent].isTouch()) {
             const size_t end = touchSetEnd(m_events, m_nNextEvent);
@@ -222,6 +226,23 @@ void PlayerSession::deliverTouches(size_t first, size_t end)
     injectTouches(kPhases[m_events[first].kind - ScriptedEvent::TouchDown], touches, count);
 }
 
+void PlayerSession::chooseAlertButton(const ScriptedEvent& event)
+{
+    // What a tap on the alert's button would do. A line that finds no alert, or no such
+    // button, is said and dropped: a scripted run must not press a later alert by surprise.
+    extra::CCNativeIOS* native = extra::CCNativeIOS::sharedInstance();
+    const extra::NativeAlertView* alert = native->alertView();
+    if (alert == nullptr || !alert->visible) {
+        CCLog("fennec: events: no alert shows at frame %ld; \"alert %d\" is dropped", event.frame,
+              event.alertButton);
+        return;
+    }
+    if (!native->alertViewClickedButtonAtIndex(event.alertButton - 1)) {
+        CCLog("fennec: events: the alert at frame %ld has no button %d; the line is dropped", event.frame,
+              event.alertButton);
+    }
+}
+
 void PlayerSession::deliver(const ScriptedEvent& event)
 {
     if (!CCDirector::hasSharedDirector()) {
@@ -263,9 +284,7 @@ void PlayerSession::deliver(const ScriptedEvent& event)
         m_controller.applicationDidBecomeActive();
         break;
     case ScriptedEvent::AlertButton:
-        // What a tap on the alert's button would do; without a shown alert nothing happens.
-        if (!extra::CCNativeIOS::sharedInstance()->alertViewClickedButtonAtIndex(event.alertButton - 1))
-            CCLog("fennec-player: no alert button %d to choose", event.alertButton);
+        chooseAlertButton(event);
         break;
     default:
         break;

@@ -47,6 +47,7 @@ private:
     void beforeFrame();
     void afterFrame();
     void deliver(const ScriptedEvent& event);
+    void chooseAlertButton(const ScriptedEvent& event);
     // The touch events [first, end) of m_events, as one touch set.
     void deliverTouches(size_t first, size_t end);
     void endDirector();

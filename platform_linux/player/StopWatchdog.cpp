@@ -17,31 +17,38 @@ namespace player {
 namespace {
 
 volatile std::sig_atomic_t s_nPendingSignal = 0;
+// Stop signals seen since the watchdog started.
+volatile std::sig_atomic_t s_nSignalsSeen = 0;
 // The write end of the running watchdog's pipe, -1 when none runs.
 volatile std::sig_atomic_t s_nWakeFd = -1;
 void (*s_pOnSignal)(int) = nullptr;
 
 const char kSignalled = 's';
 const char kHonoured = 'h';
+const char kStopNow = 'n';
 const char kStandDown = 'q';
 // Once the frame loop has taken the signal, the director's end and the game's exit handlers
 // get this long before the watchdog ends the process after all.
 const int kShutdownGraceMilliseconds = 10000;
 
-// Only the first signal is the engine's to handle: the default action comes back at once,
-// so a second one ends the process whatever the watchdog is doing.
+// The first signal asks the game to stop; a second one, whatever the game is doing by then,
+// has the watchdog end the process (at once here when no watchdog runs).
 void onStopSignal(int signal)
 {
     const int savedErrno = errno;
-    s_nPendingSignal = signal;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    if (s_pOnSignal != nullptr) {
-        s_pOnSignal(signal);
-    }
+    const bool first = s_nSignalsSeen == 0;
+    s_nSignalsSeen = s_nSignalsSeen + 1;
     const int fd = s_nWakeFd;
+    if (first) {
+        s_nPendingSignal = signal;
+        if (s_pOnSignal != nullptr) {
+            s_pOnSignal(signal);
+        }
+    } else if (fd < 0) {
+        _exit(0);
+    }
     if (fd >= 0) {
-        ssize_t ignored = write(fd, &kSignalled, 1);
+        ssize_t ignored = write(fd, first ? &kSignalled : &kStopNow, 1);
         (void)ignored;
     }
     errno = savedErrno;
@@ -73,6 +80,7 @@ StopWatchdog::StopWatchdog(int graceMilliseconds, void (*onSignal)(int))
 : m_nGraceMilliseconds(graceMilliseconds)
 {
     s_nPendingSignal = 0;
+    s_nSignalsSeen = 0;
     s_pOnSignal = onSignal;
     if (pipe2(m_pipe, O_CLOEXEC) == 0) {
         s_nWakeFd = m_pipe[1];
@@ -131,6 +139,11 @@ void StopWatchdog::watch()
         }
         if (byte == kHonoured) {
             grace = kShutdownGraceMilliseconds;
+        }
+        if (byte == kStopNow) {
+            CCLog("fennec: a second signal: ending the process now");
+            std::fflush(nullptr);
+            _exit(0);
         }
     }
     // The session did not finish in time: a script or a native loop is still running. Files

@@ -2,7 +2,9 @@
 // script to stop and the frame loop to end the director; a script that never returns to the
 // interpreter (a loop LuaJIT compiled) or a native loop that calls handler after handler would
 // keep the frame from ending, so a watchdog thread ends the process once the grace period has
-// passed without the session finishing.
+// passed without the session finishing. A second signal means "stop now": the watchdog ends the
+// process at once, without the rest of the shutdown. Every end a signal asked for exits with
+// status 0, as an end the user chose.
 #ifndef PLATFORM_LINUX_PLAYER_STOPWATCHDOG_H
 #define PLATFORM_LINUX_PLAYER_STOPWATCHDOG_H
 

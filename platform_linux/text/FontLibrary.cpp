@@ -1,9 +1,12 @@
-// Fonts for the text rasteriser: fontconfig look-ups and the FreeType face cache.
+// Fonts for the text rasteriser: fontconfig look-ups, the FreeType face cache and the faces at
+// their pixel sizes with their HarfBuzz fonts.
 #include "platform_linux/text/FontLibrary.h"
 
 #include "platform_linux/text/TextRasterizer.h"
 
+#include FT_SIZES_H
 #include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
 
 #include <cctype>
 #include <memory>
@@ -16,6 +19,9 @@ const char* const kSystemFontFamily = "DejaVu Sans";
 namespace {
 
 constexpr size_t kMaxRememberedMisses = 65536;
+// Faces at a size kept for later texts. A HarfBuzz font with its shaping plans costs far more to
+// make than a label's text costs to shape; a game uses a handful of fonts and sizes.
+constexpr size_t kMaxSizedFaces = 32;
 
 struct PatternDeleter {
     void operator()(FcPattern* p) const { FcPatternDestroy(p); }
@@ -115,6 +121,28 @@ bool matchFamily(const std::string& family, bool anyFont, std::string& path, int
     return patternFile(match.get(), path, index);
 }
 
+// The strike of a bitmap-only face to scale from: the smallest at least as large as the pixel
+// size (scaled down, a bitmap stays sharp), else the largest.
+int strikeFor(FT_Face face, unsigned pixelSize)
+{
+    int best = -1;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        const FT_Pos ppem = face->available_sizes[i].y_ppem;
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        const FT_Pos bestPpem = face->available_sizes[best].y_ppem;
+        const FT_Pos wanted = FT_Pos(pixelSize) * 64;
+        const bool fits = ppem >= wanted;
+        const bool bestFits = bestPpem >= wanted;
+        if ((fits && (!bestFits || ppem < bestPpem)) || (!fits && !bestFits && ppem > bestPpem)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 std::string bareFontName(const std::string& fontName)
@@ -156,6 +184,10 @@ void FontLibrary::forgetCoverage()
 FontLibrary::~FontLibrary()
 {
     forgetCoverage();
+    for (auto& sized : m_sizedFaces) {
+        destroy(*sized);
+    }
+    m_sizedFaces.clear();
     for (auto& entry : m_faces) {
         if (entry.second) {
             FT_Done_Face(entry.second);
@@ -179,8 +211,9 @@ FT_Face FontLibrary::loadFace(const std::string& path, int index)
     FT_Face face = nullptr;
     if (m_library == nullptr || FT_New_Face(m_library, path.c_str(), index, &face) != 0) {
         face = nullptr;
-    } else if (!FT_IS_SCALABLE(face)) {
-        // Bitmap-only faces cannot be drawn at an arbitrary size or stroked.
+    } else if (!FT_IS_SCALABLE(face) && !(FT_HAS_COLOR(face) && FT_HAS_FIXED_SIZES(face))) {
+        // Monochrome bitmap-only faces cannot be drawn at an arbitrary size or stroked. Colour
+        // bitmap faces (emoji) can: their pictures are scaled from a strike.
         FT_Done_Face(face);
         face = nullptr;
     }
@@ -215,6 +248,18 @@ FontLibrary::FontLocation FontLibrary::locateSystemFont()
 
 FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fontFile)
 {
+    if (m_lastFace && fontName == m_lastFontName && fontFile == m_lastFontFile) {
+        return m_lastFace;
+    }
+    FT_Face face = lookUpFace(fontName, fontFile);
+    m_lastFontName = fontName;
+    m_lastFontFile = fontFile;
+    m_lastFace = face;
+    return face;
+}
+
+FT_Face FontLibrary::lookUpFace(const std::string& fontName, const std::string& fontFile)
+{
     if (!fontFile.empty()) {
         FT_Face face = loadFace(fontFile, 0);
         if (face) {
@@ -235,6 +280,80 @@ FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fon
     }
     const FontLocation system = locateSystemFont();
     return system.found ? loadFace(system.path, system.index) : nullptr;
+}
+
+SizedFace* FontLibrary::sized(FT_Face face, unsigned pixelSize)
+{
+    for (auto& sized : m_sizedFaces) {
+        if (sized->face == face && sized->pixelSize == pixelSize) {
+            sized->lastUse = m_nTextStamp;
+            FT_Activate_Size(sized->size);
+            return sized.get();
+        }
+    }
+    if (m_sizedFaces.size() >= kMaxSizedFaces) {
+        dropLeastRecentlyUsed();
+    }
+    std::unique_ptr<SizedFace> made = makeSized(face, pixelSize);
+    if (!made) {
+        return nullptr;
+    }
+    made->serial = ++m_nSizedSerial;
+    made->lastUse = m_nTextStamp;
+    m_sizedFaces.push_back(std::move(made));
+    return m_sizedFaces.back().get();
+}
+
+std::unique_ptr<SizedFace> FontLibrary::makeSized(FT_Face face, unsigned pixelSize)
+{
+    auto sized = std::make_unique<SizedFace>();
+    sized->face = face;
+    sized->pixelSize = pixelSize;
+    if (FT_New_Size(face, &sized->size) != 0) {
+        return nullptr;
+    }
+    FT_Activate_Size(sized->size);
+    bool ready = false;
+    if (FT_IS_SCALABLE(face)) {
+        ready = FT_Set_Pixel_Sizes(face, 0, pixelSize) == 0;
+    } else {
+        const int strike = strikeFor(face, pixelSize);
+        if (strike >= 0 && FT_Select_Size(face, strike) == 0 && face->available_sizes[strike].y_ppem > 0) {
+            sized->colourBitmap = true;
+            sized->scale = float(pixelSize) * 64.0f / float(face->available_sizes[strike].y_ppem);
+            ready = true;
+        }
+    }
+    if (!ready) {
+        FT_Done_Size(sized->size);
+        return nullptr;
+    }
+    // Made while this size is current: the font measures at it.
+    sized->font = hb_ft_font_create(face, nullptr);
+    return sized;
+}
+
+void FontLibrary::dropLeastRecentlyUsed()
+{
+    auto oldest = m_sizedFaces.end();
+    for (auto it = m_sizedFaces.begin(); it != m_sizedFaces.end(); ++it) {
+        // The faces of the text being drawn stay, however many it uses.
+        if ((*it)->lastUse != m_nTextStamp && (oldest == m_sizedFaces.end() || (*it)->lastUse < (*oldest)->lastUse)) {
+            oldest = it;
+        }
+    }
+    if (oldest != m_sizedFaces.end()) {
+        destroy(**oldest);
+        m_sizedFaces.erase(oldest);
+    }
+}
+
+void FontLibrary::destroy(SizedFace& sized)
+{
+    hb_font_destroy(sized.font);
+    sized.font = nullptr;
+    FT_Done_Size(sized.size);
+    sized.size = nullptr;
 }
 
 bool FontLibrary::hasFontNamed(const std::string& fontName)

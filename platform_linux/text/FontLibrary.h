@@ -1,15 +1,18 @@
 // Fonts for the text rasteriser: names resolved through fontconfig (the system font when no
-// installed font has the name), font files the game ships, and the FreeType faces, loaded
-// once per file and kept for the life of the process.
+// installed font has the name), font files the game ships, the FreeType faces, loaded once per
+// file and kept for the life of the process, and each face at the pixel sizes text asks for,
+// with the HarfBuzz font that shapes it, kept while in use.
 #ifndef PLATFORM_LINUX_TEXT_FONTLIBRARY_H
 #define PLATFORM_LINUX_TEXT_FONTLIBRARY_H
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,6 +21,23 @@
 
 namespace fennec {
 namespace platform_text {
+
+// A face at one pixel size with its HarfBuzz font. The size object is its own: FontLibrary::sized
+// makes it the face's current one, for the text that asked.
+struct SizedFace {
+    FT_Face face = nullptr;
+    FT_Size size = nullptr;
+    hb_font_t* font = nullptr;
+    unsigned pixelSize = 0;
+    // A colour bitmap face (emoji) has fixed strikes only: it measures and draws at the strike
+    // nearest the pixel size, and everything the strike gives (advances, offsets, metrics,
+    // bitmaps) is multiplied by `scale` to reach the pixel size.
+    bool colourBitmap = false;
+    float scale = 1.0f;
+    // Never reused: tells apart glyphs cached for a sized face that has since been dropped.
+    uint64_t serial = 0;
+    uint64_t lastUse = 0;
+};
 
 class FontLibrary
 {
@@ -44,6 +64,15 @@ public:
     // back to the system font. Call with the lock held.
     bool hasFontNamed(const std::string& fontName);
 
+    // Starts the use of faces for one text: the sized faces it takes until the next call stay
+    // alive however many it takes.
+    void beginText() { ++m_nTextStamp; }
+
+    // The face at the pixel size, made current (its size object activated); NULL when the face
+    // has no such size. Kept for later texts, the least recently used dropped beyond a bound.
+    // Call with the lock held; valid until the next beginText.
+    SizedFace* sized(FT_Face face, unsigned pixelSize);
+
 private:
     struct FontLocation {
         std::string path;
@@ -57,6 +86,10 @@ private:
     FontLibrary& operator=(const FontLibrary&) = delete;
 
     FT_Face loadFace(const std::string& path, int index);
+    FT_Face lookUpFace(const std::string& fontName, const std::string& fontFile);
+    std::unique_ptr<SizedFace> makeSized(FT_Face face, unsigned pixelSize);
+    void dropLeastRecentlyUsed();
+    static void destroy(SizedFace& sized);
     FontLocation locateByName(const std::string& name);
     FontLocation locateSystemFont();
     FT_Face searchFallback(uint32_t codepoint);
@@ -71,6 +104,14 @@ private:
     std::vector<FT_Face> m_fallbackFaces;           // in the order they were first needed
     std::unordered_set<uint32_t> m_uncoveredCodepoints;  // asked for and found nowhere
     FcCharSet* m_pCoverage = nullptr;                     // every installed font's characters
+    std::vector<std::unique_ptr<SizedFace>> m_sizedFaces;
+    uint64_t m_nTextStamp = 1;
+    uint64_t m_nSizedSerial = 0;
+    // The last font asked for by name and file, and its face: labels ask for the same one text
+    // after text.
+    std::string m_lastFontName;
+    std::string m_lastFontFile;
+    FT_Face m_lastFace = nullptr;
 };
 
 // The bare name of a font given as a path: its last component without the extension.

@@ -1,20 +1,23 @@
 // Text rasterising: split each paragraph into runs of one face and one script (characters
 // the chosen face lacks go to a font that has them), shape the runs, wrap them into the box,
-// size the bitmap the way the engine expects, then draw fill, stroke and shadow into
-// premultiplied RGBA.
+// size the bitmap the way the engine expects, then draw fill, stroke, colour glyphs (emoji)
+// and shadow into premultiplied RGBA. Labels change their text every frame: the faces at
+// their sizes, the drawn glyphs and every working buffer are kept from one text to the next.
 #include "platform_linux/text/TextRasterizer.h"
 
 #include "platform_linux/text/FontLibrary.h"
 
 #include FT_GLYPH_H
 #include FT_STROKER_H
-#include <hb-ft.h>
 #include <hb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace fennec {
@@ -26,6 +29,9 @@ namespace {
 constexpr float kShadowAlpha = 1.0f / 3.0f;
 // Wider blurs cost more than they show; the platform's own stop well before this.
 constexpr float kMaxShadowSigma = 16.0f;
+// Drawn glyphs kept for later texts, in bytes, and the largest glyph worth keeping.
+constexpr size_t kGlyphCacheBytes = size_t(4) << 20;
+constexpr size_t kLargestCachedGlyph = size_t(64) << 10;
 
 // The length of the UTF-8 sequence at `s` (of `n` bytes left), or 0 when it is not one.
 // Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -82,28 +88,204 @@ FT_Pos ceil26(FT_Pos v)
     return (v + 63) & ~FT_Pos(63);
 }
 
+// Whole pixels, rounded up; text too long for an int measures as the largest one (and is
+// refused for its size).
 int pixelsUp(FT_Pos v)
 {
-    return static_cast<int>(ceil26(v) >> 6);
+    return static_cast<int>(std::min<FT_Pos>(ceil26(v) >> 6, INT_MAX));
 }
 
-struct HbBuffer {
-    hb_buffer_t* buffer = hb_buffer_create();
-    ~HbBuffer() { hb_buffer_destroy(buffer); }
+// A value of the sized face's strike at the text's size (colour bitmap faces); others as they are.
+FT_Pos atTextSize(const SizedFace& face, FT_Pos v)
+{
+    return face.colourBitmap ? static_cast<FT_Pos>(std::lround(double(v) * face.scale)) : v;
+}
+
+// One glyph as shaped, positions in 26.6 pixels at the text's size.
+struct ShapedGlyph {
+    unsigned glyph;
+    unsigned cluster;  // byte offset in the paragraph
+    FT_Pos xAdvance;
+    FT_Pos xOffset;
+    FT_Pos yOffset;
 };
 
+// Bytes [start, end) of the text drawn with one face, in one script.
+struct Run {
+    size_t start = 0;
+    size_t end = 0;
+    size_t face = 0;  // index in the FaceSet
+    // The run's glyphs shaped whole, in the layout's glyph list.
+    size_t firstGlyph = 0;
+    size_t glyphCount = 0;
+};
+
+struct Line {
+    size_t paragraph = 0;  // offset of the paragraph in the text
+    size_t paragraphLength = 0;
+    size_t start = 0;  // offsets within the paragraph, trailing spaces excluded
+    size_t end = 0;
+    FT_Pos width = 0;  // 26.6
+};
+
+struct Layout {
+    std::vector<Run> runs;  // in text order, covering every paragraph
+    std::vector<ShapedGlyph> glyphs;
+    std::vector<Line> lines;
+    int textWidth = 0;
+    int textHeight = 0;
+    int lineHeight = 0;
+    int ascender = 0;
+
+    void clear()
+    {
+        runs.clear();
+        glyphs.clear();
+        lines.clear();
+        textWidth = textHeight = lineHeight = ascender = 0;
+    }
+};
+
+// Which glyph, drawn at which fraction of a pixel, of which sized face.
+struct GlyphKey {
+    uint64_t face;  // the sized face's serial
+    unsigned glyph;
+    FT_Pos originX;
+    FT_Pos originY;
+
+    bool operator==(const GlyphKey& other) const
+    {
+        return face == other.face && glyph == other.glyph && originX == other.originX && originY == other.originY;
+    }
+};
+
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& key) const
+    {
+        uint64_t h = key.face * 0x9E3779B97F4A7C15ull;
+        h ^= (uint64_t(key.glyph) << 20) ^ (uint64_t(key.originX) << 8) ^ uint64_t(key.originY) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+// A drawn glyph: coverage (a byte a pixel), or premultiplied RGBA for a colour glyph; its
+// top-left corner relative to the pen on the baseline, y up.
+struct GlyphImage {
+    int left = 0;
+    int top = 0;
+    unsigned width = 0;
+    unsigned rows = 0;
+    bool colour = false;
+    std::unique_ptr<unsigned char[]> pixels;
+
+    size_t bytes() const { return size_t(width) * rows * (colour ? 4 : 1); }
+};
+
+// Glyphs drawn for earlier texts. Bounded in bytes: full, it starts again empty.
+class GlyphCache
+{
+public:
+    const GlyphImage* find(const GlyphKey& key) const
+    {
+        const auto it = m_images.find(key);
+        return it == m_images.end() ? nullptr : &it->second;
+    }
+
+    // Keeps the image when it is small enough; either way, where it now is.
+    const GlyphImage* keep(const GlyphKey& key, GlyphImage& image)
+    {
+        if (image.bytes() > kLargestCachedGlyph) {
+            return &image;
+        }
+        // Empty glyphs (spaces) count too: the entry itself is what they cost.
+        const size_t cost = image.bytes() + kEntryBytes;
+        if (m_nBytes + cost > kGlyphCacheBytes) {
+            m_images.clear();
+            m_nBytes = 0;
+        }
+        m_nBytes += cost;
+        return &(m_images[key] = std::move(image));
+    }
+
+private:
+    static constexpr size_t kEntryBytes = sizeof(GlyphKey) + sizeof(GlyphImage) + 32;
+
+    std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> m_images;
+    size_t m_nBytes = 0;
+};
+
+unsigned char toByte(float v)
+{
+    return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// The premultiplied pixel of each coverage value of text in one colour, without a stroke.
+struct FillTable {
+    float color[3] = {-1.0f, -1.0f, -1.0f};
+    unsigned char pixel[256][4];
+
+    void prepare(const float (&fillColor)[3])
+    {
+        if (std::equal(fillColor, fillColor + 3, color)) {
+            return;
+        }
+        std::copy(fillColor, fillColor + 3, color);
+        for (int coverage = 0; coverage < 256; ++coverage) {
+            // The same arithmetic as with a stroke of no coverage, so the bytes are the same.
+            const float fa = coverage / 255.0f;
+            const float sa = 0.0f;
+            for (int c = 0; c < 3; ++c) {
+                pixel[coverage][c] = toByte(0.0f * sa + fillColor[c] * fa * (1.0f - sa));
+            }
+            pixel[coverage][3] = toByte(sa + fa * (1.0f - sa));
+        }
+    }
+};
+
+// Everything one text needs besides its output, kept for the next text. Used with the font
+// library's lock held.
+struct Scratch {
+    Scratch() : buffer(hb_buffer_create()) {}
+    ~Scratch() { hb_buffer_destroy(buffer); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    TextStyle style;
+    hb_buffer_t* buffer;
+    std::vector<SizedFace*> faces;
+    Layout layout;
+    std::vector<Line> paragraphLines;
+    std::vector<FT_Pos> advance;
+    std::vector<FT_Pos> prefix;
+    std::vector<unsigned char> clusterStart;
+    std::vector<ShapedGlyph> lineGlyphs;
+    std::vector<unsigned char> fill;
+    std::vector<unsigned char> stroke;
+    std::vector<unsigned char> colour;
+    std::vector<float> shadow;
+    std::vector<float> blurred;
+    std::vector<float> kernel;
+    GlyphCache glyphs;
+    GlyphImage oversized;  // a glyph too large to keep, for the time it is drawn
+    FillTable fillTable;
+};
+
+Scratch& scratch()
+{
+    static Scratch instance;
+    return instance;
+}
+
 // The faces one text is drawn with: the chosen face first, then each fallback its runs
-// need, all at the text's pixel size, each with its HarfBuzz font.
+// need, all at the text's pixel size.
 class FaceSet
 {
 public:
-    // The chosen face's size is already set.
-    FaceSet(FT_Face chosen, FT_UInt pixelSize) : m_nPixelSize(pixelSize) { add(chosen); }
-    ~FaceSet()
+    FaceSet(FontLibrary& library, SizedFace* chosen, std::vector<SizedFace*>& storage)
+    : m_library(library), m_faces(storage)
     {
-        for (const Entry& entry : m_entries) {
-            hb_font_destroy(entry.font);
-        }
+        m_faces.clear();
+        m_faces.push_back(chosen);
     }
     FaceSet(const FaceSet&) = delete;
     FaceSet& operator=(const FaceSet&) = delete;
@@ -112,44 +294,26 @@ public:
     // size cannot be set (the character then draws as that face's missing glyph).
     size_t indexOf(FT_Face face)
     {
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (m_entries[i].face == face) {
+        for (size_t i = 0; i < m_faces.size(); ++i) {
+            if (m_faces[i]->face == face) {
                 return i;
             }
         }
-        if (FT_Set_Pixel_Sizes(face, 0, m_nPixelSize) != 0) {
+        SizedFace* sized = m_library.sized(face, m_faces[0]->pixelSize);
+        if (sized == nullptr) {
             return 0;
         }
-        add(face);
-        return m_entries.size() - 1;
+        m_faces.push_back(sized);
+        return m_faces.size() - 1;
     }
 
-    FT_Face face(size_t index) const { return m_entries[index].face; }
-    hb_font_t* font(size_t index) const { return m_entries[index].font; }
-    size_t count() const { return m_entries.size(); }
+    FT_Face face(size_t index) const { return m_faces[index]->face; }
+    const SizedFace& sized(size_t index) const { return *m_faces[index]; }
+    size_t count() const { return m_faces.size(); }
 
 private:
-    struct Entry {
-        FT_Face face;
-        hb_font_t* font;
-    };
-
-    void add(FT_Face face)
-    {
-        hb_font_t* font = hb_ft_font_create_referenced(face);
-        hb_ft_font_changed(font);
-        m_entries.push_back(Entry{face, font});
-    }
-
-    FT_UInt m_nPixelSize;
-    std::vector<Entry> m_entries;
-};
-
-// Bytes [start, end) of the text drawn with one face, in one script.
-struct Run {
-    size_t start = 0;
-    size_t end = 0;
-    size_t face = 0;  // index in the FaceSet
+    FontLibrary& m_library;
+    std::vector<SizedFace*>& m_faces;
 };
 
 // The code point at `i` of valid UTF-8, moving `i` past it.
@@ -165,6 +329,12 @@ uint32_t nextCodepoint(const char* text, size_t& i)
     return cp;
 }
 
+// Skin tones: with the emoji before them they make one picture.
+bool isEmojiModifier(uint32_t cp)
+{
+    return cp >= 0x1F3FB && cp <= 0x1F3FF;
+}
+
 // Marks, joiners, variation selectors and skin tones belong to the character before them:
 // shaped apart from it they would lose their place or show on their own.
 bool attachesToPrevious(hb_unicode_funcs_t* unicode, uint32_t cp)
@@ -176,7 +346,7 @@ bool attachesToPrevious(hb_unicode_funcs_t* unicode, uint32_t cp)
     case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
         return true;
     default:
-        return cp >= 0x1F3FB && cp <= 0x1F3FF;
+        return isEmojiModifier(cp);
     }
 }
 
@@ -190,11 +360,18 @@ bool isRightToLeft(hb_script_t script)
     return hb_script_get_horizontal_direction(script) == HB_DIRECTION_RTL;
 }
 
+bool hasGlyph(FT_Face face, uint32_t cp)
+{
+    return FT_Get_Char_Index(face, cp) != 0;
+}
+
 // Splits bytes [start, end) of the text (one paragraph) into runs: a run ends where the face
 // that has the next character changes, or its script does (each run is shaped in its own
 // direction). Spaces and punctuation stay in the run they follow when its face has them,
-// except after right-to-left text when no more of it follows: shaped with it they would be
-// turned round to its far side.
+// except after right-to-left text when no more of it follows (shaped with it they would be
+// turned round to its far side), and except after emoji when the chosen face has them (an
+// emoji font's digits and spaces are pictures and gaps of its own). A character followed by
+// a skin tone goes to a face that has both.
 void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::vector<Run>& runs)
 {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
@@ -222,7 +399,13 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
             runs.back().end = i;
             continue;
         }
-        if (inRun && isNeutralScript(script) && FT_Get_Char_Index(faces.face(runs.back().face), cp) != 0) {
+        size_t after = i;
+        const uint32_t modifier = i < end ? nextCodepoint(text, after) : 0;
+        const bool modified = isEmojiModifier(modifier);
+        // Whether the face draws the character (with the skin tone that follows it).
+        auto draws = [&](FT_Face face) { return hasGlyph(face, cp) && (!modified || hasGlyph(face, modifier)); };
+        if (inRun && isNeutralScript(script) && draws(faces.face(runs.back().face)) &&
+            !(faces.sized(runs.back().face).colourBitmap && hasGlyph(faces.face(0), cp))) {
             if (neutralTail == SIZE_MAX && isRightToLeft(runScript)) {
                 neutralTail = at;
             }
@@ -230,8 +413,18 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
             continue;
         }
         size_t face = 0;
-        if (FT_Get_Char_Index(faces.face(0), cp) == 0) {
-            if (FT_Face fallback = library.fallbackFaceFor(cp)) {
+        if (!draws(faces.face(0))) {
+            FT_Face fallback = nullptr;
+            if (modified) {
+                fallback = library.fallbackFaceFor(modifier);
+                if (fallback && !hasGlyph(fallback, cp)) {
+                    fallback = nullptr;
+                }
+            }
+            if (fallback == nullptr && !hasGlyph(faces.face(0), cp)) {
+                fallback = library.fallbackFaceFor(cp);
+            }
+            if (fallback) {
                 face = faces.indexOf(fallback);
             }
         }
@@ -262,54 +455,47 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
 }
 
 // Shapes bytes [start, start + length) of a paragraph, the rest of the paragraph serving as
-// context so that joining scripts shape across a wrap as they would unbroken.
-void shape(hb_font_t* font, hb_buffer_t* buffer, const char* paragraph, size_t paragraphLength, size_t start,
-           size_t length)
+// context so that joining scripts shape across a wrap as they would unbroken; appends the
+// glyphs, positioned at the text's size.
+void shape(const SizedFace& face, hb_buffer_t* buffer, const char* paragraph, size_t paragraphLength, size_t start,
+           size_t length, std::vector<ShapedGlyph>& glyphs)
 {
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, paragraph, static_cast<int>(paragraphLength), static_cast<unsigned>(start),
                        static_cast<int>(length));
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font, buffer, nullptr, 0);
+    hb_shape(face.font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        glyphs.push_back(ShapedGlyph{infos[i].codepoint, infos[i].cluster, atTextSize(face, positions[i].x_advance),
+                                     atTextSize(face, positions[i].x_offset),
+                                     atTextSize(face, positions[i].y_offset)});
+    }
 }
 
-struct Line {
-    size_t paragraph = 0;  // offset of the paragraph in the text
-    size_t paragraphLength = 0;
-    size_t start = 0;  // offsets within the paragraph, trailing spaces excluded
-    size_t end = 0;
-    FT_Pos width = 0;  // 26.6
-};
-
-struct Layout {
-    std::vector<Run> runs;  // in text order, covering every paragraph
-    std::vector<Line> lines;
-    int textWidth = 0;
-    int textHeight = 0;
-    int lineHeight = 0;
-    int ascender = 0;
-};
-
-// The advance of each cluster of a paragraph (starting at byte `offset` of the text, covered
-// by `runs`), filed under the cluster's first byte; clusterStart marks those bytes and the end.
-void clusterAdvances(const FaceSet& faces, const Run* runs, size_t runCount, hb_buffer_t* buffer, const char* text,
-                     size_t offset, size_t length, std::vector<FT_Pos>& advance, std::vector<bool>& clusterStart)
+// Shapes each run of a paragraph (starting at byte `offset` of the text) whole, keeping the
+// glyphs in `glyphs`; the advance of each cluster is filed under the cluster's first byte, and
+// clusterStart marks those bytes and the end.
+void shapeParagraph(const FaceSet& faces, Run* runs, size_t runCount, hb_buffer_t* buffer, const char* text,
+                    size_t offset, size_t length, std::vector<ShapedGlyph>& glyphs, std::vector<FT_Pos>& advance,
+                    std::vector<unsigned char>& clusterStart)
 {
     advance.assign(length + 1, 0);
-    clusterStart.assign(length + 1, false);
+    clusterStart.assign(length + 1, 0);
     for (size_t r = 0; r < runCount; ++r) {
-        const Run& run = runs[r];
-        shape(faces.font(run.face), buffer, text + offset, length, run.start - offset, run.end - run.start);
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        for (unsigned i = 0; i < count; ++i) {
-            const size_t cluster = std::min<size_t>(infos[i].cluster, length);
-            advance[cluster] += positions[i].x_advance;
-            clusterStart[cluster] = true;
+        Run& run = runs[r];
+        run.firstGlyph = glyphs.size();
+        shape(faces.sized(run.face), buffer, text + offset, length, run.start - offset, run.end - run.start, glyphs);
+        run.glyphCount = glyphs.size() - run.firstGlyph;
+        for (size_t g = run.firstGlyph; g < glyphs.size(); ++g) {
+            const size_t cluster = std::min<size_t>(glyphs[g].cluster, length);
+            advance[cluster] += glyphs[g].xAdvance;
+            clusterStart[cluster] = 1;
         }
     }
-    clusterStart[length] = true;
+    clusterStart[length] = 1;
 }
 
 // Wraps one paragraph greedily at spaces; a word wider than the limit breaks between clusters
@@ -317,12 +503,17 @@ void clusterAdvances(const FaceSet& faces, const Run* runs, size_t runCount, hb_
 class ParagraphWrapper
 {
 public:
-    // `runs` cover the paragraph, which starts at byte `offset` of the text.
-    ParagraphWrapper(const FaceSet& faces, const Run* runs, size_t runCount, hb_buffer_t* buffer, const char* text,
-                     size_t offset, size_t length, FT_Pos limit)
-    : m_pText(text + offset), m_nLength(length), m_nLimit(limit)
+    // `advance` and `clusterStart` as shapeParagraph leaves them; `prefix` is working storage.
+    ParagraphWrapper(const char* paragraph, size_t length, FT_Pos limit, const std::vector<FT_Pos>& advance,
+                     const std::vector<unsigned char>& clusterStart, std::vector<FT_Pos>& prefix)
+    : m_pText(paragraph), m_nLength(length), m_nLimit(limit), m_clusterStart(clusterStart), m_prefix(prefix)
     {
-        clusterAdvances(faces, runs, runCount, buffer, text, offset, length, m_advance, m_clusterStart);
+        // Widths of any stretch are differences of these sums: a long text wraps in linear time.
+        m_prefix.resize(length + 1);
+        m_prefix[0] = 0;
+        for (size_t i = 0; i < length; ++i) {
+            m_prefix[i + 1] = m_prefix[i] + advance[i];
+        }
     }
 
     void wrap(size_t paragraphOffset, std::vector<Line>& out) const
@@ -379,14 +570,7 @@ private:
         return pos;
     }
 
-    FT_Pos width(size_t from, size_t to) const
-    {
-        FT_Pos w = 0;
-        for (size_t i = from; i < to; ++i) {
-            w += m_advance[i];
-        }
-        return w;
-    }
+    FT_Pos width(size_t from, size_t to) const { return to > from ? m_prefix[to] - m_prefix[from] : 0; }
 
     size_t clustersThatFit(size_t from, size_t to) const
     {
@@ -424,8 +608,8 @@ private:
     const char* m_pText;
     size_t m_nLength;
     FT_Pos m_nLimit;
-    std::vector<FT_Pos> m_advance;  // per byte: the advance of the cluster starting there
-    std::vector<bool> m_clusterStart;
+    const std::vector<unsigned char>& m_clusterStart;
+    std::vector<FT_Pos>& m_prefix;  // m_prefix[i]: the advances of bytes [0, i)
 };
 
 // The end of the paragraph starting at `start`: the next "\n" or the end of the text.
@@ -441,21 +625,25 @@ void setLineMetrics(const FaceSet& faces, Layout& layout)
 {
     layout.ascender = 0;
     for (size_t i = 0; i < faces.count(); ++i) {
-        layout.ascender = std::max(layout.ascender, pixelsUp(faces.face(i)->size->metrics.ascender));
+        const SizedFace& face = faces.sized(i);
+        layout.ascender = std::max(layout.ascender, pixelsUp(atTextSize(face, face.size->metrics.ascender)));
     }
     layout.lineHeight = 0;
     for (size_t i = 0; i < faces.count(); ++i) {
-        const FT_Size_Metrics& metrics = faces.face(i)->size->metrics;
+        const SizedFace& face = faces.sized(i);
+        const FT_Size_Metrics& metrics = face.size->metrics;
         layout.lineHeight =
-            std::max(layout.lineHeight, pixelsUp(metrics.height) + layout.ascender - pixelsUp(metrics.ascender));
+            std::max(layout.lineHeight, pixelsUp(atTextSize(face, metrics.height)) + layout.ascender -
+                                            pixelsUp(atTextSize(face, metrics.ascender)));
     }
 }
 
 // Splits at every "\n"; each paragraph wraps within the box width and, like the platform's
 // constrained measuring, shows no more whole lines than fit the box height (at least one).
-Layout layoutText(FaceSet& faces, const char* text, size_t length, const TextStyle& style)
+void layoutText(FaceSet& faces, const char* text, size_t length, const TextStyle& style, Scratch& work)
 {
-    Layout layout;
+    Layout& layout = work.layout;
+    layout.clear();
     for (size_t start = 0; start < length;) {
         const size_t end = paragraphEnd(text, start, length);
         itemize(text, start, end, faces, layout.runs);
@@ -463,12 +651,11 @@ Layout layoutText(FaceSet& faces, const char* text, size_t length, const TextSty
     }
     setLineMetrics(faces, layout);
     if (length == 0) {
-        return layout;
+        return;
     }
     const FT_Pos limit = style.boxWidth > 0 ? FT_Pos(style.boxWidth) * 64 : FT_Pos(1) << 50;
     const size_t maxLines =
         style.boxHeight > 0 && layout.lineHeight > 0 ? std::max(1, style.boxHeight / layout.lineHeight) : SIZE_MAX;
-    HbBuffer buffer;
     size_t start = 0;
     size_t firstRun = 0;
     while (start <= length) {
@@ -477,9 +664,11 @@ Layout layoutText(FaceSet& faces, const char* text, size_t length, const TextSty
         while (runEnd < layout.runs.size() && layout.runs[runEnd].start < end) {
             ++runEnd;
         }
-        std::vector<Line> lines;
-        ParagraphWrapper(faces, layout.runs.data() + firstRun, runEnd - firstRun, buffer.buffer, text, start,
-                         end - start, limit)
+        shapeParagraph(faces, layout.runs.data() + firstRun, runEnd - firstRun, work.buffer, text, start, end - start,
+                       layout.glyphs, work.advance, work.clusterStart);
+        std::vector<Line>& lines = work.paragraphLines;
+        lines.clear();
+        ParagraphWrapper(text + start, end - start, limit, work.advance, work.clusterStart, work.prefix)
             .wrap(start, lines);
         firstRun = runEnd;
         if (lines.size() > maxLines) {
@@ -494,22 +683,23 @@ Layout layoutText(FaceSet& faces, const char* text, size_t length, const TextSty
         }
         start = end + 1;
     }
-    layout.textHeight = static_cast<int>(layout.lines.size()) * layout.lineHeight;
-    return layout;
+    layout.textHeight =
+        static_cast<int>(std::min<int64_t>(int64_t(layout.lines.size()) * layout.lineHeight, INT_MAX));
 }
 
 // Where everything goes in the bitmap, following the platform's rules: the box or the text,
-// made even plus 2, plus the padding of stroke and shadow.
+// made even plus 2, plus the padding of stroke and shadow. 64-bit: a box or a text too large
+// for a bitmap is measured before it is refused.
 struct Frame {
-    int width = 0;
-    int height = 0;
-    int drawLeft = 0;  // the drawing rectangle in bitmap pixels
-    int drawTop = 0;
-    int drawWidth = 0;
-    int verticalStart = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t drawLeft = 0;  // the drawing rectangle in bitmap pixels
+    int64_t drawTop = 0;
+    int64_t drawWidth = 0;
+    int64_t verticalStart = 0;
 };
 
-int evenPlusTwo(int v)
+int64_t evenPlusTwo(int64_t v)
 {
     return (v / 2) * 2 + 2;
 }
@@ -519,11 +709,11 @@ Frame frameFor(const Layout& layout, const TextStyle& style)
     Frame frame;
     const unsigned vertical = (style.alignment >> 4) & 0xF;
     if (layout.textHeight < style.boxHeight) {
-        const int spare = style.boxHeight - layout.textHeight;
+        const int64_t spare = int64_t(style.boxHeight) - layout.textHeight;
         frame.verticalStart = vertical == 1 ? 0 : vertical == 3 ? spare / 2 : spare;
     }
-    int w = style.boxWidth > 0 && style.boxWidth > layout.textWidth ? style.boxWidth : layout.textWidth;
-    int h = style.boxHeight > 0 && style.boxHeight > layout.textHeight ? style.boxHeight : layout.textHeight;
+    int64_t w = style.boxWidth > 0 && style.boxWidth > layout.textWidth ? style.boxWidth : layout.textWidth;
+    int64_t h = style.boxHeight > 0 && style.boxHeight > layout.textHeight ? style.boxHeight : layout.textHeight;
     w = evenPlusTwo(w);
     h = evenPlusTwo(h);
 
@@ -551,17 +741,21 @@ Frame frameFor(const Layout& layout, const TextStyle& style)
 class Coverage
 {
 public:
-    Coverage(int width, int height) : m_nWidth(width), m_nHeight(height), m_data(size_t(width) * height, 0) {}
-
-    void paint(const FT_Bitmap& bitmap, int left, int top)
+    Coverage(std::vector<unsigned char>& storage, int width, int height)
+    : m_nWidth(width), m_nHeight(height), m_data(storage)
     {
-        for (unsigned row = 0; row < bitmap.rows; ++row) {
+        m_data.assign(size_t(width) * height, 0);
+    }
+
+    void paint(const unsigned char* buffer, unsigned width, unsigned rows, ptrdiff_t pitch, int left, int top)
+    {
+        for (unsigned row = 0; row < rows; ++row) {
             const int y = top + int(row);
             if (y < 0 || y >= m_nHeight) {
                 continue;
             }
-            const unsigned char* src = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch;
-            for (unsigned col = 0; col < bitmap.width; ++col) {
+            const unsigned char* src = buffer + ptrdiff_t(row) * pitch;
+            for (unsigned col = 0; col < width; ++col) {
                 const int x = left + int(col);
                 if (x < 0 || x >= m_nWidth || src[col] == 0) {
                     continue;
@@ -573,24 +767,206 @@ public:
     }
 
     unsigned char at(size_t i) const { return m_data[i]; }
-    bool empty() const { return m_data.empty(); }
 
 private:
     int m_nWidth;
     int m_nHeight;
-    std::vector<unsigned char> m_data;
+    std::vector<unsigned char>& m_data;
 };
+
+// Colour glyphs in their own colours, premultiplied RGBA, laid over the tinted text. Takes
+// memory only once a colour glyph is drawn.
+class ColourLayer
+{
+public:
+    ColourLayer(std::vector<unsigned char>& storage, int width, int height)
+    : m_nWidth(width), m_nHeight(height), m_data(storage)
+    {
+    }
+
+    void paint(const GlyphImage& image, int left, int top)
+    {
+        if (!m_bUsed) {
+            m_data.assign(size_t(m_nWidth) * m_nHeight * 4, 0);
+            m_bUsed = true;
+        }
+        for (unsigned row = 0; row < image.rows; ++row) {
+            const int y = top + int(row);
+            if (y < 0 || y >= m_nHeight) {
+                continue;
+            }
+            for (unsigned col = 0; col < image.width; ++col) {
+                const int x = left + int(col);
+                const unsigned char* src = &image.pixels[(size_t(row) * image.width + col) * 4];
+                if (x < 0 || x >= m_nWidth || src[3] == 0) {
+                    continue;
+                }
+                over(src, &m_data[(size_t(y) * m_nWidth + x) * 4]);
+            }
+        }
+    }
+
+    // Lays the colour glyphs over the composed text.
+    void composeOver(unsigned char* rgba, size_t pixels) const
+    {
+        if (!m_bUsed) {
+            return;
+        }
+        for (size_t i = 0; i < pixels; ++i) {
+            if (m_data[i * 4 + 3] != 0) {
+                over(&m_data[i * 4], rgba + i * 4);
+            }
+        }
+    }
+
+private:
+    // Premultiplied "over": every colour byte stays at most the alpha byte.
+    static void over(const unsigned char* src, unsigned char* dst)
+    {
+        const unsigned keep = 255 - src[3];
+        for (int c = 0; c < 4; ++c) {
+            dst[c] = static_cast<unsigned char>(src[c] + (dst[c] * keep + 127) / 255);
+        }
+    }
+
+    int m_nWidth;
+    int m_nHeight;
+    std::vector<unsigned char>& m_data;
+    bool m_bUsed = false;
+};
+
+// The source pixels that make each destination pixel when `source` pixels shrink (or grow) to
+// `target`: each destination pixel averages what its footprint covers, in proportion.
+struct Footprints {
+    std::vector<unsigned> first;
+    std::vector<unsigned> count;
+    std::vector<float> weights;  // count[d] weights for destination pixel d, in order
+
+    Footprints(unsigned source, unsigned target) : first(target), count(target)
+    {
+        const double ratio = double(source) / double(target);
+        for (unsigned d = 0; d < target; ++d) {
+            const double from = d * ratio;
+            const double to = std::min(double(source), (d + 1) * ratio);
+            const unsigned a = std::min(source - 1, static_cast<unsigned>(from));
+            const unsigned b = std::max(a + 1, std::min(source, static_cast<unsigned>(std::ceil(to))));
+            first[d] = a;
+            count[d] = b - a;
+            for (unsigned s = a; s < b; ++s) {
+                const double overlap = std::min(double(s + 1), to) - std::max(double(s), from);
+                weights.push_back(static_cast<float>(std::max(0.0, overlap) / (to - from)));
+            }
+        }
+    }
+};
+
+// A colour bitmap (premultiplied BGRA, as FreeType gives it) scaled to width x rows, as
+// premultiplied RGBA.
+void scaleColourBitmap(const FT_Bitmap& bitmap, GlyphImage& image)
+{
+    const Footprints across(bitmap.width, image.width);
+    const Footprints down(bitmap.rows, image.rows);
+    static const int kFromBgra[4] = {2, 1, 0, 3};
+    std::vector<float> rows(size_t(bitmap.rows) * image.width * 4, 0.0f);
+    for (unsigned y = 0; y < bitmap.rows; ++y) {
+        const unsigned char* src = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
+        const float* weight = across.weights.data();
+        for (unsigned x = 0; x < image.width; ++x) {
+            float* dst = &rows[(size_t(y) * image.width + x) * 4];
+            for (unsigned k = 0; k < across.count[x]; ++k, ++weight) {
+                const unsigned char* px = src + size_t(across.first[x] + k) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    dst[c] += *weight * px[kFromBgra[c]];
+                }
+            }
+        }
+    }
+    const float* weight = down.weights.data();
+    for (unsigned y = 0; y < image.rows; ++y) {
+        for (unsigned x = 0; x < image.width; ++x) {
+            float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (unsigned k = 0; k < down.count[y]; ++k) {
+                const float* px = &rows[(size_t(down.first[y] + k) * image.width + x) * 4];
+                for (int c = 0; c < 4; ++c) {
+                    sum[c] += weight[k] * px[c];
+                }
+            }
+            unsigned char* dst = &image.pixels[(size_t(y) * image.width + x) * 4];
+            for (int c = 0; c < 4; ++c) {
+                // The same rounding of sums no larger than the alpha's keeps colour <= alpha.
+                dst[c] = static_cast<unsigned char>(std::lround(std::clamp(sum[c], 0.0f, 255.0f)));
+            }
+        }
+        weight += down.count[y];
+    }
+}
 
 class GlyphPainter
 {
 public:
-    GlyphPainter(FT_Stroker stroker, Coverage& fill, Coverage* stroke)
-    : m_stroker(stroker), m_fill(fill), m_stroke(stroke)
+    GlyphPainter(Scratch& work, FT_Stroker stroker, Coverage& fill, Coverage* stroke, ColourLayer& colour)
+    : m_work(work), m_stroker(stroker), m_fill(fill), m_stroke(stroke), m_colour(colour)
     {
     }
 
-    // Draws a glyph of the face whose origin is at (penX in 26.6, baseline in whole pixels).
-    void paint(FT_Face face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
+    // Draws a glyph of the face whose origin is at (penX in 26.6, baseline in whole pixels),
+    // moved up by offsetY (26.6).
+    void paint(const SizedFace& face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
+    {
+        if (face.colourBitmap) {
+            paintColour(face, glyphIndex, penX, offsetY, baseline);
+        } else if (m_stroke && m_stroker) {
+            paintStroked(face.face, glyphIndex, penX, offsetY, baseline);
+        } else {
+            paintFill(face, glyphIndex, penX, offsetY, baseline);
+        }
+    }
+
+private:
+    void paintFill(const SizedFace& face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
+    {
+        const GlyphKey key{face.serial, glyphIndex, penX & 63, offsetY};
+        const GlyphImage* image = m_work.glyphs.find(key);
+        if (image == nullptr) {
+            image = drawOutline(face.face, glyphIndex, key);
+        }
+        if (image != nullptr) {
+            m_fill.paint(image->pixels.get(), image->width, image->rows, image->width,
+                         int(penX >> 6) + image->left, baseline - image->top);
+        }
+    }
+
+    const GlyphImage* drawOutline(FT_Face face, unsigned glyphIndex, const GlyphKey& key)
+    {
+        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
+            return nullptr;
+        }
+        FT_Glyph glyph = nullptr;
+        if (FT_Get_Glyph(face->glyph, &glyph) != 0) {
+            return nullptr;
+        }
+        FT_Vector origin = {key.originX, key.originY};
+        if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) != 0) {
+            FT_Done_Glyph(glyph);
+            return nullptr;
+        }
+        const FT_BitmapGlyph drawn = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        GlyphImage& image = m_work.oversized;
+        image.left = drawn->left;
+        image.top = drawn->top;
+        image.width = drawn->bitmap.width;
+        image.rows = drawn->bitmap.rows;
+        image.colour = false;
+        image.pixels.reset(new unsigned char[std::max<size_t>(image.bytes(), 1)]);
+        for (unsigned row = 0; row < image.rows; ++row) {
+            memcpy(&image.pixels[size_t(row) * image.width], drawn->bitmap.buffer + ptrdiff_t(row) * drawn->bitmap.pitch,
+                   image.width);
+        }
+        FT_Done_Glyph(glyph);
+        return m_work.glyphs.keep(key, image);
+    }
+
+    void paintStroked(FT_Face face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
     {
         if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
             return;
@@ -601,20 +977,17 @@ public:
         }
         const FT_Vector origin = {penX & 63, offsetY};
         const int left = static_cast<int>(penX >> 6);
-        if (m_stroke && m_stroker) {
-            FT_Glyph border = nullptr;
-            if (FT_Glyph_Copy(glyph, &border) == 0) {
-                if (FT_Glyph_Stroke(&border, m_stroker, 1) == 0) {
-                    render(border, origin, left, baseline, *m_stroke);
-                }
-                FT_Done_Glyph(border);
+        FT_Glyph border = nullptr;
+        if (FT_Glyph_Copy(glyph, &border) == 0) {
+            if (FT_Glyph_Stroke(&border, m_stroker, 1) == 0) {
+                render(border, origin, left, baseline, *m_stroke);
             }
+            FT_Done_Glyph(border);
         }
         render(glyph, origin, left, baseline, m_fill);
         FT_Done_Glyph(glyph);
     }
 
-private:
     static void render(FT_Glyph glyph, FT_Vector origin, int left, int baseline, Coverage& into)
     {
         FT_Glyph image = glyph;
@@ -622,28 +995,72 @@ private:
             return;
         }
         const FT_BitmapGlyph bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(image);
-        into.paint(bitmapGlyph->bitmap, left + bitmapGlyph->left, baseline - bitmapGlyph->top);
+        const FT_Bitmap& bitmap = bitmapGlyph->bitmap;
+        into.paint(bitmap.buffer, bitmap.width, bitmap.rows, bitmap.pitch, left + bitmapGlyph->left,
+                   baseline - bitmapGlyph->top);
         FT_Done_Glyph(image);
     }
 
+    // A colour glyph keeps its own colours: neither the fill colour nor the stroke touches it.
+    void paintColour(const SizedFace& face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
+    {
+        const GlyphKey key{face.serial, glyphIndex, 0, 0};
+        const GlyphImage* image = m_work.glyphs.find(key);
+        if (image == nullptr) {
+            image = drawColour(face, glyphIndex, key);
+        }
+        if (image != nullptr) {
+            m_colour.paint(*image, int((penX + 32) >> 6) + image->left,
+                           baseline - image->top - int((offsetY + 32) >> 6));
+        }
+    }
+
+    // The glyph's picture from the face's strike, scaled to the text's size.
+    const GlyphImage* drawColour(const SizedFace& face, unsigned glyphIndex, const GlyphKey& key)
+    {
+        if (FT_Load_Glyph(face.face, glyphIndex, FT_LOAD_COLOR) != 0) {
+            return nullptr;
+        }
+        const FT_GlyphSlot slot = face.face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (slot->format != FT_GLYPH_FORMAT_BITMAP || bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 ||
+            bitmap.rows == 0) {
+            return nullptr;
+        }
+        GlyphImage& image = m_work.oversized;
+        image.colour = true;
+        image.left = static_cast<int>(std::lround(slot->bitmap_left * face.scale));
+        image.top = static_cast<int>(std::lround(slot->bitmap_top * face.scale));
+        image.width = std::max(1u, static_cast<unsigned>(std::lround(bitmap.width * face.scale)));
+        image.rows = std::max(1u, static_cast<unsigned>(std::lround(bitmap.rows * face.scale)));
+        image.pixels.reset(new (std::nothrow) unsigned char[image.bytes()]);
+        if (!image.pixels) {
+            return nullptr;
+        }
+        scaleColourBitmap(bitmap, image);
+        return m_work.glyphs.keep(key, image);
+    }
+
+    Scratch& m_work;
     FT_Stroker m_stroker;
     Coverage& m_fill;
     Coverage* m_stroke;
+    ColourLayer& m_colour;
 };
 
-void drawLines(const FaceSet& faces, const char* text, const Layout& layout, const Frame& frame,
-               const TextStyle& style, Coverage& fill, Coverage* stroke)
+void drawLines(const FaceSet& faces, const char* text, const Frame& frame, const TextStyle& style, Scratch& work,
+               Coverage& fill, Coverage* stroke, ColourLayer& colour)
 {
+    const Layout& layout = work.layout;
     FT_Stroker stroker = nullptr;
     if (stroke && FT_Stroker_New(faces.face(0)->glyph->library, &stroker) == 0) {
         // The platform strokes a line of the given width centred on the outline.
         FT_Stroker_Set(stroker, static_cast<FT_Fixed>(style.strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
                        FT_STROKER_LINEJOIN_ROUND, 0);
     }
-    GlyphPainter painter(stroker, fill, stroker ? stroke : nullptr);
+    GlyphPainter painter(work, stroker, fill, stroker ? stroke : nullptr, colour);
     const unsigned horizontal = style.alignment & 0xF;
-    HbBuffer buffer;
-    int top = frame.drawTop;
+    int top = int(frame.drawTop);
     for (const Line& line : layout.lines) {
         const int baseline = top + layout.ascender;
         top += layout.lineHeight;
@@ -664,15 +1081,21 @@ void drawLines(const FaceSet& faces, const char* text, const Layout& layout, con
         for (; run != layout.runs.end() && run->start < to; ++run) {
             const size_t start = std::max(from, run->start);
             const size_t end = std::min(to, run->end);
-            shape(faces.font(run->face), buffer.buffer, text + line.paragraph, line.paragraphLength,
-                  start - line.paragraph, end - start);
-            unsigned count = 0;
-            const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.buffer, &count);
-            const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.buffer, &count);
-            for (unsigned i = 0; i < count; ++i) {
-                painter.paint(faces.face(run->face), infos[i].codepoint, pen + positions[i].x_offset,
-                              positions[i].y_offset, baseline);
-                pen += positions[i].x_advance;
+            const SizedFace& face = faces.sized(run->face);
+            // A line that holds the whole run draws the glyphs the layout shaped; part of a
+            // run (wrapped, or without its trailing spaces) is shaped on its own.
+            const ShapedGlyph* glyphs = layout.glyphs.data() + run->firstGlyph;
+            size_t count = run->glyphCount;
+            if (start != run->start || end != run->end) {
+                work.lineGlyphs.clear();
+                shape(face, work.buffer, text + line.paragraph, line.paragraphLength, start - line.paragraph,
+                      end - start, work.lineGlyphs);
+                glyphs = work.lineGlyphs.data();
+                count = work.lineGlyphs.size();
+            }
+            for (size_t i = 0; i < count; ++i) {
+                painter.paint(face, glyphs[i].glyph, pen + glyphs[i].xOffset, glyphs[i].yOffset, baseline);
+                pen += glyphs[i].xAdvance;
             }
         }
     }
@@ -681,20 +1104,25 @@ void drawLines(const FaceSet& faces, const char* text, const Layout& layout, con
     }
 }
 
-unsigned char toByte(float v)
-{
-    return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
-
 // Fill, then the stroke over it, premultiplied.
 void composeText(const Coverage& fill, const Coverage* stroke, const TextStyle& style, unsigned char* out,
-                 size_t pixels)
+                 size_t pixels, FillTable& table)
 {
     float fillColor[3];
     float strokeColor[3];
     for (int c = 0; c < 3; ++c) {
         fillColor[c] = std::clamp(style.fillColor[c], 0.0f, 1.0f);
         strokeColor[c] = std::clamp(style.strokeColor[c], 0.0f, 1.0f);
+    }
+    if (stroke == nullptr) {
+        table.prepare(fillColor);
+        for (size_t i = 0; i < pixels; ++i) {
+            const unsigned char coverage = fill.at(i);
+            if (coverage != 0) {
+                memcpy(out + i * 4, table.pixel[coverage], 4);
+            }
+        }
+        return;
     }
     for (size_t i = 0; i < pixels; ++i) {
         const float fa = fill.at(i) / 255.0f;
@@ -712,10 +1140,10 @@ void composeText(const Coverage& fill, const Coverage* stroke, const TextStyle& 
     }
 }
 
-std::vector<float> gaussianKernel(float sigma)
+void gaussianKernel(float sigma, std::vector<float>& kernel)
 {
     const int radius = static_cast<int>(std::ceil(sigma * 3.0f));
-    std::vector<float> kernel(size_t(radius) * 2 + 1);
+    kernel.assign(size_t(radius) * 2 + 1, 0.0f);
     float sum = 0.0f;
     for (int i = -radius; i <= radius; ++i) {
         const float v = std::exp(-(i * i) / (2.0f * sigma * sigma));
@@ -725,19 +1153,20 @@ std::vector<float> gaussianKernel(float sigma)
     for (float& v : kernel) {
         v /= sum;
     }
-    return kernel;
 }
 
 // Separable Gaussian blur of one float channel; the platform's blur value is about two sigma.
-void blur(std::vector<float>& channel, int width, int height, float blurRadius)
+void blur(std::vector<float>& channel, int width, int height, float blurRadius, Scratch& work)
 {
     const float sigma = std::min(blurRadius * 0.5f, kMaxShadowSigma);
     if (sigma < 0.25f) {
         return;
     }
-    const std::vector<float> kernel = gaussianKernel(sigma);
+    std::vector<float>& kernel = work.kernel;
+    gaussianKernel(sigma, kernel);
     const int radius = static_cast<int>(kernel.size() / 2);
-    std::vector<float> tmp(channel.size(), 0.0f);
+    std::vector<float>& tmp = work.blurred;
+    tmp.assign(channel.size(), 0.0f);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             float acc = 0.0f;
@@ -765,11 +1194,12 @@ void blur(std::vector<float>& channel, int width, int height, float blurRadius)
 }
 
 // The text's own alpha, blurred and moved by the offset (y up), black, under the text.
-void addShadow(unsigned char* pixels, int width, int height, const TextStyle& style)
+void addShadow(unsigned char* pixels, int width, int height, const TextStyle& style, Scratch& work)
 {
     const int dx = static_cast<int>(std::lround(style.shadowOffsetX));
     const int dy = -static_cast<int>(std::lround(style.shadowOffsetY));
-    std::vector<float> shadow(size_t(width) * height, 0.0f);
+    std::vector<float>& shadow = work.shadow;
+    shadow.assign(size_t(width) * height, 0.0f);
     for (int y = 0; y < height; ++y) {
         const int sy = y - dy;
         if (sy < 0 || sy >= height) {
@@ -782,7 +1212,7 @@ void addShadow(unsigned char* pixels, int width, int height, const TextStyle& st
             }
         }
     }
-    blur(shadow, width, height, style.shadowBlur);
+    blur(shadow, width, height, style.shadowBlur, work);
     for (size_t i = 0; i < shadow.size(); ++i) {
         const float sa = std::clamp(shadow[i], 0.0f, 1.0f) * kShadowAlpha;
         if (sa <= 0.0f) {
@@ -806,10 +1236,10 @@ float heldTo(float value, float lowest, float highest)
 
 // Scripts hand over any number: the sizes, offsets and colours are held to what a bitmap can
 // show before they size buffers or are converted to integers.
-TextStyle heldToRange(const TextStyle& requested)
+void holdToRange(const TextStyle& requested, TextStyle& style)
 {
     const float side = static_cast<float>(kMaxTextBitmapSide);
-    TextStyle style = requested;
+    style = requested;
     for (int c = 0; c < 3; ++c) {
         style.fillColor[c] = heldTo(requested.fillColor[c], 0.0f, 1.0f);
         style.strokeColor[c] = heldTo(requested.strokeColor[c], 0.0f, 1.0f);
@@ -819,28 +1249,30 @@ TextStyle heldToRange(const TextStyle& requested)
     style.shadowBlur = heldTo(requested.shadowBlur, 0.0f, side);
     style.shadowOpacity = heldTo(requested.shadowOpacity, 0.0f, 1.0f);
     style.strokeSize = heldTo(requested.strokeSize, 0.0f, side);
-    return style;
 }
 
-bool acceptableSize(int width, int height)
+// The largest side a bitmap may have for this style.
+uint32_t sideLimit(const TextStyle& style)
 {
-    return width > 0 && height > 0 && uint32_t(width) <= kMaxTextBitmapSide && uint32_t(height) <= kMaxTextBitmapSide &&
+    return style.maxSide > 0 ? std::min(style.maxSide, kMaxTextBitmapSide) : kMaxTextBitmapSide;
+}
+
+bool acceptableSize(int64_t width, int64_t height, uint32_t limit)
+{
+    return width > 0 && height > 0 && width <= int64_t(limit) && height <= int64_t(limit) &&
            uint64_t(width) * uint64_t(height) <= kMaxTextBitmapPixels;
 }
 
-FT_UInt pixelSize(const TextStyle& style)
+unsigned pixelSize(const TextStyle& style)
 {
-    return FT_UInt(std::clamp(style.fontSize > 0 ? style.fontSize : 12, 1, int(kMaxTextBitmapSide)));
+    return unsigned(std::clamp(style.fontSize > 0 ? style.fontSize : 12, 1, int(kMaxTextBitmapSide)));
 }
 
 // The chosen face at the style's pixel size; NULL when there is no font or no such size.
-FT_Face sizedFace(FontLibrary& fonts, const TextStyle& style)
+SizedFace* chosenFace(FontLibrary& fonts, const TextStyle& style)
 {
     FT_Face face = fonts.faceFor(style.fontName, style.fontFile);
-    if (face == nullptr) {
-        return nullptr;
-    }
-    return FT_Set_Pixel_Sizes(face, 0, pixelSize(style)) == 0 ? face : nullptr;
+    return face == nullptr ? nullptr : fonts.sized(face, pixelSize(style));
 }
 
 bool validText(const char* utf8, size_t& length)
@@ -883,21 +1315,24 @@ bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<flo
     }
     FontLibrary& fonts = FontLibrary::shared();
     std::lock_guard<std::mutex> lock(fonts.mutex());
-    FT_Face face = sizedFace(fonts, style);
-    if (face == nullptr) {
+    fonts.beginText();
+    SizedFace* chosen = chosenFace(fonts, style);
+    if (chosen == nullptr) {
         return false;
     }
     size_t length = 0;
     if (!validText(utf8, length)) {
         return true;
     }
-    FaceSet faces(face, pixelSize(style));
-    std::vector<Run> runs;
-    itemize(utf8, 0, length, faces, runs);
-    HbBuffer buffer;
-    std::vector<FT_Pos> advance;
-    std::vector<bool> clusterStart;
-    clusterAdvances(faces, runs.data(), runs.size(), buffer.buffer, utf8, 0, length, advance, clusterStart);
+    Scratch& work = scratch();
+    FaceSet faces(fonts, chosen, work.faces);
+    Layout& layout = work.layout;
+    layout.clear();
+    itemize(utf8, 0, length, faces, layout.runs);
+    std::vector<FT_Pos>& advance = work.advance;
+    std::vector<unsigned char>& clusterStart = work.clusterStart;
+    shapeParagraph(faces, layout.runs.data(), layout.runs.size(), work.buffer, utf8, 0, length, layout.glyphs, advance,
+                   clusterStart);
     stops.clear();
     FT_Pos pen = 0;
     FT_Pos clusterLeft = 0;
@@ -916,58 +1351,76 @@ bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<flo
 
 bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap& out)
 {
-    const TextStyle style = heldToRange(requestedStyle);
     if (utf8 == nullptr) {
         return false;
     }
-    // A box beyond the bitmap limits can never be drawn: refuse it before anything is measured.
-    if (uint32_t(std::max(style.boxWidth, 0)) > kMaxTextBitmapSide ||
-        uint32_t(std::max(style.boxHeight, 0)) > kMaxTextBitmapSide) {
+    const uint32_t limit = sideLimit(requestedStyle);
+    size_t length = 0;
+    // A line of a font larger than the limit can never be drawn: it is refused before anything
+    // is measured (or drawn at that size).
+    if (validText(utf8, length) && requestedStyle.fontSize > int64_t(limit)) {
+        out.refusedWidth = 0;
+        out.refusedHeight = uint64_t(requestedStyle.fontSize);
         return false;
     }
-    size_t length = 0;
-    validText(utf8, length);
 
     FontLibrary& fonts = FontLibrary::shared();
     std::lock_guard<std::mutex> lock(fonts.mutex());
-    FT_Face face = sizedFace(fonts, style);
-    if (face == nullptr) {
+    fonts.beginText();
+    Scratch& work = scratch();
+    TextStyle& style = work.style;
+    holdToRange(requestedStyle, style);
+    SizedFace* chosen = chosenFace(fonts, style);
+    if (chosen == nullptr) {
         return false;
     }
-    FaceSet faces(face, pixelSize(style));
-    const Layout layout = layoutText(faces, utf8, length, style);
+    FaceSet faces(fonts, chosen, work.faces);
+    layoutText(faces, utf8, length, style, work);
+    const Layout& layout = work.layout;
     const Frame frame = frameFor(layout, style);
-    if (!acceptableSize(frame.width, frame.height) || layout.textHeight > int(kMaxTextBitmapSide)) {
+    if (!acceptableSize(frame.width, frame.height, limit) || layout.textHeight > int(limit)) {
+        out.refusedWidth = uint64_t(std::max<int64_t>(frame.width, 0));
+        out.refusedHeight = uint64_t(std::max<int64_t>(frame.height, 0));
         return false;
     }
 
-    const size_t pixels = size_t(frame.width) * frame.height;
-    std::unique_ptr<unsigned char[]> rgba(new (std::nothrow) unsigned char[pixels * 4]);
-    if (!rgba) {
-        return false;
+    const int width = int(frame.width);
+    const int height = int(frame.height);
+    const size_t pixels = size_t(width) * height;
+    if (!out.pixels || out.pixelCapacity < pixels * 4) {
+        std::unique_ptr<unsigned char[]> rgba(new (std::nothrow) unsigned char[pixels * 4]);
+        if (!rgba) {
+            return false;
+        }
+        out.pixels = std::move(rgba);
+        out.pixelCapacity = pixels * 4;
     }
-    memset(rgba.get(), 0, pixels * 4);
+    memset(out.pixels.get(), 0, pixels * 4);
     if (!layout.lines.empty()) {
-        Coverage fill(frame.width, frame.height);
-        std::unique_ptr<Coverage> stroke;
+        Coverage fill(work.fill, width, height);
+        std::optional<Coverage> stroke;
         if (style.stroke && style.strokeSize > 0.0f) {
-            stroke.reset(new Coverage(frame.width, frame.height));
+            stroke.emplace(work.stroke, width, height);
         }
-        drawLines(faces, utf8, layout, frame, style, fill, stroke.get());
-        composeText(fill, stroke.get(), style, rgba.get(), pixels);
+        Coverage* strokeCoverage = stroke ? &*stroke : nullptr;
+        ColourLayer colour(work.colour, width, height);
+        drawLines(faces, utf8, frame, style, work, fill, strokeCoverage, colour);
+        composeText(fill, strokeCoverage, style, out.pixels.get(), pixels, work.fillTable);
+        colour.composeOver(out.pixels.get(), pixels);
         if (style.shadow) {
-            addShadow(rgba.get(), frame.width, frame.height, style);
+            addShadow(out.pixels.get(), width, height, style, work);
         }
     }
 
-    out.width = uint32_t(frame.width);
-    out.height = uint32_t(frame.height);
-    out.pixels = std::move(rgba);
+    out.width = uint32_t(width);
+    out.height = uint32_t(height);
     out.textWidth = layout.textWidth;
     out.textHeight = layout.textHeight;
     out.lineHeight = layout.lineHeight;
-    out.verticalStart = frame.verticalStart;
-    out.family = face->family_name ? face->family_name : "";
+    out.verticalStart = int(frame.verticalStart);
+    out.family = chosen->face->family_name ? chosen->face->family_name : "";
+    out.refusedWidth = 0;
+    out.refusedHeight = 0;
     return true;
 }
 

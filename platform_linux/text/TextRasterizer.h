@@ -13,7 +13,8 @@ namespace fennec {
 namespace platform_text {
 
 // The largest bitmap text may produce. Texture sides stop at 16384 on every driver we run
-// on, and a box as large as that would still ask for a gigabyte: cap the area as well.
+// on, and a box as large as that would still ask for a gigabyte: cap the area as well. A
+// style may ask for a smaller side (the GL texture limit of the driver in use).
 constexpr uint32_t kMaxTextBitmapSide = 16384;
 constexpr uint64_t kMaxTextBitmapPixels = uint64_t(8192) * 4096;
 
@@ -42,12 +43,17 @@ struct TextStyle {
     bool stroke = false;
     float strokeColor[3] = {0.0f, 0.0f, 0.0f};
     float strokeSize = 0.0f;  // line width centred on the glyph outlines
+    // The largest side the bitmap may have; never more than kMaxTextBitmapSide.
+    uint32_t maxSide = kMaxTextBitmapSide;
 };
 
 struct TextBitmap {
     uint32_t width = 0;
     uint32_t height = 0;
     std::unique_ptr<unsigned char[]> pixels;  // width x height x 4, premultiplied RGBA
+    // The bytes `pixels` holds: a bitmap rasterised into again reuses them when they suffice.
+    // Whoever takes `pixels` away sets it to 0.
+    size_t pixelCapacity = 0;
 
     // How the text was laid out, in pixels: the measured text, one line's height, how far
     // below the box's top the text starts, and the family of the face that drew it.
@@ -56,11 +62,16 @@ struct TextBitmap {
     int lineHeight = 0;
     int verticalStart = 0;
     std::string family;
+
+    // After text refused for its size: the bitmap it would need, in pixels. A font size beyond
+    // the limit is refused before measuring: the width is 0 then and the height the font size.
+    uint64_t refusedWidth = 0;
+    uint64_t refusedHeight = 0;
 };
 
 // Rasterises `utf8`. Text that is not valid UTF-8 measures as empty (a transparent bitmap).
-// False when no font at all can be found or the bitmap would exceed the limits above; `out`
-// is untouched then.
+// False when no font at all can be found or the bitmap would exceed the limits above; only
+// the refused size is set then (see TextBitmap).
 bool rasterizeText(const char* utf8, const TextStyle& style, TextBitmap& out);
 
 // The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.

@@ -1,7 +1,8 @@
 // Sound files into sample data: which reader a name goes to, what each accepts, and damaged
-// files refused without reading past what they hold.
+// files refused without reading past what they hold, each refusal said once with its reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +35,19 @@ Loaded load(const std::string& path)
 class CDOpenALSupportTest : public AudioFixture
 {
 };
+
+// Loading the file must fail and say so in exactly one line that names the file and begins
+// its reason with `reason`.
+void expectRefusal(const std::string& path, const std::string& reason)
+{
+    ::testing::internal::CaptureStdout();
+    const bool loaded = load(path).ok;
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(loaded) << path;
+    const std::string line = "Fennec: fennec: sound file " + path + " is not loaded: " + reason;
+    EXPECT_EQ(log.compare(0, line.size(), line), 0) << "expected: " << line << "\nlogged: " << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
 
 TEST_F(CDOpenALSupportTest, ReadersGiveFormatSizeAndRate)
 {
@@ -75,21 +89,23 @@ TEST_F(CDOpenALSupportTest, ReadersGiveFormatSizeAndRate)
 
 TEST_F(CDOpenALSupportTest, WaveReaderRefusesWhatItCannotHandAsStored)
 {
+    const std::string rule = " (a WAV file must hold 8 or 16-bit little-endian integer samples in one or two channels)";
     const struct {
         const char* name;
         int channels, bits;
         const char* encoding;
         bool bigEndian;
+        std::string reason;
     } rows[] = {
-        { "deep.wav", 1, 24, "", false },
-        { "float.wav", 1, 32, "floating-point", false },
-        { "big.wav", 1, 16, "", true },
-        { "three.wav", 3, 16, "", false },
-        { "alaw.wav", 1, 8, "a-law", false },
+        { "deep.wav", 1, 24, "", false, "24-bit samples" + rule },
+        { "float.wav", 1, 32, "floating-point", false, "32-bit float samples" + rule },
+        { "big.wav", 1, 16, "", true, "big-endian samples" + rule },
+        { "three.wav", 3, 16, "", false, "3 channels (a sound must have one or two)" },
+        { "alaw.wav", 1, 8, "a-law", false, "A-law samples" + rule },
     };
     for (const auto& row : rows) {
         const std::string path = tone(row.name, 22050, row.channels, row.bits, 0.1, row.encoding, row.bigEndian);
-        EXPECT_FALSE(load(path).ok) << row.name;
+        expectRefusal(path, row.reason);
         // The decoder would take most of them: the WAV path must not hand them over.
         int size = 0, format = 0, rate = 0;
         void* decoded = CDloadCafAudioData(path, &size, &format, &rate);
@@ -99,28 +115,36 @@ TEST_F(CDOpenALSupportTest, WaveReaderRefusesWhatItCannotHandAsStored)
             EXPECT_TRUE(decodable) << row.name << ": the fixture itself should be readable";
         }
     }
+    // Another kind of file behind a WAV name is named as what it is.
+    const std::string ogg = tone("vorbis.ogg", 22050, 1, 0, 0.1);
+    std::rename(ogg.c_str(), (game.path() + "vorbis.wav").c_str());
+    expectRefusal(game.path() + "vorbis.wav", "it holds OGG, not WAV: name it by its own extension");
 }
 
-TEST_F(CDOpenALSupportTest, DamagedFilesGiveNoData)
+TEST_F(CDOpenALSupportTest, DamagedFilesGiveNoDataAndSayWhy)
 {
     const std::string header = waveBytes(1, 16, 22050, 0);
     const struct {
         const char* name;
         std::string bytes;
+        const char* reason;
     } rows[] = {
-        { "empty.wav", "" },
-        { "truncated.wav", header.substr(0, 30) },
-        { "nochannels.wav", waveBytes(0, 16, 22050, 400) },
-        { "sevenchannels.wav", waveBytes(7, 16, 22050, 1400) },
-        { "zerorate.wav", waveBytes(1, 16, 0, 400) },
-        { "garbage.ogg", std::string(5000, 'x') },
-        { "empty.ogg", "" },
+        { "empty.wav", "", "the file is empty" },
+        { "text.wav", std::string(200, 'x'), "not a WAV file" },
+        { "truncated.wav", header.substr(0, 30), "damaged header (" },
+        { "nochannels.wav", waveBytes(0, 16, 22050, 400), "damaged header (" },
+        { "zerorate.wav", waveBytes(1, 16, 0, 400), "damaged header (" },
+        { "sevenchannels.wav", waveBytes(7, 16, 22050, 1400), "7 channels" },
+        { "nodata.wav", header, "it holds no samples" },
+        { "garbage.ogg", std::string(5000, 'x'), "not a sound file libsndfile can decode" },
+        { "empty.ogg", "", "the file is empty" },
     };
     for (const auto& row : rows) {
-        EXPECT_FALSE(load(game.write(row.name, row.bytes)).ok) << row.name;
+        expectRefusal(game.write(row.name, row.bytes), row.reason);
     }
-    EXPECT_FALSE(load(game.makeDirectory("folder.wav")).ok);
-    EXPECT_FALSE(load(game.path() + "missing.wav").ok);
+    expectRefusal(game.makeDirectory("folder.wav"), "not a file");
+    expectRefusal(game.path() + "missing.wav", "no such file");
+    expectRefusal(game.path() + "missing.ogg", "no such file");
 }
 
 TEST_F(CDOpenALSupportTest, DataChunkClaimingMoreThanTheFileHoldsReadsOnlyWhatIsThere)

@@ -2,6 +2,7 @@
 // music and effects, a machine without a sound device stays silent, and the type hash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -77,10 +78,18 @@ TEST_F(SimpleAudioEngineTest, DamagedEffectsAreMutedAndUseNoSlot)
     game.write("none.wav", fennec_test::waveBytes(0, 16, 22050, 100));
     game.write("seven.wav", fennec_test::waveBytes(7, 16, 22050, 700));
     game.makeDirectory("folder.wav");
+    tone("deep.wav", 22050, 1, 24, 0.1);
     for (const char* name : names) {
         EXPECT_EQ(audio()->playEffect(name), kSoundMuted) << name;
     }
     EXPECT_EQ(audio()->playEffect("folder.wav"), kSoundMuted);
+    // A refused effect is said once, naming the file, however many layers it passed.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(audio()->playEffect("deep.wav"), kSoundMuted);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("Fennec: fennec: sound file " + game.path() + "deep.wav is not loaded: 24-bit samples"), 0u)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     tone("good.wav", 22050, 1, 16, 0.1);
     EXPECT_NE(audio()->playEffect("good.wav"), kSoundMuted);
     // None of the failed loads kept an id.

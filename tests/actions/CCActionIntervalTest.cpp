@@ -286,8 +286,8 @@ TEST(CCActionIntervalTest, NullPartsAreMisuseChecks)
         {"pAction != __null", [&] { CCRepeatForever::create(NULL); }},
         {"pAction != __null", [&] { CCReverseTime::create(NULL); }},
         {"pAction != __null", [&] { CCRepeat::create(NULL, 2); }},
-        {"pAction != __null", [&] { CCTargetedAction::create(NULL, NULL); }},
-        {"false", [&] { CCTargetedAction::create(NULL, a)->reverse(); }},
+        {"pTarget != __null", [&] { CCTargetedAction::create(NULL, a); }},
+        {"false", [&] { CCTargetedAction().reverse(); }},
         {"0", [&] { a->setAmplitudeRate(2); }},
     };
     for (const Row& row : rows) {
@@ -305,8 +305,8 @@ TEST(CCActionIntervalTest, MisuseFromAScriptBecomesAScriptErrorAndLeavesNothingB
     EXPECT_THROW(CCRepeat::create(NULL, 3), fennec_test::ScriptAssertRaised);
     EXPECT_THROW(CCTargetedAction::create(NULL, NULL), fennec_test::ScriptAssertRaised);
     ASSERT_EQ(engine->count("handleAssert"), 2u);
-    EXPECT_EQ(engine->calls[0].text, "CCRepeat: the action to repeat must not be NULL");
-    EXPECT_EQ(engine->calls[1].text, "CCTargetedAction: the action must not be NULL");
+    EXPECT_EQ(engine->calls[0].text, "CCRepeat::create: the action to repeat must not be nil");
+    EXPECT_EQ(engine->calls[1].text, "CCTargetedAction::create: the target must not be nil");
 }
 
 class CCTargetedActionTest : public fennec_test::DirectorTest

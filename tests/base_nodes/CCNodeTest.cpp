@@ -13,8 +13,20 @@
 #include "shaders/CCGLProgram.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
+#include "extensions/CCArmature/CCArmature.h"
+#include "extensions/CCArmature/CCBone.h"
+#include "extensions/CCArmature/display/CCBatchNode.h"
+#include "extensions/GUI/CCScrollView/CCScrollView.h"
+#include "menu_nodes/CCMenu.h"
+#include "particle_nodes/CCParticleBatchNode.h"
+#include "particle_nodes/CCParticleSystemQuad.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
+#include "tilemap_parallax_nodes/CCParallaxNode.h"
 
 using namespace fennec;
 using fennec_test::FillNode;
@@ -526,4 +538,180 @@ TEST_F(CCNodeDepthTest, TheBoundHoldsForSubtreesAddedFromEitherEnd)
     holder->addChild(chainTop);
     EXPECT_EQ(chainTop->getParent(), holder);
     chainTop->release();
+}
+
+namespace {
+
+// One way of giving a node a parent. `attach` hangs the parent it needs below `above` (as
+// many levels down as `parentBelow`), adds a child through the path, and tells whether the
+// child was taken; "" in `state` when the path's own records agree with that.
+struct AddPath
+{
+    const char* name;
+    // How far below the node given to `attach` the path's parent sits, and how far below that
+    // parent the added child (or the deepest node it brings) lands.
+    int parentBelow;
+    int childBelow;
+    std::function<bool(CCNode* above, CCTexture2D* texture, std::string& state)> attach;
+};
+
+std::string expectCount(const char* what, unsigned int actual, unsigned int expected)
+{
+    return actual == expected ? "" : std::string(what) + " " + std::to_string(actual) + ", not " +
+                                         std::to_string(expected);
+}
+
+CCParticleSystemQuad* emitterOf(CCTexture2D* texture, unsigned int total)
+{
+    CCParticleSystemQuad* emitter = new CCParticleSystemQuad();
+    emitter->initWithTotalParticles(total);
+    emitter->setTexture(texture);
+    emitter->autorelease();
+    return emitter;
+}
+
+std::vector<AddPath> addPaths()
+{
+    using namespace fennec::extension;
+    return {
+        {"CCNode::addChild", 1, 1, [](CCNode* above, CCTexture2D*, std::string&) {
+             CCNode* parent = CCNode::create();
+             above->addChild(parent);
+             CCNode* child = CCNode::create();
+             parent->addChild(child);
+             return child->getParent() == parent;
+         }},
+        {"CCParticleBatchNode::addChild", 1, 1, [](CCNode* above, CCTexture2D* texture, std::string& state) {
+             CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(texture, 4);
+             above->addChild(batch);
+             CCParticleSystemQuad* emitter = emitterOf(texture, 5);
+             batch->addChild(emitter);
+             const bool taken = emitter->getParent() == batch;
+             state = expectCount("quads", batch->getTextureAtlas()->getTotalQuads(), taken ? 5 : 0);
+             return taken;
+         }},
+        {"CCSpriteBatchNode::addChild", 1, 1, [](CCNode* above, CCTexture2D* texture, std::string& state) {
+             CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+             above->addChild(batch);
+             CCSprite* sprite = CCSprite::createWithTexture(texture);
+             batch->addChild(sprite);
+             const bool taken = sprite->getParent() == batch;
+             state = expectCount("descendants", batch->getDescendants()->count(), taken ? 1 : 0) +
+                     expectCount("quads", batch->getTextureAtlas()->getTotalQuads(), taken ? 1 : 0);
+             return taken;
+         }},
+        {"CCSpriteBatchNode::addSpriteWithoutQuad", 1, 1, [](CCNode* above, CCTexture2D* texture, std::string& state) {
+             CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+             above->addChild(batch);
+             CCSprite* sprite = CCSprite::createWithTexture(texture);
+             batch->addSpriteWithoutQuad(sprite, 0, 1);
+             const bool taken = sprite->getParent() == batch;
+             state = expectCount("descendants", batch->getDescendants()->count(), taken ? 1 : 0);
+             return taken;
+         }},
+        {"CCSprite::addChild in a batch", 2, 1, [](CCNode* above, CCTexture2D* texture, std::string& state) {
+             CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+             above->addChild(batch);
+             CCSprite* parent = CCSprite::createWithTexture(texture);
+             batch->addChild(parent);
+             CCSprite* child = CCSprite::createWithTexture(texture);
+             parent->addChild(child);
+             const bool taken = child->getParent() == parent;
+             state = expectCount("descendants", batch->getDescendants()->count(), taken ? 2 : 1);
+             return taken;
+         }},
+        {"CCParallaxNode::addChild", 1, 1, [](CCNode* above, CCTexture2D*, std::string& state) {
+             CCParallaxNode* parallax = CCParallaxNode::create();
+             above->addChild(parallax);
+             CCNode* child = CCNode::create();
+             parallax->addChild(child, 1, ccp(0.5f, 0.5f), ccp(3, 4));
+             const bool taken = child->getParent() == parallax;
+             state = expectCount("parallax entries", parallax->getParallaxArray()->num, taken ? 1 : 0);
+             return taken;
+         }},
+        {"CCMenu::addChild", 1, 1, [](CCNode* above, CCTexture2D*, std::string&) {
+             CCMenu* menu = CCMenu::create();
+             above->addChild(menu);
+             CCMenuItem* item = CCMenuItem::create();
+             menu->addChild(item);
+             return item->getParent() == menu;
+         }},
+        // The view holds its container one level down; a new container brings a child of its own.
+        {"CCScrollView::setContainer", 1, 2, [](CCNode* above, CCTexture2D*, std::string& state) {
+             CCScrollView* view = CCScrollView::create(CCSizeMake(10, 10));
+             above->addChild(view);
+             CCNode* old = view->getContainer();
+             CCNode* container = CCNode::create();
+             container->addChild(CCNode::create());
+             view->setContainer(container);
+             const bool taken = view->getContainer() == container && container->getParent() == view;
+             if (!taken && (view->getContainer() != old || old->getParent() != view))
+                 state = "the old container was lost";
+             return taken;
+         }},
+        {"CCScrollView::addChild", 1, 2, [](CCNode* above, CCTexture2D*, std::string&) {
+             CCScrollView* view = CCScrollView::create(CCSizeMake(10, 10));
+             above->addChild(view);
+             CCNode* child = CCNode::create();
+             view->addChild(child);
+             return child->getParent() == view->getContainer();
+         }},
+        {"armature CCBatchNode::addChild", 1, 1, [](CCNode* above, CCTexture2D*, std::string& state) {
+             CCBatchNode* batch = CCBatchNode::create();
+             above->addChild(batch);
+             CCArmature* armature = CCArmature::create();
+             batch->addChild(armature);
+             const bool taken = armature->getParent() == batch;
+             if (taken != (armature->getBatchNode() == batch))
+                 state = "the armature's batch node disagrees";
+             return taken;
+         }},
+        {"CCArmature::addBone", 1, 1, [](CCNode* above, CCTexture2D*, std::string& state) {
+             CCArmature* armature = CCArmature::create();
+             above->addChild(armature);
+             CCBone* bone = CCBone::create("arm");
+             armature->addBone(bone, "");
+             const bool taken = bone->getParent() == armature;
+             if (taken != (armature->getBone("arm") == bone))
+                 state = "the armature's bone list disagrees";
+             return taken;
+         }},
+    };
+}
+
+} // namespace
+
+// Paths that give a node a parent without going through CCNode::addChild (or change their own
+// records first) let a tree grow past the bound: a chain through particle batch nodes 119,904
+// levels deep overflowed the stack on entering. Each path takes a child that lands exactly at
+// the bound and refuses, with the one log line and nothing of its own changed, one that would
+// land a level deeper.
+TEST_F(CCNodeDepthTest, EveryWayOfAddingAChildKeepsTheDepthBound)
+{
+    std::vector<uint8_t> pixels(4 * 4 * 4, 255);
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 4, 4, CCSizeMake(4, 4));
+    // chain[d] sits d levels below the root.
+    CCNode* root = CCNode::create();
+    std::vector<CCNode*> chain(1, root);
+    for (int depth = 1; depth < static_cast<int>(kCCNodeMaxDepth); ++depth) {
+        CCNode* next = CCNode::create();
+        chain.back()->addChild(next);
+        chain.push_back(next);
+    }
+    for (const AddPath& path : addPaths()) {
+        for (const bool pastTheBound : {false, true}) {
+            const int above = static_cast<int>(kCCNodeMaxDepth) - path.childBelow - path.parentBelow + pastTheBound;
+            SCOPED_TRACE(std::string(path.name) + (pastTheBound ? ", one level past the bound" : ", at the bound"));
+            std::string state;
+            testing::internal::CaptureStdout();
+            const bool taken = path.attach(chain[above], texture, state);
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(taken, !pastTheBound);
+            EXPECT_EQ(state, "");
+            EXPECT_EQ(out.find("more than 10000 levels") != std::string::npos, pastTheBound) << out;
+            static_cast<CCNode*>(chain[above]->getChildren()->lastObject())->removeFromParent();
+        }
+    }
+    texture->release();
 }

@@ -1,14 +1,19 @@
-// System-font labels: when a new texture is rendered, sizes under content scale 2, shadow and
-// stroke padding, and a headless picture whose ink stays inside the label's box.
+// System-font labels: when a new texture is rendered and when new text goes into the texture
+// the label has, sizes under content scale 2, shadow and stroke padding, text too large for a
+// texture, and headless pictures: ink inside the label's box, emoji in their own colours.
 #include "label_nodes/CCLabelTTF.h"
 
 #include "sprite_nodes/SpriteTestSupport.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
+#include "textures/TextureTestSupport.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 using namespace fennec;
 
@@ -18,6 +23,19 @@ class CCLabelTTFTest : public fennec_test::SpriteFixture
 {
 protected:
     static CCSize pixels(CCLabelTTF* label) { return label->getTexture()->getContentSizeInPixels(); }
+
+    // The label alone, centred in a cleared size x size frame: RGBA, top row first.
+    std::vector<uint8_t> drawn(CCLabelTTF* label, int size)
+    {
+        fennec_test::ScratchFramebuffer framebuffer(size, size);
+        EXPECT_TRUE(framebuffer.complete());
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        project2D(size);
+        label->setPosition(ccp(size / 2, size / 2));
+        label->visit();
+        return framebuffer.read();
+    }
 };
 
 } // namespace
@@ -37,6 +55,9 @@ TEST_F(CCLabelTTFTest, EmptyTextRendersNothingUntilTheFirstText)
     EXPECT_GT(label->getContentSize().width, 0);
     EXPECT_TRUE(label->getContentSize().equals(first->getContentSize()));
 
+    // Held here as well, the texture is no longer the label's alone: a rendering makes a new
+    // one, so the texture tells whether the label rendered.
+    first->retain();
     // The same text again, or an unchanged setting, makes no new texture.
     label->setString("Hi");
     label->setFontSize(20);
@@ -46,6 +67,7 @@ TEST_F(CCLabelTTFTest, EmptyTextRendersNothingUntilTheFirstText)
     EXPECT_EQ(label->getTexture(), first);
     label->setHorizontalAlignment(kCCTextAlignmentRight);
     EXPECT_NE(label->getTexture(), first);
+    first->release();
 }
 
 TEST_F(CCLabelTTFTest, SizesAreInPointsUnderContentScaleTwo)
@@ -70,8 +92,10 @@ TEST_F(CCLabelTTFTest, ShadowAndStrokePadTheTexture)
     label->enableShadow(CCSizeMake(-3, -4), 1.0f, 0.0f);
     EXPECT_TRUE(pixels(label).equals(CCSizeMake(105, 56)));
     CCTexture2D* shadowed = label->getTexture();
+    shadowed->retain();  // a rendering would make a new texture
     label->disableShadow(false);  // stored, not rendered
     EXPECT_EQ(label->getTexture(), shadowed);
+    shadowed->release();
     label->disableStroke();
     EXPECT_TRUE(pixels(label).equals(CCSizeMake(102, 52)));
 
@@ -183,4 +207,96 @@ TEST_F(CCLabelTTFScreenTest, HelloInARunningSceneInksOnlyItsBox)
     }
     EXPECT_GT(inside, 30);
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(CCLabelTTFTest, NewTextGoesIntoTheTextureTheLabelHas)
+{
+    CCLabelTTF* label = CCLabelTTF::create("Longer text", "Helvetica", 20);
+    CCTexture2D* own = label->getTexture();
+    const GLuint name = own->getName();
+    label->setString("Short");
+    EXPECT_EQ(label->getTexture(), own);
+    EXPECT_EQ(own->getName(), name);
+    // Shown exactly as a label made with the new text.
+    CCLabelTTF* fresh = CCLabelTTF::create("Short", "Helvetica", 20);
+    EXPECT_TRUE(label->getContentSize().equals(fresh->getContentSize()));
+    EXPECT_TRUE(drawn(label, 128) == drawn(fresh, 128));
+
+    // A texture someone else holds keeps showing what it showed.
+    own->retain();
+    const unsigned wide = own->getPixelsWide();
+    const unsigned high = own->getPixelsHigh();
+    const std::vector<uint8_t> before = fennec_test::readTexture(own->getName(), int(wide), int(high));
+    label->setString("Other");
+    EXPECT_NE(label->getTexture(), own);
+    EXPECT_TRUE(fennec_test::readTexture(own->getName(), int(wide), int(high)) == before);
+    EXPECT_TRUE(drawn(label, 128) == drawn(CCLabelTTF::create("Other", "Helvetica", 20), 128));
+    own->release();
+}
+
+// An emoji from the colour emoji font (fonts-noto-color-emoji) keeps its own colours: the
+// label's fill colour tints the letters only.
+TEST_F(CCLabelTTFTest, EmojiBesideTextDrawInTheirOwnColours)
+{
+    CCLabelTTF* label = CCLabelTTF::create("Go \xF0\x9F\x8E\x89", "Helvetica", 24);  // U+1F389
+    label->setFontFillColor(ccRED);
+    CCLabelTTF* letters = CCLabelTTF::create("Go ", "Helvetica", 24);
+    const int size = 128;
+    const std::vector<uint8_t> frame = drawn(label, size);
+    const CCSize box = label->getContentSize();
+    const int left = int(size / 2 - box.width / 2);
+    const int emojiLeft = left + int(letters->getContentSize().width) - 2;
+    int tinted = 0;
+    int colourful = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const uint8_t* p = &frame[(size_t(y) * size + x) * 4];
+            if (p[3] == 0) {
+                continue;
+            }
+            if (x < emojiLeft) {
+                EXPECT_TRUE(p[1] == 0 && p[2] == 0) << "letters in the fill colour only, at " << x << "," << y;
+                tinted += p[0] > 128;
+            } else {
+                colourful += p[3] > 128 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60 &&
+                             (p[1] > 100 || p[2] > 100);
+            }
+        }
+    }
+    EXPECT_GT(tinted, 20);
+    EXPECT_GT(colourful, 30) << "the emoji is a box or in the fill colour";
+}
+
+// A label too large for any texture comes out empty, with one line that says why.
+TEST_F(CCLabelTTFTest, TextTooLargeForATextureIsRefusedWithOneLogLine)
+{
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    const unsigned limit = std::min(unsigned(maxTextureSize), 16384u);
+    char limitText[64];
+    snprintf(limitText, sizeof(limitText), "beyond the supported %u x %u", limit, limit);
+    struct Row {
+        const char* name;
+        std::string text;
+        float fontSize;
+        const char* says;
+    } rows[] = {
+        {"100,000 characters", std::string(100000, 'x'), 12, "text of 100000 bytes needs "},
+        {"font size 1e9", "Hi", 1e9f, "text of 2 bytes at font size 1000000000 is beyond"},
+    };
+    for (const Row& row : rows) {
+        fennec_test::CapturedLog log;
+        CCLabelTTF* label = CCLabelTTF::create(row.text.c_str(), "Helvetica", row.fontSize);
+        const std::string text = log.text();
+        ASSERT_NE(label, nullptr) << row.name;
+        EXPECT_TRUE(pixels(label).equals(CCSizeZero)) << row.name;
+        EXPECT_TRUE(label->getContentSize().equals(CCSizeZero)) << row.name;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << row.name << ": " << text;
+        EXPECT_NE(text.find(row.says), std::string::npos) << row.name << ": " << text;
+        EXPECT_NE(text.find(limitText), std::string::npos) << row.name << ": " << text;
+        // Text that fits again is drawn again.
+        label->setFontSize(12);
+        label->setString("fits");
+        EXPECT_GT(pixels(label).width, 0) << row.name;
+    }
 }

@@ -69,6 +69,50 @@ TEST_F(LuaActionBindingsTest, ACopiedCallFunctionOwnsItsOwnHandler)
               "");
 }
 
+// A nil where an action or a node is needed, and a step of an action that runs on no node, are
+// script errors that name the function and the missing part, before anything is made or run.
+TEST_F(LuaActionBindingsTest, NilPartsAndClocksWithoutANodeAreRefusedByName)
+{
+    const struct {
+        const char* call;
+        const char* refusal;
+    } cases[] = {
+        {"CCSequence:createWithTwoActions(nil, nil)", "CCSequence::createWithTwoActions: the first action must not be nil"},
+        {"CCSequence:createWithTwoActions(move, nil)",
+         "CCSequence::createWithTwoActions: the second action must not be nil"},
+        {"CCSpawn:createWithTwoActions(move, nil)", "CCSpawn::createWithTwoActions: the second action must not be nil"},
+        {"CCRepeatForever:create(nil)", "CCRepeatForever::create: the action to repeat must not be nil"},
+        {"CCRepeat:create(nil, 2)", "CCRepeat::create: the action to repeat must not be nil"},
+        {"CCEaseIn:create(nil, 2)", "CCEaseIn::create: the inner action must not be nil"},
+        {"CCEaseBounceOut:create(nil)", "CCEaseBounceOut::create: the inner action must not be nil"},
+        {"CCSpeed:create(nil, 2)", "CCSpeed::create: the inner action must not be nil"},
+        {"CCFollow:create(nil)", "CCFollow::create: the followed node must not be nil"},
+        {"CCReverseTime:create(nil)", "CCReverseTime::create: the action to reverse must not be nil"},
+        {"CCTargetedAction:create(nil, move)", "CCTargetedAction::create: the target must not be nil"},
+        {"CCTargetedAction:create(node, nil)", "CCTargetedAction::create: the action must not be nil"},
+        {"CCLinkPosition:create(nil)", "CCLinkPosition::create: the followed node must not be nil"},
+        {"node:runAction(nil)", "Argument must be non-nil"},
+        {"manager:addAction(move, nil, false)", "CCActionManager::addAction: the target must not be nil"},
+        {"manager:removeActionByTag(1, nil)", "CCActionManager::removeActionByTag: the target must not be nil"},
+        {"CCFadeIn:create(1):update(0.5)", "CCAction::update: the action runs on no node; run it with runAction first"},
+        {"CCShow:create():update(1)", "CCAction::update: the action runs on no node; run it with runAction first"},
+        {"CCFollow:create(node):step(0.5)", "CCAction::step: the action runs on no node; run it with runAction first"},
+    };
+    ASSERT_EQ(runLua("node = CCNode:create() node:retain()\n"
+                     "move = CCMoveBy:create(1, ccp(10, 0)) move:retain()\n"
+                     "manager = CCDirector:sharedDirector():getActionManager()"),
+              "");
+    for (const auto& c : cases) {
+        EXPECT_EQ(runLua(c.call), std::string("ASSERT FAILED ON LUA EXECUTE: ") + c.refusal) << c.call;
+    }
+    // An action that runs on a node still takes its clock from a script.
+    EXPECT_EQ(runLua("node:runAction(move)\n"
+                     "move:update(0.5)\n"
+                     "assert(node:getPositionX() == 5, node:getPositionX())\n"
+                     "node:stopAllActions() node:release() move:release()"),
+              "");
+}
+
 // Scripts driving a running scene through the director's real frames.
 class LuaActionFramesTest : public HeadlessViewTest
 {

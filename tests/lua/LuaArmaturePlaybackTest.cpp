@@ -128,4 +128,20 @@ TEST_F(LuaArmaturePlaybackTest, TheHandlerHearsEventsWithTheMovementsOwnSettings
     EXPECT_EQ(runLua("hero:disconnectMovementEventSignal()"), "");
 }
 
+// The shared clock's own play, which the armature animation hides behind its movement play,
+// is reached through the base class.
+TEST_F(LuaArmaturePlaybackTest, TheBaseClockPlaysFromAScript)
+{
+    EXPECT_EQ(runLua(R"(
+        local animation = CCArmature:create("hero"):getAnimation()
+        assert(animation:getIsComplete() and animation:getIsPause() and not animation:getIsPlaying())
+        CCProcessBase.play(animation, nil, 5, 10, 1, 2)
+        assert(animation:getIsPlaying() and not animation:getIsComplete() and not animation:getIsPause())
+        assert(animation:getTweenEasing() == 2, animation:getTweenEasing())
+        local ok, err = pcall(CCProcessBase.play, animation, nil, 5)
+        assert(not ok and err:find("error in function 'play'", 1, true), err)
+    )"),
+              "");
+}
+
 } // namespace fennec_test

@@ -1,5 +1,6 @@
 // Scroll views from scripts: the constants, handlers per event kind through the view's own
 // script delegate, and the misuse errors of the hand-written functions.
+#include "cocoa/CCAutoreleasePool.h"
 #include "extensions/GUI/CCScrollView/CCTableView.h"
 #include "lua/LuaEngineFixture.h"
 #include "tolua++.h"
@@ -81,6 +82,25 @@ TEST_F(LuaScrollViewBindingsTest, MisuseIsAScriptError)
 
 // Both views take exactly (view, function, kind); any other call is refused, naming the first
 // argument that does not fit, and registers nothing.
+// Emptying a view takes its container out of the tree; the view still holds it, and a script
+// can put it back.
+TEST_F(LuaScrollViewBindingsTest, AViewKeepsItsContainerWhenItsChildrenAreRemoved)
+{
+    ASSERT_EQ(runLua("view = CCScrollView:create(CCSize(100, 100)) view:retain()\n"
+                     "container = view:getContainer()\n"
+                     "view:removeAllChildrenWithCleanup(true)"),
+              "");
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(runLua("view:setContentOffset(ccp(0, -5))\n"
+                     "assert(container:getPositionY() == -5)\n"
+                     "assert(rawequal(view:getContainer(), container) and container:getParent() == nil)\n"
+                     "view:setContainer(container)\n"
+                     "assert(rawequal(container:getParent(), view))\n"
+                     "view:release()"),
+              "");
+}
+
 TEST_F(LuaScrollViewBindingsTest, RegisterScriptHandlerTakesExactlyAFunctionAndAKind)
 {
     struct Case
@@ -151,6 +171,26 @@ TEST_F(LuaTableViewBindingsTest, ScriptFunctionsAreTheDataSourceAndTheDelegate)
                      "assert(cell and cell:getIdx() == 9)\n"
                      "view:setContentOffset(CCPoint(0, 0))\n"
                      "assert(view:cellAtIndex(0) ~= nil and recycled > 0)\n"),
+              "");
+}
+
+// A table made with new is refused until initWithViewSize, and then serves cells like one made
+// with create.
+TEST_F(LuaTableViewBindingsTest, ATableFromNewServesCellsOnceInitialised)
+{
+    EXPECT_EQ(runLua("local view = CCTableView:new()\n"
+                     "local ok, err = pcall(view.reloadData, view)\n"
+                     "assert(not ok and err:find('CCTableView::reloadData: not initialised', 1, true), err)\n"
+                     "assert(view:initWithViewSize(CCSize(80, 100)))\n"
+                     "view:setDataSource()\n"
+                     "view:registerScriptHandler(function(t) return 2 end, kNumberOfCellsInTableView)\n"
+                     "view:registerScriptHandler(function(t, i) return 80, 40 end, kTableCellSizeForIndex)\n"
+                     "view:registerScriptHandler(function(t, i) return t:dequeueCell() or CCTableViewCell:new() end,"
+                     " kTableCellSizeAtIndex)\n"
+                     "view:reloadData()\n"
+                     "assert(view:getContentSize().height == 80, view:getContentSize().height)\n"
+                     "assert(view:cellAtIndex(0) and view:cellAtIndex(1))\n"
+                     "view:release()"),
               "");
 }
 

@@ -6,6 +6,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "lua/LuaTextureFixture.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/GLTestContext.h"
@@ -85,6 +86,24 @@ TEST_F(LuaTextureBindingsTest, SpriteFactoriesDispatchOnTheirArguments)
                      "framed:setColor(ccc3(10, 20, 30))\n"
                      "assert(framed:getColor().g == 20)"),
               "");
+}
+
+// A factory that refuses its argument leaves nothing behind: every node holds the director's
+// action manager while it lives, and LeakSanitizer sees anything else (the sanitizer build).
+TEST_F(LuaTextureBindingsTest, RefusedFactoryArgumentsLeakNothing)
+{
+    CCActionManager* manager = CCDirector::sharedDirector()->getActionManager();
+    const unsigned int held = manager->retainCount();
+    EXPECT_EQ(runLua("for i = 1, 3 do\n"
+                     "  local ok, err = pcall(CCSprite.createWithTexture, CCSprite, nil)\n"
+                     "  assert(not ok and err:find('Invalid texture for sprite', 1, true), err)\n"
+                     "end\n"
+                     "local ok, err = pcall(CCArray.createWithObject, CCArray, nil)\n"
+                     "assert(not ok and err:find('Invalid parameter!', 1, true), err)"),
+              "");
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(manager->retainCount(), held);
 }
 
 TEST_F(LuaTextureBindingsTest, SystemFontLabels)

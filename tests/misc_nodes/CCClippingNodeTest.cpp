@@ -247,6 +247,79 @@ TEST_F(CCClippingNodeTest, NinthNestedNodeWarnsOnceAndDrawsUnclipped)
             ::testing::Not(::testing::ContainsRegex("its childs\\.(.|\n)*Nesting more than"))));
 }
 
+TEST_F(CCClippingNodeTest, AStencilThatHoldsItsOwnClippingNodeIsRefused)
+{
+    CCNode* top = CCNode::create();
+    CCClippingNode* clipper = CCClippingNode::create();
+    top->addChild(clipper);
+    const char* message = "setStencil: a clipping node's stencil can't be the node itself or one of its ancestors";
+    EXPECT_MISUSE(clipper->setStencil(clipper), message);
+    EXPECT_MISUSE(clipper->setStencil(top), message);
+}
+
+namespace {
+
+// A chain of `length` nodes hung below `top`; returns the bottom one.
+CCNode* hangChain(CCNode* top, int length)
+{
+    for (int i = 0; i < length; i++) {
+        CCNode* next = CCNode::create();
+        top->addChild(next);
+        top = next;
+    }
+    return top;
+}
+
+} // namespace
+
+// A stencil is no child, so the tree's depth bound alone lets a chain of stencils go on without
+// end: forty stencils, each 3,000 levels deep with the next clipping node at its bottom, would
+// overflow the stack entering and drawing them. The crossing that would pass the bound is
+// skipped with one line; the outer nodes still clip.
+TEST_F(CCClippingNodeTest, AChainOfDeepStencilsStopsAtTheTreesDepthBound)
+{
+    CCClippingNode* outer = CCClippingNode::create();
+    outer->addChild(fullRed());
+    CCClippingNode* clipper = outer;
+    for (int i = 0; i < 40; i++) {
+        CCNode* stencil = CCNode::create();
+        if (i == 0) {
+            stencil->addChild(square(16, 16, 16));
+        }
+        CCClippingNode* next = CCClippingNode::create();
+        hangChain(stencil, 3000)->addChild(next);
+        clipper->setStencil(stencil);
+        clipper = next;
+    }
+    testing::internal::CaptureStdout();
+    const std::vector<uint8_t> pixels = drawFrame(outer);
+    frames.tick();
+    outer->removeFromParent();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string line = "CCClippingNode: the stencil would reach more than 10000 levels below the root through "
+                             "the stencils above it; it is skipped";
+    EXPECT_THAT(out, testing::HasSubstr(line));
+    EXPECT_EQ(out.find(line, out.find(line) + 1), std::string::npos) << out;
+    EXPECT_EQ(redOnlyInside(pixels, 16, 32), "");
+}
+
+// A stencil that comes to hold its clipping node through a later addChild: entering, drawing
+// and leaving end.
+TEST_F(CCClippingNodeTest, AStencilThatLaterHoldsItsClippingNodeEnds)
+{
+    CCNode* stencil = CCNode::create();
+    stencil->addChild(square(0, 0, 8));
+    CCClippingNode* clipper = CCClippingNode::create(stencil);
+    clipper->addChild(fullRed());
+    stencil->addChild(clipper);
+    testing::internal::CaptureStdout();
+    drawFrame(stencil);
+    stencil->removeFromParent();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, testing::HasSubstr("CCClippingNode: the stencil would reach more than 10000 levels"));
+    EXPECT_FALSE(clipper->isRunning());
+}
+
 TEST_F(CCClippingNodeTest, WithoutStencilBufferEverythingDrawsUnclipped)
 {
     EXPECT_EXIT(startWithoutStencilAndDraw(), ::testing::ExitedWithCode(0),

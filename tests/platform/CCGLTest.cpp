@@ -34,7 +34,8 @@ TEST(CCGLTest, GLErrorsAreLoggedWithSourceFunctionAndLine)
     const std::string log = ::testing::internal::GetCapturedStdout();
     const std::string engineLine = "Fennec: OpenGL error 0x0500 in tests/platform/CCGLTest TestBody " +
                                    std::to_string(line) + "\n\n";
-    EXPECT_EQ(log, engineLine + "OpenGL error 0x0500 in -[EAGLView swapBuffers] 42\n");
+    // The platform view's own report is a log line like every other.
+    EXPECT_EQ(log, engineLine + "Fennec: OpenGL error 0x0500 in -[EAGLView swapBuffers] 42\n");
 }
 
 // The check after each draw call runs only where draw checks are on (this program turns them

@@ -3,7 +3,9 @@
 // hears no touch while it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <fstream>
 #include <sstream>
 
@@ -194,6 +196,29 @@ TEST(PlayerAlertTest, EachButtonReachesTheListenerAndTheGameHearsNothingMeanwhil
     }
 }
 
+// An events line "alert N" finds no alert, or no button N: one line says so and the line is
+// dropped, so it does not press the alert that shows later.
+TEST(PlayerAlertTest, AnAlertLineWithoutItsAlertOrButtonIsSaidAndDropped)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", gameWith(std::string(R"(
+local scheduler = CCDirector:sharedDirector():getScheduler()
+local frames, entry = 0, nil
+entry = scheduler:scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames < 4 then return end
+    scheduler:unscheduleScriptEntry(entry)
+)") + kThreeButtons + "end, 0, false)\n"));
+    game.write("events.txt", "2 alert 2\n8 alert 7\n10 alert 3\n");
+    const PlayerRun run = runGame(game, 12, { "--events", game.path() + "events.txt" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.has("Fennec: fennec: events: no alert shows at frame 2; \"alert 2\" is dropped\n")) << run.output;
+    EXPECT_TRUE(run.has("Fennec: fennec: events: the alert at frame 8 has no button 7; the line is dropped\n"))
+        << run.output;
+    EXPECT_TRUE(run.has("CLICKED 3\n")) << run.output;
+    EXPECT_EQ(run.find("CLICKED", run.find("CLICKED") + 1), std::string::npos) << run.output;
+}
+
 // A thousand buttons stand in a column that scrolls, inside the window; a dragged column
 // answers with the button that was dragged into sight.
 TEST(PlayerAlertTest, AThousandButtonsScrollInsideTheWindow)
@@ -263,6 +288,54 @@ TEST(PlayerAlertTest, AHundredKilobyteMessageIsCutToTheWindow)
     const PlayerRun answered = runGame(game, 6, { "--events", game.path() + "events.txt" });
     ASSERT_EQ(answered.status, 0) << answered.output;
     EXPECT_TRUE(answered.has("CLICKED 2\n")) << answered.output;
+}
+
+// The columns of the title's box that hold ink (the title is black on the light panel), as
+// first and last; {-1, -1} for none.
+std::pair<int, int> titleInk(const std::string& title)
+{
+    GameFolder game;
+    game.write("scripts/main.lua", gameWith("CCNative:createAlert('" + title + "', '', 'OK')\n"
+                                            "CCNative:showAlert(listener)\n"));
+    const std::string shotPath = game.scratch() + "title.png";
+    const PlayerRun run = runGame(game, 3, { "--screenshot", shotPath });
+    EXPECT_EQ(run.status, 0) << run.output;
+    Shot shot;
+    if (!shot.read(shotPath))
+        return { -2, -2 };
+    const CCRect box = layoutOf(1).title;
+    std::pair<int, int> ink(-1, -1);
+    for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+        for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
+            if (shot.at(x, y)[0] < 128) {
+                ink.first = ink.first < 0 ? x : ink.first;
+                ink.second = x;
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+// A title is first cut to as many characters as its width could ever hold (no glyph is
+// narrower than a fifth of the font size, and those that take no room at all are not cut
+// off); one of exactly that many shows whole, one more is cut with an ellipsis. Zero-width
+// spaces make such titles that still fit.
+TEST(PlayerAlertTest, ATitleOfExactlyTheLengthThatFitsShowsWhole)
+{
+    const AlertLayout layout = layoutOf(1);
+    const size_t fitting =
+        static_cast<size_t>(std::max(1.0f, layout.title.size.width / (0.2f * layout.titleFontSize))) + 1;
+    std::string zeroWidth;
+    for (size_t i = 0; i < fitting - 4; ++i)
+        zeroWidth += "\xE2\x80\x8B";
+    const std::pair<int, int> plain = titleInk("Quit");
+    ASSERT_GE(plain.first, 0) << "no title";
+    const std::pair<int, int> whole = titleInk("Quit" + zeroWidth);
+    EXPECT_NEAR(whole.first, plain.first, 1) << "an ellipsis widened the title";
+    EXPECT_NEAR(whole.second, plain.second, 1) << "an ellipsis widened the title";
+    const std::pair<int, int> cut = titleInk("Quit" + zeroWidth + "\xE2\x80\x8B");
+    EXPECT_GT(cut.second - cut.first, plain.second - plain.first + 8) << "no ellipsis on the longer title";
 }
 
 // Message boxes wait their turn behind the alert that shows, each with its one OK button.

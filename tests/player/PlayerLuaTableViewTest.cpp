@@ -53,7 +53,7 @@ CCDirector:sharedDirector():runWithScene(scene)
     ASSERT_EQ(run.status, 0) << run.output;
     const char* expected[] = {"EVENT cellTouchBegan 0 true\n", "EVENT cellTouched 0 true\n",
                               "EVENT cellUnhighlight 0 false\n", "EVENT cellTouchBegan 1 true\n",
-                              "EVENT cellTouchEnded 1 true\n", "LuaTableView.touchEnded cell is null ", ",340.000000\n",
+                              "EVENT cellTouchEnded 1 true\n", "Fennec: LuaTableView.touchEnded cell is null ", ",340.000000\n",
                               "KEY 1\n", "KEY 2\n"};
     size_t from = 0;
     for (const char* line : expected) {

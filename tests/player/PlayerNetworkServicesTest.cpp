@@ -43,7 +43,7 @@ CCDirector:sharedDirector():runWithScene(CCScene:create())
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.has("NEWS completed news of the day\n")) << run.output;
     EXPECT_TRUE(run.has("ALERT clicked 2\n")) << run.output;
-    EXPECT_TRUE(run.has("fennec-player: no alert button 9 to choose")) << run.output;
+    EXPECT_TRUE(run.has("fennec: events: the alert at frame 4 has no button 9; the line is dropped")) << run.output;
 }
 
 } // namespace

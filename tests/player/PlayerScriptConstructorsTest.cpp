@@ -1,6 +1,6 @@
 // Every constructor scripts can call (`X:new()`) leaves an object that lives through frames:
-// nodes made that way and never initialised sit in the running scene and draw nothing, and
-// using them, or the other objects made that way, is a Lua error at worst.
+// nodes made that way and never initialised sit in the running scene, draw nothing and ignore
+// touches, and using them, or the other objects made that way, is a Lua error at worst.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,6 +41,12 @@ local nodes = {
     'removeAllChildrenWithCleanup(true)', 'initWithTilesetInfo(autoreleased(CCTMXTilesetInfo:new()), autoreleased(CCTMXLayerInfo:new()), autoreleased(CCTMXMapInfo:new()))'},
   {'CCParticleSystemQuad', 'setTotalParticles(5)', 'resetSystem()', 'stopSystem()', 'initTexCoordsWithRect(CCRect(0, 0, 1, 1))',
     'update(0.1)', 'addParticle()', 'setEmissionRate(3)'},
+  {'CCScrollView', 'getContainer()', 'getViewSize()', 'setViewSize(s)', 'setDirection(1)', 'updateInset()',
+    'setClippingToBounds(true)', 'setTouchEnabled(true)', 'setContainer(CCNode:create())', 'setContentOffset(p)',
+    'getContentOffset()', 'setZoomScale(2)', 'isNodeVisible(CCNode:create())', 'addChild(CCNode:create())',
+    'pause(nil)'},
+  {'CCTableView', 'setVerticalFillOrder(0)', 'setDataSource()', 'setTouchEnabled(true)', 'reloadData()',
+    'cellAtIndex(0)', 'dequeueCell()', 'updateCellAtIndex(0)', 'removeCellAtIndex(0)', 'setContentOffset(p)'},
   {'CCBProxy', 'createCCBReader()', 'readCCBFromFile("missing.ccbi", autoreleased(CCBReader:new()), true)', 'getNodeTypeName(CCNode:create())'},
 }
 local objects = {
@@ -85,6 +91,12 @@ scene:scheduleUpdateWithPriorityLua(function()
       scene:addChild(node)
       made[#made + 1] = node
     end
+    -- Lua owns these two; the scene keeps the nodes when Lua lets go of them.
+    scene:addChild(CCScrollView())
+    scene:addChild(CCTableView:new_local())
+  elseif frame == 3 then
+    collectgarbage()
+    collectgarbage()
   elseif frame == 4 then
     for i, name in ipairs(nodes) do
       use(name, made[i])
@@ -106,12 +118,14 @@ TEST(PlayerScriptConstructorsTest, ObjectsFromNewLiveInARunningSceneDrawNothingA
     GameFolder game;
     game.write("scripts/main.lua", "WRITABLE = '" + game.writable() + "/'\n" + kMainScript);
     const std::string shot = game.scratch() + "shot.png";
-    const PlayerRun run = runGame(game, 8, {"--screenshot", shot});
+    // A finger on the views, which were given touches at frame 4.
+    game.write("events.txt", "6 touch down 1 480 320\n7 touch move 1 490 330\n8 touch up 1 490 330\n");
+    const PlayerRun run = runGame(game, 8, {"--screenshot", shot, "--events", game.path() + "events.txt"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.has("screenshot of frame 8 written to")) << run.output;
     EXPECT_FALSE(run.has("[LUA ERROR]")) << run.output;
     for (const char* name : {"CCAtlasNode", "CCTileMapAtlas", "CCLabelTTF", "CCLabelBMFont", "CCTMXLayer",
-                             "CCParticleSystemQuad", "CCBProxy", "CCBAnimationManager", "CCBReader", "CCCamera",
+                             "CCParticleSystemQuad", "CCScrollView", "CCTableView", "CCBProxy", "CCBAnimationManager", "CCBReader", "CCCamera",
                              "CCImage", "CCTMXLayerInfo", "CCTMXTilesetInfo", "CCTMXMapInfo", "CCBool", "CCInteger",
                              "CCFloat", "CCDouble", "AssetsManager"}) {
         EXPECT_TRUE(run.has(std::string("CHECK ") + name + " used\n")) << name << "\n" << run.output;
@@ -123,6 +137,12 @@ TEST(PlayerScriptConstructorsTest, ObjectsFromNewLiveInARunningSceneDrawNothingA
              "REFUSED CCTMXLayer:tileAt(p) ASSERT FAILED ON LUA EXECUTE: TMXLayer: invalid position\n",
              "REFUSED CCLabelBMFont:addChild(CCSprite:create()) ASSERT FAILED ON LUA EXECUTE: CCSprite is not using "
              "the same texture id\n",
+             "REFUSED CCScrollView:setContainer(CCNode:create()) ASSERT FAILED ON LUA EXECUTE: "
+             "CCScrollView::setContainer: not initialised; make it with create or initWithViewSize first\n",
+             "REFUSED CCScrollView:setContentOffset(p) ASSERT FAILED ON LUA EXECUTE: "
+             "CCScrollView::setContentOffset: not initialised; make it with create or initWithViewSize first\n",
+             "REFUSED CCTableView:reloadData() ASSERT FAILED ON LUA EXECUTE: "
+             "CCTableView::reloadData: not initialised; make it with create or initWithViewSize first\n",
          }) {
         EXPECT_TRUE(run.has(refusal)) << refusal << "\n" << run.output;
     }

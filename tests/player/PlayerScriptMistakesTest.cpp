@@ -234,6 +234,76 @@ TEST_P(PlayerEndlessLoopTest, OneSignalEndsAScriptThatNeverEnds)
 INSTANTIATE_TEST_SUITE_P(Loops, PlayerEndlessLoopTest, ::testing::ValuesIn(endlessLoops()),
                          [](const ::testing::TestParamInfo<EndlessLoop>& info) { return caseName(info.param.name); });
 
+// A game whose scene does `seconds` of work (by the wall clock) when it exits, as the director's
+// end after a signal makes it.
+std::string exitWorkOf(double seconds)
+{
+    return "local socket = require('socket')\n"
+           "local scene = CCScene:create()\n"
+           "scene:registerScriptHandler(function(event)\n"
+           "    if event ~= 'exit' then return end\n"
+           "    print('CHECK exit work started')\n"
+           "    local start = socket.gettime()\n"
+           "    while socket.gettime() - start < " + std::to_string(seconds) + " do end\n"
+           "    print('CHECK exit work done')\n"
+           "end)\n"
+           "CCDirector:sharedDirector():runWithScene(scene)\n"
+           "print('CHECK running')\n";
+}
+
+// Once the frame loop has taken the signal, the game's exit work gets ten seconds, not the
+// one second a script that never returns gets; a second signal during that work ends the
+// process at once. Either way the status is 0, as for every end a signal asked for.
+struct StopBySignal
+{
+    const char* name;
+    double exitWork;
+    int signals;
+    bool workDone;
+};
+
+void PrintTo(const StopBySignal& stop, std::ostream* out)
+{
+    *out << stop.name;
+}
+
+class PlayerStopSignalTest : public ::testing::TestWithParam<StopBySignal>
+{
+};
+
+TEST_P(PlayerStopSignalTest, TheGameEndsWithStatusZero)
+{
+    const StopBySignal& stop = GetParam();
+    GameFolder game;
+    game.write("scripts/main.lua", exitWorkOf(stop.exitWork));
+    int sent = 0;
+    const PlayerRun run = runPlayer(
+        {"--headless", "--writable", game.writable(), game.path()}, {},
+        [&](pid_t pid, const std::string& output) {
+            if (sent == 0 && output.find("CHECK running") != std::string::npos) {
+                kill(pid, SIGTERM);
+                ++sent;
+            } else if (sent == 1 && sent < stop.signals && output.find("CHECK exit work started") != std::string::npos) {
+                kill(pid, SIGTERM);
+                ++sent;
+            }
+        },
+        40);
+    EXPECT_EQ(sent, stop.signals);
+    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.has("signal 15: ending the director")) << run.output;
+    EXPECT_TRUE(run.has("CHECK exit work started")) << run.output;
+    EXPECT_EQ(run.has("CHECK exit work done"), stop.workDone) << run.output;
+    EXPECT_FALSE(run.has("did not stop")) << run.output;
+    EXPECT_EQ(run.has("a second signal: ending the process now"), stop.signals == 2) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, PlayerStopSignalTest,
+                         ::testing::Values(StopBySignal{"two seconds of exit work", 2.0, 1, true},
+                                           StopBySignal{"a second signal during the exit work", 30.0, 2, false}),
+                         [](const ::testing::TestParamInfo<StopBySignal>& info) { return caseName(info.param.name); });
+
 TEST(PlayerScriptMistakesTest, AnEventCoordinateBeyondTheFloatRangeIsRefusedWithItsLine)
 {
     GameFolder game;

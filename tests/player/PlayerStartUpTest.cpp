@@ -232,14 +232,25 @@ TEST(PlayerStartUpTest, AnUnwritableScreenshotIsAFailure)
     EXPECT_TRUE(run.has("deallocing CCDirector")) << run.output;
 }
 
+// Left to itself, SDL reached its off-screen driver (a window nobody sees) without a word, and
+// the Wayland library warned about a runtime directory on the way.
 TEST(PlayerStartUpTest, WithoutADisplayTheWindowFallsBackToHeadless)
 {
     GameFolder game;
     game.write("scripts/main.lua", "CCDirector:sharedDirector():runWithScene(CCScene:create())");
-    const PlayerRun run = runPlayer({ "--fixed-dt", "--frames", "2", "--writable", game.writable(), game.path() },
-                                    { "SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY=" });
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.has("no display for a window; running headless")) << run.output;
+    const std::vector<std::string> noDisplay = { "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" };
+    for (const char* driver : { "SDL_VIDEODRIVER=", "SDL_VIDEODRIVER=x11" }) {
+        SCOPED_TRACE(driver);
+        std::vector<std::string> environment = noDisplay;
+        environment.push_back(driver);
+        const PlayerRun run = runPlayer({ "--fixed-dt", "--frames", "2", "--writable", game.writable(), game.path() },
+                                        environment);
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::string line = "Fennec: fennec: no display for a window; running headless\n";
+        EXPECT_TRUE(run.has(line)) << run.output;
+        EXPECT_EQ(run.find(line), run.output.rfind(line)) << run.output;
+        EXPECT_FALSE(run.has("XDG_RUNTIME_DIR")) << run.output;
+    }
 }
 
 TEST(PlayerStartUpTest, WindowedRunsWhenADisplayExists)

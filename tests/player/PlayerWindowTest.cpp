@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -320,6 +321,100 @@ director:runWithScene(scene)
         EXPECT_NEAR(p[0], probe.r, 2) << "at " << probe.x << "," << probe.yFromTop;
         EXPECT_NEAR(p[1], probe.g, 2) << "at " << probe.x << "," << probe.yFromTop;
     }
+#endif
+}
+
+// A window's frame is drawn straight into the window's own framebuffer, and the screenshot is
+// read from it before the swap. Framebuffers of the game's own (a render texture drawn every
+// frame, the grabber under a grid effect) give the drawing back to the window's framebuffer
+// when they end: the frame in the window is the one a headless run draws into its framebuffer.
+TEST(PlayerWindowTest, AWindowFrameIsTheFrameDrawnHeadless)
+{
+#ifndef FENNEC_TEST_HAS_X11
+    GTEST_SKIP() << "built without the X11 client library";
+#else
+    if (access(kXvfbRun, X_OK) != 0 || access(kXvfb, X_OK) != 0) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    GameFolder game;
+    const uint32_t red[4] = { 0xC00000FFu, 0xC00000FFu, 0xC00000FFu, 0xC00000FFu };
+    const fennec_test::Bytes png = fennec_test::encodePng(fennec_test::quadrantPixels(4, 4, 4, red), 4, 4, 4);
+    game.write("res/red.png", std::string(png.begin(), png.end()));
+    // Blue backdrop; left, a red square under a grid effect that moves nothing; right, a
+    // render texture cleared green with a red square drawn into it every frame.
+    game.write("scripts/main.lua", R"(
+local scene = CCScene:create()
+scene:addChild(CCLayerColor:create(ccc4(0, 0, 160, 255)))
+local effect = CCLayer:create()
+local square = CCSprite:create("red.png")
+square:setScale(20)
+square:setPosition(ccp(240, 320))
+effect:addChild(square)
+scene:addChild(effect)
+effect:runAction(CCShaky3D:create(100, CCSizeMake(4, 4), 0, false))
+local texture = CCRenderTexture:create(128, 128)
+texture:setPosition(ccp(720, 320))
+scene:addChild(texture)
+-- The square drawn into the texture lives under a hidden node: kept alive, drawn only there.
+local holder = CCNode:create()
+holder:setVisible(false)
+scene:addChild(holder)
+local inner = CCSprite:create("red.png")
+inner:setScale(8)
+inner:setPosition(ccp(64, 64))
+holder:addChild(inner)
+scene:scheduleUpdateWithPriorityLua(function()
+    texture:beginWithClear(0, 0.6, 0, 1)
+    inner:visit()
+    texture:endToLua()
+end, 0)
+CCDirector:sharedDirector():runWithScene(scene)
+)");
+    const std::string windowShot = game.scratch() + "window.png";
+    const std::string headlessShot = game.scratch() + "headless.png";
+    const PlayerRun windowRun =
+        runInXvfb(game, { "--fixed-dt", "--frames", "4", "--writable", game.writable(), "--screenshot", windowShot },
+                  [](const std::string&, const std::string&) {});
+    ASSERT_EQ(windowRun.status, 0) << windowRun.output;
+    const PlayerRun headlessRun = fennec_test::runGame(game, 4, { "--screenshot", headlessShot });
+    ASSERT_EQ(headlessRun.status, 0) << headlessRun.output;
+
+    fennec::platform_image::DecodedImage window, headless;
+    const std::string windowPng = game.read("window.png");
+    const std::string headlessPng = game.read("headless.png");
+    ASSERT_TRUE(fennec::platform_image::decodePng(reinterpret_cast<const unsigned char*>(windowPng.data()),
+                                                  windowPng.size(), window));
+    ASSERT_TRUE(fennec::platform_image::decodePng(reinterpret_cast<const unsigned char*>(headlessPng.data()),
+                                                  headlessPng.size(), headless));
+    ASSERT_EQ(window.width, 960u);
+    ASSERT_EQ(window.height, 640u);
+    ASSERT_EQ(headless.width, window.width);
+    ASSERT_EQ(headless.height, window.height);
+    // What each part shows, probed at its centre (x, y from the top), in both frames.
+    const struct {
+        const char* what;
+        int x, y;
+        unsigned char r, g, b;
+    } probes[] = {
+        { "backdrop", 480, 60, 0, 0, 160 },
+        { "square under the grid effect", 240, 320, 192, 0, 0 },
+        { "render texture's clear", 680, 280, 0, 153, 0 },
+        { "square in the render texture", 720, 320, 192, 0, 0 },
+    };
+    for (const auto& probe : probes) {
+        for (const auto* image : { &window, &headless }) {
+            const unsigned char* p = image->pixels.get() + (size_t(probe.y) * image->width + probe.x) * 4;
+            const char* run = image == &window ? "window" : "headless";
+            EXPECT_NEAR(p[0], probe.r, 3) << probe.what << " (" << run << ")";
+            EXPECT_NEAR(p[1], probe.g, 3) << probe.what << " (" << run << ")";
+            EXPECT_NEAR(p[2], probe.b, 3) << probe.what << " (" << run << ")";
+        }
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < size_t(window.width) * window.height * 4; ++i) {
+        differing += std::abs(int(window.pixels[i]) - int(headless.pixels[i])) > 2;
+    }
+    EXPECT_EQ(differing, 0u) << "colour values differing between the window's frame and the headless one";
 #endif
 }
 

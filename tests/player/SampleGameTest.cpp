@@ -251,6 +251,43 @@ TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
     EXPECT_LT(std::max(outside[0], outside[1]), 60) << "the minimap is not clipped to its circle";
 }
 
+// The first command of the README, on a machine without a display, draws the picture the
+// README shows: the same game at the same frame with the same steps. The screenshot program
+// is the script itself, with the player of this build; llvmpipe runs on one thread.
+TEST(SampleGameTest, RunSampleHeadlessDrawsTheReadmePicture)
+{
+    fennec_test::TemporaryDirectory scratch;
+    const std::string repository = std::string(FENNEC_TEST_SOURCE_DIR) + "/..";
+    const PlayerRun run = fennec_test::runProgram(
+        { "/bin/bash", repository + "/tools/run-sample.sh" },
+        { "FENNEC_PLAYER=" FENNEC_PLAYER_PATH, "ALSOFT_DRIVERS=null", "LP_NUM_THREADS=1", "DISPLAY=",
+          "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_DATA_HOME=" + scratch.path() + "data" },
+        nullptr, kLongRunSeconds);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string said = "run-sample: the last frame is in ";
+    const size_t at = run.find(said);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const size_t end = run.output.find('\n', at);
+    const std::string shot = run.output.substr(at + said.size(), end - at - said.size());
+
+    fennec::platform_image::DecodedImage drawn;
+    fennec::platform_image::DecodedImage readme;
+    ASSERT_TRUE(readPng(shot, drawn)) << shot;
+    ASSERT_TRUE(readPng(repository + "/docs/sample-game.png", readme));
+    ASSERT_EQ(drawn.width, readme.width);
+    ASSERT_EQ(drawn.height, readme.height);
+    // Within 8 levels per channel on all but one pixel in a thousand (a real-time run of the
+    // same 600 frames matches 98 %).
+    size_t close = 0;
+    const size_t pixels = size_t(readme.width) * readme.height;
+    for (size_t i = 0; i < pixels; ++i) {
+        const unsigned char* a = drawn.pixels.get() + i * 4;
+        const unsigned char* b = readme.pixels.get() + i * 4;
+        close += std::abs(a[0] - b[0]) <= 8 && std::abs(a[1] - b[1]) <= 8 && std::abs(a[2] - b[2]) <= 8 ? 1 : 0;
+    }
+    EXPECT_GE(close * 1000, pixels * 999) << close << " of " << pixels << " pixels match docs/sample-game.png";
+}
+
 TEST(SampleGameTest, PlaysWithScriptedTouchesAndEndsOnBack)
 {
     fennec_test::TemporaryDirectory scratch;

@@ -1,8 +1,10 @@
-// CCTexture2D on the headless GL context: uploads read back, alignment, formats, sizes.
+// CCTexture2D on the headless GL context: uploads read back, alignment, formats, sizes, and
+// text rendered into new storage or into the storage a texture has.
 #include <gtest/gtest.h>
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
+#include "ccFontDefinition.h"
 #include "platform/ios/CCImage.h"
 #include "shaders/CCGLProgram.h"
 #include "support/ImageFixtures.h"
@@ -222,4 +224,81 @@ TEST_F(CCTexture2DTest, TheConfiguredMaximumSizeHolds)
     EXPECT_NE(text.find("fennec: WARNING: Image (16 x 1) is bigger than the supported 8 x 8"), std::string::npos)
         << text;
     image->release();
+}
+
+namespace {
+
+ccFontDefinition textAt(int size)
+{
+    ccFontDefinition def;
+    def.m_fontName = "Helvetica";
+    def.m_fontSize = size;
+    def.m_alignment = kCCTextAlignmentLeft;
+    return def;
+}
+
+// Texels of `texture` that differ from those `expected` (a texture of its own text) has in its
+// content, or are not clear outside that content.
+int texelsAmiss(CCTexture2D* texture, CCTexture2D* expected)
+{
+    const int wide = int(texture->getPixelsWide());
+    const int high = int(texture->getPixelsHigh());
+    const int expectedWide = int(expected->getPixelsWide());
+    const std::vector<uint8_t> got = readTexture(texture->getName(), wide, high);
+    const std::vector<uint8_t> want = readTexture(expected->getName(), expectedWide, int(expected->getPixelsHigh()));
+    const CCSize content = expected->getContentSizeInPixels();
+    int amiss = 0;
+    for (int y = 0; y < high; ++y) {
+        for (int x = 0; x < wide; ++x) {
+            const bool inContent = x < int(content.width) && y < int(content.height);
+            const uint32_t texel = rgbaAtRow(got, wide, x, y);
+            amiss += texel != (inContent ? rgbaAtRow(want, expectedWide, x, y) : 0u);
+        }
+    }
+    return amiss;
+}
+
+}  // namespace
+
+TEST_F(CCTexture2DTest, StringTexturesTakeNewTextInPlaceAndClearWhatTheOldLeft)
+{
+    ccFontDefinition def = textAt(20);
+    TextureHolder texture;
+    ASSERT_TRUE(texture->initWithString("Wide old text\nin two lines", &def));
+    EXPECT_TRUE(texture->isStringTexture());
+    const GLuint name = texture->getName();
+    const unsigned wide = texture->getPixelsWide();
+    const unsigned high = texture->getPixelsHigh();
+
+    // Smaller: the same storage, the old text cleared around the new.
+    ASSERT_TRUE(texture->updateWithString("ok", &def));
+    TextureHolder ok;
+    ASSERT_TRUE(ok->initWithString("ok", &def));
+    EXPECT_EQ(texture->getName(), name);
+    EXPECT_EQ(texture->getPixelsWide(), wide);
+    EXPECT_EQ(texture->getPixelsHigh(), high);
+    EXPECT_TRUE(texture->getContentSizeInPixels().equals(ok->getContentSizeInPixels()));
+    EXPECT_FLOAT_EQ(texture->getMaxS(), ok->getContentSizeInPixels().width / float(wide));
+    EXPECT_FLOAT_EQ(texture->getMaxT(), ok->getContentSizeInPixels().height / float(high));
+    EXPECT_EQ(texelsAmiss(texture.texture, ok.texture), 0);
+
+    // Larger than the storage: new storage of its size.
+    const char* longer = "A text much longer than the first one was";
+    ASSERT_TRUE(texture->updateWithString(longer, &def));
+    TextureHolder fresh;
+    ASSERT_TRUE(fresh->initWithString(longer, &def));
+    EXPECT_GT(texture->getPixelsWide(), wide);
+    EXPECT_TRUE(texture->getContentSizeInPixels().equals(fresh->getContentSizeInPixels()));
+    EXPECT_EQ(texelsAmiss(texture.texture, fresh.texture), 0);
+
+    // Text that cannot be drawn leaves the texture empty, and the next text is drawn again.
+    def.m_fontSize = 100000;
+    CapturedLog log;
+    EXPECT_FALSE(texture->updateWithString("Hi", &def));
+    EXPECT_EQ(texture->getName(), 0u);
+    EXPECT_TRUE(texture->getContentSizeInPixels().equals(CCSizeZero));
+    EXPECT_NE(log.text().find("CCTexture2D: text of 2 bytes at font size 100000 is beyond"), std::string::npos);
+    def.m_fontSize = 20;
+    ASSERT_TRUE(texture->updateWithString("ok", &def));
+    EXPECT_EQ(texelsAmiss(texture.texture, ok.texture), 0);
 }

@@ -17,6 +17,8 @@
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 #include "textures/TextureTestSupport.h"
+#include "tilemap_parallax_nodes/TileMapFixtures.h"
+#include "sprite_nodes/CCSprite.h"
 
 USING_NS_FN;
 using namespace fennec_test;
@@ -310,4 +312,36 @@ TEST_F(CCTextureCacheTest, RemovalByTextureDropsEveryKey)
     cache()->dumpCachedTextureInfo();
     EXPECT_NE(dump.text().find("fennec: CCTextureCache dumpDebugInfo: 1 textures, for 0 KB (0.00 MB)"),
               std::string::npos);
+}
+
+// A TGA file is tile-map data, never a texture: a sprite from one was nil without a word. One
+// line names the file and says so, and what is wrong with a damaged one besides.
+TEST_F(CCTextureCacheTest, ATGAFileMakesNoTextureAndOneLineSaysWhy)
+{
+    const std::string sound = tgaMap(2, 2, {1, 2, 3, 4}, false, false);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* damage;
+    } cases[] = {
+        {"map.tga", sound, nullptr},
+        {"MAP2.TGA", sound, nullptr},
+        {"short.tga", sound.substr(0, 20), "this one is damaged besides: the file is shorter than its 2 x 2 pixels of 24 bits"},
+        {"header.tga", sound.substr(0, 5), "this one is damaged besides: the file is too short for its header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.write(c.name, c.bytes);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CCSprite::create(c.name), nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string line = "fennec: CCTextureCache: " + game.path() + c.name +
+                                 " makes no texture: TGA files are tile-map data (CCTileMapAtlas), not textures";
+        const size_t at = out.find(line);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find("fennec: CCTextureCache:", at + 1), std::string::npos) << "one line\n" << out;
+        const std::string rest = out.substr(at + line.size(), out.find('\n', at) - at - line.size());
+        EXPECT_EQ(rest, c.damage == nullptr ? "" : std::string("; ") + c.damage);
+    }
 }

@@ -321,11 +321,14 @@ TEST_F(CCTMXXMLParserTest, RefusedDocumentsStopTheParseWithTheirMessage)
     const std::string sizeMessage = "TMX: a layer's width and height must be positive and its cells no more than 4194304";
     const Row rows[] = {
         {layerStart + "  <data encoding=\"csv\">1,2,3,4</data>\n </layer>\n",
-         "TMX tile map: Only base64 and/or gzip/zlib maps are supported"},
+         "TMX tile map: Only base64 and/or gzip/zlib maps are supported ((map text): layer 'l' holds CSV tile data)"},
         {layerStart + "  <data><tile gid=\"1\"/></data>\n </layer>\n",
-         "TMX tile map: Only base64 and/or gzip/zlib maps are supported"},
+         "TMX tile map: Only base64 and/or gzip/zlib maps are supported ((map text): layer 'l' holds XML tile data)"},
+        {layerStart + "  <data encoding=\"base32\">AAAA</data>\n </layer>\n",
+         "TMX tile map: Only base64 and/or gzip/zlib maps are supported ((map text): layer 'l' holds \"base32\" tile "
+         "data)"},
         {layerStart + "  <data encoding=\"base64\" compression=\"bzip2\">AAAA</data>\n </layer>\n",
-         "TMX: unsupported compression method"},
+         "TMX: unsupported compression method ((map text): layer 'l' is compressed with \"bzip2\")"},
         {tmxLayer({"short", 2, 2, {1, 2, 3}}), "TMX: the tile data is shorter than the layer's width x height x 4 bytes"},
         {tmxLayer({"smallZip", 2, 2, {1, 2, 3}, TmxCompression::Zlib}),
          "TMX: the inflated tile data is not the layer's width x height x 4 bytes"},
@@ -340,6 +343,17 @@ TEST_F(CCTMXXMLParserTest, RefusedDocumentsStopTheParseWithTheirMessage)
         SCOPED_TRACE(row.layer);
         EXPECT_MISUSE(CCTMXMapInfo::formatWithXML(oneLayerMap(row.layer).c_str(), ""), row.message);
     }
+    // A map read from a file is named by its full path (the dying process makes its own folder).
+    const std::string path =
+        folder.write("maps/new.tmx", oneLayerMap(" <layer name=\"ground\" width=\"2\" height=\"2\">\n"
+                                                 "  <data encoding=\"csv\">1,2,3,4</data>\n </layer>\n"));
+    EXPECT_DEATH(
+        {
+            routeStdoutToStderr();
+            CCTMXMapInfo::formatWithTMXFile(path.c_str());
+        },
+        ::testing::ContainsRegex("Fennec: Assert failed: TMX tile map: Only base64 and/or gzip/zlib maps are "
+                                 "supported \\(/[^ ]*/maps/new\\.tmx: layer 'ground' holds CSV tile data\\)\n"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 -- The bunnymark's scene in the peer engine: N sprites of one image in one SpriteBatch, each
 -- moved every frame the way bench/bunnymark/game/scripts/main.lua moves them, with the same
--- generated image. `love peer N SIZE [FRAMES]`: after 30 frames it times FRAMES frames
--- (default 300) and prints "fps <value>".
-local count, size, frames = 10000, 2, 300
-local warmUp = 30
+-- generated image. `love peer N SIZE [FRAMES [WARMUP [SECONDS [MOVE]]]]`: after WARMUP frames
+-- (default 30) it times FRAMES frames (default 300), and at least SECONDS of them when given,
+-- and prints "fps <value>". MOVE "no" leaves the sprites where they were put.
+local count, size, frames, warmUp, seconds = 10000, 2, 300, 30, 0
 
 local function image(side)
     -- The pixels of make_images.py: a light square, with a darker border when it has room.
@@ -26,6 +26,9 @@ function love.run()
     count = tonumber(args[1]) or count
     size = tonumber(args[2]) or size
     frames = tonumber(args[3]) or frames
+    warmUp = tonumber(args[4]) or warmUp
+    seconds = tonumber(args[5]) or seconds
+    local move = args[6] ~= "no"
 
     local width, height = love.graphics.getDimensions()
     local gravity = 0.5
@@ -72,17 +75,22 @@ function love.run()
                 return 0
             end
         end
-        step()
+        if move then
+            step()
+        end
         love.graphics.clear(0, 0, 0)
         love.graphics.draw(batch)
         love.graphics.present()
         frame = frame + 1
         if frame == warmUp then
             started = love.timer.getTime()
-        elseif frame == warmUp + frames then
-            print(string.format("fps %.1f", frames / (love.timer.getTime() - started)))
-            io.stdout:flush()
-            return 0
+        elseif started and frame >= warmUp + frames then
+            local elapsed = love.timer.getTime() - started
+            if elapsed >= seconds then
+                print(string.format("fps %.2f", (frame - warmUp) / elapsed))
+                io.stdout:flush()
+                return 0
+            end
         end
     end
 end

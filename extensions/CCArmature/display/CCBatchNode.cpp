@@ -37,6 +37,8 @@ bool CCBatchNode::init()
 void CCBatchNode::addChild(CCNode* child, int zOrder, int tag)
 {
     CCNode::addChild(child, zOrder, tag);
+    if (child->getParent() != this)
+        return;
     if (CCArmature* armature = dynamic_cast<CCArmature*>(child))
         armature->setBatchNode(this);
 }

@@ -1,6 +1,7 @@
 #include "extensions/GUI/CCScrollView/CCScrollView.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "CCDirector.h"
@@ -45,6 +46,7 @@ CCScrollView::CCScrollView()
 
 CCScrollView::~CCScrollView()
 {
+    CC_SAFE_RELEASE(m_pContainer);
     CC_SAFE_RELEASE(m_pTouches);
     for (std::map<int, int>::const_iterator it = m_mapScriptHandler.begin(); it != m_mapScriptHandler.end(); ++it)
         releaseHandler(it->second);
@@ -82,12 +84,14 @@ bool CCScrollView::initWithViewSize(CCSize size, CCNode* container)
     if (!CCLayer::init()) {
         return false;
     }
-    m_pContainer = container;
-    if (!m_pContainer) {
-        m_pContainer = CCLayer::create();
-        m_pContainer->ignoreAnchorPointForPosition(false);
-        m_pContainer->setAnchorPoint(ccp(0.0f, 0.0f));
+    if (!container) {
+        container = CCLayer::create();
+        container->ignoreAnchorPointForPosition(false);
+        container->setAnchorPoint(ccp(0.0f, 0.0f));
     }
+    container->retain();
+    CC_SAFE_RELEASE(m_pContainer);
+    m_pContainer = container;
     setViewSize(size);
     setTouchEnabled(true);
     CC_SAFE_RELEASE(m_pTouches);
@@ -107,6 +111,16 @@ bool CCScrollView::initWithViewSize(CCSize size, CCNode* container)
     return true;
 }
 
+void CCScrollView::checkInitialised(const char* function) const
+{
+    if (isInitialised()) {
+        return;
+    }
+    char reason[160];
+    snprintf(reason, sizeof(reason), "%s: not initialised; make it with create or initWithViewSize first", function);
+    CCAssert(isInitialised(), reason);
+}
+
 void CCScrollView::registerWithTouchDispatcher()
 {
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(), false);
@@ -114,6 +128,8 @@ void CCScrollView::registerWithTouchDispatcher()
 
 bool CCScrollView::isNodeVisible(CCNode* node)
 {
+    checkInitialised("CCScrollView::isNodeVisible");
+    CCAssert(node != NULL, "CCScrollView::isNodeVisible: the node must not be nil");
     const CCPoint offset = getContentOffset();
     const CCSize size = getViewSize();
     const float scale = getZoomScale();
@@ -124,6 +140,7 @@ bool CCScrollView::isNodeVisible(CCNode* node)
 void CCScrollView::pause(CCObject* sender)
 {
     CC_UNUSED_PARAM(sender);
+    checkInitialised("CCScrollView::pause");
     m_pContainer->pauseSchedulerAndActions();
     CCArray* children = m_pContainer->getChildren();
     for (unsigned int i = 0; children && i < children->count(); ++i)
@@ -133,6 +150,7 @@ void CCScrollView::pause(CCObject* sender)
 void CCScrollView::resume(CCObject* sender)
 {
     CC_UNUSED_PARAM(sender);
+    checkInitialised("CCScrollView::resume");
     CCArray* children = m_pContainer->getChildren();
     for (unsigned int i = 0; children && i < children->count(); ++i)
         static_cast<CCNode*>(children->objectAtIndex(i))->resumeSchedulerAndActions();
@@ -152,6 +170,7 @@ void CCScrollView::setTouchEnabled(bool e)
 
 void CCScrollView::setContentOffset(CCPoint offset, bool animated)
 {
+    checkInitialised("CCScrollView::setContentOffset");
     if (animated) {
         setContentOffsetInDuration(offset, kScrollAnimationDuration);
         return;
@@ -170,6 +189,7 @@ void CCScrollView::setContentOffset(CCPoint offset, bool animated)
 
 void CCScrollView::setContentOffsetInDuration(CCPoint offset, float dt)
 {
+    checkInitialised("CCScrollView::setContentOffsetInDuration");
     CCFiniteTimeAction* scroll = CCMoveTo::create(dt, offset);
     CCFiniteTimeAction* expire =
         CCCallFuncN::create(this, callfuncN_selector(CCScrollView::stoppedAnimatedScroll));
@@ -179,11 +199,13 @@ void CCScrollView::setContentOffsetInDuration(CCPoint offset, float dt)
 
 CCPoint CCScrollView::getContentOffset()
 {
+    checkInitialised("CCScrollView::getContentOffset");
     return m_pContainer->getPosition();
 }
 
 void CCScrollView::setZoomScale(float s)
 {
+    checkInitialised("CCScrollView::setZoomScale");
     if (m_pContainer->getScale() == s) {
         return;
     }
@@ -206,6 +228,7 @@ void CCScrollView::setZoomScale(float s)
 
 float CCScrollView::getZoomScale()
 {
+    checkInitialised("CCScrollView::getZoomScale");
     return m_pContainer->getScale();
 }
 
@@ -220,6 +243,7 @@ void CCScrollView::setZoomScale(float s, bool animated)
 
 void CCScrollView::setZoomScaleInDuration(float s, float dt)
 {
+    checkInitialised("CCScrollView::setZoomScaleInDuration");
     if (dt > 0) {
         if (m_pContainer->getScale() != s) {
             runAction(CCActionTween::create(dt, "zoomScale", m_pContainer->getScale(), s));
@@ -231,7 +255,7 @@ void CCScrollView::setZoomScaleInDuration(float s, float dt)
 
 void CCScrollView::updateTweenAction(float value, const char* key)
 {
-    if (key && strcmp(key, "zoomScale") == 0) {
+    if (isInitialised() && key && strcmp(key, "zoomScale") == 0) {
         setZoomScale(value);
     }
 }
@@ -249,6 +273,7 @@ CCNode* CCScrollView::getContainer()
 
 void CCScrollView::setContainer(CCNode* pContainer)
 {
+    checkInitialised("CCScrollView::setContainer");
     if (NULL == pContainer) {
         return;
     }
@@ -262,14 +287,18 @@ void CCScrollView::setContainer(CCNode* pContainer)
         }
         return;
     }
-    // Held across the removal: the new container may already be one of our children.
+    // A container the tree can't take deep enough leaves the view as it is.
+    if (pContainer->getParent() != this && !acceptsSubtree(pContainer)) {
+        return;
+    }
+    // Taken before the removal: the new container may already be one of our children.
     pContainer->retain();
     removeAllChildrenWithCleanup(true);
+    m_pContainer->release();
     m_pContainer = pContainer;
     m_pContainer->ignoreAnchorPointForPosition(false);
     m_pContainer->setAnchorPoint(ccp(0.0f, 0.0f));
     addChild(m_pContainer);
-    pContainer->release();
     setViewSize(m_tViewSize);
 }
 
@@ -298,6 +327,7 @@ CCPoint CCScrollView::maxContainerOffset()
 
 CCPoint CCScrollView::minContainerOffset()
 {
+    checkInitialised("CCScrollView::minContainerOffset");
     return ccp(m_tViewSize.width - m_pContainer->getContentSize().width * m_pContainer->getScaleX(),
                m_tViewSize.height - m_pContainer->getContentSize().height * m_pContainer->getScaleY());
 }
@@ -379,6 +409,8 @@ void CCScrollView::updateInset()
 
 void CCScrollView::addChild(CCNode* child, int zOrder, int tag)
 {
+    CCAssert(child != NULL, "Argument must be non-nil");
+    checkInitialised("CCScrollView::addChild");
     child->ignoreAnchorPointForPosition(false);
     child->setAnchorPoint(ccp(0.0f, 0.0f));
     if (m_pContainer != child) {
@@ -390,11 +422,13 @@ void CCScrollView::addChild(CCNode* child, int zOrder, int tag)
 
 void CCScrollView::addChild(CCNode* child, int zOrder)
 {
+    CCAssert(child != NULL, "Argument must be non-nil");
     addChild(child, zOrder, child->getTag());
 }
 
 void CCScrollView::addChild(CCNode* child)
 {
+    CCAssert(child != NULL, "Argument must be non-nil");
     addChild(child, child->getZOrder(), child->getTag());
 }
 
@@ -472,7 +506,7 @@ void CCScrollView::visit()
 bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event)
 {
     CC_UNUSED_PARAM(event);
-    if (!isVisible()) {
+    if (!isVisible() || !isInitialised()) {
         return false;
     }
     const CCRect frame = getViewRect();
@@ -502,7 +536,7 @@ bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event)
 void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent* event)
 {
     CC_UNUSED_PARAM(event);
-    if (!isVisible() || !m_pTouches->containsObject(touch)) {
+    if (!isVisible() || !isInitialised() || !m_pTouches->containsObject(touch)) {
         return;
     }
     if (m_pTouches->count() == 1 && m_bDragging) {
@@ -556,7 +590,7 @@ void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent* event)
 void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event)
 {
     CC_UNUSED_PARAM(event);
-    if (!isVisible()) {
+    if (!isVisible() || !isInitialised()) {
         return;
     }
     if (m_pTouches->containsObject(touch)) {
@@ -574,7 +608,7 @@ void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event)
 void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent* event)
 {
     CC_UNUSED_PARAM(event);
-    if (!isVisible()) {
+    if (!isVisible() || !isInitialised()) {
         return;
     }
     m_pTouches->removeObject(touch);

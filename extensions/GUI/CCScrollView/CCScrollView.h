@@ -109,6 +109,10 @@ public:
     int getScriptHandler(int nScriptEventType);
 
 protected:
+    // A view made with new and never initialised has no container: it draws nothing, ignores
+    // touches, and the operations that need the container refuse it by name.
+    bool isInitialised() const { return m_pContainer != NULL; }
+    void checkInitialised(const char* function) const;
     void relocateContainer(bool animated);
     void deaccelerateScrolling(float dt);
     void performedAnimatedScroll(float dt);
@@ -121,6 +125,8 @@ protected:
     CCScrollViewDelegate* m_pDelegate;
     CCScrollViewDirection m_eDirection;
     bool m_bDragging;
+    // Retained as well as a child: a script that empties the view (removeAllChildren) leaves
+    // the view a container to scroll, not a freed one.
     fennec::CCNode* m_pContainer;
     bool m_bTouchMoved;
     fennec::CCPoint m_fMaxInset;

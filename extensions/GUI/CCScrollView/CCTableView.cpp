@@ -98,11 +98,21 @@ CCTableView::~CCTableView()
         unregisterScriptHandler(kind);
 }
 
+void CCTableView::checkCellLists(const char* function) const
+{
+    if (hasCellLists()) {
+        return;
+    }
+    char reason[160];
+    snprintf(reason, sizeof(reason), "%s: not initialised; make it with create or initWithViewSize first", function);
+    CCAssert(hasCellLists(), reason);
+}
+
 void CCTableView::setVerticalFillOrder(CCTableViewVerticalFillOrder fillOrder)
 {
     if (m_eVordering != fillOrder) {
         m_eVordering = fillOrder;
-        if (m_pCellsUsed->count() > 0) {
+        if (hasCellLists() && m_pCellsUsed->count() > 0) {
             reloadData();
         }
     }
@@ -115,6 +125,7 @@ void CCTableView::reloadData()
     if (m_bRecyclingForReload) {
         return;
     }
+    checkCellLists("CCTableView::reloadData");
     m_eOldDirection = kCCScrollViewDirectionNone;
     ++m_uReloads;
     // The cells in use are taken out before any recycle handler runs, so that no handler can
@@ -147,6 +158,7 @@ void CCTableView::reloadData()
 
 CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx)
 {
+    checkCellLists("CCTableView::cellAtIndex");
     if (m_pIndices->find(idx) != m_pIndices->end()) {
         return static_cast<CCTableViewCell*>(m_pCellsUsed->objectWithObjectID(idx));
     }
@@ -183,6 +195,7 @@ unsigned int CCTableView::cellCount()
 
 void CCTableView::updateCellAtIndex(unsigned int idx)
 {
+    checkCellLists("CCTableView::updateCellAtIndex");
     if (!isIndexInTable(idx)) {
         return;
     }
@@ -202,6 +215,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx)
 
 void CCTableView::insertCellAtIndex(unsigned int idx)
 {
+    checkCellLists("CCTableView::insertCellAtIndex");
     if (!isIndexInTable(idx)) {
         return;
     }
@@ -231,6 +245,7 @@ void CCTableView::insertCellAtIndex(unsigned int idx)
 
 void CCTableView::removeCellAtIndex(unsigned int idx)
 {
+    checkCellLists("CCTableView::removeCellAtIndex");
     if (!isIndexInTable(idx)) {
         return;
     }
@@ -255,6 +270,7 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
 
 CCTableViewCell* CCTableView::dequeueCell()
 {
+    checkCellLists("CCTableView::dequeueCell");
     if (m_pCellsFreed->count() == 0) {
         return NULL;
     }
@@ -404,6 +420,9 @@ void CCTableView::_updateCellPositions()
 void CCTableView::scrollViewDidScroll(CCScrollView* view)
 {
     (void)view;
+    if (!hasCellLists()) {
+        return;
+    }
     const unsigned int uCountOfItems = cellCount();
     if (0 == uCountOfItems) {
         return;
@@ -472,7 +491,7 @@ void CCTableView::forgetTouchedCell()
 
 bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
 {
-    if (!isVisible()) {
+    if (!isVisible() || !isInitialised() || !hasCellLists()) {
         return false;
     }
     const bool touchResult = CCScrollView::ccTouchBegan(pTouch, pEvent);

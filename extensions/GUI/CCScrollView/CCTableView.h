@@ -99,6 +99,10 @@ public:
     virtual void ccTouchCancelled(fennec::CCTouch* pTouch, fennec::CCEvent* pEvent) override;
 
 protected:
+    // A table made with new has no cell lists until initWithViewSize gives it them (the scroll
+    // view's own initialiser does not).
+    bool hasCellLists() const { return m_pCellsUsed != NULL; }
+    void checkCellLists(const char* function) const;
     long __indexFromOffset(fennec::CCPoint offset);
     unsigned int _indexFromOffset(fennec::CCPoint offset);
     fennec::CCPoint __offsetFromIndex(unsigned int index);

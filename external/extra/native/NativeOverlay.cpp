@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "CCDirector.h"
 #include "base_nodes/CCNode.h"
@@ -204,6 +205,20 @@ AlertLayout layOutAlert(const CCRect& visible, float messageHeight, int buttonCo
     return layout;
 }
 
+std::string alertTextForLog(const char* text)
+{
+    if (text == nullptr)
+        return std::string();
+    const size_t length = std::strlen(text);
+    if (length <= kLoggedAlertTextBytes)
+        return text;
+    // Back to the start of the character the cut falls in.
+    size_t cut = kLoggedAlertTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text, cut) + "... (" + std::to_string(length) + " bytes)";
+}
+
 // ---------------------------------------------------------------- alerts
 
 NativeOverlay* NativeOverlay::shared()
@@ -247,7 +262,7 @@ void NativeOverlay::showMessageBox(const char* message, const char* title)
 {
     if (message == nullptr || title == nullptr)
         return;
-    CCLog("%s: %s", title, message);
+    CCLog("%s: %s", alertTextForLog(title).c_str(), alertTextForLog(message).c_str());
     if (m_alerts.size() >= kMaxWaitingAlerts) {
         CCLog("CCMessageBox: %d alerts wait already; this one is not shown", static_cast<int>(m_alerts.size()));
         return;

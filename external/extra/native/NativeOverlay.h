@@ -7,6 +7,7 @@
 #define FENNEC_EXTRA_NATIVE_NATIVEOVERLAY_H
 
 #include <deque>
+#include <string>
 
 #include "ccTypes.h"
 #include "cocoa/CCGeometry.h"
@@ -52,6 +53,11 @@ struct AlertLayout
 // and at least one row of buttons leave (half the room when the buttons want more); everything
 // stays inside `visible` for any number of buttons.
 AlertLayout layOutAlert(const CCRect& visible, float messageHeight, int buttonCount);
+
+// An alert's text as the log lines show it: whole up to kLoggedAlertTextBytes, else its start
+// (whole characters) and how long it is, so that a script's megabyte message is not logged.
+const size_t kLoggedAlertTextBytes = 256;
+std::string alertTextForLog(const char* text);
 
 class NativeOverlay : public CCTouchDelegate
 {

@@ -2,9 +2,9 @@
 #include "external/luaproxy/ui/LuaTableView.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "external/luaproxy/LuaEventHandler.h"
+#include "platform/CCCommon.h"
 #include "touch_dispatcher/CCTouch.h"
 
 NS_FN_BEGIN
@@ -125,8 +125,7 @@ void LuaTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
     CCTableViewCell* cell = cellForTouch(pTouch);
     if (cell == NULL) {
         const CCPoint location = pTouch->getLocation();
-        printf("LuaTableView.touchEnded cell is null %f,%f\n", location.x, location.y);
-        fflush(stdout);
+        CCLog("LuaTableView.touchEnded cell is null %f,%f", location.x, location.y);
     } else {
         // Held through the calls: a script may reload the table from any of them.
         cell->retain();

@@ -2,6 +2,7 @@
 #include "platform/ios/CCES2Renderer.h"
 
 #include "ccMacros.h"
+#include "platform/CCCommon.h"
 #include "platform_linux/gl/GLSurface.h"
 
 #include <algorithm>
@@ -50,8 +51,7 @@ void ccPrintPendingGLError(const char* method, int line)
 {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
-        printf("OpenGL error 0x%04X in %s %d\n", error, method, line);
-        fflush(stdout);
+        CCLog("OpenGL error 0x%04X in %s %d", error, method, line);
     }
 }
 
@@ -111,13 +111,20 @@ bool CCES2Renderer::initWithDepthFormat(unsigned int depthFormat, unsigned int p
     pixelFormat_ = pixelFormat;
     multiSampling_ = multiSampling;
 
-    glGenFramebuffers(1, &defaultFramebuffer_);
-    CCAssert(defaultFramebuffer_, "Can't create default frame buffer");
-    glGenRenderbuffers(1, &colorRenderbuffer_);
-    CCAssert(colorRenderbuffer_, "Can't create default render buffer");
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderbuffer_);
+    if (context_->hasDrawableFramebuffer()) {
+        // A window's framebuffer 0 is the layer's own storage, with the depth and stencil
+        // buffers the context was made with: frames are drawn straight into it, and the
+        // default framebuffer and colour renderbuffer names stay 0.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        glGenFramebuffers(1, &defaultFramebuffer_);
+        CCAssert(defaultFramebuffer_, "Can't create default frame buffer");
+        glGenRenderbuffers(1, &colorRenderbuffer_);
+        CCAssert(colorRenderbuffer_, "Can't create default render buffer");
+        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderbuffer_);
+    }
 
     if (multiSampling_) {
         GLint maxSamplesAllowed = 0;
@@ -178,12 +185,23 @@ void CCES2Renderer::attachDepthBuffer()
 
 bool CCES2Renderer::resizeFromLayer(CAEAGLLayer* layer)
 {
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
-    if (!layer || !layer->surface || !layer->surface->renderbufferStorageFromDrawable(pixelFormat_)) {
-        platformLog("failed to call context");
+    const bool drawableFramebuffer = context_ && context_->hasDrawableFramebuffer();
+    if (drawableFramebuffer) {
+        // The layer's framebuffer already has the drawable's size.
+        if (!layer || !layer->surface) {
+            platformLog("failed to call context");
+        } else {
+            backingWidth_ = layer->surface->drawableWidth();
+            backingHeight_ = layer->surface->drawableHeight();
+        }
+    } else {
+        glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer_);
+        if (!layer || !layer->surface || !layer->surface->renderbufferStorageFromDrawable(pixelFormat_)) {
+            platformLog("failed to call context");
+        }
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &backingWidth_);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &backingHeight_);
     }
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &backingWidth_);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &backingHeight_);
     platformLog("fennec: surface size: %dx%d", backingWidth_, backingHeight_);
 
     if (multiSampling_ && !giveMultisampleColourStorage()) {
@@ -191,7 +209,9 @@ bool CCES2Renderer::resizeFromLayer(CAEAGLLayer* layer)
     }
     ccPrintPendingGLError(kResizeMethod, __LINE__);
 
-    if (depthFormat_) {
+    // The window's framebuffer has its depth and stencil buffers already; a multisample
+    // framebuffer drawn in its place needs its own.
+    if (depthFormat_ && (!drawableFramebuffer || multiSampling_)) {
         attachDepthBuffer();
     }
     ccPrintPendingGLError(kResizeMethod, __LINE__);

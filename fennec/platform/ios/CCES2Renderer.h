@@ -1,6 +1,6 @@
 // The renderer of the GL view: the engine's framebuffer with its colour renderbuffer,
 // optional depth/stencil and multisample buffers, re-given storage whenever the drawable
-// changes size.
+// changes size. In a window the framebuffer is the window's own (framebuffer 0, names 0).
 #ifndef FENNEC_PLATFORM_IOS_CCES2RENDERER_H
 #define FENNEC_PLATFORM_IOS_CCES2RENDERER_H
 
@@ -59,8 +59,8 @@ private:
     GLSurface* context_;
 };
 
-// Prints a pending GL error as "OpenGL error 0x%04X in %s %d\n" on standard output, the way
-// the platform view and its renderer report them.
+// Logs a pending GL error as "OpenGL error 0x%04X in %s %d" (code, method, line), the way the
+// platform view and its renderer report them.
 void ccPrintPendingGLError(const char* method, int line);
 
 // Resolves the multisample framebuffer bound for reading into the one bound for drawing.

@@ -5,6 +5,8 @@
 
 #include "cocoa/CCObject.h"
 
+#include <string>
+
 NS_FN_BEGIN
 
 // The record through which an image and its platform helpers (decoding, text) exchange sizes,
@@ -86,6 +88,9 @@ public:
                                     bool shadow = false, float shadowOffsetX = 0.0, float shadowOffsetY = 0.0,
                                     float shadowOpacity = 0.0, float shadowBlur = 0.0, bool stroke = false,
                                     float strokeR = 1, float strokeG = 1, float strokeB = 1, float strokeSize = 1);
+    // The font file a game ships, for a font named by its file ("fonts/Title.ttf"): its full
+    // path through the search paths; "" when the name is no font file or the game has none.
+    static std::string shippedFontFile(const char* fontName);
 
     bool saveToFile(const char* pszFilePath, bool bIsToRGB = true);
 

@@ -13,29 +13,18 @@ NS_FN_BEGIN
 
 namespace {
 
-bool hasFontFileExtension(const std::string& name)
+// Labels ask with every new text: the name is looked at where it is, nothing is copied.
+bool hasFontFileExtension(const char* name)
 {
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos) {
+    const char* dot = strrchr(name, '.');
+    if (dot == nullptr || strlen(dot + 1) != 3) {
         return false;
     }
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) {
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    char ext[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        ext[i] = static_cast<char>(tolower(static_cast<unsigned char>(dot[1 + i])));
     }
-    return ext == "ttf" || ext == "otf" || ext == "ttc";
-}
-
-// A font named by its file (as games that ship their own .ttf do) is looked up in the
-// resources; "" when the name is not a font file or the game does not have it.
-std::string shippedFontFile(const char* fontName)
-{
-    if (fontName == nullptr || !hasFontFileExtension(fontName)) {
-        return "";
-    }
-    CCFileUtils* files = CCFileUtils::sharedFileUtils();
-    const std::string fullPath = files->fullPathForFilename(fontName);
-    return files->isFileExist(fullPath) ? fullPath : "";
+    return strcmp(ext, "ttf") == 0 || strcmp(ext, "otf") == 0 || strcmp(ext, "ttc") == 0;
 }
 
 // The platform helper: draws the text described by `info` and hands back the pixels in it.
@@ -43,7 +32,7 @@ bool renderText(const char* text, CCImage::ETextAlign align, const char* fontNam
 {
     platform_text::TextStyle style;
     style.fontName = fontName ? fontName : "";
-    style.fontFile = shippedFontFile(fontName);
+    style.fontFile = CCImage::shippedFontFile(fontName);
     style.fontSize = size;
     style.boxWidth = static_cast<int>(info.width);
     style.boxHeight = static_cast<int>(info.height);
@@ -76,6 +65,17 @@ bool renderText(const char* text, CCImage::ETextAlign align, const char* fontNam
 }
 
 } // namespace
+
+// Games that ship their own .ttf name the font by its file; it is looked up in the resources.
+std::string CCImage::shippedFontFile(const char* fontName)
+{
+    if (fontName == nullptr || !hasFontFileExtension(fontName)) {
+        return "";
+    }
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string fullPath = files->fullPathForFilename(fontName);
+    return files->isFileExist(fullPath) ? fullPath : "";
+}
 
 bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, ETextAlign eAlignMask,
                              const char* pFontName, int nSize)

@@ -5,10 +5,11 @@
 #include <cxxabi.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
+
+#include "platform/CCCommon.h"
 
 static int s_function_ref_id = 0;
 
@@ -238,7 +239,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_pushinteger(L, refid);
     lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
-        printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
+        fennec::CCLog("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p", refid, ptr);
         lua_settop(L, top);
         return -1;
     }
@@ -263,8 +264,8 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
 
     void** block = static_cast<void**>(lua_touserdata(L, -1));
     if (block == nullptr) {
-        printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr,
-               type);
+        fennec::CCLog("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s", refid, ptr,
+                      type);
         lua_settop(L, top);
         return -1;
     }

@@ -12,7 +12,12 @@
 //
 // Hooks must not use their connection (SQLite forbids it), and nothing may close the
 // connection or finalize a statement that is running under a callback: those calls raise Lua
-// errors instead of pulling the ground from under SQLite.
+// errors instead of pulling the ground from under SQLite. Callbacks that run SQL which calls
+// callbacks again nest at most kMaxNestedCallbacks deep.
+//
+// A backup is known to both its databases: closing either end finishes it first, as SQLite
+// requires of the target and as a backup a script holds on to would otherwise do later, on a
+// connection already gone.
 #include "scripting/lua/lua_extensions/lsqlite3.h"
 
 #include <cctype>
@@ -42,12 +47,41 @@ const char kModuleVersion[] = "0.9.5";
 // connection pointer.
 const char kLiveDatabasesKey = 0;
 
+// SQLite calls back into scripts on the C stack of the statement that runs, and a callback may
+// run SQL that calls callbacks again: a function whose own query calls it, a collation that
+// queries another database. Every level holds SQLite's and Lua's frames, so a runaway
+// recursion would end in an overflow. Past this depth a callback is not run and fails as a
+// script error would (a function's statement ends with an SQL error); until the callbacks have
+// unwound to the outermost one no nested callback runs again, or one that starts two more at
+// every level would try every branch of its tree on the way back out.
+const int kMaxNestedCallbacks = 128;
+const char kNestedTooDeep[] =
+    "sqlite callback refused: callbacks nested 128 deep (a callback that runs its own SQL again?)";
+thread_local int t_nestedCallbacks = 0;
+thread_local bool t_refusingNestedCallbacks = false;
+
+// Whether a callback may start now; when it does, the caller counts it in t_nestedCallbacks
+// while it runs.
+bool admitsNestedCallback()
+{
+    if (t_nestedCallbacks == 0) {
+        t_refusingNestedCallbacks = false;
+        return true;
+    }
+    if (t_nestedCallbacks < kMaxNestedCallbacks && !t_refusingNestedCallbacks)
+        return true;
+    t_refusingNestedCallbacks = true;
+    return false;
+}
+
 struct Statement;
+struct Backup;
 
 struct Database
 {
     sqlite3* handle;
     Statement* statements; // the open ones, newest first
+    Backup* backups;       // the unfinished ones this database is either end of
     lua_State* L;          // the thread that last called in: callbacks run on it
     int callbackDepth;     // SQL functions and exec rows running now: they may run SQL
     int hookDepth;         // hooks, handlers and collations running now: they may not
@@ -67,11 +101,22 @@ struct Statement
     bool running;   // inside sqlite3_step
 };
 
+// A backup sits in two lists, its target's and its source's: ends[0] is the target's link,
+// ends[1] the source's.
+struct BackupLink
+{
+    Backup* previous;
+    Backup* next;
+};
+
 struct Backup
 {
     sqlite3_backup* handle;
     Database* target;
     Database* source;
+    BackupLink ends[2];
+    bool closedUnder; // finished because one of its databases closed
+    int finishCode;   // what that finish gave
 };
 
 void clearPendingError(Database* database)
@@ -153,12 +198,64 @@ int finalizeStatement(Statement* statement)
     return code;
 }
 
+// ---- backups' links ------------------------------------------------------------------------
+
+// Which of its two lists links the backup into the database's.
+BackupLink& linkIn(Backup* backup, const Database* database)
+{
+    return backup->ends[backup->target == database ? 0 : 1];
+}
+
+void linkBackup(Backup* backup)
+{
+    for (Database* database : {backup->target, backup->source}) {
+        BackupLink& link = linkIn(backup, database);
+        link.previous = nullptr;
+        link.next = database->backups;
+        if (database->backups != nullptr)
+            linkIn(database->backups, database).previous = backup;
+        database->backups = backup;
+    }
+}
+
+void unlinkBackup(Backup* backup)
+{
+    for (Database* database : {backup->target, backup->source}) {
+        BackupLink& link = linkIn(backup, database);
+        if (link.previous != nullptr)
+            linkIn(link.previous, database).next = link.next;
+        else
+            database->backups = link.next;
+        if (link.next != nullptr)
+            linkIn(link.next, database).previous = link.previous;
+        link.previous = nullptr;
+        link.next = nullptr;
+    }
+}
+
+int finishBackup(Backup* backup)
+{
+    if (backup->handle == nullptr)
+        return SQLITE_OK;
+    unlinkBackup(backup);
+    const int code = sqlite3_backup_finish(backup->handle);
+    backup->handle = nullptr;
+    return code;
+}
+
 void forgetDatabase(lua_State* L, Database* database);
 
 // `L` is the thread doing the closing; an aggregate left unfinished lets go of its data on it.
 int closeDatabase(lua_State* L, Database* database)
 {
     database->L = L;
+    // The target of a backup must not close under it, and a source would linger until a
+    // backup the script may never finish is collected.
+    while (database->backups != nullptr) {
+        Backup* backup = database->backups;
+        backup->finishCode = finishBackup(backup);
+        backup->closedUnder = true;
+    }
     while (database->statements != nullptr)
         finalizeStatement(database->statements);
     clearPendingError(database);
@@ -849,6 +946,10 @@ int execRow(void* context, int columns, char** values, char** names)
 {
     ExecCall* call = static_cast<ExecCall*>(context);
     lua_State* L = call->L;
+    if (!admitsNestedCallback()) {
+        setPendingError(call->database, kNestedTooDeep);
+        return 1;
+    }
     if (!lua_checkstack(L, 4)) {
         lua_pushstring(L, "exec: Lua stack overflow");
         call->failed = true;
@@ -871,7 +972,9 @@ int execRow(void* context, int columns, char** values, char** names)
         lua_rawseti(L, -2, i + 1);
     }
     ++call->database->callbackDepth;
+    ++t_nestedCallbacks;
     const int status = lua_pcall(L, 4, 1, 0);
+    --t_nestedCallbacks;
     --call->database->callbackDepth;
     call->database->L = L;
     if (status != 0) {
@@ -1057,9 +1160,17 @@ int runProtected(Database* database, lua_CFunction body, CallbackFrame* frame, F
     const bool hook = policy != kResultError;
     lua_State* L = database->L;
     const int top = lua_gettop(L);
-    ++(hook ? database->hookDepth : database->callbackDepth);
-    const int status = lua_cpcall(L, body, frame);
-    --(hook ? database->hookDepth : database->callbackDepth);
+    int status = LUA_ERRRUN;
+    // Finalizing and resetting run no script: they may always go on.
+    if (database->quiet > 0 || admitsNestedCallback()) {
+        ++(hook ? database->hookDepth : database->callbackDepth);
+        ++t_nestedCallbacks;
+        status = lua_cpcall(L, body, frame);
+        --t_nestedCallbacks;
+        --(hook ? database->hookDepth : database->callbackDepth);
+    } else {
+        lua_pushstring(L, kNestedTooDeep);
+    }
     if (status != 0) {
         const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error in an sqlite callback";
         if (policy == kResultError) {
@@ -1759,21 +1870,11 @@ Backup* toBackup(lua_State* L)
 Backup* checkBackup(lua_State* L)
 {
     Backup* backup = toBackup(L);
+    if (backup->closedUnder)
+        luaL_argerror(L, 1, "attempt to use sqlite backup of a closed database");
     if (backup->handle == nullptr)
         luaL_argerror(L, 1, "attempt to use finished sqlite backup");
-    if (backup->target->handle == nullptr || backup->source->handle == nullptr)
-        luaL_argerror(L, 1, "attempt to use sqlite backup of a closed database");
     return backup;
-}
-
-// A closed database lingers until its backups are finished, which this does.
-int finishBackup(Backup* backup)
-{
-    if (backup->handle == nullptr)
-        return SQLITE_OK;
-    const int code = sqlite3_backup_finish(backup->handle);
-    backup->handle = nullptr;
-    return code;
 }
 
 int backup_step(lua_State* L)
@@ -1781,7 +1882,13 @@ int backup_step(lua_State* L)
     Backup* backup = checkBackup(L);
     enterDatabase(L, backup->target);
     enterDatabase(L, backup->source);
-    lua_pushinteger(L, sqlite3_backup_step(backup->handle, clampToInteger<int>(luaL_optnumber(L, 2, -1))));
+    // A busy handler may run inside the step; neither database may close under it.
+    ++backup->target->hookDepth;
+    ++backup->source->hookDepth;
+    const int code = sqlite3_backup_step(backup->handle, clampToInteger<int>(luaL_optnumber(L, 2, -1)));
+    --backup->target->hookDepth;
+    --backup->source->hookDepth;
+    lua_pushinteger(L, code);
     return 1;
 }
 
@@ -1797,15 +1904,25 @@ int backup_pagecount(lua_State* L)
     return 1;
 }
 
+// After a close finished the backup, its finish gives the code that finish had, once.
 int backup_finish(lua_State* L)
 {
     Backup* backup = toBackup(L);
+    if (backup->closedUnder) {
+        backup->closedUnder = false;
+        lua_pushinteger(L, backup->finishCode);
+        return 1;
+    }
     if (backup->handle == nullptr)
         return luaL_argerror(L, 1, "attempt to use finished sqlite backup");
+    if (backup->target->hookDepth > 0 || backup->source->hookDepth > 0)
+        return luaL_error(L, "attempt to finish an sqlite backup from inside a callback of its databases");
     lua_pushinteger(L, finishBackup(backup));
     return 1;
 }
 
+// Collected in the same cycle as its databases, in either order: a database closed first has
+// finished it already.
 int backup_gc(lua_State* L)
 {
     finishBackup(toBackup(L));
@@ -1837,6 +1954,9 @@ int lsqlite_backup_init(lua_State* L)
     backup->handle = handle;
     backup->target = target;
     backup->source = source;
+    backup->closedUnder = false;
+    backup->finishCode = SQLITE_OK;
+    linkBackup(backup);
     luaL_getmetatable(L, kBackupType);
     lua_setmetatable(L, -2);
     // Both databases live at least as long as the backup.
@@ -1864,6 +1984,7 @@ int pushDatabase(lua_State* L, sqlite3* handle, int code)
     Database* database = static_cast<Database*>(lua_newuserdata(L, sizeof(Database)));
     database->handle = handle;
     database->statements = nullptr;
+    database->backups = nullptr;
     database->L = L;
     database->callbackDepth = 0;
     database->hookDepth = 0;

@@ -27,6 +27,7 @@
 #include "platform/FileServiceFixture.h"
 #include "platform_linux/plist/UserDefaultsStore.h"
 #include "support/RecordingScriptEngine.h"
+#include "support/ScopedEnvironment.h"
 #include "support/UpdatePackageFixture.h"
 #include "support/network/TestCertificates.h"
 #include "support/network/TestHttpServer.h"
@@ -551,31 +552,156 @@ TEST_F(AssetsManagerTest, HugeOrSilentVersionFilesAreNetworkErrors)
     startServer();
     TestResponse silent;
     silent.silent = true;
+    const std::string versionUrl = server->url("/version");
     const struct
     {
         TestResponse response;
-        const char* logged;
-        unsigned int timeout;
+        std::string logged;
+        unsigned int connectionTimeout;
+        unsigned int transferTimeout;
     } cases[] = {
         // The test server takes its time to start sending so much.
-        { ok(std::string(100 * 1024 * 1024, '7')), "the version file is longer than 4096 bytes", 30 },
-        { silent, "can not get version file content, error code is 28", 1 },
+        { ok(std::string(100 * 1024 * 1024, '7')), "the version file is longer than 4096 bytes", 0, 30 },
+        // A server that accepts and never answers holds the check no longer than the
+        // connection time-out, whatever the transfer time-out says.
+        { silent,
+          "can not get version file content, error code is 28 (time-out: " + versionUrl +
+              " gave no version text within 1 s",
+          1, 30 },
+        { silent, "can not get version file content, error code is 28 (time-out: " + versionUrl, 0, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
         script->calls.clear();
         routes.set("/version", c.response);
         auto manager = makeManager();
-        manager->setTransferTimeout(c.timeout);
+        manager->setConnectionTimeout(c.connectionTimeout);
+        manager->setTransferTimeout(c.transferTimeout);
         // The logged reason shows which limit ended the transfer (28 is the transfer
         // library's time-out); a limit not applied would leave the check waiting.
         testing::internal::CaptureStdout();
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(manager->checkUpdate());
-        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.logged), std::string::npos);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (c.response.silent) {
+            EXPECT_LT(waited, std::chrono::seconds(10));
+        }
         frame();
         EXPECT_EQ(events(), std::vector<std::string>{ "errorNetwork" });
     }
     server->stop();
+}
+
+TEST_F(AssetsManagerTest, OversizedOrCutShortDownloadsAreStoppedAndLeaveNoFile)
+{
+    startServer();
+    publish({ { "marker.txt", "v2" } });
+    const std::string good = readWholeFile(home.path() + "built.zip");
+    const std::string packageUrl = server->url("/package.zip");
+    TestResponse endless = ok(std::string(64 * 1024, 'z'));
+    endless.endless = true;
+    TestResponse announced = ok(std::string(2 * 1024 * 1024, 'z'));
+    TestResponse cut = ok(good);
+    cut.announcedLength = static_cast<long long>(good.size()) + 1000;
+    const std::string tooLarge = "AssetsManager: the package " + packageUrl +
+                                 " is larger than 1048576 bytes; the download is stopped and the partial file deleted";
+    const struct
+    {
+        const char* name;
+        TestResponse package;
+        std::string logged;
+    } cases[] = {
+        { "endless body of no announced length", endless, tooLarge },
+        { "announced length above the limit", announced, tooLarge },
+        { "body cut short", cut,
+          "error when download package " + packageUrl + " (transfer closed with 1000 bytes remaining to read)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        routes.set("/package.zip", c.package);
+        script->calls.clear();
+        auto manager = makeManager();
+        manager->setMaxPackageSize(1024 * 1024);
+        testing::internal::CaptureStdout();
+        manager->update();
+        const std::string outcome = runUntilDone();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(outcome, "errorNetwork");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (c.package.body.size() > 1024 * 1024 && !c.package.endless) {
+            // Refused on its announced length, before any of its body counts as progress.
+            std::vector<std::string> texts = events();
+            texts.pop_back();
+            for (const std::string& text : texts)
+                EXPECT_EQ(text, "0");
+        }
+        EXPECT_FALSE(exists(work + "fennec-update-temp-package.zip"));
+        EXPECT_EQ(defaults()->getStringForKey("downloaded-version-code"), "");
+        EXPECT_EQ(installed("marker.txt"), "v1");
+    }
+    server->stop();
+}
+
+TEST_F(AssetsManagerTest, StoppingMidUnpackKeepsThePackageAndTheRecordedVersion)
+{
+    startServer();
+    // Hundreds of folders before the one file: a stop lands between entries.
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.push_back({ "d" + std::to_string(i) + "/", "", true });
+    entries.push_back({ "marker.txt", "v2" });
+    publish(entries);
+    // A download completed by an earlier run: the update goes straight to unpacking it.
+    mkdir(work.c_str(), 0755);
+    const std::string package = work + "fennec-update-temp-package.zip";
+    std::ofstream(package, std::ios::binary) << readWholeFile(home.path() + "built.zip");
+    defaults()->setStringForKey("downloaded-version-code", "2");
+
+    auto manager = makeManager();
+    manager->update();
+    manager.reset();
+
+    EXPECT_TRUE(exists(package)) << "a stopped unpacking is no fault of the package";
+    EXPECT_EQ(defaults()->getStringForKey("downloaded-version-code"), "2");
+    EXPECT_EQ(defaults()->getStringForKey("current-version-code"), "1");
+    EXPECT_EQ(installed("marker.txt"), "v1");
+
+    // The next run unpacks what is there, without downloading it again.
+    script->calls.clear();
+    manager = makeManager();
+    manager->update();
+    ASSERT_EQ(runUntilDone(), "success");
+    EXPECT_EQ(installed("marker.txt"), "v2");
+    EXPECT_EQ(hits("/package.zip"), 0);
+}
+
+TEST_F(AssetsManagerTest, APrivateAuthorityIsTrustedWhenSslCertFileNamesIt)
+{
+    // Not the authority the test binary trusts by itself: only the environment vouches for it.
+    const TestCertificateAuthority authority("Fennec Private CA");
+    identity = authority.issueForLocalHost();
+    server.reset(new TestHttpServer([this](const RecordedRequest& r) { return routes.answer(r); }, identity.get()));
+    publish({ { "marker.txt", "v2" } });
+    const std::string pem = home.path() + "private-ca.pem";
+    authority.writePemFile(pem);
+    auto manager = makeManager();
+    ScopedEnvironment noBundle("CURL_CA_BUNDLE"), noFile("SSL_CERT_FILE");
+
+    // Verification is on: without the authority the version check fails.
+    EXPECT_FALSE(manager->checkUpdate());
+    frame();
+    EXPECT_EQ(events(), std::vector<std::string>{ "errorNetwork" });
+
+    script->calls.clear();
+    {
+        ScopedEnvironment trusted("SSL_CERT_FILE", pem);
+        manager->update();
+        ASSERT_EQ(runUntilDone(), "success");
+    }
+    EXPECT_EQ(installed("marker.txt"), "v2");
+    EXPECT_EQ(hits("/package.zip"), 1);
 }
 
 } // namespace

@@ -99,6 +99,33 @@ TEST_F(CCArmatureTest, BonesAreBuiltParentFirstAndLinkedByParentName)
                   "CCBone::addChild: a bone takes no node children (use addChildBone or addDisplay)");
 }
 
+// Bones update their children recursively: a chain of parents as deep as the node tree may grow
+// is built, the next bone below it is refused with one line and stays out of the armature, and
+// the chain updates.
+TEST_F(CCArmatureTest, ABoneChainStopsAtTheDepthBound)
+{
+    CCArmature* armature = CCArmature::create();
+    std::string parent;
+    for (int level = 0; level <= static_cast<int>(kCCNodeMaxDepth); ++level) {
+        const std::string name = "b" + std::to_string(level);
+        armature->addBone(CCBone::create(name.c_str()), parent.c_str());
+        parent = name;
+    }
+    const std::string deepest = "b" + std::to_string(static_cast<int>(kCCNodeMaxDepth));
+    ASSERT_NE(armature->getBone(deepest.c_str()), nullptr);
+    testing::internal::CaptureStdout();
+    armature->addBone(CCBone::create("past"), deepest.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("fennec: CCBone::addChildBone: a bone can't sit more than 10000 bones below its top bone "
+                       "('past' was not added below '" + deepest + "')"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(armature->getBone("past"), nullptr);
+    EXPECT_EQ(armature->getChildrenCount(), kCCNodeMaxDepth + 1);
+    armature->getBone(deepest.c_str())->setPosition(ccp(1, 1));
+    armature->update(1.0f / 60);
+}
+
 TEST_F(CCArmatureTest, UnregisteredNamesAndMissingMovementsAreMisuse)
 {
     registerHero();
@@ -694,4 +721,50 @@ TEST_F(CCArmatureTest, ArmatureDisplaysThatLoopLeaveTheDisplayEmpty)
     to->changeDisplayByIndex(0, false);
     ASSERT_NE(to->getChildArmature(), nullptr);
     EXPECT_EQ(to->getChildArmature()->getBone("back")->getChildArmature(), nullptr);
+}
+
+// Armatures shown inside armatures nest 32 deep: the 33rd is refused as a loop would be, with
+// one log line naming the chain, and its display stays empty.
+TEST_F(CCArmatureTest, ArmatureDisplaysNestThirtyTwoDeepAndNoDeeper)
+{
+    const struct {
+        const char* prefix;
+        int length;
+        int built;
+        bool refused;
+    } cases[] = {
+        {"at", 32, 32, false},
+        {"past", 33, 32, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        // prefix0 shows prefix1 in its bone "inner", which shows prefix2, ... down to the last.
+        for (int i = 0; i < c.length; ++i) {
+            CCBoneData* inner = ArmaturePlaybackFixture::bone("inner", "", {});
+            if (i + 1 < c.length) {
+                CCArmatureDisplayData* display = CCArmatureDisplayData::create();
+                display->displayName = c.prefix + std::to_string(i + 1);
+                inner->addDisplayData(display);
+            }
+            registerArmature(c.prefix + std::to_string(i), {inner}, {});
+        }
+        CCArmature* outer = nullptr;
+        const std::string first = c.prefix + std::string("0");
+        const std::string log = fennec_test::loggedBy([&] { outer = CCArmature::create(first.c_str()); });
+        ASSERT_NE(outer, nullptr);
+        int built = 1;
+        CCArmature* level = outer;
+        for (int i = 0; level != nullptr && i + 1 < c.length; ++i) {
+            CCBone* inner = level->getBone("inner");
+            inner->changeDisplayByIndex(0, false);
+            level = inner->getChildArmature();
+            built += level != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(built, c.built);
+        const std::string last = "-> '" + std::string(c.prefix) + std::to_string(c.length - 1) + "')";
+        EXPECT_EQ(log.find("fennec: CCArmature: armature displays loop or nest too deeply ('" + std::string(c.prefix) +
+                           "0' -> ") != std::string::npos && log.find(last) != std::string::npos,
+                  c.refused)
+            << log;
+    }
 }

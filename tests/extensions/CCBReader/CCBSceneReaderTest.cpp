@@ -687,6 +687,37 @@ TEST_F(SceneReaderTest, AReadWithItsNestedFilesBuildsAtMostTheNodeBudget)
     EXPECT_NE(reader->readNodeGraphFromFile("fan15"), nullptr);
 }
 
+// The budget counts every node, the root included: a file of exactly 65,536 is read whole,
+// one more and nothing is.
+TEST_F(SceneReaderTest, OneFileBuildsExactlyTheNodeBudget)
+{
+    const unsigned int budget = CCBReader::kMaxNodesPerRead;
+    for (const unsigned int nodes : {budget, budget + 1})
+    {
+        SCOPED_TRACE(nodes);
+        SceneFile f;
+        f.root = sceneNode("CCNode", {}, std::vector<SceneNode>(nodes - 1, sceneNode("CCNode")));
+        write("flat.ccbi", f);
+        CCBReader* reader = newReader();
+        reader->setCCBRootPath(folder.path().c_str());
+        ::testing::internal::CaptureStdout();
+        CCNode* root = reader->readNodeGraphFromFile("flat");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        if (nodes <= budget)
+        {
+            ASSERT_NE(root, nullptr) << log;
+            EXPECT_EQ(root->getChildrenCount(), nodes - 1);
+            EXPECT_THAT(log, Not(HasSubstr("builds more than")));
+        }
+        else
+        {
+            EXPECT_EQ(root, nullptr);
+            EXPECT_THAT(log, HasSubstr("CCBReader: " + folder.path() + "flat.ccbi builds more than " +
+                                       std::to_string(budget) + " nodes with its nested files"));
+        }
+    }
+}
+
 TEST_F(SceneReaderTest, ARootThatIsItsOwnDocumentOutletOrCallbackIsFreedWithItsTree)
 {
     SceneFile outlet;

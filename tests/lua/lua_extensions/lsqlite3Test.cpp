@@ -345,6 +345,77 @@ TEST_F(LuaSqliteTest, CallbackErrorsEndTheStatementAndLeaveTheDatabaseWhole)
     )lua"), "");
 }
 
+// A callback whose SQL calls it again recursed through SQLite's frames until the stack ran
+// out. The recursion stops 128 callbacks deep, through one database or two, as an SQL error
+// the callbacks above pass on; one that branches at every level is not tried branch by branch
+// on the way out; and the databases go on working.
+TEST_F(LuaSqliteTest, CallbacksThatRunSQLCallingThemAgainStopAtTheNestingBound)
+{
+    EXPECT_EQ(run(R"lua(
+        local a, b = sqlite3.open_memory(), sqlite3.open_memory()
+        local depth, deepest, calls = 0, 0, 0
+        -- Runs the SQL one level down, passing a failure on as this callback's own error.
+        local function deeper(db, sql, callback)
+            depth = depth + 1
+            calls = calls + 1
+            deepest = math.max(deepest, depth)
+            local code = db:exec(sql, callback)
+            depth = depth - 1
+            if code ~= sqlite3.OK then error(db:errmsg(), 0) end
+            return 0
+        end
+        local twoRows = "SELECT v FROM (SELECT 'x' AS v UNION ALL SELECT 'y') ORDER BY v COLLATE "
+        local cases = {
+            {"function", function()
+                a:create_function("again", 0, function() deeper(a, "SELECT again()") end)
+                return a:exec("SELECT again()"), a:errmsg()
+            end},
+            {"exec row callback", function()
+                -- A row callback's error is exec's own.
+                local function row() return deeper(a, "SELECT 1", row) end
+                return sqlite3.ERROR, failure(a.exec, a, "SELECT 1", row)
+            end},
+            {"functions of two databases", function()
+                a:create_function("fa", 0, function() deeper(b, "SELECT fb()") end)
+                b:create_function("fb", 0, function() deeper(a, "SELECT fa()") end)
+                return a:exec("SELECT fa()"), a:errmsg()
+            end},
+            {"collations, a new database at every level", function()
+                -- A collation may not use its own database, but it may open another.
+                local function newLevel()
+                    local db = sqlite3.open_memory()
+                    db:create_collation("c", function() deeper(newLevel(), twoRows .. "c") return 0 end)
+                    return db
+                end
+                local top = newLevel()
+                return top:exec(twoRows .. "c"), top:errmsg()
+            end},
+            {"two branches at every level", function()
+                a:create_function("twice", 0, function()
+                    deeper(a, "SELECT twice()")
+                    deeper(a, "SELECT twice()")
+                end)
+                return a:exec("SELECT twice()"), a:errmsg()
+            end, 400},
+        }
+        for _, case in ipairs(cases) do
+            local name, start, mostCalls = unpack(case)
+            depth, deepest, calls = 0, 0, 0
+            local code, message = start()
+            check(name .. ": failed", code ~= sqlite3.OK, true)
+            check(name .. ": message", message:find("callbacks nested 128 deep", 1, true) ~= nil, true)
+            check(name .. ": deepest", deepest, 128)
+            check(name .. ": calls", calls <= (mostCalls or 128), true)
+            for _, db in ipairs({a, b}) do
+                check(name .. ": usable", db:exec("CREATE TABLE IF NOT EXISTS t (v); INSERT INTO t VALUES (1)"), sqlite3.OK)
+                check(name .. ": rows", firstRow(db, "SELECT count(*) FROM t") > 0, true)
+            end
+        end
+        a:close()
+        b:close()
+    )lua"), "");
+}
+
 TEST_F(LuaSqliteTest, HooksAndHandlersSeeEveryChange)
 {
     EXPECT_EQ(run(R"lua(
@@ -450,6 +521,54 @@ TEST_F(LuaSqliteTest, BackupCopiesOneDatabaseIntoAnother)
         collectgarbage()
         collectgarbage()
         target:close()
+    )lua"), "");
+}
+
+// A backup left unfinished when its target closed was finished later by its collector, on the
+// freed connection (under the sanitizer: a use after free). Closing either end finishes it
+// first; the other end goes on, and the backup says why it can do no more.
+TEST_F(LuaSqliteTest, ClosingEitherDatabaseFinishesItsBackupsFirst)
+{
+    EXPECT_EQ(run(R"lua(
+        local setup = sqlite3.open(dbPath)
+        setup:exec("CREATE TABLE b (v); INSERT INTO b VALUES ('copied')")
+        setup:close()
+        for _, closing in ipairs({"target", "source"}) do
+            for _, finishing in ipairs({"finished by the script", "left to the collector"}) do
+                local name = closing .. " closed, " .. finishing
+                local function halfDone()
+                    local ends = {source = sqlite3.open(dbPath), target = sqlite3.open_memory()}
+                    local backup = sqlite3.backup_init(ends.target, "main", ends.source, "main")
+                    check(name .. ": one page", backup:step(1), sqlite3.OK)
+                    check(name .. ": close", ends[closing]:close(), sqlite3.OK)
+                    check(name .. ": step", failure(backup.step, backup, -1):find("closed database", 1, true) ~= nil, true)
+                    local other = ends[closing == "target" and "source" or "target"]
+                    check(name .. ": other end", other:exec("CREATE TABLE IF NOT EXISTS o (v)"), sqlite3.OK)
+                    if finishing == "finished by the script" then
+                        check(name .. ": finish", backup:finish(), sqlite3.OK)
+                        check(name .. ": finish again", failure(backup.finish, backup):find("finished sqlite backup", 1, true) ~= nil, true)
+                        other:close()
+                    end
+                end
+                halfDone()
+                collectgarbage()
+                collectgarbage()
+            end
+        end
+        -- A database in the middle of a backup's step can't be closed from a busy handler.
+        local source, target = sqlite3.open(dbPath), sqlite3.open_memory()
+        local locker = sqlite3.open(dbPath)
+        locker:exec("BEGIN EXCLUSIVE")
+        local backup = sqlite3.backup_init(target, "main", source, "main")
+        local refused
+        source:busy_handler(function() refused = failure(target.close, target) return false end)
+        check("busy step", backup:step(-1), sqlite3.BUSY)
+        check("close refused", refused ~= nil and refused:find("inside one of its callbacks", 1, true) ~= nil, true)
+        locker:exec("COMMIT")
+        check("step after", backup:step(-1), sqlite3.DONE)
+        check("finish after", backup:finish(), sqlite3.OK)
+        check("copy", firstRow(target, "SELECT v FROM b"), "copied")
+        for _, db in ipairs({locker, source, target}) do db:close() end
     )lua"), "");
 }
 

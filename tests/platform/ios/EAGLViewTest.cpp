@@ -112,23 +112,36 @@ TEST_P(EAGLViewTest, LayoutGivesBuffersTheDeviceSizeAndDrawsAFrame)
              reinterpret_cast<uintptr_t>(renderer()));
     EXPECT_EQ(renderer()->description(), expected);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, renderer()->defaultFramebuffer());
+    // A window is drawn into directly (but for SDL's offscreen driver, whose fixed-size
+    // pbuffer cannot follow the window): its framebuffer 0 is the default framebuffer, with
+    // the depth and stencil bits the context was made with.
+    EXPECT_EQ(m_pSurface->hasDrawableFramebuffer(),
+              GetParam() == GLSurfaceBackend::Window && fennec_test::testVideoDriver() != "offscreen");
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), renderer()->defaultFramebuffer());
+    if (m_pSurface->hasDrawableFramebuffer()) {
+        EXPECT_EQ(renderer()->defaultFramebuffer(), 0u);
+        EXPECT_EQ(renderer()->colorRenderbuffer(), 0u);
+    } else {
+        EXPECT_NE(renderer()->defaultFramebuffer(), 0u);
+        EXPECT_EQ(renderbufferParameter(renderer()->colorRenderbuffer(), GL_RENDERBUFFER_INTERNAL_FORMAT),
+                  GL_RGBA8_OES);
+    }
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     GLint depthBits = 0, stencilBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
     EXPECT_EQ(depthBits, 24);
     EXPECT_EQ(stencilBits, 8);
-    EXPECT_EQ(renderbufferParameter(renderer()->colorRenderbuffer(), GL_RENDERBUFFER_INTERNAL_FORMAT),
-              GL_RGBA8_OES);
 }
 
 TEST_P(EAGLViewTest, PresentKeepsTheFrameForReadBack)
 {
     ASSERT_NO_FATAL_FAILURE(open(48, 32, 1.0f));
+    m_pSurface->setKeepsPresentedFrames(true);
     m_pView->layoutIfNeeded();
     // The layout's frame cleared to blue; paint the top half red the way GL counts rows.
-    glBindFramebuffer(GL_FRAMEBUFFER, renderer()->defaultFramebuffer());
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 16, 48, 16);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
@@ -137,6 +150,14 @@ TEST_P(EAGLViewTest, PresentKeepsTheFrameForReadBack)
     glDisable(GL_SCISSOR_TEST);
 
     EXPECT_EQ(m_pSurface->presentedFramebuffer(), renderer()->defaultFramebuffer());
+    if (m_pSurface->hasDrawableFramebuffer()) {
+        // The frame went straight into the window's framebuffer, which holds nothing
+        // defined after the swap and is where the next frame draws: the read gives the
+        // frame as it was presented, read before the swap.
+        EXPECT_EQ(renderer()->defaultFramebuffer(), 0u);
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     const std::vector<uint8_t> frame = m_pSurface->readPixels();
     ASSERT_EQ(frame.size(), 48u * 32u * 4u);
     const uint8_t red[4] = {255, 0, 0, 255};
@@ -150,9 +171,12 @@ TEST_P(EAGLViewTest, PresentKeepsTheFrameForReadBack)
 TEST_P(EAGLViewTest, ResizeLaysOutAgainAndKeepsTheDepthBuffer)
 {
     ASSERT_NO_FATAL_FAILURE(open(64, 48, 1.0f));
+    m_pSurface->setKeepsPresentedFrames(true);
     m_pView->layoutIfNeeded();
+    // A window's depth and stencil buffers are its framebuffer's own: the renderer makes none.
+    const bool ownFramebuffer = !m_pSurface->hasDrawableFramebuffer();
     const GLuint depth = renderer()->depthBuffer();
-    ASSERT_NE(depth, 0u);
+    EXPECT_EQ(depth != 0u, ownFramebuffer);
 
     m_pView->layoutSubviews();
     EXPECT_EQ(renderer()->depthBuffer(), depth) << "same size, same depth buffer";
@@ -162,11 +186,19 @@ TEST_P(EAGLViewTest, ResizeLaysOutAgainAndKeepsTheDepthBuffer)
     EXPECT_EQ(s_nFramesDrawn, 3);
     EXPECT_EQ(renderer()->depthBuffer(), depth);
     EXPECT_TRUE(m_pView->surfaceSize().equals(CCSizeMake(80, 40)));
-    EXPECT_EQ(renderbufferParameter(depth, GL_RENDERBUFFER_WIDTH), 80);
-    EXPECT_EQ(renderbufferParameter(depth, GL_RENDERBUFFER_HEIGHT), 40);
+    if (ownFramebuffer) {
+        EXPECT_EQ(renderbufferParameter(depth, GL_RENDERBUFFER_WIDTH), 80);
+        EXPECT_EQ(renderbufferParameter(depth, GL_RENDERBUFFER_HEIGHT), 40);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, renderer()->defaultFramebuffer());
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
+    if (!ownFramebuffer) {
+        // The window system resizes the window's own framebuffer, and the driver takes the
+        // new size at a swap: the frame after that one is drawn at the new size.
+        m_pView->swapBuffers();
+        m_pView->layoutSubviews();
+    }
     m_pView->swapBuffers();
     const std::vector<uint8_t> frame = m_pSurface->readPixels();
     const uint8_t blue[4] = {0, 0, 255, 255};
@@ -176,6 +208,7 @@ TEST_P(EAGLViewTest, ResizeLaysOutAgainAndKeepsTheDepthBuffer)
 TEST_P(EAGLViewTest, MultisamplingUsesAtMostTheDeviceMaximum)
 {
     ASSERT_NO_FATAL_FAILURE(open(32, 32, 1.0f, true, 64));
+    m_pSurface->setKeepsPresentedFrames(true);
     GLint maxSamples = 0;
     glGetIntegerv(0x8D57, &maxSamples);
     EXPECT_EQ(renderer()->samplesToUse(), static_cast<unsigned>(std::min(maxSamples, 64)));

@@ -2,6 +2,7 @@
 #include "platform_linux/gl/GLSurface.h"
 #include "platform/CCGL.h"
 #include "support/GLTestContext.h"
+#include "support/MisuseCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -139,13 +140,15 @@ TEST(GLSurfaceDeathTest, NoEGLDisplayFailsWithALogLineInsteadOfCrashing)
 {
     EXPECT_EXIT(
         {
+            // The log line goes to standard output, which the death test does not read.
+            fennec_test::routeStdoutToStderr();
             setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1);
             setenv("__EGL_VENDOR_LIBRARY_DIRS", "/nonexistent", 1);
             GLSurfaceSettings settings;
             GLSurface* surface = GLSurface::create(settings);
             exit(surface == nullptr ? 3 : 0);
         },
-        ::testing::ExitedWithCode(3), "fennec: EGL: ");
+        ::testing::ExitedWithCode(3), "Fennec: fennec: EGL: ");
 }
 
 TEST(GLSurfaceDeathTest, HeadlessNeedsNoDisplayServer)

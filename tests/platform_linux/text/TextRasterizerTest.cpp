@@ -377,3 +377,210 @@ TEST(TextRasterizer, CaretStopsFollowTheDrawnAdvances)
     EXPECT_EQ(stops[1], stops[0]) << "the mark stands with its base";
     EXPECT_GT(stops[2], stops[1]);
 }
+
+namespace {
+
+// The machine has a colour emoji font (fonts-noto-color-emoji, see tools/install-deps.sh): a
+// bitmap font with one fixed size, drawn scaled to the text's size.
+const char* const kPartyPopper = "\xF0\x9F\x8E\x89";  // U+1F389
+
+// Inked pixels in columns [fromX, toX) that no shade of the fill colour gives: a premultiplied
+// shade is the fill colour times its alpha.
+int untintedPixels(const TextBitmap& b, const TextStyle& style, int fromX, int toX)
+{
+    int untinted = 0;
+    for (uint32_t y = 0; y < b.height; ++y) {
+        for (int x = std::max(fromX, 0); x < std::min(toX, int(b.width)); ++x) {
+            const unsigned char* p = &b.pixels[(size_t(y) * b.width + x) * 4];
+            bool shade = true;
+            for (int c = 0; c < 3; ++c) {
+                shade = shade && std::abs(p[c] - style.fillColor[c] * p[3]) <= 2.0f;
+            }
+            untinted += p[3] > 128 && !shade;
+        }
+    }
+    return untinted;
+}
+
+TextStyle tinted(int size, float r, float g, float b)
+{
+    TextStyle s = styleOf(size);
+    s.fillColor[0] = r;
+    s.fillColor[1] = g;
+    s.fillColor[2] = b;
+    return s;
+}
+
+} // namespace
+
+TEST(TextRasterizer, ColourEmojiKeepTheirColoursBesideTintedText)
+{
+    const std::string text = std::string("Go ") + kPartyPopper;
+    std::vector<float> stops;
+    ASSERT_TRUE(measureCaretStops(text.c_str(), styleOf(24), stops));
+    ASSERT_EQ(stops.size(), 5u);
+    const int emojiLeft = int(stops[3]);
+
+    const TextStyle redStyle = tinted(24, 1, 0, 0);
+    const TextBitmap red = render(text.c_str(), redStyle);
+    const TextBitmap blue = render(text.c_str(), tinted(24, 0, 0, 1));
+    // The Latin letters take the fill colour and nothing else.
+    for (uint32_t y = 0; y < red.height; ++y) {
+        for (int x = 0; x < emojiLeft; ++x) {
+            const unsigned char* p = &red.pixels[(size_t(y) * red.width + x) * 4];
+            ASSERT_EQ(p[1], 0) << x << "," << y;
+            ASSERT_EQ(p[2], 0) << x << "," << y;
+        }
+    }
+    // The emoji is a picture of its own colours, not the tint and not a missing-glyph box
+    // (which would be drawn in the tint).
+    EXPECT_GT(untintedPixels(red, redStyle, emojiLeft, int(red.width)), 100);
+    int colourful = 0;
+    for (uint32_t y = 0; y < red.height; ++y) {
+        for (int x = emojiLeft; x < int(red.width); ++x) {
+            const unsigned char* p = &red.pixels[(size_t(y) * red.width + x) * 4];
+            colourful += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
+        }
+    }
+    EXPECT_GT(colourful, 50) << "the emoji lost its colours";
+    int sameInBoth = 0;
+    int inked = 0;
+    for (uint32_t y = 0; y < red.height; ++y) {
+        for (int x = emojiLeft + 1; x < int(red.width); ++x) {
+            const size_t i = (size_t(y) * red.width + x) * 4;
+            inked += red.pixels[i + 3] > 0;
+            sameInBoth += red.pixels[i + 3] > 0 && std::equal(&red.pixels[i], &red.pixels[i + 4], &blue.pixels[i]);
+        }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(sameInBoth, inked) << "the fill colour tinted the emoji";
+    for (size_t i = 0; i < size_t(red.width) * red.height; ++i) {
+        const unsigned char* p = &red.pixels[i * 4];
+        ASSERT_TRUE(p[0] <= p[3] && p[1] <= p[3] && p[2] <= p[3]) << "pixel " << i << " is not premultiplied";
+    }
+
+    // Drawn at the text's size: about an em tall, twice as tall at twice the size.
+    const Ink at20 = inkOf(render(kPartyPopper, styleOf(20)));
+    const Ink at40 = inkOf(render(kPartyPopper, styleOf(40)));
+    const int height20 = at20.bottom - at20.top + 1;
+    const int height40 = at40.bottom - at40.top + 1;
+    EXPECT_GE(height20, 16);
+    EXPECT_LE(height20, 26);
+    EXPECT_NEAR(height40, 2 * height20, 3);
+}
+
+// Skin tones belong to the emoji before them: one picture, one cluster. U+261D is in the
+// system font as well, which lacks the tones: the pair goes to the emoji font together.
+TEST(TextRasterizer, SkinTonesMakeOnePictureWithTheirEmoji)
+{
+    const char* const bases[] = {"\xF0\x9F\x91\x8D", "\xE2\x98\x9D"};  // U+1F44D, U+261D
+    const char* const tones[] = {"\xF0\x9F\x8F\xBB", "\xF0\x9F\x8F\xBC", "\xF0\x9F\x8F\xBD", "\xF0\x9F\x8F\xBE",
+                                 "\xF0\x9F\x8F\xBF"};  // U+1F3FB ... U+1F3FF
+    const TextStyle style = styleOf(20);
+    const int emojiWidth = render(kPartyPopper, style).textWidth;
+    for (const char* base : bases) {
+        for (const char* tone : tones) {
+            const std::string pair = std::string(base) + tone;
+            const TextBitmap drawn = render(pair.c_str(), style);
+            EXPECT_EQ(drawn.textWidth, emojiWidth) << "U+" << std::hex << int(base[0] & 0xFF) << " " << pair;
+            EXPECT_GT(untintedPixels(drawn, style, 0, int(drawn.width)), 100) << pair;
+            std::vector<float> stops;
+            ASSERT_TRUE(measureCaretStops(pair.c_str(), style, stops));
+            ASSERT_EQ(stops.size(), 3u) << pair;
+            EXPECT_EQ(stops[1], 0.0f) << pair << ": the tone stands apart from its emoji";
+        }
+    }
+}
+
+// Each character the system font lacks comes from a font that has it, however many different
+// fallback fonts one process (or one text) needs.
+TEST(TextRasterizer, EachFallbackFontDrawsWhatItHas)
+{
+    const TextStyle style = styleOf(20);
+    const TextBitmap box = render("\xF4\x8F\xBF\xBD", style);  // U+10FFFD, in no font
+    const char* const ideograph = "\xE6\x97\xA5";               // 日, from the CJK font
+    for (int round = 0; round < 2; ++round) {
+        const TextBitmap cjk = render(ideograph, style);
+        EXPECT_FALSE(samePixels(cjk, box)) << "round " << round;
+        EXPECT_NEAR(cjk.textWidth, 20, 1) << "round " << round;
+        const TextBitmap emoji = render(kPartyPopper, style);
+        EXPECT_GT(untintedPixels(emoji, style, 0, int(emoji.width)), 100) << "round " << round;
+    }
+    const std::string mixed = std::string(ideograph) + kPartyPopper + ideograph;
+    const TextBitmap both = render(mixed.c_str(), style);
+    EXPECT_EQ(both.textWidth, 2 * render(ideograph, style).textWidth + render(kPartyPopper, style).textWidth);
+    EXPECT_GT(untintedPixels(both, style, 0, int(both.width)), 100);
+}
+
+// A symbol after fallback text stays with the fallback font only when that font has it.
+// U+2318 is in the system font and not in the CJK font.
+TEST(TextRasterizer, SymbolsAfterFallbackTextComeFromAFaceThatHasThem)
+{
+    const TextStyle style = styleOf(20);
+    const TextBitmap ideograph = render("\xE6\x97\xA5", style);
+    const TextBitmap symbol = render("\xE2\x8C\x98", style);
+    const TextBitmap both = render("\xE6\x97\xA5\xE2\x8C\x98", style);
+    ASSERT_EQ(both.height, symbol.height);
+    ASSERT_EQ(both.textWidth, ideograph.textWidth + symbol.textWidth);
+    // The symbol's pixels are those it has alone, not the CJK font's missing-glyph box.
+    int differing = 0;
+    for (uint32_t y = 0; y < symbol.height; ++y) {
+        for (int x = 0; x < symbol.textWidth; ++x) {
+            differing += symbol.pixels[(size_t(y) * symbol.width + x) * 4 + 3] !=
+                         both.pixels[(size_t(y) * both.width + ideograph.textWidth + x) * 4 + 3];
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(TextRasterizer, TextTooLargeIsRefusedWithTheSizeItNeeds)
+{
+    TextBitmap out;
+    const std::string longText(100000, 'x');
+    EXPECT_FALSE(rasterizeText(longText.c_str(), styleOf(12), out));
+    EXPECT_GT(out.refusedWidth, uint64_t(kMaxTextBitmapSide));
+    EXPECT_GT(out.refusedHeight, 12u);
+    EXPECT_LT(out.refusedHeight, 40u);
+    EXPECT_EQ(out.pixels, nullptr);
+
+    // A font too large for any bitmap is refused before it is measured or drawn.
+    EXPECT_FALSE(rasterizeText("Hi", styleOf(1000000000), out));
+    EXPECT_EQ(out.refusedWidth, 0u);
+    EXPECT_EQ(out.refusedHeight, 1000000000u);
+
+    // The limit a style sets holds, and a text within it is drawn.
+    TextStyle small = styleOf(12);
+    small.maxSide = 32;
+    EXPECT_FALSE(rasterizeText("A line wider than 32 pixels", small, out));
+    EXPECT_GT(out.refusedWidth, 32u);
+    EXPECT_TRUE(rasterizeText("ok", small, out));
+    EXPECT_EQ(out.refusedWidth, 0u);
+    EXPECT_LE(out.width, 32u);
+}
+
+// Faces at their sizes and drawn glyphs are kept between texts, a face at several sizes at
+// once, and dropped when many sizes pass: each size draws at its own size, and what is drawn
+// stays the same. (Sizes no other test uses: nothing of theirs is kept yet.)
+TEST(TextRasterizer, EachSizeDrawsAtItsOwnSizeAndTheSameAfterOthers)
+{
+    const char* const text = "Wq% \xE6\x97\xA5";
+    render("a", styleOf(23));  // the face at 23 first, then at 37
+    const TextBitmap large = render(text, styleOf(37));
+    const TextBitmap small = render(text, styleOf(23));
+    EXPECT_NEAR(small.textWidth * 37.0, large.textWidth * 23.0, 2 * 37.0);
+    const Ink smallInk = inkOf(small);
+    const Ink largeInk = inkOf(large);
+    EXPECT_NEAR((smallInk.bottom - smallInk.top + 1) * 37.0, (largeInk.bottom - largeInk.top + 1) * 23.0, 3 * 37.0);
+
+    TextStyle stroked = styleOf(23);
+    stroked.stroke = true;
+    stroked.strokeSize = 1.0f;
+    const TextBitmap smallStroked = render(text, stroked);
+    for (int size = 5; size < 60; ++size) {
+        TextStyle other = styleOf(size);
+        other.fontName = size % 3 == 0 ? "DejaVu Serif" : size % 3 == 1 ? "DejaVu Sans Mono" : "DejaVu Sans";
+        render(text, other);
+    }
+    EXPECT_TRUE(samePixels(render(text, styleOf(23)), small));
+    EXPECT_TRUE(samePixels(render(text, stroked), smallStroked));
+}

@@ -254,6 +254,24 @@ TEST_F(UITextFieldTest, ArrowsHomeAndEndMoveTheCaretAndShiftSelects)
     field->resignFirstResponder();
 }
 
+TEST_F(UITextFieldTest, ASelectionIsHeldInsideTheText)
+{
+    field->setText("ab\xC3\xA9" "cd");  // five characters
+    const struct {
+        NSRange range;
+        const char* selection;  // caret|location,length
+    } rows[] = {
+        {NSRange{2, 100}, "5|2,3"},
+        {NSRange{0, 5}, "5|0,5"},
+        {NSRange{9, 2}, "5|5,0"},
+        {NSRange{1, 0}, "1|1,0"},
+    };
+    for (const auto& row : rows) {
+        field->setSelectedRange(row.range);
+        EXPECT_EQ(selectionOf(*field), row.selection) << row.range.location << "," << row.range.length;
+    }
+}
+
 TEST_F(UITextFieldTest, DeletingTakesTheSelectionElseOneCharacterEitherSide)
 {
     field->addToView(platformView());
@@ -292,8 +310,11 @@ TEST_F(UITextFieldTest, CopyCutAndPasteGoThroughTheClipboard)
     EXPECT_EQ(platform_clipboard::clipboardText(), "\xC3\xA9\xE2\x82\xAC");
     EXPECT_EQ(field->text(), "one \xC3\xA9\xE2\x82\xAC two");
 
+    // Cut copies what it takes, whatever the clipboard held.
+    platform_clipboard::setClipboardText("other");
     field->editingKey(UITextEditingKey::Cut, false);
     EXPECT_EQ(field->text(), "one  two");
+    EXPECT_EQ(platform_clipboard::clipboardText(), "\xC3\xA9\xE2\x82\xAC");
     field->editingKey(UITextEditingKey::Home, false);
     delegate.log.clear();
     field->editingKey(UITextEditingKey::Paste, false);

@@ -8,6 +8,8 @@
 #include <openssl/x509v3.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 // The engine's transfers trust this authority in the test binary only (see TestTrustHook.h).
@@ -102,15 +104,30 @@ std::string TlsIdentity::certificatePem() const
 
 const TestCertificateAuthority& TestCertificateAuthority::shared()
 {
-    static const TestCertificateAuthority* authority = new TestCertificateAuthority();
+    static const TestCertificateAuthority* authority = new TestCertificateAuthority("Fennec Test CA");
     return *authority;
 }
 
-TestCertificateAuthority::TestCertificateAuthority()
+TestCertificateAuthority::TestCertificateAuthority(const std::string& commonName)
 {
     EVP_PKEY* key = makeKey();
-    m_identity.reset(new TlsIdentity(makeCertificate("Fennec Test CA", key, nullptr, true, nullptr), key));
+    m_identity.reset(new TlsIdentity(makeCertificate(commonName.c_str(), key, nullptr, true, nullptr), key));
     m_pem = m_identity->certificatePem();
+}
+
+void TestCertificateAuthority::writePemFile(const std::string& path) const
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << m_pem;
+    if (!file)
+        throw std::runtime_error("test certificates: cannot write " + path);
+}
+
+void TestCertificateAuthority::writeIntoHashedFolder(const std::string& folder) const
+{
+    char name[32];
+    snprintf(name, sizeof(name), "/%08lx.0", X509_subject_name_hash(m_identity->certificate()));
+    writePemFile(folder + name);
 }
 
 std::unique_ptr<TlsIdentity> TestCertificateAuthority::issueForLocalHost() const

@@ -1,6 +1,7 @@
 // Certificates for the test servers, made at run time with OpenSSL: one certificate
 // authority for the test process (trusted by the engine's transfers through the test-only
-// trust hook), and server identities signed by it or by nobody.
+// trust hook), private authorities that only the environment can make trusted, and server
+// identities signed by one of them or by nobody.
 #ifndef FENNEC_TESTS_SUPPORT_NETWORK_TESTCERTIFICATES_H
 #define FENNEC_TESTS_SUPPORT_NETWORK_TESTCERTIFICATES_H
 
@@ -35,6 +36,8 @@ class TestCertificateAuthority
 public:
     // The test process's authority, made on first use.
     static const TestCertificateAuthority& shared();
+    // A private authority: the engine trusts it only when the environment names it.
+    explicit TestCertificateAuthority(const std::string& commonName);
 
     const TlsIdentity& identity() const { return *m_identity; }
     const std::string& certificatePem() const { return m_pem; }
@@ -44,8 +47,13 @@ public:
     // Signed by this authority, but for another host name only.
     std::unique_ptr<TlsIdentity> issueForHost(const std::string& dnsName) const;
 
+    // Writes the certificate as a PEM file, for SSL_CERT_FILE or CURL_CA_BUNDLE.
+    void writePemFile(const std::string& path) const;
+    // Writes it into the folder under the hashed name the TLS library looks it up by, for
+    // SSL_CERT_DIR.
+    void writeIntoHashedFolder(const std::string& folder) const;
+
 private:
-    TestCertificateAuthority();
 
     std::unique_ptr<TlsIdentity> m_identity;
     std::string m_pem;

@@ -23,6 +23,8 @@ namespace fennec_test {
 
 namespace {
 
+const size_t kEndlessCeiling = 32 * 1024 * 1024;
+
 const char* reasonOf(int status)
 {
     switch (status) {
@@ -246,7 +248,9 @@ void TestHttpServer::serve(int fd)
     }
     const std::string body = response.gzip ? deflateBytes(response.body, 31) : response.body;
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonOf(response.status) + "\r\n";
-    if (!response.unannouncedLength)
+    if (response.announcedLength >= 0)
+        head += "Content-Length: " + std::to_string(response.announcedLength) + "\r\n";
+    else if (!response.unannouncedLength && !response.endless)
         head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     head += "Connection: close\r\n";
     if (response.gzip)
@@ -254,6 +258,15 @@ void TestHttpServer::serve(int fd)
     for (const auto& header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     head += "\r\n";
+    if (response.endless) {
+        if (!connection.write(head))
+            return;
+        size_t sent = 0;
+        while (!m_stopping.load() && !body.empty() && sent < kEndlessCeiling && connection.write(body))
+            sent += body.size();
+        ERR_clear_error();
+        return;
+    }
     if (response.bodyDelayMilliseconds > 0 && !body.empty()) {
         if (!connection.write(head + body.substr(0, 1)) || !waitOrStop(response.bodyDelayMilliseconds))
             return;

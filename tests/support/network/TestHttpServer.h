@@ -45,6 +45,12 @@ struct TestResponse
     bool silent = false;
     // No Content-Length: the body ends when the connection closes.
     bool unannouncedLength = false;
+    // Content-Length says this many bytes, whatever the body holds (a body cut short).
+    long long announcedLength = -1;
+    // No Content-Length, and the body (the given bytes, over and over) goes on until the
+    // client hangs up or the server stops; a client that never stops is cut off after 32 MiB
+    // rather than let fill the disk.
+    bool endless = false;
 };
 
 class TestHttpServer

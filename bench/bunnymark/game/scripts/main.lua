@@ -3,16 +3,19 @@
 --   count  N           sprites
 --   size   2 | 32      the generated image res/bunny<size>.png
 --   mode   batch | scene   under one CCSpriteBatchNode, or added to the scene directly
-local settings = { count = 10000, size = 32, mode = "batch" }
+--   warmup W, seconds S    (both optional) after W frames, time at least S seconds of frames,
+--                          print "fps <value>" and end the game
+--   move   yes | no        no: the sprites stay where they were put (only the drawing is left)
+local settings = { count = 10000, size = 32, mode = "batch", move = "yes" }
 local path = CCFileUtils:sharedFileUtils():fullPathForFilename("bunnymark.txt")
 local file = io.open(path, "r")
 if file then
     for line in file:lines() do
         local name, value = line:match("^%s*(%w+)%s+(%S+)")
-        if name == "count" or name == "size" then
+        if name == "count" or name == "size" or name == "warmup" or name == "seconds" then
             settings[name] = tonumber(value)
-        elseif name == "mode" then
-            settings.mode = value
+        elseif name == "mode" or name == "move" then
+            settings[name] = value
         end
     end
     file:close()
@@ -46,6 +49,9 @@ for i = 1, count do
 end
 
 local function step(dt)
+    if settings.move == "no" then
+        return
+    end
     for i = 1, count do
         local x, y = xs[i] + vxs[i], ys[i] + vys[i]
         local vy = vys[i] + gravity
@@ -68,6 +74,37 @@ local function step(dt)
     end
 end
 
-scene:scheduleUpdateWithPriorityLua(step, 0)
+-- Wall-clock frame timing, the same as the side-by-side workloads' (bench/sidebyside).
+local function frameTimer(warmup, seconds)
+    local clock = cc_timeval:new()
+    local function now()
+        CCTime:gettimeofdayFennec(clock)
+        return clock.tv_sec + clock.tv_usec / 1e6
+    end
+    local frame, started = 0, nil
+    return function()
+        frame = frame + 1
+        if frame == warmup then
+            started = now()
+        elseif started then
+            local elapsed = now() - started
+            if elapsed >= seconds and frame - warmup >= 10 then
+                print(string.format("fps %.2f", (frame - warmup) / elapsed))
+                started = nil
+                CCDirector:sharedDirector():endToLua()
+            end
+        end
+    end
+end
+
+if settings.seconds then
+    local timer = frameTimer(settings.warmup or 60, settings.seconds)
+    scene:scheduleUpdateWithPriorityLua(function(dt)
+        step(dt)
+        timer()
+    end, 0)
+else
+    scene:scheduleUpdateWithPriorityLua(step, 0)
+end
 print(string.format("bunnymark: %d sprites of %d pixels, %s", count, settings.size, settings.mode))
 CCDirector:sharedDirector():runWithScene(scene)

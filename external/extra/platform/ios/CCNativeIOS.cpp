@@ -50,8 +50,8 @@ void CCNativeIOS::createAlertView(const char* title, const char* message, const 
         CCLog("[CCNativeIOS] ERR, createAlertView() alert view already exists");
         return;
     }
-    CCLog("[CCNativeIOS] createAlertView() title: %s, message: %s, cancelButtonTitle: %s", title ? title : "",
-          message ? message : "", cancelButtonTitle ? cancelButtonTitle : "");
+    CCLog("[CCNativeIOS] createAlertView() title: %s, message: %s, cancelButtonTitle: %s",
+          alertTextForLog(title).c_str(), alertTextForLog(message).c_str(), alertTextForLog(cancelButtonTitle).c_str());
     m_alertView.reset(new NativeAlertView());
     ++m_alertGeneration;
     m_alertView->title = title ? title : "";
@@ -69,7 +69,7 @@ int CCNativeIOS::addAlertButton(const char* buttonTitle)
         return 0;
     }
     const char* title = buttonTitle ? buttonTitle : "Button";
-    CCLog("[CCNativeIOS] addAlertButton() buttonTitle: %s", title);
+    CCLog("[CCNativeIOS] addAlertButton() buttonTitle: %s", alertTextForLog(title).c_str());
     m_alertView->buttons.emplace_back(title);
     // A button added to a shown alert shows at once.
     if (m_alertView->visible)

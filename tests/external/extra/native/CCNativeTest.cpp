@@ -86,6 +86,23 @@ TEST_F(CCNativeTest, CancelledAlertCallsNoListenerAndMakesRoomForTheNext)
     EXPECT_EQ(native()->alertView()->title, "Next");
 }
 
+// nil is "none" for the texts: an empty title and message, a button called "Button", no URL.
+TEST_F(CCNativeTest, NilTextsTakeTheirDefaults)
+{
+    fennec::platform::clearOpenedURLs();
+    ASSERT_EQ(runLua("CCNative:createAlert(nil, nil, 'Stay')\n"
+                     "index = CCNative:addAlertButton(nil)\n"
+                     "CCNative:openURL(nil)"),
+              "");
+    ASSERT_NE(native()->alertView(), nullptr);
+    EXPECT_EQ(native()->alertView()->title, "");
+    EXPECT_EQ(native()->alertView()->message, "");
+    EXPECT_EQ(native()->alertView()->buttons, (std::vector<std::string>{ "Stay", "Button" }));
+    EXPECT_TRUE(native()->alertView()->hasCancelButton);
+    EXPECT_EQ(globalNumber("index"), 1);
+    EXPECT_TRUE(fennec::platform::openedURLs().empty());
+}
+
 class RecordingAlertDelegate : public CCAlertViewDelegate
 {
 public:

@@ -1,6 +1,9 @@
 // The alert's layout: every part inside the visible area for any number of buttons, any
-// message and any window, and the buttons found again where they are laid out.
+// message and any window, and the buttons found again where they are laid out; the bound on
+// waiting message boxes, and alert texts cut in the log.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "external/extra/native/NativeOverlay.h"
 
@@ -8,6 +11,9 @@ using fennec::CCPointMake;
 using fennec::CCRect;
 using fennec::CCRectMake;
 using fennec::extra::AlertLayout;
+using fennec::extra::CCNativeIOS;
+using fennec::extra::NativeOverlay;
+using fennec::extra::alertTextForLog;
 using fennec::extra::layOutAlert;
 
 namespace {
@@ -86,3 +92,71 @@ TEST(AlertLayoutTest, OneOrTwoButtonsSitSideBySideAndMoreStandInAColumn)
 }
 
 } // namespace
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// 64 message boxes wait; the 65th is refused with its line, and answering the boxes takes
+// exactly 64 presses of the back key.
+TEST(NativeOverlayTest, SixtyFourMessageBoxesWaitAndTheNextIsRefused)
+{
+    NativeOverlay* overlay = NativeOverlay::shared();
+    ASSERT_FALSE(overlay->isShowingAlert());
+    testing::internal::CaptureStdout();
+    for (int i = 1; i <= 65; ++i)
+        overlay->showMessageBox(("box " + std::to_string(i)).c_str(), "Saved");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(out, "CCMessageBox: 64 alerts wait already; this one is not shown"), 1u) << out;
+    EXPECT_GT(out.find("CCMessageBox: 64 alerts"), out.find("Saved: box 65")) << out;
+    int presses = 0;
+    while (overlay->isShowingAlert() && presses < 100) {
+        overlay->pressBack();
+        ++presses;
+    }
+    EXPECT_EQ(presses, static_cast<int>(NativeOverlay::kMaxWaitingAlerts));
+}
+
+// A script's alert of a megabyte logged the whole text on every line that names it.
+TEST(NativeOverlayTest, AlertTextsAreCutInTheLog)
+{
+    const std::string at256(256, 'a');
+    const std::string at257 = at256 + "b";
+    // "x" and 200 two-byte characters: the cut at byte 256 falls inside the 128th.
+    std::string wide = "x";
+    for (int i = 0; i < 200; ++i)
+        wide += "\xC3\xA9";
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        std::string logged;
+    } cases[] = {
+        {"none", nullptr, ""},
+        {"short", "Leave the game?", "Leave the game?"},
+        {"exactly the bound", at256.c_str(), at256},
+        {"one byte more", at257.c_str(), at256 + "... (257 bytes)"},
+        {"cut inside a character", wide.c_str(), wide.substr(0, 255) + "... (401 bytes)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(alertTextForLog(c.text), c.logged) << c.name;
+
+    const std::string huge(1 << 20, 'w');
+    testing::internal::CaptureStdout();
+    CCNativeIOS::sharedInstance()->createAlertView(huge.c_str(), huge.c_str(), huge.c_str());
+    CCNativeIOS::sharedInstance()->addAlertButton(huge.c_str());
+    CCNativeIOS::sharedInstance()->removeAlertView();
+    NativeOverlay::shared()->showMessageBox(huge.c_str(), huge.c_str());
+    NativeOverlay::shared()->pressBack();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(out, std::string(256, 'w') + "... (1048576 bytes)"), 6u) << out.substr(0, 2000);
+    EXPECT_LT(out.size(), 4000u);
+}

@@ -13,6 +13,8 @@
 
 #include "external/extra/network/CCHTTPRequest.h"
 #include "external/extra/network/NetworkLuaFixture.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TemporaryDirectory.h"
 #include "support/network/TestHttpServer.h"
 
 USING_NS_FN;
@@ -324,6 +326,53 @@ TEST_F(CCHTTPRequestTest, TlsIsVerifiedAgainstTheTrustedAuthorities)
             EXPECT_TRUE(tlsServer.requests().empty());
         }
     }
+}
+
+TEST_F(CCHTTPRequestTest, APrivateAuthorityIsTrustedWhenTheEnvironmentNamesIt)
+{
+    // Not the authority the test binary trusts by itself: only the environment vouches for it.
+    const TestCertificateAuthority authority("Fennec Private CA");
+    const std::unique_ptr<TlsIdentity> identities[] = { authority.issueForLocalHost(),
+                                                        authority.issueForHost("wrong.example.invalid") };
+    TestHttpServer local(answerByPath, identities[0].get());
+    TestHttpServer misnamed(answerByPath, identities[1].get());
+    TemporaryDirectory folder;
+    const std::string pem = folder.path() + "private-ca.pem";
+    const std::string hashed = folder.path() + "hashed";
+    authority.writePemFile(pem);
+    mkdir(hashed.c_str(), 0755);
+    authority.writeIntoHashedFolder(hashed);
+    const struct
+    {
+        const char* variable;
+        std::string value;
+        const TestHttpServer& server;
+        const char* outcome;
+    } cases[] = {
+        { nullptr, "", local, "failed" },
+        { "SSL_CERT_FILE", pem, local, "completed" },
+        { "CURL_CA_BUNDLE", pem, local, "completed" },
+        { "SSL_CERT_DIR", hashed, local, "completed" },
+        // Verification stays on: the host name is still checked, and a file that is not
+        // there trusts nothing.
+        { "SSL_CERT_FILE", pem, misnamed, "failed" },
+        { "SSL_CERT_FILE", folder.path() + "missing.pem", local, "failed" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variable ? c.variable : "nothing set") + " " + c.outcome);
+        // Only the variable of the row is set (a desktop session often sets all three).
+        ScopedEnvironment noBundle("CURL_CA_BUNDLE"), noFile("SSL_CERT_FILE"), noFolder("SSL_CERT_DIR");
+        std::unique_ptr<ScopedEnvironment> environment;
+        if (c.variable != nullptr)
+            environment.reset(new ScopedEnvironment(c.variable, c.value));
+        engine->executeString("events = {}");
+        fetch(c.server.url("/hello"));
+        EXPECT_EQ(eval("events[1].name"), c.outcome) << eval("events[1].message");
+        if (std::string(c.outcome) == "completed") {
+            EXPECT_EQ(eval("events[1].text"), "hello GET");
+        }
+    }
+    EXPECT_TRUE(misnamed.requests().empty());
 }
 
 // The "CCHTTPRequest[0x....] - request removed" lines a frame's drain produced.

@@ -1,0 +1,44 @@
+-- The labels workload in the peer engine: COUNT texts in its default font (Vera Sans, 12
+-- pixels) in the grid of labels/game/scripts/main.lua, each with new text every frame, drawn
+-- with love.graphics.print. `love peer COUNT WARMUP SECONDS`: after WARMUP frames it times at
+-- least SECONDS of frames and prints "fps <value>".
+function love.run()
+    local args = love.arg.parseGameArguments(arg)
+    local count = tonumber(args[1]) or 1000
+    local warmup = tonumber(args[2]) or 60
+    local seconds = tonumber(args[3]) or 4
+
+    love.graphics.setFont(love.graphics.newFont(12))
+    local columns = 20
+    local xs, ys = {}, {}
+    for i = 1, count do
+        xs[i] = ((i - 1) % columns) * 48
+        ys[i] = math.floor((i - 1) / columns) * 12.8
+    end
+
+    local frame, started = 0, nil
+    return function()
+        love.event.pump()
+        for name in love.event.poll() do
+            if name == "quit" then
+                return 0
+            end
+        end
+        love.graphics.clear(0, 0, 0)
+        for i = 1, count do
+            love.graphics.print(tostring((frame + 1) * 7 + i), xs[i], ys[i])
+        end
+        love.graphics.present()
+        frame = frame + 1
+        if frame == warmup then
+            started = love.timer.getTime()
+        elseif started then
+            local elapsed = love.timer.getTime() - started
+            if elapsed >= seconds and frame - warmup >= 10 then
+                print(string.format("fps %.2f", (frame - warmup) / elapsed))
+                io.stdout:flush()
+                return 0
+            end
+        end
+    end
+end

@@ -1,0 +1,232 @@
+// One thread accepts the connection, answers the handshake and reads the client's frames.
+#include "support/network/RawWebSocketPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+#include <strings.h>
+
+#include <stdexcept>
+
+namespace fennec_test {
+
+namespace {
+
+std::string acceptFor(const std::string& request)
+{
+    static const char kField[] = "\r\nsec-websocket-key:";
+    size_t at = std::string::npos;
+    for (size_t i = 0; i + sizeof(kField) - 1 <= request.size(); ++i) {
+        if (strncasecmp(request.c_str() + i, kField, sizeof(kField) - 1) == 0) {
+            at = i + sizeof(kField) - 1;
+            break;
+        }
+    }
+    if (at == std::string::npos)
+        return std::string();
+    std::string key = request.substr(at, request.find("\r\n", at) - at);
+    key.erase(0, key.find_first_not_of(' '));
+    key += "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
+    unsigned char encoded[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
+    EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
+    return reinterpret_cast<const char*>(encoded);
+}
+
+bool sendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Waits up to 20 ms for the descriptor to be readable.
+bool readable(int fd)
+{
+    pollfd waiting = { fd, POLLIN, 0 };
+    return poll(&waiting, 1, 20) > 0;
+}
+
+} // namespace
+
+RawWebSocketPeer::RawWebSocketPeer(const Script& script) : m_script(script)
+{
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("raw WebSocket peer: cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread(&RawWebSocketPeer::serve, this);
+}
+
+RawWebSocketPeer::~RawWebSocketPeer()
+{
+    stop();
+}
+
+void RawWebSocketPeer::stop()
+{
+    m_stopping = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listener >= 0)
+        close(m_listener);
+    m_listener = -1;
+}
+
+std::string RawWebSocketPeer::request() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_request;
+}
+
+std::vector<RawWebSocketPeer::Frame> RawWebSocketPeer::frames() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames;
+}
+
+int RawWebSocketPeer::countFrames(int opcode) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int count = 0;
+    for (const Frame& frame : m_frames)
+        count += frame.opcode == opcode;
+    return count;
+}
+
+int RawWebSocketPeer::closeStatus() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Frame& frame : m_frames) {
+        if (frame.opcode == 0x8 && frame.payload.size() >= 2)
+            return (static_cast<unsigned char>(frame.payload[0]) << 8) | static_cast<unsigned char>(frame.payload[1]);
+    }
+    return 0;
+}
+
+void RawWebSocketPeer::serve()
+{
+    int fd = -1;
+    while (fd < 0 && !m_stopping) {
+        if (readable(m_listener))
+            fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    if (fd < 0)
+        return;
+    if (readRequest(fd)) {
+        std::string answer = m_script.answer;
+        const std::string accept = acceptFor(request());
+        if (answer.empty())
+            answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Accept: {accept}\r\n\r\n";
+        const size_t slot = answer.find("{accept}");
+        if (slot != std::string::npos)
+            answer.replace(slot, 8, accept);
+        if (sendAll(fd, answer + m_script.afterAnswer))
+            readFrames(fd);
+    }
+    if (fd >= 0)
+        close(fd);
+}
+
+bool RawWebSocketPeer::readRequest(int fd)
+{
+    std::string data;
+    char buffer[4096];
+    while (data.find("\r\n\r\n") == std::string::npos) {
+        if (m_stopping)
+            return false;
+        if (!readable(fd))
+            continue;
+        const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            return false;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_request = data;
+    return true;
+}
+
+void RawWebSocketPeer::readFrames(int fd)
+{
+    std::string data;
+    char buffer[65536];
+    while (!m_stopping) {
+        if (!readable(fd))
+            continue;
+        const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+        if (n <= 0) {
+            m_hungUp = true;
+            return;
+        }
+        data.append(buffer, static_cast<size_t>(n));
+        // Every whole frame in what has come so far.
+        for (;;) {
+            if (data.size() < 2)
+                break;
+            const unsigned char first = static_cast<unsigned char>(data[0]);
+            const unsigned char second = static_cast<unsigned char>(data[1]);
+            size_t header = 2;
+            uint64_t length = second & 0x7F;
+            if (length == 126)
+                header += 2;
+            else if (length == 127)
+                header += 8;
+            const bool masked = (second & 0x80) != 0;
+            if (data.size() < header + (masked ? 4 : 0))
+                break;
+            if (length == 126) {
+                length = (static_cast<unsigned char>(data[2]) << 8) | static_cast<unsigned char>(data[3]);
+            } else if (length == 127) {
+                length = 0;
+                for (size_t i = 2; i < 10; ++i)
+                    length = (length << 8) | static_cast<unsigned char>(data[i]);
+            }
+            const size_t maskAt = header;
+            if (masked)
+                header += 4;
+            if (data.size() < header + length)
+                break;
+            Frame frame;
+            frame.opcode = first & 0x0F;
+            frame.final = (first & 0x80) != 0;
+            frame.payload = data.substr(header, static_cast<size_t>(length));
+            for (size_t i = 0; masked && i < frame.payload.size(); ++i)
+                frame.payload[i] = static_cast<char>(frame.payload[i] ^ data[maskAt + (i & 3)]);
+            data.erase(0, header + static_cast<size_t>(length));
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_frames.push_back(frame);
+            }
+            if (frame.opcode != 0x8)
+                continue;
+            if (m_script.onClose == OnClose::HangUp)
+                return;
+            if (m_script.onClose == OnClose::Echo) {
+                std::string echo = "\x88";
+                echo += static_cast<char>(frame.payload.size() >= 2 ? 2 : 0);
+                echo += frame.payload.substr(0, 2);
+                sendAll(fd, echo);
+            }
+        }
+    }
+}
+
+} // namespace fennec_test

@@ -1,0 +1,80 @@
+// A WebSocket server on 127.0.0.1 that writes the bytes a test gives it, for the client's
+// behaviour against servers that break the protocol or the closing handshake. It takes one
+// connection, answers the opening handshake (with the proper accept value, or a test's own
+// answer) and sends, in the same write, whatever the test put after the answer; it then
+// records every frame the client sends (unmasked) until the client hangs up or the peer
+// stops.
+#ifndef FENNEC_TESTS_SUPPORT_NETWORK_RAWWEBSOCKETPEER_H
+#define FENNEC_TESTS_SUPPORT_NETWORK_RAWWEBSOCKETPEER_H
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fennec_test {
+
+class RawWebSocketPeer
+{
+public:
+    enum class OnClose
+    {
+        HangUp, // close the connection at once
+        Echo,   // answer with a Close of the same status and wait for the client to hang up
+        Ignore, // say nothing and keep the connection open
+    };
+
+    struct Script
+    {
+        // Sent in the same write as the handshake's answer.
+        std::string afterAnswer;
+        // Replaces the proper answer when not empty ("{accept}" stands for the accept value).
+        std::string answer;
+        OnClose onClose = OnClose::HangUp;
+    };
+
+    struct Frame
+    {
+        int opcode = 0;
+        bool final = false;
+        std::string payload;
+    };
+
+    explicit RawWebSocketPeer(const Script& script);
+    ~RawWebSocketPeer();
+    RawWebSocketPeer(const RawWebSocketPeer&) = delete;
+    RawWebSocketPeer& operator=(const RawWebSocketPeer&) = delete;
+
+    int port() const { return m_port; }
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    // The client's opening request, as it came.
+    std::string request() const;
+    std::vector<Frame> frames() const;
+    int countFrames(int opcode) const;
+    // The status of the client's first Close, 0 before one came (or one without a status).
+    int closeStatus() const;
+    bool clientHungUp() const { return m_hungUp.load(); }
+
+    // Closes the connection and waits for the peer's thread.
+    void stop();
+
+private:
+    void serve();
+    bool readRequest(int fd);
+    void readFrames(int fd);
+
+    Script m_script;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{ false };
+    std::atomic<bool> m_hungUp{ false };
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::string m_request;
+    std::vector<Frame> m_frames;
+};
+
+} // namespace fennec_test
+
+#endif
