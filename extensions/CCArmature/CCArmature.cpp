@@ -357,7 +357,6 @@ CCAffineTransform CCArmature::nodeToParentTransform()
     }
     m_sTransform.tx += cy * m_pOffsetPoint.x * m_fScaleX + -sx * m_pOffsetPoint.y * m_fScaleY;
     m_sTransform.ty += sy * m_pOffsetPoint.x * m_fScaleX + cx * m_pOffsetPoint.y * m_fScaleY;
-    m_bInverseDirty = true;
     return m_sTransform;
 }
 
@@ -370,7 +369,7 @@ void CCArmature::updateOffsetPoint()
     const float ax = rect.size.width != 0 ? m_pOffsetPoint.x / rect.size.width : 0;
     const float ay = rect.size.height != 0 ? m_pOffsetPoint.y / rect.size.height : 0;
     setAnchorPoint(ccp(ax, ay));
-    m_bTransformDirty = m_bInverseDirty = true;
+    m_bTransformDirty = true;
 }
 
 CCRect CCArmature::boundingBox()

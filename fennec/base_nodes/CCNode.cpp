@@ -106,32 +106,17 @@ CCNode::CCNode()
 , m_obContentSize(CCSizeZero)
 , m_obTextureSize(CCSizeZero)
 , m_sTransform(CCAffineTransformMakeIdentity())
-, m_sInverse(CCAffineTransformMakeIdentity())
-, m_pCamera(NULL)
-, m_pGrid(NULL)
 , m_nZOrder(0)
-, m_pChildren(NULL)
-, m_pParent(NULL)
 , m_nTag(kCCNodeTagInvalid)
-, m_pUserData(NULL)
-, m_pUserObject(NULL)
-, m_pShaderProgram(NULL)
 , m_eGLServerState(ccGLServerState(0))
 , m_uOrderOfArrival(0)
 , m_uDepth(0)
-, m_pScheduler(NULL)
-, m_pActionManager(NULL)
+, m_uDrawOrder(0)
 , m_bRunning(false)
 , m_bTransformDirty(true)
-, m_bInverseDirty(true)
 , m_bVisible(true)
 , m_bIgnoreAnchorPointForPosition(false)
 , m_bReorderChildDirty(false)
-, m_nScriptHandler(0)
-, m_nUpdateScriptHandler(0)
-, m_eScriptType(kScriptEngineNone)
-, m_pComponentContainer(NULL)
-, m_uDrawOrder(0)
 , m_bTouchEnabled(false)
 , _displayedOpacity(255)
 , _realOpacity(255)
@@ -140,10 +125,13 @@ CCNode::CCNode()
 , _realColor(ccWHITE)
 , _cascadeColorEnabled(false)
 , _cascadeOpacityEnabled(false)
-, m_cascadeBoundingBox(0, 0, 0, 0)
-, m_nTouchPriority(0)
-, m_eTouchMode(kCCTouchesOneByOne)
-, m_pScriptTouchHandlerEntry(NULL)
+, m_eScriptType(kScriptEngineNone)
+, m_pChildren(NULL)
+, m_pParent(NULL)
+, m_pShaderProgram(NULL)
+, m_pScheduler(NULL)
+, m_pActionManager(NULL)
+, m_pExtras(NULL)
 {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
@@ -155,27 +143,34 @@ CCNode::CCNode()
     // hands its cleanup event to scripts, even after one is installed.
     CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
     m_eScriptType = engine != NULL ? engine->getScriptType() : kScriptEngineNone;
-
-    m_pComponentContainer = new CCComponentContainer(this);
 }
 
 CCNode::~CCNode()
 {
     unregisterScriptHandler();
-    CC_SAFE_RELEASE_NULL(m_pScriptTouchHandlerEntry);
-    releaseScriptHandler(m_nUpdateScriptHandler);
-
-    // Emptying the container unschedules this node's update, which needs the
-    // scheduler: it goes before the scheduler is let go of.
-    m_pComponentContainer->removeAll();
-    CC_SAFE_DELETE(m_pComponentContainer);
+    unregisterScriptTouchHandler();
+    if (m_pExtras) {
+        releaseScriptHandler(m_pExtras->updateScriptHandler);
+        // Emptying the container unschedules this node's update, which needs the
+        // scheduler: it goes before the scheduler is let go of.
+        if (m_pExtras->components) {
+            m_pExtras->components->removeAll();
+            CC_SAFE_DELETE(m_pExtras->components);
+        }
+    }
 
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
-    CC_SAFE_RELEASE(m_pCamera);
-    CC_SAFE_RELEASE(m_pGrid);
+    if (m_pExtras) {
+        CC_SAFE_RELEASE(m_pExtras->camera);
+        CC_SAFE_RELEASE(m_pExtras->grid);
+    }
     CC_SAFE_RELEASE(m_pShaderProgram);
-    CC_SAFE_RELEASE(m_pUserObject);
+    if (m_pExtras) {
+        CC_SAFE_RELEASE(m_pExtras->userObject);
+        delete m_pExtras;
+        m_pExtras = NULL;
+    }
 
     // The children may outlive this node (something else retains them): they must
     // not keep a pointer to it. setParent is not used because it has side effects.
@@ -193,6 +188,14 @@ CCNode::~CCNode()
         }
     }
     CC_SAFE_RELEASE(m_pChildren);
+}
+
+CCNode::Extras& CCNode::extras()
+{
+    if (m_pExtras == NULL) {
+        m_pExtras = new Extras();
+    }
+    return *m_pExtras;
 }
 
 bool CCNode::init()
@@ -226,10 +229,9 @@ int CCNode::getZOrder() { return m_nZOrder; }
 void CCNode::setVertexZ(float vertexZ) { m_fVertexZ = vertexZ; }
 float CCNode::getVertexZ() { return m_fVertexZ; }
 
-static inline void markDirty(bool& transformDirty, bool& inverseDirty)
+static inline void markDirty(bool& transformDirty)
 {
     transformDirty = true;
-    inverseDirty = true;
 }
 
 float CCNode::getRotation()
@@ -241,7 +243,7 @@ float CCNode::getRotation()
 void CCNode::setRotation(float newRotation)
 {
     m_fRotationX = m_fRotationY = newRotation;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 float CCNode::getRotationX() { return m_fRotationX; }
@@ -249,7 +251,7 @@ float CCNode::getRotationX() { return m_fRotationX; }
 void CCNode::setRotationX(float fRotationX)
 {
     m_fRotationX = fRotationX;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 float CCNode::getRotationY() { return m_fRotationY; }
@@ -257,7 +259,7 @@ float CCNode::getRotationY() { return m_fRotationY; }
 void CCNode::setRotationY(float fRotationY)
 {
     m_fRotationY = fRotationY;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 float CCNode::getScale()
@@ -269,14 +271,14 @@ float CCNode::getScale()
 void CCNode::setScale(float scale)
 {
     m_fScaleX = m_fScaleY = scale;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 void CCNode::setScale(float fScaleX, float fScaleY)
 {
     m_fScaleX = fScaleX;
     m_fScaleY = fScaleY;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 float CCNode::getScaleX() { return m_fScaleX; }
@@ -284,7 +286,7 @@ float CCNode::getScaleX() { return m_fScaleX; }
 void CCNode::setScaleX(float newScaleX)
 {
     m_fScaleX = newScaleX;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 float CCNode::getScaleY() { return m_fScaleY; }
@@ -292,7 +294,7 @@ float CCNode::getScaleY() { return m_fScaleY; }
 void CCNode::setScaleY(float newScaleY)
 {
     m_fScaleY = newScaleY;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 const CCPoint& CCNode::getPosition() { return m_obPosition; }
@@ -300,7 +302,7 @@ const CCPoint& CCNode::getPosition() { return m_obPosition; }
 void CCNode::setPosition(const CCPoint& newPosition)
 {
     m_obPosition = newPosition;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 void CCNode::getPosition(float* x, float* y)
@@ -320,7 +322,7 @@ float CCNode::getSkewX() { return m_fSkewX; }
 void CCNode::setSkewX(float newSkewX)
 {
     m_fSkewX = newSkewX;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 float CCNode::getSkewY() { return m_fSkewY; }
@@ -328,7 +330,7 @@ float CCNode::getSkewY() { return m_fSkewY; }
 void CCNode::setSkewY(float newSkewY)
 {
     m_fSkewY = newSkewY;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 const CCPoint& CCNode::getAnchorPointInPoints() { return m_obAnchorPointInPoints; }
@@ -342,7 +344,7 @@ void CCNode::setAnchorPoint(const CCPoint& point)
     m_obAnchorPoint = point;
     m_obAnchorPointInPoints = ccp(m_obContentSize.width * m_obAnchorPoint.x,
                                   m_obContentSize.height * m_obAnchorPoint.y);
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 const CCSize& CCNode::getContentSize() const { return m_obContentSize; }
@@ -355,7 +357,7 @@ void CCNode::setContentSize(const CCSize& size)
     m_obContentSize = size;
     m_obAnchorPointInPoints = ccp(m_obContentSize.width * m_obAnchorPoint.x,
                                   m_obContentSize.height * m_obAnchorPoint.y);
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 bool CCNode::isVisible() { return m_bVisible; }
@@ -369,7 +371,7 @@ void CCNode::ignoreAnchorPointForPosition(bool newValue)
         return;
     }
     m_bIgnoreAnchorPointForPosition = newValue;
-    markDirty(m_bTransformDirty, m_bInverseDirty);
+    markDirty(m_bTransformDirty);
 }
 
 void CCNode::setOrderOfArrival(unsigned int uOrderOfArrival) { m_uOrderOfArrival = uOrderOfArrival; }
@@ -377,15 +379,25 @@ unsigned int CCNode::getOrderOfArrival() { return m_uOrderOfArrival; }
 
 int CCNode::getTag() const { return m_nTag; }
 void CCNode::setTag(int var) { m_nTag = var; }
-void* CCNode::getUserData() { return m_pUserData; }
-void CCNode::setUserData(void* var) { m_pUserData = var; }
-CCObject* CCNode::getUserObject() { return m_pUserObject; }
+void* CCNode::getUserData() { return m_pExtras ? m_pExtras->userData : NULL; }
+
+void CCNode::setUserData(void* var)
+{
+    if (var != NULL || m_pExtras != NULL) {
+        extras().userData = var;
+    }
+}
+
+CCObject* CCNode::getUserObject() { return m_pExtras ? m_pExtras->userObject : NULL; }
 
 void CCNode::setUserObject(CCObject* pUserObject)
 {
     CC_SAFE_RETAIN(pUserObject);
-    CC_SAFE_RELEASE(m_pUserObject);
-    m_pUserObject = pUserObject;
+    if (pUserObject == NULL && m_pExtras == NULL) {
+        return;
+    }
+    CC_SAFE_RELEASE(extras().userObject);
+    m_pExtras->userObject = pUserObject;
 }
 
 CCGLProgram* CCNode::getShaderProgram()
@@ -402,17 +414,21 @@ void CCNode::setShaderProgram(CCGLProgram* pShaderProgram)
 
 CCCamera* CCNode::getCamera()
 {
-    if (!m_pCamera) {
-        m_pCamera = new CCCamera();
+    Extras& more = extras();
+    if (!more.camera) {
+        more.camera = new CCCamera();
     }
-    return m_pCamera;
+    return more.camera;
 }
 
 void CCNode::setGrid(CCGridBase* pGrid)
 {
     CC_SAFE_RETAIN(pGrid);
-    CC_SAFE_RELEASE(m_pGrid);
-    m_pGrid = pGrid;
+    if (pGrid == NULL && m_pExtras == NULL) {
+        return;
+    }
+    CC_SAFE_RELEASE(extras().grid);
+    m_pExtras->grid = pGrid;
 }
 
 // ---------------------------------------------------------------- tree
@@ -765,16 +781,17 @@ void CCNode::visit()
 
 CCGridBase* CCNode::activeGridForVisit()
 {
-    if (m_pGrid == NULL || !m_pGrid->isActive()) {
+    CCGridBase* activeGrid = grid();
+    if (activeGrid == NULL || !activeGrid->isActive()) {
         return NULL;
     }
     // Held until endGridVisit: a script may replace this node's grid while it draws.
-    m_pGrid->retain();
-    m_pGrid->beforeDraw();
+    activeGrid->retain();
+    activeGrid->beforeDraw();
     // The grid starts from an identity model-view; without its ancestors' transforms the
     // node would land in the grid texture as if its parents sat at the origin.
     transformAncestors();
-    return m_pGrid;
+    return activeGrid;
 }
 
 void CCNode::endGridVisit(CCGridBase* grid)
@@ -801,7 +818,8 @@ void CCNode::transform()
     kmGLMultAffine(t.a, t.b, t.c, t.d, t.tx, t.ty, m_fVertexZ);
 
     // With an active grid the camera turns the grid's mesh instead (the grid's afterDraw).
-    if (m_pCamera == NULL || (m_pGrid && m_pGrid->isActive())) {
+    CCCamera* nodeCamera = camera();
+    if (nodeCamera == NULL || (grid() && grid()->isActive())) {
         return;
     }
     // The camera looks at the node around its anchor point.
@@ -809,7 +827,7 @@ void CCNode::transform()
     if (translate) {
         kmGLTranslatef(m_obAnchorPointInPoints.x, m_obAnchorPointInPoints.y, 0);
     }
-    m_pCamera->locate();
+    nodeCamera->locate();
     if (translate) {
         kmGLTranslatef(-m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y, 0);
     }
@@ -885,11 +903,7 @@ CCAffineTransform CCNode::nodeToParentTransform()
 
 CCAffineTransform CCNode::parentToNodeTransform()
 {
-    if (m_bInverseDirty) {
-        m_sInverse = CCAffineTransformInvert(nodeToParentTransform());
-        m_bInverseDirty = false;
-    }
-    return m_sInverse;
+    return CCAffineTransformInvert(nodeToParentTransform());
 }
 
 CCAffineTransform CCNode::nodeToWorldTransform()
@@ -946,7 +960,7 @@ CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch)
 
 bool CCNode::wantsNodeEvent(int event)
 {
-    return m_nScriptHandler != 0 || hasScriptEventListener(event);
+    return getScriptHandler() != 0 || hasScriptEventListener(event);
 }
 
 void CCNode::sendNodeEvent(int event)
@@ -1014,12 +1028,16 @@ void CCNode::cleanup()
 void CCNode::registerScriptHandler(int nHandler)
 {
     unregisterScriptHandler();
-    m_nScriptHandler = nHandler;
+    if (nHandler != 0) {
+        extras().scriptHandler = nHandler;
+    }
 }
 
 void CCNode::unregisterScriptHandler()
 {
-    releaseScriptHandler(m_nScriptHandler);
+    if (m_pExtras) {
+        releaseScriptHandler(m_pExtras->scriptHandler);
+    }
 }
 
 // ---------------------------------------------------------------- scheduling
@@ -1105,14 +1123,18 @@ void CCNode::scheduleUpdateWithPriority(int priority)
 void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority)
 {
     unscheduleUpdate();
-    m_nUpdateScriptHandler = nHandler;
+    if (nHandler != 0) {
+        extras().updateScriptHandler = nHandler;
+    }
     m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
 }
 
 void CCNode::unscheduleUpdate()
 {
     m_pScheduler->unscheduleUpdateForTarget(this);
-    releaseScriptHandler(m_nUpdateScriptHandler);
+    if (m_pExtras) {
+        releaseScriptHandler(m_pExtras->updateScriptHandler);
+    }
 }
 
 void CCNode::schedule(SEL_SCHEDULE selector)
@@ -1165,14 +1187,16 @@ void CCNode::pauseSchedulerAndActions()
 void CCNode::update(float fDelta)
 {
     CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
-    if (engine != NULL && m_nUpdateScriptHandler) {
-        engine->executeSchedule(m_nUpdateScriptHandler, fDelta, this);
+    const int updateHandler = getUpdateScriptHandler();
+    if (engine != NULL && updateHandler) {
+        engine->executeSchedule(updateHandler, fDelta, this);
     }
     if (engine != NULL && hasScriptEventListener(kCCNodeOnEnterFrame)) {
         engine->executeNodeEvent(this, kCCNodeOnEnterFrame, fDelta);
     }
-    if (!m_pComponentContainer->isEmpty()) {
-        m_pComponentContainer->visit(fDelta);
+    CCComponentContainer* components = m_pExtras ? m_pExtras->components : NULL;
+    if (components && !components->isEmpty()) {
+        components->visit(fDelta);
     }
 }
 
@@ -1180,22 +1204,36 @@ void CCNode::update(float fDelta)
 
 CCComponent* CCNode::getComponent(const char* pName) const
 {
-    return m_pComponentContainer->get(pName);
+    if (m_pExtras == NULL || m_pExtras->components == NULL) {
+        CCAssert(pName != NULL, "Argument must be non-nil");
+        return NULL;
+    }
+    return m_pExtras->components->get(pName);
 }
 
 bool CCNode::addComponent(CCComponent* pComponent)
 {
-    return m_pComponentContainer->add(pComponent);
+    Extras& more = extras();
+    if (more.components == NULL) {
+        more.components = new CCComponentContainer(this);
+    }
+    return more.components->add(pComponent);
 }
 
 bool CCNode::removeComponent(const char* pName)
 {
-    return m_pComponentContainer->remove(pName);
+    if (m_pExtras == NULL || m_pExtras->components == NULL) {
+        CCAssert(pName != NULL, "Argument must be non-nil");
+        return false;
+    }
+    return m_pExtras->components->remove(pName);
 }
 
 void CCNode::removeAllComponents()
 {
-    m_pComponentContainer->removeAll();
+    if (m_pExtras && m_pExtras->components) {
+        m_pExtras->components->removeAll();
+    }
 }
 
 NS_FN_END

@@ -147,14 +147,14 @@ public:
     virtual bool isRunning();
 
     // While the grid is active the node and its children are drawn through it.
-    virtual CCGridBase* getGrid() { return m_pGrid; }
+    virtual CCGridBase* getGrid() { return grid(); }
     virtual void setGrid(CCGridBase* pGrid);
 
     // Script node events
     virtual void registerScriptHandler(int handler);
     virtual void unregisterScriptHandler();
-    int getScriptHandler() { return m_nScriptHandler; }
-    int getUpdateScriptHandler() { return m_nUpdateScriptHandler; }
+    int getScriptHandler() { return m_pExtras ? m_pExtras->scriptHandler : 0; }
+    int getUpdateScriptHandler() { return m_pExtras ? m_pExtras->updateScriptHandler : 0; }
     ScriptEngineKind getScriptEngineKind() const { return m_eScriptType; }
 
     // Lifecycle
@@ -169,7 +169,8 @@ public:
     virtual void visit();
     virtual CCRect boundingBox();
     virtual const CCSize& getTextureSize() const { return m_obTextureSize; }
-    unsigned int getDrawOrder() const { return m_uDrawOrder; }
+    // The number the node took when last drawn; the scene hit-tests by it.
+    virtual unsigned int getDrawOrder() const { return m_uDrawOrder; }
     // Multiplies the current model-view matrix by this node's transform (and its camera).
     void transform();
     void transformAncestors();
@@ -253,7 +254,10 @@ public:
     virtual void registerScriptTouchHandler(int nHandler, bool bIsMultiTouches = false,
                                             int nPriority = 0, bool bSwallowsTouches = false);
     virtual void unregisterScriptTouchHandler();
-    CCTouchScriptHandlerEntry* getScriptTouchHandlerEntry() { return m_pScriptTouchHandlerEntry; }
+    CCTouchScriptHandlerEntry* getScriptTouchHandlerEntry()
+    {
+        return m_pExtras ? m_pExtras->scriptTouchHandlerEntry : NULL;
+    }
     virtual bool isTouchEnabled() { return m_bTouchEnabled; }
     virtual void setTouchEnabled(bool value);
     virtual void setTouchMode(ccTouchesMode mode);
@@ -296,6 +300,27 @@ protected:
     void endGridVisit(CCGridBase* grid);
 
 protected:
+    // What few nodes use, kept apart so that the many that use none of it (thousands of
+    // sprites) do not carry it: made on first use, freed with the node.
+    struct Extras
+    {
+        CCCamera* camera = NULL;
+        CCGridBase* grid = NULL;
+        void* userData = NULL;
+        CCObject* userObject = NULL;
+        CCComponentContainer* components = NULL;
+        CCRect cascadeBoundingBox = CCRect(0, 0, 0, 0);
+        int scriptHandler = 0;
+        int updateScriptHandler = 0;
+        int touchPriority = 0;
+        ccTouchesMode touchMode = kCCTouchesOneByOne;
+        CCTouchScriptHandlerEntry* scriptTouchHandlerEntry = NULL;
+    };
+    Extras& extras();
+    CCGridBase* grid() const { return m_pExtras ? m_pExtras->grid : NULL; }
+    CCCamera* camera() const { return m_pExtras ? m_pExtras->camera : NULL; }
+
+    // Laid out by size, largest first, so that no field leaves a gap behind it.
     float m_fRotationX;
     float m_fRotationY;
     float m_fScaleX;
@@ -308,37 +333,22 @@ protected:
     CCPoint m_obAnchorPoint;
     CCSize m_obContentSize;
     CCSize m_obTextureSize;
+    // The cached node-to-parent transform; its inverse is worked out when asked for.
     CCAffineTransform m_sTransform;
-    CCAffineTransform m_sInverse;
-    CCCamera* m_pCamera;
-    CCGridBase* m_pGrid;
     int m_nZOrder;
-    CCArray* m_pChildren;
-    CCNode* m_pParent;
     int m_nTag;
-    void* m_pUserData;
-    CCObject* m_pUserObject;
-    CCGLProgram* m_pShaderProgram;
     ccGLServerState m_eGLServerState;
     unsigned int m_uOrderOfArrival;
     // Levels below the tree's root, kept by setParent so that addChild's depth bound costs no
     // walk up a deep tree.
     unsigned int m_uDepth;
-    CCScheduler* m_pScheduler;
-    CCActionManager* m_pActionManager;
+    unsigned int m_uDrawOrder;
     bool m_bRunning;
     bool m_bTransformDirty;
-    bool m_bInverseDirty;
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;
     bool m_bReorderChildDirty;
-    int m_nScriptHandler;
-    int m_nUpdateScriptHandler;
-    ScriptEngineKind m_eScriptType;
-    CCComponentContainer* m_pComponentContainer;
-    unsigned int m_uDrawOrder;
     bool m_bTouchEnabled;
-
     GLubyte _displayedOpacity;
     GLubyte _realOpacity;
     bool _isOpacityModifyRGB;
@@ -346,10 +356,13 @@ protected:
     ccColor3B _realColor;
     bool _cascadeColorEnabled;
     bool _cascadeOpacityEnabled;
-    CCRect m_cascadeBoundingBox;
-    int m_nTouchPriority;
-    ccTouchesMode m_eTouchMode;
-    CCTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;
+    ScriptEngineKind m_eScriptType : 8;
+    CCArray* m_pChildren;
+    CCNode* m_pParent;
+    CCGLProgram* m_pShaderProgram;
+    CCScheduler* m_pScheduler;
+    CCActionManager* m_pActionManager;
+    Extras* m_pExtras;
 };
 
 NS_FN_END

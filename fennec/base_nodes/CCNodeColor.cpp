@@ -135,7 +135,9 @@ bool CCNode::isOpacityModifyRGB()
 
 void CCNode::setCascadeBoundingBox(const CCRect& boundingBox)
 {
-    m_cascadeBoundingBox = boundingBox;
+    if (m_pExtras != NULL || !boundingBox.equals(CCRectZero)) {
+        extras().cascadeBoundingBox = boundingBox;
+    }
 }
 
 CCRect CCNode::getCascadeBoundingBox(bool convertToWorld)
@@ -161,8 +163,9 @@ CCRect CCNode::getCascadeBoundingBox(bool convertToWorld)
     // count, so a plain node is hit only through its descendants.
     bool hasOwnBox = false;
     CCRect own;
-    if (m_cascadeBoundingBox.size.width > 0 && m_cascadeBoundingBox.size.height > 0) {
-        own = CCRectApplyAffineTransform(m_cascadeBoundingBox, nodeToParentTransform());
+    const CCRect box = m_pExtras ? m_pExtras->cascadeBoundingBox : CCRectZero;
+    if (box.size.width > 0 && box.size.height > 0) {
+        own = CCRectApplyAffineTransform(box, nodeToParentTransform());
         hasOwnBox = true;
     } else {
         const CCSize& textureSize = getTextureSize();

@@ -37,14 +37,17 @@ void CCNode::registerScriptTouchHandler(int nHandler, bool bIsMultiTouches, int 
                                         bool bSwallowsTouches)
 {
     unregisterScriptTouchHandler();
-    m_pScriptTouchHandlerEntry =
+    CCTouchScriptHandlerEntry* entry =
         CCTouchScriptHandlerEntry::create(nHandler, bIsMultiTouches, nPriority, bSwallowsTouches);
-    m_pScriptTouchHandlerEntry->retain();
+    entry->retain();
+    extras().scriptTouchHandlerEntry = entry;
 }
 
 void CCNode::unregisterScriptTouchHandler()
 {
-    CC_SAFE_RELEASE_NULL(m_pScriptTouchHandlerEntry);
+    if (m_pExtras) {
+        CC_SAFE_RELEASE_NULL(m_pExtras->scriptTouchHandlerEntry);
+    }
 }
 
 void CCNode::setTouchEnabled(bool enabled)
@@ -65,10 +68,10 @@ void CCNode::setTouchEnabled(bool enabled)
 
 void CCNode::setTouchMode(ccTouchesMode mode)
 {
-    if (m_eTouchMode == mode) {
+    if (getTouchMode() == mode) {
         return;
     }
-    m_eTouchMode = mode;
+    extras().touchMode = mode;
     // Registered again under the new mode.
     if (m_bTouchEnabled) {
         setTouchEnabled(false);
@@ -78,15 +81,15 @@ void CCNode::setTouchMode(ccTouchesMode mode)
 
 int CCNode::getTouchMode()
 {
-    return m_eTouchMode;
+    return m_pExtras ? m_pExtras->touchMode : kCCTouchesOneByOne;
 }
 
 void CCNode::setTouchPriority(int priority)
 {
-    if (m_nTouchPriority == priority) {
+    if (getTouchPriority() == priority) {
         return;
     }
-    m_nTouchPriority = priority;
+    extras().touchPriority = priority;
     if (m_bTouchEnabled) {
         setTouchEnabled(false);
         setTouchEnabled(true);
@@ -95,7 +98,7 @@ void CCNode::setTouchPriority(int priority)
 
 int CCNode::getTouchPriority()
 {
-    return m_nTouchPriority;
+    return m_pExtras ? m_pExtras->touchPriority : 0;
 }
 
 int CCNode::excuteScriptTouchHandler(int nEventType, CCTouch* pTouch)

@@ -21,17 +21,21 @@ void releaseHandler(int handler)
 
 } // namespace
 
-CCEventDispatcher::CCEventDispatcher() {}
+CCEventDispatcher::CCEventDispatcher() : m_pMap(nullptr) {}
 
 CCEventDispatcher::~CCEventDispatcher()
 {
     removeAllScriptEventListeners();
+    delete m_pMap;
 }
 
 int CCEventDispatcher::addScriptEventListener(int event, int handler)
 {
     const int listenerId = ++s_nextid;
-    m_map[event][listenerId] = handler;
+    if (m_pMap == nullptr) {
+        m_pMap = new std::map<int, CCScriptEventListenerMap>();
+    }
+    (*m_pMap)[event][listenerId] = handler;
     if (event == ENTER_FRAME_EVENT) {
         scheduleUpdateForNodeEvent();
     }
@@ -40,8 +44,11 @@ int CCEventDispatcher::addScriptEventListener(int event, int handler)
 
 void CCEventDispatcher::removeScriptEventListener(int event, int listenerId)
 {
-    auto eventIt = m_map.find(event);
-    if (eventIt == m_map.end()) {
+    if (m_pMap == nullptr) {
+        return;
+    }
+    auto eventIt = m_pMap->find(event);
+    if (eventIt == m_pMap->end()) {
         return;
     }
     auto listenerIt = eventIt->second.find(listenerId);
@@ -62,21 +69,27 @@ void CCEventDispatcher::releaseHandlers(const CCScriptEventListenerMap& listener
 
 void CCEventDispatcher::removeAllScriptEventListenersForEvent(int event)
 {
-    auto eventIt = m_map.find(event);
-    if (eventIt == m_map.end()) {
+    if (m_pMap == nullptr) {
+        return;
+    }
+    auto eventIt = m_pMap->find(event);
+    if (eventIt == m_pMap->end()) {
         return;
     }
     // Take the entry out first: the engine may run script code that adds listeners.
     CCScriptEventListenerMap listeners;
     listeners.swap(eventIt->second);
-    m_map.erase(eventIt);
+    m_pMap->erase(eventIt);
     releaseHandlers(listeners);
 }
 
 void CCEventDispatcher::removeAllScriptEventListeners()
 {
+    if (m_pMap == nullptr) {
+        return;
+    }
     std::map<int, CCScriptEventListenerMap> all;
-    all.swap(m_map);
+    all.swap(*m_pMap);
     for (const auto& event : all) {
         releaseHandlers(event.second);
     }
@@ -84,14 +97,13 @@ void CCEventDispatcher::removeAllScriptEventListeners()
 
 bool CCEventDispatcher::hasScriptEventListener(int event)
 {
-    return m_map.find(event) != m_map.end();
+    return m_pMap != nullptr && m_pMap->find(event) != m_pMap->end();
 }
 
 CCScriptEventListenerMap& CCEventDispatcher::getScriptEventListenerForEvent(int event)
 {
-    auto it = m_map.find(event);
-    CCAssert(it != m_map.end(), "CCEventDispatcher::getScriptEventListenerForEvent() - invalid event");
-    return it->second;
+    CCAssert(hasScriptEventListener(event), "CCEventDispatcher::getScriptEventListenerForEvent() - invalid event");
+    return m_pMap->find(event)->second;
 }
 
 NS_FN_END

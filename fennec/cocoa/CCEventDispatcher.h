@@ -43,7 +43,8 @@ public:
     virtual void scheduleUpdateForNodeEvent() = 0;
 
 protected:
-    std::map<int, CCScriptEventListenerMap> m_map;
+    // Made with the first listener: most objects never get one.
+    std::map<int, CCScriptEventListenerMap>* m_pMap;
 
 private:
     void releaseHandlers(const CCScriptEventListenerMap& listeners);

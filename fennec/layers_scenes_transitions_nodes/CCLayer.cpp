@@ -15,7 +15,6 @@ CCLayer::CCLayer()
       m_pScriptAccelerateHandlerEntry(NULL)
 {
     m_bIgnoreAnchorPointForPosition = true;
-    m_eTouchMode = kCCTouchesOneByOne;
     setAnchorPoint(ccp(0.5f, 0.5f));
 }
 
@@ -57,19 +56,19 @@ bool CCLayer::init()
 void CCLayer::registerWithTouchDispatcher()
 {
     CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
-    if (m_pScriptTouchHandlerEntry) {
-        if (m_pScriptTouchHandlerEntry->isMultiTouches()) {
+    CCTouchScriptHandlerEntry* entry = getScriptTouchHandlerEntry();
+    if (entry) {
+        if (entry->isMultiTouches()) {
             dispatcher->addStandardDelegate(this, 0);
         } else {
-            dispatcher->addTargetedDelegate(this, m_pScriptTouchHandlerEntry->getPriority(),
-                                            m_pScriptTouchHandlerEntry->getSwallowsTouches());
+            dispatcher->addTargetedDelegate(this, entry->getPriority(), entry->getSwallowsTouches());
         }
         return;
     }
-    if (m_eTouchMode == kCCTouchesAllAtOnce) {
+    if (CCNode::getTouchMode() == kCCTouchesAllAtOnce) {
         dispatcher->addStandardDelegate(this, 0);
     } else {
-        dispatcher->addTargetedDelegate(this, m_nTouchPriority, true);
+        dispatcher->addTargetedDelegate(this, CCNode::getTouchPriority(), true);
     }
 }
 

@@ -105,18 +105,18 @@ CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName)
 
 CCSprite::CCSprite()
 : m_pobTextureAtlas(NULL)
-, m_uAtlasIndex(CCSpriteIndexNotInitialized)
 , m_pobBatchNode(NULL)
+, m_pobTexture(NULL)
+, m_uAtlasIndex(CCSpriteIndexNotInitialized)
+, m_uDirtySlot(kCCSpriteNotQueued)
+, m_obRect(CCRectZero)
+, m_obOffsetPosition(CCPointZero)
+, m_obUnflippedOffsetPositionFromCenter(CCPointZero)
 , m_bDirty(false)
 , m_bRecursiveDirty(false)
 , m_bHasChildren(false)
 , m_bShouldBeHidden(false)
-, m_transformToBatch(CCAffineTransformMakeIdentity())
-, m_pobTexture(NULL)
-, m_obRect(CCRectZero)
 , m_bRectRotated(false)
-, m_obOffsetPosition(CCPointZero)
-, m_obUnflippedOffsetPositionFromCenter(CCPointZero)
 , m_bFlipX(false)
 , m_bFlipY(false)
 {
@@ -127,6 +127,11 @@ CCSprite::CCSprite()
 
 CCSprite::~CCSprite()
 {
+    // A sprite written through without being a descendant (a tile layer's reused tile) can
+    // die while its batch node still lists it.
+    if (m_uDirtySlot != kCCSpriteNotQueued && m_pobBatchNode) {
+        m_pobBatchNode->forgetDirtySprite(this);
+    }
     CC_SAFE_RELEASE(m_pobTexture);
 }
 
@@ -363,42 +368,84 @@ CCNode* CCSprite::batchNodeAsNode() const
     return m_pobBatchNode;
 }
 
+void CCSprite::setDirty(bool bDirty)
+{
+    m_bDirty = bDirty;
+    if (bDirty && m_pobBatchNode && m_uDirtySlot == kCCSpriteNotQueued) {
+        m_pobBatchNode->queueDirtySprite(this);
+    }
+}
+
+unsigned int CCSprite::getDrawOrder() const
+{
+    unsigned int order = 0;
+    if (m_pobBatchNode && m_pobBatchNode->drawOrderOfAtlasIndex(m_uAtlasIndex, &order)) {
+        return order;
+    }
+    return m_uDrawOrder;
+}
+
+CCAffineTransform CCSprite::transformToBatch()
+{
+    // Worked out when a quad is written rather than kept in every sprite: sprites in sprites
+    // are few and shallow, and each node caches its own transform.
+    CCAffineTransform t = nodeToParentTransform();
+    for (CCNode* node = m_pParent; node != NULL && node != batchNodeAsNode(); node = node->getParent()) {
+        t = CCAffineTransformConcat(t, node->nodeToParentTransform());
+    }
+    return t;
+}
+
+void CCSprite::writeBatchedQuad()
+{
+    CCSprite* parentSprite = NULL;
+    if (m_pParent && m_pParent != batchNodeAsNode()) {
+        parentSprite = dynamic_cast<CCSprite*>(m_pParent);
+    }
+    if (!m_bVisible || (parentSprite && parentSprite->m_bShouldBeHidden)) {
+        m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices = vertex3(0, 0, 0);
+        m_bShouldBeHidden = true;
+    } else {
+        m_bShouldBeHidden = false;
+        CCAssert(parentSprite != NULL || !m_pParent || m_pParent == batchNodeAsNode(),
+                 "Logic error in CCSprite. Parent must be a CCSprite");
+        const CCAffineTransform t = transformToBatch();
+        const float x1 = m_obOffsetPosition.x;
+        const float y1 = m_obOffsetPosition.y;
+        const float x2 = x1 + m_obRect.size.width;
+        const float y2 = y1 + m_obRect.size.height;
+        m_sQuad.bl.vertices = vertex3(x1 * t.a + y1 * t.c + t.tx, x1 * t.b + y1 * t.d + t.ty, m_fVertexZ);
+        m_sQuad.br.vertices = vertex3(x2 * t.a + y1 * t.c + t.tx, x2 * t.b + y1 * t.d + t.ty, m_fVertexZ);
+        m_sQuad.tr.vertices = vertex3(x2 * t.a + y2 * t.c + t.tx, x2 * t.b + y2 * t.d + t.ty, m_fVertexZ);
+        m_sQuad.tl.vertices = vertex3(x1 * t.a + y2 * t.c + t.tx, x1 * t.b + y2 * t.d + t.ty, m_fVertexZ);
+    }
+    if (m_pobTextureAtlas) {
+        m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+    }
+    m_bRecursiveDirty = false;
+    m_bDirty = false;
+}
+
+void CCSprite::updateDirtyQuad()
+{
+    // The batch node's list is in the order sprites became dirty, not in tree order: a child
+    // moved before its parent is listed first, yet must be placed with its parent's new
+    // transform.
+    if (m_pParent && m_pParent != batchNodeAsNode()) {
+        CCSprite* parentSprite = dynamic_cast<CCSprite*>(m_pParent);
+        if (parentSprite && parentSprite->m_bDirty && parentSprite->m_pobBatchNode == m_pobBatchNode) {
+            parentSprite->updateDirtyQuad();
+        }
+    }
+    writeBatchedQuad();
+}
+
 void CCSprite::updateTransform()
 {
     CCAssert(m_pobBatchNode,
              "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
     if (isDirty()) {
-        CCSprite* parentSprite = NULL;
-        if (m_pParent && m_pParent != batchNodeAsNode()) {
-            parentSprite = dynamic_cast<CCSprite*>(m_pParent);
-        }
-        if (!m_bVisible || (m_pParent && m_pParent != batchNodeAsNode() && parentSprite &&
-                            parentSprite->m_bShouldBeHidden)) {
-            m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices = vertex3(0, 0, 0);
-            m_bShouldBeHidden = true;
-        } else {
-            m_bShouldBeHidden = false;
-            if (!m_pParent || m_pParent == batchNodeAsNode()) {
-                m_transformToBatch = nodeToParentTransform();
-            } else {
-                CCAssert(parentSprite != NULL, "Logic error in CCSprite. Parent must be a CCSprite");
-                m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->m_transformToBatch);
-            }
-            const CCAffineTransform& t = m_transformToBatch;
-            const float x1 = m_obOffsetPosition.x;
-            const float y1 = m_obOffsetPosition.y;
-            const float x2 = x1 + m_obRect.size.width;
-            const float y2 = y1 + m_obRect.size.height;
-            m_sQuad.bl.vertices = vertex3(x1 * t.a + y1 * t.c + t.tx, x1 * t.b + y1 * t.d + t.ty, m_fVertexZ);
-            m_sQuad.br.vertices = vertex3(x2 * t.a + y1 * t.c + t.tx, x2 * t.b + y1 * t.d + t.ty, m_fVertexZ);
-            m_sQuad.tr.vertices = vertex3(x2 * t.a + y2 * t.c + t.tx, x2 * t.b + y2 * t.d + t.ty, m_fVertexZ);
-            m_sQuad.tl.vertices = vertex3(x1 * t.a + y2 * t.c + t.tx, x1 * t.b + y2 * t.d + t.ty, m_fVertexZ);
-        }
-        if (m_pobTextureAtlas) {
-            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
-        }
-        m_bRecursiveDirty = false;
-        setDirty(false);
+        writeBatchedQuad();
     }
     // Draw-order numbers follow the painted order (children below the sprite first), so the
     // scene hit-tests a batched tree the way it is drawn.
@@ -419,16 +466,23 @@ void CCSprite::updateTransform()
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode)
 {
+    if (m_pobBatchNode && m_pobBatchNode != pobSpriteBatchNode) {
+        // Leaving: the number taken in the last draw stays the sprite's own, as does nothing
+        // of the old batch node's list.
+        m_uDrawOrder = getDrawOrder();
+        if (m_uDirtySlot != kCCSpriteNotQueued) {
+            m_pobBatchNode->forgetDirtySprite(this);
+        }
+    }
     m_pobBatchNode = pobSpriteBatchNode;
     if (m_pobBatchNode) {
-        m_transformToBatch = CCAffineTransformMakeIdentity();
         setTextureAtlas(m_pobBatchNode->getTextureAtlas());
         return;
     }
     m_uAtlasIndex = CCSpriteIndexNotInitialized;
     setTextureAtlas(NULL);
     m_bRecursiveDirty = false;
-    setDirty(false);
+    m_bDirty = false;
     const float x1 = m_obOffsetPosition.x;
     const float y1 = m_obOffsetPosition.y;
     const float x2 = x1 + m_obRect.size.width;

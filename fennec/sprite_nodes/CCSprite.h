@@ -18,6 +18,8 @@ class CCTextureAtlas;
 
 // A sprite in no atlas.
 #define CCSpriteIndexNotInitialized 0xffffffff
+// A sprite in no batch node's list of dirty quads.
+#define kCCSpriteNotQueued 0xffffffff
 
 class CCSprite : public CCNode, public CCTextureProtocol
 {
@@ -92,7 +94,8 @@ public:
     // Shows the frame at the index of the cached animation of that name.
     virtual void setDisplayFrameWithAnimationName(const char* animationName, int frameIndex);
     virtual bool isDirty() { return m_bDirty; }
-    virtual void setDirty(bool bDirty) { m_bDirty = bDirty; }
+    // A batched sprite made dirty joins its batch node's list of quads to rewrite.
+    virtual void setDirty(bool bDirty);
     virtual void setTextureCoords(CCRect rect);
     virtual void updateBlendFunc();
     virtual void setReorderChildDirtyRecursively();
@@ -102,6 +105,8 @@ public:
     void setTextureAtlas(CCTextureAtlas* pobTextureAtlas) { m_pobTextureAtlas = pobTextureAtlas; }
     unsigned int getAtlasIndex() { return m_uAtlasIndex; }
     void setAtlasIndex(unsigned int uAtlasIndex) { m_uAtlasIndex = uAtlasIndex; }
+    // Batched, the number the sprite took when its batch node last drew it.
+    virtual unsigned int getDrawOrder() const;
     const CCRect& getTextureRect() { return m_obRect; }
     bool isTextureRectRotated() { return m_bRectRotated; }
     const CCPoint& getOffsetPosition() { return m_obOffsetPosition; }
@@ -112,27 +117,37 @@ public:
     void setFlipY(bool bFlipY);
 
 protected:
+    friend class CCSpriteBatchNode;
+
     void updateColor();
+    // The dirty half of updateTransform: recomputes the quad in batch space and writes it to
+    // the atlas. Dirty sprite ancestors go first, as the quad is built on their transforms.
+    void updateDirtyQuad();
+    void writeBatchedQuad();
+    // The node-to-batch-node transform.
+    CCAffineTransform transformToBatch();
     // Batched: mark the quad for rewriting (once until the next update).
     void markBatchedDirty();
     // The batch node as the parent it is in the node tree.
     CCNode* batchNodeAsNode() const;
 
+    // Laid out by size, largest first, so that no field leaves a gap behind it.
     CCTextureAtlas* m_pobTextureAtlas;
-    unsigned int m_uAtlasIndex;
     CCSpriteBatchNode* m_pobBatchNode;
+    CCTexture2D* m_pobTexture;
+    unsigned int m_uAtlasIndex;
+    // The sprite's place in its batch node's dirty list, kCCSpriteNotQueued when in none.
+    unsigned int m_uDirtySlot;
+    ccBlendFunc m_sBlendFunc;
+    CCRect m_obRect;
+    CCPoint m_obOffsetPosition;
+    CCPoint m_obUnflippedOffsetPositionFromCenter;
+    ccV3F_C4B_T2F_Quad m_sQuad;
     bool m_bDirty;
     bool m_bRecursiveDirty;
     bool m_bHasChildren;
     bool m_bShouldBeHidden;
-    CCAffineTransform m_transformToBatch;
-    ccBlendFunc m_sBlendFunc;
-    CCTexture2D* m_pobTexture;
-    CCRect m_obRect;
     bool m_bRectRotated;
-    CCPoint m_obOffsetPosition;
-    CCPoint m_obUnflippedOffsetPositionFromCenter;
-    ccV3F_C4B_T2F_Quad m_sQuad;
     bool m_bFlipX;
     bool m_bFlipY;
 };

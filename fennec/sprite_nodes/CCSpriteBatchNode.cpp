@@ -49,6 +49,10 @@ CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileImage, unsigned int
 CCSpriteBatchNode::CCSpriteBatchNode()
 : m_pobTextureAtlas(NULL)
 , m_pobDescendants(new CCArray())
+, m_bAtlasFollowsTree(true)
+, m_bDrawOrderValid(false)
+, m_uDrawOrderBase(0)
+, m_uDrawOrderCount(0)
 {
     m_pobDescendants->init();
     m_blendFunc.src = GL_ONE;
@@ -57,6 +61,17 @@ CCSpriteBatchNode::CCSpriteBatchNode()
 
 CCSpriteBatchNode::~CCSpriteBatchNode()
 {
+    // Sprites that outlive the batch node (a script holds them) go on stand-alone, without
+    // pointers into it.
+    for (CCSprite* sprite : m_dirtySprites) {
+        if (sprite != NULL) {
+            sprite->setBatchNode(NULL);
+        }
+    }
+    ccArray* descendants = m_pobDescendants->data;
+    for (unsigned int i = 0; i < descendants->num; ++i) {
+        static_cast<CCSprite*>(descendants->arr[i])->setBatchNode(NULL);
+    }
     CC_SAFE_RELEASE(m_pobTextureAtlas);
     CC_SAFE_RELEASE(m_pobDescendants);
 }
@@ -157,26 +172,86 @@ void CCSpriteBatchNode::visit()
 
 void CCSpriteBatchNode::draw()
 {
+    if (prepareToDraw()) {
+        m_pobTextureAtlas->drawQuads();
+    }
+}
+
+bool CCSpriteBatchNode::prepareToDraw()
+{
     // No atlas: made by a script's new() and never initialised.
     if (m_pobTextureAtlas == NULL || m_pobTextureAtlas->getTotalQuads() == 0) {
-        return;
+        return false;
     }
     ccGLEnable(m_eGLServerState);
     CCAssert(getShaderProgram(), "No shader program set for this node");
     getShaderProgram()->use();
     getShaderProgram()->setUniformsForBuiltins();
 
-    if (m_pChildren) {
+    updateDirtySprites();
+    if (m_bAtlasFollowsTree) {
+        // Each sprite's number is the base plus its place in the atlas, exactly what walking
+        // the tree would have stamped.
+        m_uDrawOrderBase = g_drawOrder;
+        m_uDrawOrderCount = m_pobDescendants->count();
+        g_drawOrder += m_uDrawOrderCount;
+        m_bDrawOrderValid = true;
+    } else if (m_pChildren) {
         ccArray* children = m_pChildren->data;
         for (unsigned int i = 0; i < children->num; ++i) {
             static_cast<CCNode*>(children->arr[i])->updateTransform();
         }
     }
     ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
-    // The atlas binds its own buffers; the arrays are enabled for drivers without vertex
-    // array objects.
-    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
-    m_pobTextureAtlas->drawQuads();
+    return true;
+}
+
+void CCSpriteBatchNode::updateDirtySprites()
+{
+    // By index: the list does not grow while it is worked through (writing a quad makes no
+    // sprite dirty), and a sprite already brought up to date as an ancestor is skipped.
+    for (size_t i = 0; i < m_dirtySprites.size(); ++i) {
+        CCSprite* sprite = m_dirtySprites[i];
+        if (sprite == NULL) {
+            continue;
+        }
+        sprite->m_uDirtySlot = kCCSpriteNotQueued;
+        if (sprite->m_bDirty) {
+            sprite->updateDirtyQuad();
+        }
+    }
+    m_dirtySprites.clear();
+}
+
+void CCSpriteBatchNode::queueDirtySprite(CCSprite* sprite)
+{
+    sprite->m_uDirtySlot = static_cast<unsigned int>(m_dirtySprites.size());
+    m_dirtySprites.push_back(sprite);
+}
+
+void CCSpriteBatchNode::forgetDirtySprite(CCSprite* sprite)
+{
+    const unsigned int slot = sprite->m_uDirtySlot;
+    if (slot < m_dirtySprites.size() && m_dirtySprites[slot] == sprite) {
+        m_dirtySprites[slot] = NULL;
+    }
+    sprite->m_uDirtySlot = kCCSpriteNotQueued;
+}
+
+bool CCSpriteBatchNode::drawOrderOfAtlasIndex(unsigned int index, unsigned int* order) const
+{
+    // A sprite added since the draw was not drawn: it keeps the number it has.
+    if (!m_bDrawOrderValid || !m_bAtlasFollowsTree || index >= m_uDrawOrderCount) {
+        return false;
+    }
+    *order = m_uDrawOrderBase + index + 1;
+    return true;
+}
+
+void CCSpriteBatchNode::stopFollowingTheTree()
+{
+    m_bAtlasFollowsTree = false;
+    m_bDrawOrderValid = false;
 }
 
 // ---------------------------------------------------------------- children
@@ -244,6 +319,7 @@ void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
     if (m_pobTextureAtlas != NULL) {
         m_pobTextureAtlas->removeAllQuads();
     }
+    m_bDrawOrderValid = false;
 }
 
 // ---------------------------------------------------------------- sorting
@@ -476,6 +552,7 @@ void CCSpriteBatchNode::insertQuadFromSprite(CCSprite* sprite, unsigned int inde
 {
     CCAssert(sprite != NULL, "Argument must be non-NULL");
     CCAssert(dynamic_cast<CCSprite*>(static_cast<CCNode*>(sprite)), "CCSpriteBatchNode only supports CCSprites as children");
+    stopFollowingTheTree();
     makeRoomFor(index);
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
@@ -489,6 +566,7 @@ void CCSpriteBatchNode::updateQuadFromSprite(CCSprite* sprite, unsigned int inde
 {
     CCAssert(sprite != NULL, "Argument must be non-nil");
     CCAssert(dynamic_cast<CCSprite*>(static_cast<CCNode*>(sprite)), "CCSpriteBatchNode only supports CCSprites as children");
+    stopFollowingTheTree();
     makeRoomFor(index);
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
@@ -503,6 +581,7 @@ CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* child, unsi
     if (!acceptsSubtree(child)) {
         return this;
     }
+    stopFollowingTheTree();
     child->setAtlasIndex(z);
 
     ccArray* descendants = m_pobDescendants->data;

@@ -9,6 +9,8 @@
 #include "base_nodes/CCNode.h"
 #include "ccTypes.h"
 
+#include <vector>
+
 NS_FN_BEGIN
 
 class CCArray;
@@ -72,16 +74,39 @@ public:
     void updateQuadFromSprite(CCSprite* sprite, unsigned int index);
     CCSpriteBatchNode* addSpriteWithoutQuad(CCSprite* child, unsigned int z, int aTag);
 
+    // The list of sprites whose quads the next draw rewrites: a sprite joins it when it becomes
+    // dirty and leaves it when it leaves the batch node or dies.
+    void queueDirtySprite(CCSprite* sprite);
+    void forgetDirtySprite(CCSprite* sprite);
+    // The draw-order number of the sprite at an atlas index in the last draw, when the atlas
+    // order was the draw order of the sprite tree then; false otherwise.
+    bool drawOrderOfAtlasIndex(unsigned int index, unsigned int* order) const;
+
 protected:
     void updateAtlasIndex(CCSprite* sprite, int* curIndex);
     void swap(int oldIndex, int newIndex);
     void updateBlendFunc();
     // Grows the atlas until the index fits and a quad can be added.
     void makeRoomFor(unsigned int index);
+    void updateDirtySprites();
+    // Everything a draw does before the atlas draws its quads: the program, the dirty quads,
+    // the draw-order numbers, the blend function. False when there is nothing to draw.
+    bool prepareToDraw();
+    // The quads of a tile layer are not its descendants: it numbers them itself.
+    void stopFollowingTheTree();
 
     CCTextureAtlas* m_pobTextureAtlas;
     ccBlendFunc m_blendFunc;
     CCArray* m_pobDescendants;
+    // Sprites to rewrite at the next draw, in the order they became dirty; NULL where one left.
+    // Emptied by each draw and kept at its largest size, so a frame allocates nothing.
+    std::vector<CCSprite*> m_dirtySprites;
+    // While the descendants are exactly the atlas's quads, the atlas order is the tree's draw
+    // order: a draw then numbers its sprites from one base without walking them.
+    bool m_bAtlasFollowsTree;
+    bool m_bDrawOrderValid;
+    unsigned int m_uDrawOrderBase;
+    unsigned int m_uDrawOrderCount;
 };
 
 NS_FN_END

@@ -1,6 +1,7 @@
-// The texture atlas. Quad moves keep the order of all other quads; the vertex buffer is
-// re-specified (orphaned) and written through a mapped pointer before a draw that follows a
-// change, so a frame's draw uploads at most once and allocates nothing.
+// The texture atlas. Quad moves keep the order of all other quads. A draw hands GL the quads
+// where they are, as client-side arrays, with the index pattern from a buffer written once per
+// capacity: on the software rasteriser that reads them in place, a changed quad costs no upload
+// and the quads take no second copy in GL's memory. A frame's draw allocates nothing.
 #include "textures/CCTextureAtlas.h"
 
 #include <algorithm>
@@ -25,6 +26,11 @@ namespace {
 constexpr unsigned int kMaxQuadsWith16BitIndices = 16384;
 // 32-bit indices: keep 4 x capacity and the byte sizes within range.
 constexpr unsigned int kMaxQuadsWith32BitIndices = 0x0FFFFFFF;
+// A large draw goes to GL in parts of this many quads, each handed on (glFlush) before the
+// next: the software rasteriser's threads start on the first part while the rest is being
+// set up, and the triangles it holds at once, a few hundred bytes each, stay this many instead
+// of the whole batch.
+constexpr unsigned int kQuadsPerSubmission = 4096;
 
 // The configuration's GL facts decide once they are gathered; before that (no GL view yet)
 // the driver is asked directly.
@@ -42,11 +48,8 @@ bool driverReads32BitIndices()
 }  // namespace
 
 CCTextureAtlas::CCTextureAtlas()
-    : m_pIndices(nullptr)
-    , m_uVAOname(0)
-    , m_pBuffersVBO{0, 0}
+    : m_uIndexBuffer(0)
     , m_bDirty(false)
-    , m_uUploadedQuads(0)
     , m_eIndexType(GL_UNSIGNED_SHORT)
     , m_uTotalQuads(0)
     , m_uCapacity(0)
@@ -57,23 +60,11 @@ CCTextureAtlas::CCTextureAtlas()
 
 CCTextureAtlas::~CCTextureAtlas()
 {
-    freeArrays();
-    if (m_pBuffersVBO[0] != 0 || m_pBuffersVBO[1] != 0) {
-        glDeleteBuffers(2, m_pBuffersVBO);
-    }
-    if (m_uVAOname != 0) {
-        glDeleteVertexArrays(1, &m_uVAOname);
-        ccGLBindVAO(0);
+    free(m_pQuads);
+    if (m_uIndexBuffer != 0) {
+        glDeleteBuffers(1, &m_uIndexBuffer);
     }
     CC_SAFE_RELEASE(m_pTexture);
-}
-
-void CCTextureAtlas::freeArrays()
-{
-    free(m_pQuads);
-    m_pQuads = nullptr;
-    free(m_pIndices);
-    m_pIndices = nullptr;
 }
 
 bool CCTextureAtlas::supportsThirtyTwoBitIndices()
@@ -99,7 +90,7 @@ CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned
 
 bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity)
 {
-    CCAssert(m_pQuads == nullptr && m_pIndices == nullptr, "");
+    CCAssert(m_pQuads == nullptr, "");
     m_eIndexType = driverReads32BitIndices() ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (capacity > getMaxCapacity()) {
         CCLog("fennec: CCTextureAtlas: a capacity of %u quads is beyond the %u that the indices address", capacity,
@@ -114,14 +105,12 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
 
     // calloc zero-fills, and gives NULL rather than throwing when memory runs out.
     m_pQuads = static_cast<ccV3F_C4B_T2F_Quad*>(calloc(capacity, sizeof(ccV3F_C4B_T2F_Quad)));
-    m_pIndices = calloc(size_t(capacity) * 6, indexSize());
-    if ((m_pQuads == nullptr || m_pIndices == nullptr) && capacity > 0) {
-        freeArrays();
+    if ((m_pQuads == nullptr && capacity > 0) || !setupIndexBuffer()) {
+        free(m_pQuads);
+        m_pQuads = nullptr;
         CC_SAFE_RELEASE_NULL(m_pTexture);
         return false;
     }
-    setupIndices();
-    setupVBOandVAO();
     m_bDirty = true;
     return true;
 }
@@ -139,71 +128,30 @@ ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads()
     return m_pQuads;
 }
 
-void CCTextureAtlas::setupIndices()
+bool CCTextureAtlas::setupIndexBuffer()
 {
-    if (m_pIndices == nullptr) {
-        return;
+    // The pattern only ever goes to GL: main memory holds it while it is written.
+    const size_t bytes = indexSize() * 6 * size_t(m_uCapacity);
+    void* indices = malloc(bytes > 0 ? bytes : 1);
+    if (indices == nullptr) {
+        return false;
     }
     if (m_eIndexType == GL_UNSIGNED_INT) {
-        ccFillQuadIndices(static_cast<GLuint*>(m_pIndices), m_uCapacity);
+        ccFillQuadIndices(static_cast<GLuint*>(indices), m_uCapacity);
     } else {
-        ccFillQuadIndices(static_cast<GLushort*>(m_pIndices), m_uCapacity);
+        ccFillQuadIndices(static_cast<GLushort*>(indices), m_uCapacity);
     }
-}
-
-void CCTextureAtlas::bindVertexLayout(bool enableArrays)
-{
-    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    if (enableArrays) {
-        glEnableVertexAttribArray(kCCVertexAttrib_Position);
+    if (m_uIndexBuffer == 0) {
+        glGenBuffers(1, &m_uIndexBuffer);
     }
-    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(ccV3F_C4B_T2F, vertices)));
-    if (enableArrays) {
-        glEnableVertexAttribArray(kCCVertexAttrib_Color);
-    }
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(ccV3F_C4B_T2F, colors)));
-    if (enableArrays) {
-        glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
-    }
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(ccV3F_C4B_T2F, texCoords)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-}
-
-void CCTextureAtlas::setupVBOandVAO()
-{
-    glGenVertexArrays(1, &m_uVAOname);
-    ccGLBindVAO(m_uVAOname);
-    glGenBuffers(2, m_pBuffersVBO);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexSize() * 6 * m_uCapacity), m_pIndices, GL_STATIC_DRAW);
-    // With a vertex array object the layout is recorded once; without one it is set per draw.
-    if (m_uVAOname != 0) {
-        bindVertexLayout(true);
-    }
+    // The element binding belongs to the bound vertex array object: the default one, always.
     ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes), indices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    m_uUploadedQuads = m_uCapacity;
+    free(indices);
     CHECK_GL_ERROR_DEBUG();
-}
-
-void CCTextureAtlas::mapBuffers()
-{
-    ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexSize() * 6 * m_uCapacity), m_pIndices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    m_uUploadedQuads = m_uCapacity;
-    CHECK_GL_ERROR_DEBUG();
+    return true;
 }
 
 void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
@@ -283,20 +231,16 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     m_uTotalQuads = m_uTotalQuads < newCapacity ? m_uTotalQuads : newCapacity;
     m_uCapacity = newCapacity;
 
-    // realloc keeps the old block when it fails, so each pointer is replaced only on success.
+    // realloc keeps the old block when it fails, so the pointer is replaced only on success.
     const size_t quadBytes = sizeof(ccV3F_C4B_T2F_Quad) * size_t(newCapacity);
-    const size_t indexBytes = indexSize() * 6 * size_t(newCapacity);
     void* quads = realloc(m_pQuads, quadBytes > 0 ? quadBytes : 1);
     if (quads != nullptr) {
         m_pQuads = static_cast<ccV3F_C4B_T2F_Quad*>(quads);
     }
-    void* indices = realloc(m_pIndices, indexBytes > 0 ? indexBytes : 1);
-    if (indices != nullptr) {
-        m_pIndices = indices;
-    }
-    if (quads == nullptr || indices == nullptr) {
+    if (quads == nullptr || !setupIndexBuffer()) {
         CCLog("fennec: CCTextureAtlas: not enough memory");
-        freeArrays();
+        free(m_pQuads);
+        m_pQuads = nullptr;
         m_uTotalQuads = 0;
         m_uCapacity = 0;
         return false;
@@ -304,8 +248,6 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     if (newCapacity > oldCapacity) {
         memset(&m_pQuads[oldCapacity], 0, sizeof(ccV3F_C4B_T2F_Quad) * (newCapacity - oldCapacity));
     }
-    setupIndices();
-    mapBuffers();
     m_bDirty = true;
     return true;
 }
@@ -362,23 +304,29 @@ void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned in
     memset(&m_pQuads[index], 0, sizeof(ccV3F_C4B_T2F_Quad) * amount);
 }
 
-void CCTextureAtlas::uploadQuads(unsigned int count)
+void CCTextureAtlas::bindForDrawing()
 {
-    const GLsizeiptr bytes = GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * count);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    // The buffer keeps the storage of the whole capacity (set up with it) and is rewritten in
-    // place: fresh storage every frame (orphaning) made the software renderer allocate and
-    // clear the whole buffer each frame, several times the cost of drawing 100,000 quads.
-    void* mapped = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-    if (mapped != nullptr) {
-        memcpy(mapped, m_pQuads, size_t(bytes));
-        glUnmapBuffer(GL_ARRAY_BUFFER);
-    } else {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_pQuads);
-    }
+    ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
+    // Client-side arrays belong to the default vertex array object; the state cache binds it
+    // as it enables the three arrays.
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    m_uUploadedQuads = count;
+    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    const char* base = reinterpret_cast<const char*>(m_pQuads);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, vertices));
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, colors));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, texCoords));
+}
+
+void CCTextureAtlas::finishDrawing()
+{
+    // What GL draws is read from the quads at the draw: they are as drawn now.
     m_bDirty = false;
+    ++g_uNumberOfDraws;
+    CHECK_GL_ERROR_DRAW();
 }
 
 void CCTextureAtlas::drawQuads()
@@ -395,28 +343,51 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     if (start >= m_uCapacity || n > m_uCapacity - start) {
         return;
     }
-    ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
-    // A draw reaching past what was last uploaded re-uploads too, or GL would read stale or
-    // missing vertices.
-    if (m_bDirty || start + n > m_uUploadedQuads) {
-        uploadQuads(start + n);
+    bindForDrawing();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
+    const unsigned int end = start + n;
+    for (unsigned int first = start; first < end; first += kQuadsPerSubmission) {
+        if (first != start) {
+            glFlush();
+        }
+        const unsigned int count = std::min(kQuadsPerSubmission, end - first);
+        glDrawElements(GL_TRIANGLES, GLsizei(count * 6), m_eIndexType,
+                       reinterpret_cast<GLvoid*>(size_t(first) * 6 * indexSize()));
     }
-    if (m_uVAOname != 0) {
-        ccGLBindVAO(m_uVAOname);
-    } else {
-        // Without a vertex array object the caller has enabled the arrays through the state
-        // cache; only the pointers into this atlas's buffer are set here.
-        ccGLBindVAO(0);
-        bindVertexLayout(false);
+    // Drawers that hand GL their indices from memory expect no element buffer bound.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    finishDrawing();
+}
+
+void CCTextureAtlas::drawQuadRuns(const unsigned int* runs, unsigned int runCount)
+{
+    bool any = false;
+    for (unsigned int r = 0; r < runCount; ++r) {
+        const unsigned int first = runs[2 * r];
+        const unsigned int end = runs[2 * r + 1];
+        // Never draw quads beyond the array, whatever the caller asks.
+        if (first > end || end > m_uCapacity) {
+            return;
+        }
+        any = any || first < end;
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(n * 6), m_eIndexType,
-                   reinterpret_cast<GLvoid*>(size_t(start) * 6 * indexSize()));
-    if (m_uVAOname == 0) {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (!any) {
+        return;
     }
-    ++g_uNumberOfDraws;
-    CHECK_GL_ERROR_DRAW();
+    // Each run is a stretch of the index buffer: drawn from there, it needs no indices of its
+    // own, and the renderer shades only the run's vertices.
+    bindForDrawing();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
+    for (unsigned int r = 0; r < runCount; ++r) {
+        const unsigned int first = runs[2 * r];
+        const unsigned int count = runs[2 * r + 1] - first;
+        if (count > 0) {
+            glDrawElements(GL_TRIANGLES, GLsizei(count * 6), m_eIndexType,
+                           reinterpret_cast<GLvoid*>(size_t(first) * 6 * indexSize()));
+        }
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    finishDrawing();
 }
 
 NS_FN_END

@@ -1,6 +1,6 @@
-// A growable array of textured quads for one texture, with its index buffer and the GL objects
-// that draw any run of them in one call. Quads live in main memory and are uploaded lazily,
-// only before a draw that follows a change.
+// A growable array of textured quads for one texture, with the index buffer that draws any run
+// of them in one call. The quads live in main memory, and GL reads them from there at each
+// draw: the software rasteriser keeps no copy of its own and nothing is uploaded.
 #ifndef FENNEC_TEXTURES_CCTEXTUREATLAS_H
 #define FENNEC_TEXTURES_CCTEXTUREATLAS_H
 
@@ -34,6 +34,9 @@ public:
 
     void drawQuads();
     void drawNumberOfQuads(unsigned int n, unsigned int start = 0);
+    // Draws the quads of the runs [runs[2i], runs[2i + 1]), in the order given: a GL call a run,
+    // counted as one draw.
+    void drawQuadRuns(const unsigned int* runs, unsigned int runCount);
 
     void setDirty(bool dirty) { m_bDirty = dirty; }
     bool isDirty() const { return m_bDirty; }
@@ -56,19 +59,16 @@ public:
     unsigned int getMaxCapacity() const;
 
 private:
-    void setupIndices();
-    void setupVBOandVAO();
-    void mapBuffers();
-    void bindVertexLayout(bool enableArrays);
-    void uploadQuads(unsigned int count);
+    // Writes the index pattern for the whole capacity into the index buffer; false when the
+    // pattern's memory could not be had.
+    bool setupIndexBuffer();
+    // Binds the texture, the quads as the vertex arrays and the index buffer.
+    void bindForDrawing();
+    void finishDrawing();
     size_t indexSize() const { return m_eIndexType == GL_UNSIGNED_INT ? 4 : 2; }
-    void freeArrays();
 
-    void* m_pIndices;          // capacity x 6 indices of getIndexType()
-    GLuint m_uVAOname;
-    GLuint m_pBuffersVBO[2];   // [0] vertices, [1] indices
+    GLuint m_uIndexBuffer;     // capacity x 6 indices of getIndexType(), in GL memory only
     bool m_bDirty;
-    unsigned int m_uUploadedQuads;  // quads in buffer [0] since the last upload
     GLenum m_eIndexType;
     unsigned int m_uTotalQuads;
     unsigned int m_uCapacity;

@@ -1,9 +1,15 @@
+// The tile layer: cells and their quads in cell order, tile sprites made on request, cells
+// changed at run time, and a draw limited to the cells that can be on screen.
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "CCDirector.h"
 #include "ccMacros.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/kazmath.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
@@ -223,6 +229,231 @@ void CCTMXLayer::parseInternalProperties()
     } else {
         m_nVertexZvalue = vertexZ->intValue();
     }
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CCTMXLayer::draw()
+{
+    if (!prepareToDraw()) {
+        return;
+    }
+    if (!findVisibleRuns()) {
+        m_pobTextureAtlas->drawQuads();
+        return;
+    }
+    if (m_runBounds.size() == 2 && m_runBounds[0] == 0 && m_runBounds[1] == m_pobTextureAtlas->getTotalQuads()) {
+        m_pobTextureAtlas->drawQuads();
+    } else if (!m_runBounds.empty()) {
+        m_pobTextureAtlas->drawQuadRuns(m_runBounds.data(), static_cast<unsigned int>(m_runBounds.size() / 2));
+    }
+}
+
+bool CCTMXLayer::visibleRect(CCRect* rect)
+{
+    kmMat4 projection;
+    kmMat4 modelview;
+    kmMat4 mvp;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(&mvp, &projection, &modelview);
+    const float* m = mvp.mat;
+    // The layer's plane z = vertex z reaches the screen through a plane-to-plane map, affine
+    // under an orthographic projection and projective under a perspective. When each tile has
+    // a depth of its own and depth moves a point on the screen, no one map holds: the whole
+    // layer is drawn.
+    const float tolerance = 1e-6f;
+    const bool depthMovesTiles =
+        std::fabs(m[8]) > tolerance || std::fabs(m[9]) > tolerance || std::fabs(m[11]) > tolerance;
+    if (depthMovesTiles && m_bUseAutomaticVertexZ) {
+        return false;
+    }
+    const double z = m_bUseAutomaticVertexZ ? 0 : m_nVertexZvalue;
+    // Layer (x, y, 1) to clip (x, y, w): the rows of the map.
+    const double h[3][3] = {{m[0], m[4], m[12] + m[8] * z},
+                            {m[1], m[5], m[13] + m[9] * z},
+                            {m[3], m[7], m[15] + m[11] * z}};
+    // Its adjugate takes a screen point back to the layer, up to a factor of 1 / determinant.
+    const double adjugate[3][3] = {
+        {h[1][1] * h[2][2] - h[1][2] * h[2][1], h[0][2] * h[2][1] - h[0][1] * h[2][2], h[0][1] * h[1][2] - h[0][2] * h[1][1]},
+        {h[1][2] * h[2][0] - h[1][0] * h[2][2], h[0][0] * h[2][2] - h[0][2] * h[2][0], h[0][2] * h[1][0] - h[0][0] * h[1][2]},
+        {h[1][0] * h[2][1] - h[1][1] * h[2][0], h[0][1] * h[2][0] - h[0][0] * h[2][1], h[0][0] * h[1][1] - h[0][1] * h[1][0]}};
+    const double determinant = h[0][0] * adjugate[0][0] + h[0][1] * adjugate[1][0] + h[0][2] * adjugate[2][0];
+    if (!(std::fabs(determinant) > 1e-12)) {
+        return false;
+    }
+    // The screen is [-1, 1] on both axes after the projection. Where each of its corners
+    // shows a point of the plane in front of the eye, what shows is the four-sided figure of
+    // those points; a corner above the horizon leaves the visible plane unbounded.
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double screen[3] = {(corner & 1) ? 1.0 : -1.0, (corner & 2) ? 1.0 : -1.0, 1.0};
+        double layer[3];
+        for (int row = 0; row < 3; ++row) {
+            layer[row] = adjugate[row][0] * screen[0] + adjugate[row][1] * screen[1] + adjugate[row][2] * screen[2];
+        }
+        if (!(layer[2] / determinant > 1e-12)) {
+            return false;
+        }
+        const double x = layer[0] / layer[2];
+        const double y = layer[1] / layer[2];
+        // Seen from that far, the whole layer shows anyway.
+        if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9)) {
+            return false;
+        }
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    *rect = CCRectMake(float(minX), float(minY), float(maxX - minX), float(maxY - minY));
+    return true;
+}
+
+unsigned int CCTMXLayer::atlasIndexAtOrAfterCell(unsigned int cell)
+{
+    // The atlas index array is sorted by cell: the first entry not below the cell.
+    unsigned int low = 0;
+    unsigned int high = m_pAtlasIndexArray->num;
+    while (low < high) {
+        const unsigned int middle = low + (high - low) / 2;
+        if (cellAtSlot(m_pAtlasIndexArray, middle) < cell) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+void CCTMXLayer::addCellRun(unsigned int firstCell, unsigned int lastCell)
+{
+    const unsigned int first = atlasIndexAtOrAfterCell(firstCell);
+    const unsigned int end = atlasIndexAtOrAfterCell(lastCell + 1);
+    if (first >= end) {
+        return;
+    }
+    if (!m_visibleRuns.empty() && m_visibleRuns.back().second >= first) {
+        m_visibleRuns.back().second = std::max(m_visibleRuns.back().second, end);
+        return;
+    }
+    m_visibleRuns.push_back(std::make_pair(first, end));
+}
+
+bool CCTMXLayer::findVisibleRuns()
+{
+    const unsigned int quads = m_pobTextureAtlas->getTotalQuads();
+    // Without the cells (released), or with quads the cells do not account for, nothing tells
+    // where a quad is.
+    if (m_pAtlasIndexArray == nullptr || m_pAtlasIndexArray->num != quads || m_uWidth == 0 || m_uHeight == 0) {
+        return false;
+    }
+    CCRect screen;
+    if (!visibleRect(&screen)) {
+        return false;
+    }
+    // A tile's quad starts at its cell's corner and reaches the size of the tileset's tiles,
+    // turned about its centre when flipped diagonally; hexagonal columns sit half a tile apart.
+    // A margin of every size involved takes in any quad that reaches the screen.
+    const float scale = m_fContentScaleFactor;
+    const CCSize tile = m_pTileSet != nullptr ? m_pTileSet->m_tTileSize : CCSizeZero;
+    const float margin =
+        (std::fabs(tile.width) + std::fabs(tile.height) + std::fabs(m_tMapTileSize.width) + std::fabs(m_tMapTileSize.height)) /
+        scale;
+    const double left = double(screen.getMinX()) - margin;
+    const double right = double(screen.getMaxX()) + margin;
+    const double bottom = double(screen.getMinY()) - margin;
+    const double top = double(screen.getMaxY()) + margin;
+
+    // A cell's corner is origin + x * across + y * down, in every orientation (hexagonal
+    // columns aside, which the margin covers).
+    auto cornerOf = [this, scale](float x, float y) {
+        CCPoint pixels;
+        switch (m_uLayerOrientation) {
+        case CCTMXOrientationOrtho:
+            pixels = positionForOrthoAt(ccp(x, y));
+            break;
+        case CCTMXOrientationIso:
+            pixels = positionForIsoAt(ccp(x, y));
+            break;
+        case CCTMXOrientationHex:
+            pixels = positionForHexAt(ccp(x, y));
+            break;
+        default:
+            pixels = CCPointZero;
+            break;
+        }
+        return ccp(pixels.x / scale, pixels.y / scale);
+    };
+    const CCPoint origin = cornerOf(0, 0);
+    const CCPoint twoAcross = cornerOf(2, 0);
+    const CCPoint down = cornerOf(0, 1);
+    const double acrossX = (double(twoAcross.x) - origin.x) / 2;
+    const double acrossY = (double(twoAcross.y) - origin.y) / 2;
+    const double downX = double(down.x) - origin.x;
+    const double downY = double(down.y) - origin.y;
+
+    // At most a run a row and one a tile sprite: room for them all, made once.
+    ccArray* descendants = m_pobDescendants->data;
+    const size_t mostRuns = size_t(m_uHeight) + descendants->num;
+    if (m_visibleRuns.capacity() < mostRuns) {
+        m_visibleRuns.reserve(mostRuns);
+        m_runBounds.reserve(2 * mostRuns);
+    }
+    m_visibleRuns.clear();
+    for (unsigned int y = 0; y < m_uHeight; ++y) {
+        const double rowX = origin.x + downX * y;
+        const double rowY = origin.y + downY * y;
+        // The columns whose corner is inside the rect: one interval per axis.
+        double low = -HUGE_VAL;
+        double high = HUGE_VAL;
+        const double axes[2][4] = {{acrossX, rowX, left, right}, {acrossY, rowY, bottom, top}};
+        bool empty = false;
+        for (const auto& axis : axes) {
+            const double step = axis[0];
+            const double start = axis[1];
+            if (std::fabs(step) < 1e-9) {
+                empty = empty || start < axis[2] || start > axis[3];
+                continue;
+            }
+            const double from = (axis[2] - start) / step;
+            const double to = (axis[3] - start) / step;
+            low = std::max(low, std::min(from, to));
+            high = std::min(high, std::max(from, to));
+        }
+        if (empty || low > high) {
+            continue;
+        }
+        const double firstColumn = std::max(0.0, std::ceil(low));
+        const double lastColumn = std::min(double(m_uWidth - 1), std::floor(high));
+        if (firstColumn > lastColumn) {
+            continue;
+        }
+        addCellRun(y * m_uWidth + unsigned(firstColumn), y * m_uWidth + unsigned(lastColumn));
+    }
+
+    // Tile sprites may have been moved anywhere: their quads are always drawn.
+    const size_t cellRuns = m_visibleRuns.size();
+    for (unsigned int i = 0; i < descendants->num; ++i) {
+        const unsigned int index = static_cast<CCSprite*>(descendants->arr[i])->getAtlasIndex();
+        if (index < quads) {
+            m_visibleRuns.push_back(std::make_pair(index, index + 1));
+        }
+    }
+    if (m_visibleRuns.size() > cellRuns) {
+        std::sort(m_visibleRuns.begin(), m_visibleRuns.end());
+    }
+    // Drawn in atlas order, overlapping runs once.
+    m_runBounds.clear();
+    for (const auto& run : m_visibleRuns) {
+        if (!m_runBounds.empty() && m_runBounds.back() >= run.first) {
+            m_runBounds.back() = std::max(m_runBounds.back(), run.second);
+        } else {
+            m_runBounds.push_back(run.first);
+            m_runBounds.push_back(run.second);
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- positions

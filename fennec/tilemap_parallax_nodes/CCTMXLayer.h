@@ -5,6 +5,8 @@
 #define FENNEC_TILEMAP_PARALLAX_NODES_CCTMXLAYER_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/data_support/ccCArray.h"
@@ -47,6 +49,8 @@ public:
     virtual void removeChild(CCNode* child, bool cleanup);
     // Every tile sprite goes the way removeChild takes it; cells without a sprite stay.
     virtual void removeAllChildrenWithCleanup(bool cleanup);
+    // Draws the quads of the cells that can be on screen, and those of the tile sprites.
+    virtual void draw();
 
     virtual const CCSize& getLayerSize() { return m_tLayerSize; }
     virtual void setLayerSize(const CCSize& size) { m_tLayerSize = size; }
@@ -84,6 +88,13 @@ private:
     void setupTileSprite(CCSprite* sprite, const CCPoint& tileCoordinate, unsigned int gid);
     void shiftChildAtlasIndexes(unsigned int fromIndex, int by);
 
+    // The atlas runs [first, end) of the cells that may show under the current matrices, with
+    // every tile sprite's quad, in atlas order; false when the layer must be drawn whole.
+    bool findVisibleRuns();
+    bool visibleRect(CCRect* rect);
+    void addCellRun(unsigned int firstCell, unsigned int lastCell);
+    unsigned int atlasIndexAtOrAfterCell(unsigned int cell);
+
     unsigned int atlasIndexForExistantZ(unsigned int z);
     unsigned int atlasIndexForNewZ(int z);
     // Checks the coordinate and that the cells still exist; returns the cell index.
@@ -107,6 +118,9 @@ private:
     // Width and height in whole cells, fixed at initialisation.
     unsigned int m_uWidth;
     unsigned int m_uHeight;
+    // A draw's runs of visible quads, kept at their largest so a frame allocates nothing.
+    std::vector<std::pair<unsigned int, unsigned int>> m_visibleRuns;
+    std::vector<unsigned int> m_runBounds;
 };
 
 NS_FN_END

@@ -182,8 +182,8 @@ TEST_F(CCNodeTest, NodeToParentTransformMatchesHandComputedMatrices)
     }
 }
 
-// Marks the node's cached transforms behind its back: a mark that comes back shows that
-// the cache was read, not recomputed.
+// Marks the node's cached transform behind its back: a mark that comes back shows that the
+// cache was read, not recomputed.
 class CacheMarkingNode : public CCNode
 {
 public:
@@ -194,7 +194,6 @@ public:
         return node;
     }
     void markTransform(float tx) { m_sTransform.tx = tx; }
-    void markInverse(float tx) { m_sInverse.tx = tx; }
 };
 
 TEST_F(CCNodeTest, CachedTransformIsRecomputedOnlyAfterASetter)
@@ -207,8 +206,9 @@ TEST_F(CCNodeTest, CachedTransformIsRecomputedOnlyAfterASetter)
     n->setPositionX(5);
     expectTransform(n->nodeToParentTransform(), 1, 0, 0, 1, 5, 2, "moved");
     expectTransform(n->parentToNodeTransform(), 1, 0, 0, 1, -5, -2, "inverse after move");
-    n->markInverse(-42);
-    expectTransform(n->parentToNodeTransform(), 1, 0, 0, 1, -42, -2, "no setter: the cached inverse");
+    // The inverse is that of the cached transform.
+    n->markTransform(7);
+    expectTransform(n->parentToNodeTransform(), 1, 0, 0, 1, -7, -2, "inverse of the cache");
     n->setScale(2);
     expectTransform(n->parentToNodeTransform(), 0.5f, 0, 0, 0.5f, -2.5f, -1, "inverse after scale");
     // Equal anchor and size leave the cache alone.
@@ -218,7 +218,7 @@ TEST_F(CCNodeTest, CachedTransformIsRecomputedOnlyAfterASetter)
     expectTransform(n->nodeToParentTransform(), 2, 0, 0, 2, 42, 2, "unchanged");
 }
 
-// Every setter that moves, turns, scales or skews a node drops both cached transforms: a node
+// Every setter that moves, turns, scales or skews a node drops the cached transform: a node
 // turned about one axis only, or skewed, must not be drawn where it was.
 TEST_F(CCNodeTest, EveryTransformSetterDropsTheCachedTransforms)
 {
@@ -252,7 +252,6 @@ TEST_F(CCNodeTest, EveryTransformSetterDropsTheCachedTransforms)
         n->nodeToParentTransform();
         n->parentToNodeTransform();
         n->markTransform(42);
-        n->markInverse(-42);
         setter.change(n);
         EXPECT_NE(n->nodeToParentTransform().tx, 42) << setter.name;
         EXPECT_NE(n->parentToNodeTransform().tx, -42) << setter.name;

@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -348,4 +349,221 @@ TEST_F(CCSpriteBatchNodeTest, OneDrawCallDrawsEverySpriteBackToFront)
     red->setVisible(false);
     stack->visit();
     EXPECT_EQ(pixelAt(32, 32), 0x00FF00FFu);
+}
+
+namespace {
+
+using Corner = std::pair<float, float>;
+
+// Where the batch last wrote a sprite's bottom-left corner.
+Corner quadCorner(CCSpriteBatchNode* batch, CCSprite* sprite)
+{
+    const ccV3F_C4B_T2F_Quad& quad = batch->getTextureAtlas()->getQuads()[sprite->getAtlasIndex()];
+    return Corner(quad.bl.vertices.x, quad.bl.vertices.y);
+}
+
+bool collapsed(CCSpriteBatchNode* batch, CCSprite* sprite)
+{
+    const ccV3F_C4B_T2F_Quad& quad = batch->getTextureAtlas()->getQuads()[sprite->getAtlasIndex()];
+    return quad.bl.vertices.x == 0 && quad.bl.vertices.y == 0 && quad.tr.vertices.x == 0 && quad.tr.vertices.y == 0;
+}
+
+} // namespace
+
+// A draw rewrites the quads of the sprites that changed and leaves every other quad as it is.
+TEST_F(CCSpriteBatchNodeTest, ADrawRewritesOnlyTheQuadsOfSpritesThatChanged)
+{
+    CCTexture2D* texture = bandsTexture();
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    std::vector<CCSprite*> sprites;
+    for (int i = 0; i < 5; ++i) {
+        sprites.push_back(spriteOn(texture));
+        sprites.back()->setPosition(ccp(10.0f * i + 10, 10));
+        batch->addChild(sprites.back());
+    }
+    fennec_test::ScratchFramebuffer framebuffer(64, 64);
+    project2D(64);
+    batch->visit();
+    // Marks in the quads the batch has no reason to write again.
+    ccV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+    for (int i = 0; i < 5; ++i) {
+        quads[i].tl.vertices.z = 99;
+    }
+    sprites[2]->setPosition(ccp(40, 40));
+    sprites[4]->setOpacity(128);
+    batch->visit();
+    EXPECT_EQ(quadCorner(batch, sprites[2]), Corner(38, 38));
+    EXPECT_EQ(quads[2].tl.vertices.z, 0.0f);
+    EXPECT_EQ(quads[4].tl.colors.a, 128);
+    for (int i : {0, 1, 3}) {
+        EXPECT_EQ(quads[i].tl.vertices.z, 99.0f) << "sprite " << i;
+    }
+}
+
+// The batch node rewrites dirty sprites in the order they became dirty, while a child's quad is
+// built on its parent's transform: whatever moved first, every quad ends where the tree puts it.
+TEST_F(CCSpriteBatchNodeTest, AChildIsPlacedWithItsParentsNewTransformWhateverMovedFirst)
+{
+    CCTexture2D* texture = bandsTexture();
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    CCSprite* parent = spriteOn(texture);
+    CCSprite* child = spriteOn(texture);
+    CCSprite* grandchild = spriteOn(texture);
+    parent->setPosition(ccp(10, 10));
+    child->setPosition(ccp(4, 0));
+    grandchild->setPosition(ccp(0, 4));
+    child->addChild(grandchild);
+    parent->addChild(child);
+    batch->addChild(parent);
+    fennec_test::ScratchFramebuffer framebuffer(64, 64);
+    project2D(64);
+    batch->visit();
+    // The parent's corner is at (8, 8) and its space starts there; each child's corner is 2
+    // points left of and below its position in its parent's space.
+    EXPECT_EQ(quadCorner(batch, child), Corner(10, 6));
+    EXPECT_EQ(quadCorner(batch, grandchild), Corner(8, 8));
+
+    // Moved through the parent alone.
+    parent->setPosition(ccp(20, 10));
+    batch->visit();
+    EXPECT_EQ(quadCorner(batch, child), Corner(20, 6));
+    EXPECT_EQ(quadCorner(batch, grandchild), Corner(18, 8));
+
+    // The grandchild, then the child, then the parent, all before one draw.
+    grandchild->setPosition(ccp(0, 6));
+    child->setPosition(ccp(6, 0));
+    parent->setPosition(ccp(30, 20));
+    batch->visit();
+    EXPECT_EQ(quadCorner(batch, parent), Corner(28, 18));
+    EXPECT_EQ(quadCorner(batch, child), Corner(32, 16));
+    EXPECT_EQ(quadCorner(batch, grandchild), Corner(30, 20));
+
+    // A parent scaled: its subtree's quads follow.
+    parent->setScale(2);
+    batch->visit();
+    // Scaled about the parent's centre: its space starts at (26, 16), twice as large, so the
+    // child's corner (4, -2) and the grandchild's (2, 2) in it land at twice those.
+    EXPECT_EQ(quadCorner(batch, child), Corner(34, 12));
+    EXPECT_EQ(quadCorner(batch, grandchild), Corner(30, 20));
+}
+
+TEST_F(CCSpriteBatchNodeTest, HidingAndShowingASpriteCollapsesAndRestoresItsSubtree)
+{
+    CCTexture2D* texture = bandsTexture();
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    CCSprite* parent = spriteOn(texture);
+    CCSprite* child = spriteOn(texture);
+    parent->setPosition(ccp(10, 10));
+    child->setPosition(ccp(4, 0));
+    parent->addChild(child);
+    batch->addChild(parent);
+    fennec_test::ScratchFramebuffer framebuffer(64, 64);
+    project2D(64);
+    batch->visit();
+
+    parent->setVisible(false);
+    batch->visit();
+    EXPECT_TRUE(collapsed(batch, parent));
+    EXPECT_TRUE(collapsed(batch, child));
+
+    // Still hidden, the child moves: its quad stays collapsed.
+    child->setPosition(ccp(5, 0));
+    batch->visit();
+    EXPECT_TRUE(collapsed(batch, child));
+
+    parent->setVisible(true);
+    batch->visit();
+    EXPECT_EQ(quadCorner(batch, parent), Corner(8, 8));
+    EXPECT_EQ(quadCorner(batch, child), Corner(11, 6));
+
+    // Hidden and shown again between two draws, and moved meanwhile: drawn where it is.
+    parent->setVisible(false);
+    parent->setPosition(ccp(20, 10));
+    parent->setVisible(true);
+    batch->visit();
+    EXPECT_EQ(quadCorner(batch, parent), Corner(18, 8));
+    EXPECT_EQ(quadCorner(batch, child), Corner(21, 6));
+}
+
+// A sprite changed in the frame it is reordered, taken out of the batch, or moved to another
+// batch is written where it is at the draw, or not at all.
+TEST_F(CCSpriteBatchNodeTest, ASpriteChangedAndReorderedOrMovedOutBeforeTheDrawLeavesTheAtlasRight)
+{
+    CCTexture2D* texture = bandsTexture();
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    CCSprite* a = spriteOn(texture);
+    CCSprite* b = spriteOn(texture);
+    CCSprite* c = spriteOn(texture);
+    a->setPosition(ccp(10, 10));
+    b->setPosition(ccp(20, 10));
+    c->setPosition(ccp(30, 10));
+    for (CCSprite* s : {a, b, c}) {
+        batch->addChild(s);
+    }
+    fennec_test::ScratchFramebuffer framebuffer(64, 64);
+    project2D(64);
+    batch->visit();
+
+    // Moved, then put last: the re-sort moves its quad before the draw rewrites it.
+    a->setPosition(ccp(40, 40));
+    batch->reorderChild(a, 1);
+    batch->visit();
+    EXPECT_EQ(descendants(batch), (std::vector<CCSprite*>{b, c, a}));
+    EXPECT_EQ(quadCorner(batch, a), Corner(38, 38));
+    EXPECT_EQ(quadCorner(batch, b), Corner(18, 8));
+    EXPECT_EQ(quadCorner(batch, c), Corner(28, 8));
+
+    // Moved and removed (and gone) before the draw; moved and put into another batch.
+    CCSpriteBatchNode* other = CCSpriteBatchNode::createWithTexture(texture);
+    b->retain();
+    b->setPosition(ccp(50, 50));
+    batch->removeChild(b, true);
+    c->retain();
+    c->setPosition(ccp(12, 30));
+    batch->removeChild(c, true);
+    other->addChild(c);
+    c->release();
+    b->release();
+    other->visit();
+    batch->visit();
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1u);
+    EXPECT_EQ(quadCorner(batch, a), Corner(38, 38));
+    EXPECT_EQ(quadCorner(other, c), Corner(10, 28));
+}
+
+// Numbers taken in a draw: the batch's sprites in atlas order, hidden ones included, then the
+// nodes drawn after it; a sprite taken out of the batch keeps the number it was drawn with.
+TEST_F(CCSpriteBatchNodeTest, SpritesNumberInAtlasOrderBetweenTheNodesAroundTheBatch)
+{
+    CCTexture2D* texture = bandsTexture();
+    CCNode* root = CCNode::create();
+    CCNode* before = CCNode::create();
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    CCNode* after = CCNode::create();
+    root->addChild(before);
+    root->addChild(batch);
+    root->addChild(after);
+    CCSprite* first = spriteOn(texture);
+    CCSprite* hidden = spriteOn(texture);
+    CCSprite* child = spriteOn(texture);
+    hidden->setVisible(false);
+    hidden->addChild(child, -1);
+    batch->addChild(first);
+    batch->addChild(hidden);
+    fennec_test::ScratchFramebuffer framebuffer(64, 64);
+    project2D(64);
+    CCNode::g_drawOrder = 0;
+    root->visit();
+
+    EXPECT_EQ(before->getDrawOrder(), 2u);
+    EXPECT_EQ(first->getDrawOrder(), 3u);
+    EXPECT_EQ(child->getDrawOrder(), 4u);
+    EXPECT_EQ(hidden->getDrawOrder(), 5u);
+    EXPECT_EQ(after->getDrawOrder(), 6u);
+
+    first->retain();
+    batch->removeChild(first, true);
+    EXPECT_EQ(first->getDrawOrder(), 3u);
+    EXPECT_EQ(hidden->getDrawOrder(), 4u);
+    first->release();
 }

@@ -1,5 +1,5 @@
-// CCTextureAtlas: quad bookkeeping on tagged quads, uploads counted through the mapping entry
-// point, and real draws read back from a framebuffer.
+// CCTextureAtlas: quad bookkeeping on tagged quads, real draws read back from a framebuffer,
+// with buffer mappings counted through the mapping entry point (a draw maps none).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -193,7 +193,9 @@ TEST_F(CCTextureAtlasTest, BadIndicesAreMisuses)
     atlas->release();
 }
 
-TEST_F(CCTextureAtlasTest, ARedQuadReadsBackRedInOneDrawAndOneUpload)
+// GL reads the quads where they are at each draw: a change shows at the next draw without any
+// buffer being mapped or written.
+TEST_F(CCTextureAtlasTest, AChangedQuadShowsAtTheNextDrawWithNothingUploaded)
 {
     ScratchFramebuffer frame(64, 64);
     ASSERT_TRUE(frame.complete());
@@ -207,21 +209,72 @@ TEST_F(CCTextureAtlasTest, ARedQuadReadsBackRedInOneDrawAndOneUpload)
     prepareToDraw();
     const unsigned int drawsBefore = g_uNumberOfDraws;
     atlas->drawQuads();
-    atlas->drawQuads();
-    EXPECT_EQ(g_uNumberOfDraws - drawsBefore, 2u);
-    EXPECT_EQ(g_mapCount, 1) << "two draws without a change upload once";
+    EXPECT_FALSE(atlas->isDirty());
+    atlas->drawNumberOfQuads(0, 0);
+    EXPECT_EQ(g_uNumberOfDraws - drawsBefore, 1u) << "nothing to draw, no draw call";
 
-    const std::vector<uint8_t> pixels = frame.read();
     const uint8_t redPixel[4] = {255, 0, 0, 255};
     const uint8_t greenPixel[4] = {0, 255, 0, 255};
+    const uint8_t bluePixel[4] = {0, 0, 255, 255};
+    std::vector<uint8_t> pixels = frame.read();
     EXPECT_EQ(probePixel(pixels, 64, 10, 32, redPixel, 0), "");
     EXPECT_EQ(probePixel(pixels, 64, 54, 32, greenPixel, 0), "");
 
-    atlas->getQuads();
-    atlas->drawNumberOfQuads(0, 0);
-    EXPECT_EQ(g_mapCount, 1) << "nothing drawn, nothing uploaded";
+    ccV3F_C4B_T2F_Quad blue = colouredQuad(-1, -1, 0, 1, ccc4(0, 0, 255, 255));
+    atlas->updateQuad(&blue, 0);
+    atlas->getQuads()[1] = colouredQuad(0, -1, 1, 1, ccc4(255, 0, 0, 255));
+    EXPECT_TRUE(atlas->isDirty());
+    prepareToDraw();
     atlas->drawQuads();
-    EXPECT_EQ(g_mapCount, 2) << "getQuads marks the atlas changed";
+    pixels = frame.read();
+    EXPECT_EQ(probePixel(pixels, 64, 10, 32, bluePixel, 0), "");
+    EXPECT_EQ(probePixel(pixels, 64, 54, 32, redPixel, 0), "");
+    EXPECT_EQ(g_mapCount, 0);
+    atlas->release();
+}
+
+// Runs of quads drawn as one draw: only the quads of the runs, in the order of the runs.
+TEST_F(CCTextureAtlasTest, QuadRunsDrawOnlyTheirQuadsInTheirOrderAsOneDraw)
+{
+    ScratchFramebuffer frame(64, 64);
+    ASSERT_TRUE(frame.complete());
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(m_pWhite, 8);
+    atlas->retain();
+    // Quads 0..3 fill the left half one after the other; quads 4..7 fill the right half.
+    const ccColor4B colours[4] = {ccc4(255, 0, 0, 255), ccc4(0, 255, 0, 255), ccc4(0, 0, 255, 255),
+                                  ccc4(255, 255, 0, 255)};
+    for (unsigned int i = 0; i < 8; ++i) {
+        ccV3F_C4B_T2F_Quad quad = i < 4 ? colouredQuad(-1, -1, 0, 1, colours[i]) : colouredQuad(0, -1, 1, 1, colours[i - 4]);
+        atlas->updateQuad(&quad, i);
+    }
+    const struct
+    {
+        std::vector<unsigned int> runs;
+        int leftColour, rightColour;  // index into colours, -1 for nothing drawn
+    } rows[] = {
+        {{0, 2}, 1, -1},
+        {{1, 2, 5, 7}, 1, 2},
+        {{2, 3, 0, 1}, 0, -1},  // the later run is drawn over the earlier one
+        {{3, 5}, 3, 0},
+        {{4, 4}, -1, -1},
+        {{6, 9}, -1, -1},  // past the capacity: nothing at all
+    };
+    for (const auto& row : rows) {
+        prepareToDraw();
+        const unsigned int drawsBefore = g_uNumberOfDraws;
+        atlas->drawQuadRuns(row.runs.data(), static_cast<unsigned int>(row.runs.size() / 2));
+        const bool drawn = row.leftColour >= 0 || row.rightColour >= 0;
+        EXPECT_EQ(g_uNumberOfDraws - drawsBefore, drawn ? 1u : 0u) << ::testing::PrintToString(row.runs);
+        const std::vector<uint8_t> pixels = frame.read();
+        const int expected[2] = {row.leftColour, row.rightColour};
+        const int xs[2] = {10, 54};
+        for (int side = 0; side < 2; ++side) {
+            const ccColor4B c = expected[side] >= 0 ? colours[expected[side]] : ccc4(0, 0, 0, 255);
+            const uint8_t want[4] = {c.r, c.g, c.b, 255};
+            EXPECT_EQ(probePixel(pixels, 64, xs[side], 32, want, 0), "")
+                << ::testing::PrintToString(row.runs) << (side == 0 ? " left" : " right");
+        }
+    }
     atlas->release();
 }
 

@@ -1,6 +1,7 @@
 // CCTMXLayer on real GL over maps and tile images written here: cell positions in every
 // orientation and content scale, vertex z, the flip flags on the quads, tile sprites, cells
-// changed, inserted and removed with the atlas kept in cell order, and the released state.
+// changed, inserted and removed with the atlas kept in cell order, the released state, and a
+// draw limited to the cells on screen that gives the picture of the whole layer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +9,13 @@
 #include <vector>
 
 #include "CCDirector.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/kazmath.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/MisuseCheck.h"
 #include "support/TemporaryDirectory.h"
@@ -363,3 +367,195 @@ TEST_F(CCTMXLayerTest, InitialisingALayerAgainDropsItsOldTileSprites)
 }
 
 }  // namespace
+
+namespace {
+
+// The frame the drawing tests read back: 64 x 64 points, one pixel each.
+void projectFrame(bool perspective)
+{
+    kmMat4 projection;
+    if (perspective) {
+        kmMat4 look;
+        kmMat4PerspectiveProjection(&projection, 60, 1, 0.5f, 1500);
+        kmVec3 eye = {32, 32, 55.4256f};
+        kmVec3 centre = {32, 32, 0};
+        kmVec3 up = {0, 1, 0};
+        kmMat4LookAt(&look, &eye, &centre, &up);
+        kmMat4Multiply(&projection, &projection, &look);
+    } else {
+        kmMat4OrthographicProjection(&projection, 0, 64, 0, 64, -1024, 1024);
+    }
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadIdentity();
+    kmGLMultMatrix(&projection);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+    glViewport(0, 0, 64, 64);
+    glClearColor(0, 0, 0, 1);
+}
+
+// The layer as its own draw leaves it.
+std::vector<uint8_t> drawnByTheLayer(const ScratchFramebuffer& frame, CCTMXTiledMap* map)
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    map->visit();
+    return frame.read();
+}
+
+// Every quad of the layer's atlas drawn where the layer stands.
+std::vector<uint8_t> drawnWhole(const ScratchFramebuffer& frame, CCTMXLayer* layer)
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    kmGLPushMatrix();
+    const CCAffineTransform t = layer->nodeToWorldTransform();
+    kmGLMultAffine(t.a, t.b, t.c, t.d, t.tx, t.ty, 0);
+    layer->getShaderProgram()->use();
+    layer->getShaderProgram()->setUniformsForBuiltins();
+    ccGLBlendFunc(layer->getBlendFunc().src, layer->getBlendFunc().dst);
+    layer->getTextureAtlas()->drawQuads();
+    kmGLPopMatrix();
+    return frame.read();
+}
+
+size_t differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        count += std::equal(a.begin() + i, a.begin() + i + 4, b.begin() + i) ? 0 : 1;
+    }
+    return count;
+}
+
+size_t blackPixels(const std::vector<uint8_t>& pixels)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        count += pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+std::vector<uint32_t> patterned(int width, int height)
+{
+    std::vector<uint32_t> gids;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            gids.push_back(uint32_t(1 + (x * 7 + y * 13) % 4));
+        }
+    }
+    return gids;
+}
+
+} // namespace
+
+// A layer draws only the cells that can be on screen, and the picture is the one the whole
+// layer gives: for maps moved, turned and scaled in every orientation, under an orthographic
+// projection and a perspective, with the layer at a depth of its own or a depth a tile.
+TEST_F(CCTMXLayerTest, ALayerDrawsWhatIsOnScreenAsTheWholeLayerWould)
+{
+    ScratchFramebuffer frame(64, 64);
+    ASSERT_TRUE(frame.complete());
+    // Deep enough under a perspective that much more of the layer shows than at depth 0.
+    const std::string deep = tmxProperty("cc_vertexz", "-300");
+    const std::string automatic = tmxProperty("cc_vertexz", "automatic") + tmxProperty("cc_alpha_func", "0.5");
+    const struct
+    {
+        const char* orientation;
+        int tileWidth, tileHeight;
+        float x, y, rotation, scale;
+        bool perspective;
+        std::string properties;
+    } rows[] = {
+        {"orthogonal", 32, 32, 0, 0, 0, 1, false, ""},
+        {"orthogonal", 32, 32, 300, -200, 0, 1, false, ""},
+        {"orthogonal", 32, 32, -150, 100, 30, 1, false, ""},
+        {"orthogonal", 32, 32, 40, -60, -75, 0.25f, false, ""},
+        {"orthogonal", 32, 32, -500, 420, 10, 2.5f, false, ""},
+        {"isometric", 64, 32, 200, -100, 0, 1, false, ""},
+        {"isometric", 64, 32, -60, 40, 45, 0.5f, false, ""},
+        {"hexagonal", 32, 32, 250, 200, 0, 1, false, ""},
+        {"hexagonal", 32, 32, -100, -300, 200, 1.5f, false, ""},
+        {"orthogonal", 32, 32, 300, -200, 0, 1, false, deep},
+        {"orthogonal", 32, 32, 300, -200, 0, 1, false, automatic},
+        {"orthogonal", 32, 32, 300, -200, 0, 1, true, ""},
+        {"orthogonal", 32, 32, -150, 100, 30, 0.5f, true, ""},
+        {"isometric", 64, 32, -60, 40, 45, 1.5f, true, ""},
+        {"hexagonal", 32, 32, 250, 200, 100, 1, true, ""},
+        {"orthogonal", 32, 32, 300, -200, 20, 1, true, deep},
+        {"isometric", 64, 32, 200, -100, 0, 1, true, automatic},
+        // The far corner of the map, at depth -60, shows near the top edge of the frame.
+        {"isometric", 64, 32, 0, 0, 0, 0.125f, true, automatic},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.orientation) + " at " + std::to_string(row.x) + "," + std::to_string(row.y) +
+                     " turned " + std::to_string(row.rotation) + " scaled " + std::to_string(row.scale) +
+                     (row.perspective ? " in perspective " : " ") + row.properties);
+        CCTMXTiledMap* map = mapOf(row.orientation, 30, 30, row.tileWidth, row.tileHeight, patterned(30, 30), row.properties);
+        ASSERT_NE(map, nullptr);
+        // Turned and scaled about its centre, which sits (x, y) from the frame's centre.
+        map->setAnchorPoint(ccp(0.5f, 0.5f));
+        map->setPosition(ccp(32 + row.x, 32 + row.y));
+        map->setRotation(row.rotation);
+        map->setScale(row.scale);
+        projectFrame(row.perspective);
+        const std::vector<uint8_t> drawn = drawnByTheLayer(frame, map);
+        EXPECT_EQ(differingPixels(drawn, drawnWhole(frame, onlyLayer(map))), 0u);
+        EXPECT_LT(blackPixels(drawn), drawn.size() / 4) << "the map covers the frame";
+    }
+}
+
+// What the draw leaves out is what is off screen, and what scripts change is drawn: cells
+// scrolled out of the frame and back, a tile sprite moved from a far cell into view (drawn
+// after the cells under it), a cell given another tile, and a cell emptied.
+TEST_F(CCTMXLayerTest, CellsOffScreenAreLeftOutAndChangesOnScreenDrawn)
+{
+    ScratchFramebuffer frame(64, 64);
+    ASSERT_TRUE(frame.complete());
+    for (bool perspective : {false, true}) {
+        SCOPED_TRACE(perspective ? "in perspective" : "orthographic");
+        CCTMXTiledMap* map = mapOf("orthogonal", 30, 30, 32, 32, patterned(30, 30));
+        ASSERT_NE(map, nullptr);
+        CCTMXLayer* layer = onlyLayer(map);
+        projectFrame(perspective);
+
+        // The last cell's quad, far off screen, made to cover everything: were it drawn, the
+        // frame would be one colour. The map scrolls away from the first cells and back.
+        ccV3F_C4B_T2F_Quad* quads = layer->getTextureAtlas()->getQuads();
+        ccV3F_C4B_T2F_Quad& last = quads[layer->getTextureAtlas()->getTotalQuads() - 1];
+        const ccV3F_C4B_T2F_Quad kept = last;
+        for (const CCPoint& at : {ccp(0, 0), ccp(-250, -310), ccp(-600, -40), ccp(-100, -700), ccp(0, 0)}) {
+            map->setPosition(at);
+            last = kept;
+            const std::vector<uint8_t> whole = drawnWhole(frame, layer);
+            last.bl.vertices = vertex3(-1e5f, -1e5f, 0);
+            last.br.vertices = vertex3(1e5f, -1e5f, 0);
+            last.tl.vertices = vertex3(-1e5f, 1e5f, 0);
+            last.tr.vertices = vertex3(1e5f, 1e5f, 0);
+            EXPECT_EQ(differingPixels(drawnByTheLayer(frame, map), whole), 0u) << at.x << "," << at.y;
+        }
+        last = kept;
+        map->setPosition(ccp(-250, -310));
+        const std::vector<uint8_t> before = drawnByTheLayer(frame, map);
+
+        // Cell (29, 28) is at (928, 32) in the layer, far to the right of the frame, and its
+        // quad is drawn after those of the cells in view; its sprite moved to the layer point
+        // that shows at the frame's centre.
+        CCSprite* far = layer->tileAt(ccp(29, 28));
+        ASSERT_NE(far, nullptr);
+        far->setPosition(ccp(250 + 16, 310 + 16));
+        std::vector<uint8_t> drawn = drawnByTheLayer(frame, map);
+        EXPECT_EQ(differingPixels(drawn, drawnWhole(frame, layer)), 0u);
+        EXPECT_GT(differingPixels(drawn, before), 0u) << "the moved tile shows";
+
+        // A cell in view given another tile, then emptied.
+        const CCPoint inView = ccp(8, 19);
+        layer->setTileGID(layer->tileGIDAt(inView) % 4 + 1, inView);
+        const std::vector<uint8_t> changed = drawnByTheLayer(frame, map);
+        EXPECT_EQ(differingPixels(changed, drawnWhole(frame, layer)), 0u);
+        EXPECT_GT(differingPixels(changed, drawn), 0u) << "the changed cell shows";
+        layer->removeTileAt(inView);
+        const std::vector<uint8_t> removed = drawnByTheLayer(frame, map);
+        EXPECT_EQ(differingPixels(removed, drawnWhole(frame, layer)), 0u);
+        EXPECT_GT(blackPixels(removed), blackPixels(changed)) << "the emptied cell shows the background";
+    }
+}

@@ -64,7 +64,6 @@ void CCSkin::updateTransform()
     // The skin's node transform is its place in the armature, so hit tests and boxes use it too.
     m_sTransform = CCAffineTransformConcat(m_tSkinTransform, bone);
     m_bTransformDirty = false;
-    m_bInverseDirty = true;
 }
 
 void CCSkin::draw()
