@@ -35,6 +35,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$here/game" "$work/game"
+cp "$here/../sidebyside/benchmark_game.lua" "$work/game/scripts/"
 python3 "$here/make_images.py" "$work/game"
 xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
 

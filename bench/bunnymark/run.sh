@@ -10,6 +10,7 @@ player="${1:-$here/../../build/player/fennec-player}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$here/game" "$work/game"
+cp "$here/../sidebyside/benchmark_game.lua" "$work/game/scripts/"
 python3 "$here/make_images.py" "$work/game"
 cases="${CASES:-10000:2:batch 10000:32:batch 100000:2:batch 100000:32:batch 10000:2:scene 10000:32:scene}"
 

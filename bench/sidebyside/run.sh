@@ -105,6 +105,9 @@ prepare() {
             fi
             ;;
     esac
+    # The frame timing every game and peer shares.
+    cp "$here/benchmark_game.lua" "$dir/game/scripts/"
+    cp "$here/peer_timer.lua" "$dir/peer/"
 }
 
 # One run: engine $1 (fennec, love) in mode $2 on workload folder $3; prints its fps.

@@ -6,20 +6,9 @@
 --   warmup W, seconds S    (both optional) after W frames, time at least S seconds of frames,
 --                          print "fps <value>" and end the game
 --   move   yes | no        no: the sprites stay where they were put (only the drawing is left)
-local settings = { count = 10000, size = 32, mode = "batch", move = "yes" }
-local path = CCFileUtils:sharedFileUtils():fullPathForFilename("bunnymark.txt")
-local file = io.open(path, "r")
-if file then
-    for line in file:lines() do
-        local name, value = line:match("^%s*(%w+)%s+(%S+)")
-        if name == "count" or name == "size" or name == "warmup" or name == "seconds" then
-            settings[name] = tonumber(value)
-        elseif name == "mode" or name == "move" then
-            settings[name] = value
-        end
-    end
-    file:close()
-end
+local bench = require("benchmark_game")
+local settings = bench.readSettings("bunnymark.txt",
+    { count = 10000, size = 32, mode = "batch", move = "yes", warmup = 60, seconds = 0 })
 
 local count = settings.count
 local image = "bunny" .. settings.size .. ".png"
@@ -74,31 +63,8 @@ local function step(dt)
     end
 end
 
--- Wall-clock frame timing, the same as the side-by-side workloads' (bench/sidebyside).
-local function frameTimer(warmup, seconds)
-    local clock = cc_timeval:new()
-    local function now()
-        CCTime:gettimeofdayFennec(clock)
-        return clock.tv_sec + clock.tv_usec / 1e6
-    end
-    local frame, started = 0, nil
-    return function()
-        frame = frame + 1
-        if frame == warmup then
-            started = now()
-        elseif started then
-            local elapsed = now() - started
-            if elapsed >= seconds and frame - warmup >= 10 then
-                print(string.format("fps %.2f", (frame - warmup) / elapsed))
-                started = nil
-                CCDirector:sharedDirector():endToLua()
-            end
-        end
-    end
-end
-
-if settings.seconds then
-    local timer = frameTimer(settings.warmup or 60, settings.seconds)
+if settings.seconds > 0 then
+    local timer = bench.frameTimer(settings.warmup, settings.seconds)
     scene:scheduleUpdateWithPriorityLua(function(dt)
         step(dt)
         timer()

@@ -20,7 +20,7 @@ function love.run()
     system:setColors(1, 0.6, 0.2, 1, 1, 0.2, 0.1, 0)
     system:start()
 
-    local frame, started = 0, nil
+    local timer = require("peer_timer")(warmup, seconds)
     return function()
         love.event.pump()
         for name in love.event.poll() do
@@ -32,16 +32,8 @@ function love.run()
         love.graphics.clear(0, 0, 0)
         love.graphics.draw(system, 480, 320)
         love.graphics.present()
-        frame = frame + 1
-        if frame == warmup then
-            started = love.timer.getTime()
-        elseif started then
-            local elapsed = love.timer.getTime() - started
-            if elapsed >= seconds and frame - warmup >= 10 then
-                print(string.format("fps %.2f", (frame - warmup) / elapsed))
-                io.stdout:flush()
-                return 0
-            end
+        if timer() then
+            return 0
         end
     end
 end

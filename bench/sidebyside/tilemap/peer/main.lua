@@ -22,7 +22,8 @@ function love.run()
     end
     local rangeX, rangeY = side * tile - 960, side * tile - 640
 
-    local frame, started = 0, nil
+    local timer = require("peer_timer")(warmup, seconds)
+    local frame = 0
     return function()
         love.event.pump()
         for name in love.event.poll() do
@@ -40,15 +41,8 @@ function love.run()
         love.graphics.draw(batch, -x, 640 - side * tile + y)
         love.graphics.present()
         frame = frame + 1
-        if frame == warmup then
-            started = love.timer.getTime()
-        elseif started then
-            local elapsed = love.timer.getTime() - started
-            if elapsed >= seconds and frame - warmup >= 10 then
-                print(string.format("fps %.2f", (frame - warmup) / elapsed))
-                io.stdout:flush()
-                return 0
-            end
+        if timer() then
+            return 0
         end
     end
 end

@@ -2,40 +2,8 @@
 -- moving the map node every frame, back and forth across the whole map. workload.txt beside
 -- scripts/ sets `warmup` (frames before the timing starts) and `seconds` (the least wall time
 -- timed); the game then prints "fps <value>" and ends.
-local settings = { warmup = 60, seconds = 4 }
-local file = io.open(CCFileUtils:sharedFileUtils():fullPathForFilename("workload.txt"), "r")
-if file then
-    for line in file:lines() do
-        local name, value = line:match("^%s*(%w+)%s+(%S+)")
-        if settings[name] then
-            settings[name] = tonumber(value)
-        end
-    end
-    file:close()
-end
-
--- Wall-clock frame timing, the same in every workload and in its peer.
-local function frameTimer(warmup, seconds)
-    local clock = cc_timeval:new()
-    local function now()
-        CCTime:gettimeofdayFennec(clock)
-        return clock.tv_sec + clock.tv_usec / 1e6
-    end
-    local frame, started = 0, nil
-    return function()
-        frame = frame + 1
-        if frame == warmup then
-            started = now()
-        elseif started then
-            local elapsed = now() - started
-            if elapsed >= seconds and frame - warmup >= 10 then
-                print(string.format("fps %.2f", (frame - warmup) / elapsed))
-                started = nil
-                CCDirector:sharedDirector():endToLua()
-            end
-        end
-    end
-end
+local bench = require("benchmark_game")
+local settings = bench.readSettings("workload.txt", { warmup = 60, seconds = 4 })
 
 local scene = CCScene:create()
 local map = CCTMXTiledMap:create("map.tmx")
@@ -43,7 +11,7 @@ scene:addChild(map)
 -- The map is 6400 pixels a side: the view travels 5440 x 5760 pixels, 4 x 3 pixels a frame.
 local rangeX, rangeY = 6400 - 960, 6400 - 640
 
-local timer = frameTimer(settings.warmup, settings.seconds)
+local timer = bench.frameTimer(settings.warmup, settings.seconds)
 local frame = 0
 scene:scheduleUpdateWithPriorityLua(function()
     frame = frame + 1
