@@ -90,6 +90,7 @@ prepare() {
         particles|labels|tilemap)
             cp -r "$here/$kind/game" "$dir/game"
             cp -r "$here/$kind/peer" "$dir/peer"
+            cp "$here/peer_conf.lua" "$dir/peer/conf.lua"
             if [ "$kind" != labels ]; then
                 python3 "$here/make_files.py" "$kind" "$dir/game"
                 python3 "$here/make_files.py" "$kind" "$dir/peer"

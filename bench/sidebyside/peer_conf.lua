@@ -1,5 +1,5 @@
 -- The peer engine's window for the side-by-side workloads: the player's size, no vertical sync,
--- no sound.
+-- no sound. bench/sidebyside/run.sh copies it into each peer's folder as conf.lua.
 function love.conf(t)
     t.identity = "fennec-sidebyside-peer"
     t.window.width = 960
