@@ -30,12 +30,17 @@ class BunnymarkTest : public ::testing::TestWithParam<std::tuple<std::string, in
 
 TEST_P(BunnymarkTest, TheGameRunsBatchedAndUnbatched)
 {
-    const std::string script = readText(std::string(FENNEC_TEST_SOURCE_DIR) + "/../bench/bunnymark/game/scripts/main.lua");
+    const std::string bench = std::string(FENNEC_TEST_SOURCE_DIR) + "/../bench/";
+    const std::string script = readText(bench + "bunnymark/game/scripts/main.lua");
+    // The module every benchmark game shares, copied in beside it as the bench scripts do.
+    const std::string shared = readText(bench + "sidebyside/benchmark_game.lua");
     ASSERT_FALSE(script.empty());
+    ASSERT_FALSE(shared.empty());
     const std::string mode = std::get<0>(GetParam());
     const int size = std::get<1>(GetParam());
     GameFolder game;
     game.write("scripts/main.lua", script);
+    game.write("scripts/benchmark_game.lua", shared);
     const uint32_t colours[4] = {0xF0C8A0FF, 0xF0C8A0FF, 0xF0C8A0FF, 0xF0C8A0FF};
     const fennec_test::Bytes png = fennec_test::encodePng(
         fennec_test::quadrantPixels(uint32_t(size), uint32_t(size), 4, colours), uint32_t(size), uint32_t(size), 4);
