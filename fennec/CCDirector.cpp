@@ -22,6 +22,7 @@
 #include "kazmath/kazmath.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "label_nodes/CCLabelBMFont.h"
+#include "label_nodes/CCLabelTextPages.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
@@ -685,6 +686,7 @@ void CCDirector::purgeSharedCaches()
 {
     // In this order; the caches of the text and sprite layers join it with them.
     CCLabelBMFont::purgeCachedData();
+    CCLabelTextPages::purge();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();

@@ -5,6 +5,7 @@
 // end the ratio of the two.
 #include "CCDirector.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "shaders/ccGLStateCache.h"
 #include "support/GLTestContext.h"
 #include "support/HeapAllocationCounter.h"
 #include "support/Projection2D.h"
@@ -72,6 +73,7 @@ void runLabels(benchmark::State& state, bool newText)
     for (const int warm = frame + 20; frame < warm; ++frame) {
         giveNewText(labels, frame);
         drawLabels(labels);
+        ccGLFlushPendingDraws();
     }
     glFinish();
     double draws = 0;
@@ -83,6 +85,8 @@ void runLabels(benchmark::State& state, bool newText)
         }
         const unsigned int before = g_uNumberOfDraws;
         drawLabels(labels);
+        // The draws held back for a batch are made, as the director does at a frame's end.
+        ccGLFlushPendingDraws();
         glFinish();
         draws += g_uNumberOfDraws - before;
     }

@@ -5,6 +5,7 @@
 #include "ccMacros.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/CCGLProgram.h"
+#include "sprite_nodes/CCSpriteFrame.h"
 #include "textures/CCTexture2D.h"
 
 #include <climits>
@@ -46,11 +47,14 @@ CCLabelTTF::CCLabelTTF()
 , m_strokeColor(ccBLACK)
 , m_strokeSize(0.0f)
 , m_textFillColor(ccWHITE)
+, m_bOwnTexture(false)
+, m_bSettingTextRect(false)
 {
 }
 
 CCLabelTTF::~CCLabelTTF()
 {
+    CCLabelTextPages::shared().release(m_tTextSlot);
     CC_SAFE_DELETE(m_pFontName);
 }
 
@@ -227,23 +231,71 @@ void CCLabelTTF::setFontName(const char* fontName)
 bool CCLabelTTF::updateTexture()
 {
     ccFontDefinition texDef = _prepareTextDefinition(true);
-    CCTexture2D* tex = getTexture();
-    // The label's own text texture, which nothing else holds, takes the new text in place: a
-    // label changing its text every frame makes no texture. A texture someone else holds (a
-    // script's sprite, say) keeps the text it shows.
-    if (tex != NULL && tex->isStringTexture() && tex->retainCount() == 1) {
-        tex->updateWithString(m_string.c_str(), &texDef);
-    } else {
-        tex = new CCTexture2D();
-        tex->initWithString(m_string.c_str(), &texDef);
-        setTexture(tex);
-        tex->release();
-    }
-
+    unsigned int width = 0;
+    unsigned int height = 0;
+    const unsigned char* rgba = CCTexture2D::renderStringPixels(m_string.c_str(), &texDef, &width, &height);
+    CCLabelTextPages& pages = CCLabelTextPages::shared();
     CCRect rect = CCRectZero;
-    rect.size = tex->getContentSize();
+    if (rgba != NULL && !m_bOwnTexture && CCLabelTextPages::takes(width, height) &&
+        pages.store(m_tTextSlot, rgba, width, height)) {
+        if (m_pobTexture != m_tTextSlot.page) {
+            setTexture(m_tTextSlot.page);
+        }
+        rect = ccRectPixelsToPoints(CCLabelTextPages::textRect(m_tTextSlot));
+    } else {
+        pages.release(m_tTextSlot);
+        CCTexture2D* tex = m_pobTexture;
+        // The label's own text texture, which nothing else holds, takes the new text in place:
+        // a label changing its text every frame makes no texture. A texture someone else holds
+        // (a script's sprite, say) keeps the text it shows.
+        if (tex != NULL && tex->isStringTexture() && tex->retainCount() == 1) {
+            tex->updateWithStringPixels(rgba, width, height);
+        } else {
+            tex = new CCTexture2D();
+            tex->updateWithStringPixels(rgba, width, height);
+            setTexture(tex);
+            tex->release();
+        }
+        rect.size = tex->getContentSize();
+    }
+    m_bSettingTextRect = true;
     setTextureRect(rect);
+    m_bSettingTextRect = false;
     return true;
+}
+
+void CCLabelTTF::keepOwnTexture()
+{
+    if (m_bOwnTexture) {
+        return;
+    }
+    m_bOwnTexture = true;
+    if (m_tTextSlot.page != NULL) {
+        updateTexture();
+    }
+}
+
+CCTexture2D* CCLabelTTF::getTexture()
+{
+    keepOwnTexture();
+    return CCSprite::getTexture();
+}
+
+CCSpriteFrame* CCLabelTTF::displayFrame()
+{
+    keepOwnTexture();
+    return CCSprite::displayFrame();
+}
+
+void CCLabelTTF::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize)
+{
+    // A rectangle other than the text's own (a crop, say) is one of the label's own texture;
+    // the label's own flips and re-renders keep the text where it is.
+    if (!m_bSettingTextRect && m_tTextSlot.page != NULL && m_pobTexture == m_tTextSlot.page &&
+        !rect.equals(m_obRect)) {
+        keepOwnTexture();
+    }
+    CCSprite::setTextureRect(rect, rotated, untrimmedSize);
 }
 
 void CCLabelTTF::enableShadow(const CCSize& shadowOffset, float shadowOpacity, float shadowBlur,

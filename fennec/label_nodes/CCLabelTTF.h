@@ -6,6 +6,7 @@
 
 #include "CCProtocols.h"
 #include "ccFontDefinition.h"
+#include "label_nodes/CCLabelTextPages.h"
 #include "sprite_nodes/CCSprite.h"
 
 #include <string>
@@ -28,6 +29,14 @@ public:
 
     virtual bool init();
     virtual void draw() override;
+    // The label's text is drawn from a slot of a texture shared with other labels (so labels
+    // drawn one after another make one draw) until someone asks for its texture or frame, or
+    // sets a rectangle of its own: from then on the label has a texture holding its text alone,
+    // as a sprite's texture holds its picture.
+    virtual CCTexture2D* getTexture() override;
+    virtual CCSpriteFrame* displayFrame() override;
+    virtual void setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize) override;
+    using CCSprite::setTextureRect;
     bool initWithString(const char* string, const char* fontName, float fontSize);
     bool initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
                         CCTextAlignment hAlignment);
@@ -79,6 +88,14 @@ protected:
     ccColor3B m_strokeColor;
     float m_strokeSize;
     ccColor3B m_textFillColor;
+
+private:
+    // Moves the text out of its page into a texture of the label's own, for good.
+    void keepOwnTexture();
+
+    CCLabelTextSlot m_tTextSlot;
+    bool m_bOwnTexture;
+    bool m_bSettingTextRect;
 };
 
 NS_FN_END

@@ -40,6 +40,14 @@ public:
     // storage. For a texture that nothing but its one owner shows. False, with the texture
     // left empty, when nothing could be rendered.
     bool updateWithString(const char* text, _ccFontDefinition* textDefinition);
+    // Renders the text as the definition says into pixels kept until the next text is rendered:
+    // premultiplied RGBA8888, *width x *height. NULL, after one log line naming the size and
+    // the limit, when the text is too large for a texture; NULL too when nothing renders.
+    static const unsigned char* renderStringPixels(const char* text, _ccFontDefinition* textDefinition,
+                                                   unsigned int* width, unsigned int* height);
+    // Takes pixels that renderStringPixels gave as this texture's text, as updateWithString
+    // does; NULL leaves the texture empty and returns false.
+    bool updateWithStringPixels(const unsigned char* rgba, unsigned int width, unsigned int height);
     // Whether the texture is one for rendered text (made by initWithString or updateWithString).
     bool isStringTexture() const { return m_bIsStringTexture; }
     bool initWithPVRFile(const char* file);
@@ -77,6 +85,8 @@ public:
     bool hasMipmaps() { return m_bHasMipmaps; }
 
 private:
+    // Label text pages are made as premultiplied RGBA8888 storage of their own size.
+    friend class CCLabelTextPages;
     bool initPremultipliedATextureWithImage(CCImage* image, unsigned int pixelsWide, unsigned int pixelsHigh);
     // The same for 8-bit pixels (RGBA when `hasAlpha`, else RGB) that no image holds.
     bool initPremultipliedATextureWithPixels(const unsigned char* pixels, unsigned int pixelsWide,

@@ -131,18 +131,30 @@ bool renderString(const char* text, const ccFontDefinition& def, unsigned int ma
 
 } // namespace
 
+const unsigned char* CCTexture2D::renderStringPixels(const char* text, _ccFontDefinition* textDefinition,
+                                                    unsigned int* width, unsigned int* height)
+{
+    *width = *height = 0;
+    if (text == NULL || textDefinition == NULL || !renderString(text, *textDefinition, maxTextureSide())) {
+        return NULL;
+    }
+    const platform_text::TextBitmap& bitmap = rendering().bitmap;
+    *width = bitmap.width;
+    *height = bitmap.height;
+    return bitmap.pixels.get();
+}
+
 bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinition)
 {
-    if (text == NULL || textDefinition == NULL) {
-        return false;
-    }
-    if (!renderString(text, *textDefinition, maxTextureSide())) {
+    unsigned int width = 0;
+    unsigned int height = 0;
+    const unsigned char* rgba = renderStringPixels(text, textDefinition, &width, &height);
+    if (rgba == NULL) {
         // A texture that holds nothing else stays one for text, empty.
         m_bIsStringTexture = m_bIsStringTexture || m_uName == 0;
         return false;
     }
-    const platform_text::TextBitmap& bitmap = rendering().bitmap;
-    if (!initPremultipliedATextureWithPixels(bitmap.pixels.get(), bitmap.width, bitmap.height, true, 8, true)) {
+    if (!initPremultipliedATextureWithPixels(rgba, width, height, true, 8, true)) {
         return false;
     }
     m_bIsStringTexture = true;
@@ -154,13 +166,16 @@ bool CCTexture2D::updateWithString(const char* text, ccFontDefinition* textDefin
     if (text == NULL || textDefinition == NULL) {
         return false;
     }
+    unsigned int width = 0;
+    unsigned int height = 0;
+    const unsigned char* rgba = renderStringPixels(text, textDefinition, &width, &height);
+    return updateWithStringPixels(rgba, width, height);
+}
+
+bool CCTexture2D::updateWithStringPixels(const unsigned char* rgba, unsigned int width, unsigned int height)
+{
     m_bIsStringTexture = true;
-    if (!renderString(text, *textDefinition, maxTextureSide())) {
-        makeEmpty();
-        return false;
-    }
-    const platform_text::TextBitmap& bitmap = rendering().bitmap;
-    if (!storeStringPixels(bitmap.pixels.get(), bitmap.width, bitmap.height)) {
+    if (rgba == NULL || !storeStringPixels(rgba, width, height)) {
         makeEmpty();
         return false;
     }

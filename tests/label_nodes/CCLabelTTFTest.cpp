@@ -1,7 +1,11 @@
 // System-font labels: when a new texture is rendered and when new text goes into the texture
 // the label has, sizes under content scale 2, shadow and stroke padding, text too large for a
-// texture, and headless pictures: ink inside the label's box, emoji in their own colours.
+// texture, headless pictures (ink inside the label's box, emoji in their own colours), and the
+// textures labels share: one draw for many, new text that leaves nothing behind, crops.
 #include "label_nodes/CCLabelTTF.h"
+
+#include "CCDirector.h"
+#include "shaders/ccGLStateCache.h"
 
 #include "sprite_nodes/SpriteTestSupport.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
@@ -11,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -35,6 +40,67 @@ protected:
         label->setPosition(ccp(size / 2, size / 2));
         label->visit();
         return framebuffer.read();
+    }
+
+    // Labels at whole-pixel corners in a cleared frame, with the draws they took.
+    struct Picture {
+        std::vector<uint8_t> pixels;
+        unsigned int draws = 0;
+    };
+
+    static Picture drawAll(const std::vector<CCLabelTTF*>& labels, int size)
+    {
+        fennec_test::ScratchFramebuffer framebuffer(size, size);
+        EXPECT_TRUE(framebuffer.complete());
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        project2D(size);
+        Picture picture;
+        const unsigned int before = g_uNumberOfDraws;
+        for (CCLabelTTF* label : labels) {
+            label->visit();
+        }
+        ccGLFlushPendingDraws();
+        picture.draws = g_uNumberOfDraws - before;
+        picture.pixels = framebuffer.read();
+        return picture;
+    }
+
+    static std::vector<CCLabelTTF*> grid(const std::vector<std::string>& texts, float fontSize)
+    {
+        std::vector<CCLabelTTF*> labels;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            CCLabelTTF* label = CCLabelTTF::create(texts[i].c_str(), "DejaVu Sans", fontSize);
+            label->setAnchorPoint(CCPointZero);
+            label->setPosition(ccp(float(i % 4) * 64, float(i / 4) * 32));
+            labels.push_back(label);
+        }
+        return labels;
+    }
+
+    // Texels around the label's text in its shared texture, which filtering reads, that are
+    // not transparent (or lie beyond the texture's edge, which filtering stretches the text to).
+    static int inkAround(CCLabelTTF* label)
+    {
+        CCTexture2D* page = label->CCSprite::getTexture();
+        const int side = int(page->getPixelsWide());
+        const std::vector<uint8_t> texels = fennec_test::readTexture(page->getName(), side, side);
+        const CCRect text = label->getTextureRect();
+        const int left = int(text.origin.x) - 1;
+        const int top = int(text.origin.y) - 1;
+        const int right = int(text.origin.x + text.size.width);
+        const int bottom = int(text.origin.y + text.size.height);
+        int inked = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x) {
+                if (y != top && y != bottom && x != left && x != right) {
+                    continue;
+                }
+                const bool inside = x >= 0 && y >= 0 && x < side && y < side;
+                inked += !inside || texels[(size_t(y) * side + x) * 4 + 3] != 0;
+            }
+        }
+        return inked;
     }
 };
 
@@ -298,5 +364,112 @@ TEST_F(CCLabelTTFTest, TextTooLargeForATextureIsRefusedWithOneLogLine)
         label->setFontSize(12);
         label->setString("fits");
         EXPECT_GT(pixels(label).width, 0) << row.name;
+    }
+}
+
+// Labels keep their text in a texture they share, so a run of labels is one draw; each shows
+// exactly what it shows from a texture of its own (which asking for its texture gives it).
+TEST_F(CCLabelTTFTest, LabelsShareATextureAndDrawAsOneDraw)
+{
+    const std::vector<std::string> texts = {"1", "22", "333", "4444", "55555", "Wg|", "two\nlines", "A", "!?",
+                                            "Quite wide", "7", "x y z", "  pad ", "0123", "HELLO", "end"};
+    std::vector<CCLabelTTF*> labels = grid(texts, 13);
+    const Picture shared = drawAll(labels, 256);
+    EXPECT_EQ(shared.draws, 1u);
+
+    for (CCLabelTTF* label : labels) {
+        CCTexture2D* own = label->getTexture();
+        // The texture handed out holds this label's text alone.
+        EXPECT_TRUE(own->getContentSize().equals(label->getContentSize()));
+        EXPECT_TRUE(label->getTextureRect().origin.equals(CCPointZero));
+    }
+    const Picture apart = drawAll(labels, 256);
+    EXPECT_EQ(apart.draws, texts.size());
+    int ink = 0;
+    for (size_t i = 3; i < shared.pixels.size(); i += 4) {
+        ink += shared.pixels[i] != 0;
+    }
+    EXPECT_GT(ink, 500);
+    EXPECT_TRUE(shared.pixels == apart.pixels);
+}
+
+// New text in a shared texture, shorter, longer (it moves to a larger slot) or taken into
+// what another label gave up, shows exactly as fresh labels with that text; and filtering
+// (a label scaled or between pixels) finds nothing of an old text around it.
+TEST_F(CCLabelTTFTest, NewTextInASharedTextureLeavesNothingOfTheOld)
+{
+    std::vector<CCLabelTTF*> labels = grid({"88888888", "1", "WWW", "mm"}, 15);
+    drawAll(labels, 256);
+    const std::vector<std::string> steps[] = {
+        {"1", "1", "WWW", "mm"},                       // shorter, in place
+        {"1", "1234567890123", "WWW", "mm"},           // longer: a new slot
+        {"1", "1234567890123", "i", "WWWWWWWWWWWWW"},  // one grows into what another gave up
+        {"||\n||", "2", "ab", "W"},                    // taller, and all shorter again
+        {"1", "2", "ab", "W"},                         // lower, in place
+    };
+    for (const std::vector<std::string>& step : steps) {
+        for (size_t i = 0; i < labels.size(); ++i) {
+            labels[i]->setString(step[i].c_str());
+        }
+        std::vector<CCLabelTTF*> fresh = grid(step, 15);
+        EXPECT_TRUE(drawAll(labels, 256).pixels == drawAll(fresh, 256).pixels) << step[1] << " " << step[3];
+
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(inkAround(labels[i]), 0) << step[i];
+        }
+    }
+    // Smaller text in place: what the larger left below and beside it is gone too.
+    CCLabelTTF* shrunk = grid({"HHHH"}, 30)[0];
+    shrunk->setFontSize(15);
+    EXPECT_EQ(inkAround(shrunk), 0);
+}
+
+// A rectangle set from outside (a crop of the text) is one of the text alone, as it was
+// when every label had a texture of its own; flipping keeps the shared texture.
+TEST_F(CCLabelTTFTest, ACropOrAFlipOfASharedLabelShowsItsOwnText)
+{
+    std::vector<CCLabelTTF*> cropped = grid({"Cropped text"}, 15);
+    std::vector<CCLabelTTF*> reference = grid({"Cropped text"}, 15);
+    reference[0]->getTexture();
+    const CCSize size = reference[0]->getContentSize();
+    const CCRect half = CCRectMake(0, 0, size.width / 2, size.height);
+    cropped[0]->setTextureRect(half);
+    reference[0]->setTextureRect(half);
+    EXPECT_TRUE(drawAll(cropped, 128).pixels == drawAll(reference, 128).pixels);
+
+    std::vector<CCLabelTTF*> flipped = grid({"Flip", "Flop"}, 15);
+    std::vector<CCLabelTTF*> flippedApart = grid({"Flip", "Flop"}, 15);
+    for (size_t i = 0; i < 2; ++i) {
+        flipped[i]->setFlipX(true);
+        flippedApart[i]->getTexture();
+        flippedApart[i]->setFlipX(true);
+    }
+    const Picture shared = drawAll(flipped, 128);
+    EXPECT_EQ(shared.draws, 1u);
+    EXPECT_TRUE(shared.pixels == drawAll(flippedApart, 128).pixels);
+}
+
+// Thousands of labels spread over more than one shared texture; when they are gone, the
+// slots are free and only the first texture is kept.
+TEST_F(CCLabelTTFTest, SharedTexturesAreLetGoWhenTheirLabelsAre)
+{
+    CCLabelTextPages& pages = CCLabelTextPages::shared();
+    const unsigned int slotsBefore = pages.slotCount();
+    std::vector<CCLabelTTF*> labels;
+    char text[32];
+    for (int i = 0; i < 3000; ++i) {
+        snprintf(text, sizeof(text), "label number %d", i);
+        CCLabelTTF* label = new CCLabelTTF();
+        label->initWithString(text, "DejaVu Sans", 24);
+        labels.push_back(label);
+    }
+    EXPECT_EQ(pages.slotCount(), slotsBefore + 3000);
+    EXPECT_GT(pages.pageCount(), 1u);
+    for (CCLabelTTF* label : labels) {
+        label->release();
+    }
+    EXPECT_EQ(pages.slotCount(), slotsBefore);
+    if (slotsBefore == 0) {
+        EXPECT_EQ(pages.pageCount(), 1u);
     }
 }
