@@ -35,10 +35,10 @@ class CCLabelTextPages
 {
 public:
     // The side of a page in pixels.
-    static const unsigned int kPageSide = 2048;
+    static constexpr unsigned int kPageSide = 2048;
     // The largest text a page takes; larger text keeps a texture of its own.
-    static const unsigned int kMaxTextWidth = 1023;
-    static const unsigned int kMaxTextHeight = 255;
+    static constexpr unsigned int kMaxTextWidth = 1023;
+    static constexpr unsigned int kMaxTextHeight = 255;
 
     static CCLabelTextPages& shared();
 
