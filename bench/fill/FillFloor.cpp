@@ -37,6 +37,7 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
+#include <malloc.h>
 #include <png.h>
 #include <sys/resource.h>
 
@@ -515,6 +516,12 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options)) {
         return 2;
     }
+    // llvmpipe takes its vertex and binning storage from the heap for every frame and frees
+    // it at the end; glibc would give it back to the kernel, and every frame would fault the
+    // same pages in again. The player keeps it (platform_linux/gl/GLSurface.cpp), so the
+    // floor does too.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     const bool es = options.api == "es2";
     SDL_Window* window = nullptr;
     EGLDisplay display = EGL_NO_DISPLAY;

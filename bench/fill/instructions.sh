@@ -142,7 +142,7 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", b / a }'
 }
 
-linear="LP_PERF=$LP_PERF"
+linear="LP_PERF=${LP_PERF:-}"
 [ -n "${LP_PERF:-}" ] || linear="LP_PERF=no_linear for the player and raw ES 2.0 only"
 echo "$picture; million instructions a frame (callgrind, LP_NUM_THREADS=0, $linear)"
 printf "%-9s" mode
