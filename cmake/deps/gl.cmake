@@ -26,7 +26,11 @@ endif()
 add_executable(fennec_bench_bare_egl_frame ${CMAKE_SOURCE_DIR}/bench/startup/BareEglFrame.cpp)
 target_link_libraries(fennec_bench_bare_egl_frame PRIVATE PkgConfig::EGL PkgConfig::GLESV2)
 
-# The fill floor (bench/fill): static textured quads with no engine, on an ES 2.0 or a desktop
-# GL context, through SDL or surfaceless EGL, with the framebuffer and state choices as options.
+# The fill floor (bench/fill): still sprites or the particles game's emitter drawn with no engine,
+# on an ES 2.0 or a desktop GL context, through SDL or surfaceless EGL, with the framebuffer and
+# state choices as options. It reads the particles' image with libpng.
+if(NOT TARGET PkgConfig::PNG)
+  pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+endif()
 add_executable(fennec_bench_fill_floor ${CMAKE_SOURCE_DIR}/bench/fill/FillFloor.cpp)
-target_link_libraries(fennec_bench_fill_floor PRIVATE PkgConfig::EGL PkgConfig::SDL2)
+target_link_libraries(fennec_bench_fill_floor PRIVATE PkgConfig::EGL PkgConfig::SDL2 PkgConfig::PNG)
