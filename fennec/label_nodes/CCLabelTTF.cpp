@@ -236,8 +236,7 @@ bool CCLabelTTF::updateTexture()
     const unsigned char* rgba = CCTexture2D::renderStringPixels(m_string.c_str(), &texDef, &width, &height);
     CCLabelTextPages& pages = CCLabelTextPages::shared();
     CCRect rect = CCRectZero;
-    if (rgba != NULL && !m_bOwnTexture && CCLabelTextPages::takes(width, height) &&
-        pages.store(m_tTextSlot, rgba, width, height)) {
+    if (rgba != NULL && !m_bOwnTexture && pages.store(m_tTextSlot, rgba, width, height)) {
         if (m_pobTexture != m_tTextSlot.page) {
             setTexture(m_tTextSlot.page);
         }
