@@ -22,7 +22,7 @@
 #include "kazmath/kazmath.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "label_nodes/CCLabelBMFont.h"
-#include "label_nodes/CCLabelTextPages.h"
+#include "label_nodes/CCLabelGlyphs.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
@@ -686,7 +686,7 @@ void CCDirector::purgeSharedCaches()
 {
     // In this order; the caches of the text and sprite layers join it with them.
     CCLabelBMFont::purgeCachedData();
-    CCLabelTextPages::purge();
+    CCLabelGlyphs::purge();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();

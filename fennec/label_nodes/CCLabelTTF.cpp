@@ -3,11 +3,14 @@
 
 #include "CCDirector.h"
 #include "ccMacros.h"
+#include "label_nodes/CCLabelGlyphs.h"
+#include "sprite_nodes/SpriteDrawBatch.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/CCGLProgram.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "textures/CCTexture2D.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -49,6 +52,10 @@ CCLabelTTF::CCLabelTTF()
 , m_textFillColor(ccWHITE)
 , m_bOwnTexture(false)
 , m_bSettingTextRect(false)
+, m_pGlyphPage(NULL)
+, m_uGlyphGeneration(0)
+, m_bGlyphs(false)
+, m_bShowsText(false)
 {
 }
 
@@ -114,7 +121,53 @@ void CCLabelTTF::draw()
     if (getShaderProgram() == NULL) {
         return;
     }
+    // Glyphs let go since the text was placed are placed again first.
+    if (m_bGlyphs && m_uGlyphGeneration != CCLabelGlyphs::shared().generation()) {
+        updateTexture();
+    }
+    if (m_bGlyphs && drawGlyphs()) {
+        return;
+    }
     CCSprite::draw();
+}
+
+bool CCLabelTTF::drawGlyphs()
+{
+    if (m_glyphQuads.empty()) {
+        return true;
+    }
+    // A texture set on the label by hand is drawn as a sprite's.
+    if (m_pobTexture != m_pGlyphPage) {
+        return false;
+    }
+    // Glyphs laid over one another make the text's bitmap only with the premultiplied blend.
+    const bool asBitmap = m_sBlendFunc.src == GL_ONE && m_sBlendFunc.dst == GL_ONE_MINUS_SRC_ALPHA;
+    // The label's colour and opacity (as its quad has them) tinted by the fill colour, which
+    // the white glyphs leave out.
+    const ccColor4B& shown = m_sQuad.tl.colors;
+    const ccColor4B color = {GLubyte((shown.r * m_textFillColor.r + 127) / 255),
+                             GLubyte((shown.g * m_textFillColor.g + 127) / 255),
+                             GLubyte((shown.b * m_textFillColor.b + 127) / 255), shown.a};
+    const ccV3F_C4B_T2F_Quad* quads = m_glyphQuads.data();
+    if (m_bFlipX || m_bFlipY) {
+        // The whole text mirrored, each glyph's picture with it.
+        static std::vector<ccV3F_C4B_T2F_Quad> flipped;
+        flipped.assign(m_glyphQuads.begin(), m_glyphQuads.end());
+        const CCSize size = m_obRect.size;
+        for (ccV3F_C4B_T2F_Quad& quad : flipped) {
+            for (ccV3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
+                corner->vertices.x = m_bFlipX ? size.width - corner->vertices.x : corner->vertices.x;
+                corner->vertices.y = m_bFlipY ? size.height - corner->vertices.y : corner->vertices.y;
+            }
+        }
+        quads = flipped.data();
+    }
+    if (asBitmap && SpriteDrawBatch::add(getShaderProgram(), m_pGlyphPage->getName(), m_sBlendFunc, quads,
+                                         m_glyphQuads.size(), &color)) {
+        return true;
+    }
+    keepOwnTexture();
+    return false;
 }
 
 bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize)
@@ -231,15 +284,18 @@ void CCLabelTTF::setFontName(const char* fontName)
 bool CCLabelTTF::updateTexture()
 {
     ccFontDefinition texDef = _prepareTextDefinition(true);
+    if (!m_bOwnTexture && CCLabelGlyphs::isEnabled() && placeGlyphs(texDef)) {
+        return true;
+    }
+    m_bGlyphs = false;
+    m_glyphQuads.clear();
     unsigned int width = 0;
     unsigned int height = 0;
     const unsigned char* rgba = CCTexture2D::renderStringPixels(m_string.c_str(), &texDef, &width, &height);
     CCLabelTextPages& pages = CCLabelTextPages::shared();
     CCRect rect = CCRectZero;
     if (rgba != NULL && !m_bOwnTexture && pages.store(m_tTextSlot, rgba, width, height)) {
-        if (m_pobTexture != m_tTextSlot.page) {
-            setTexture(m_tTextSlot.page);
-        }
+        showTextTexture(m_tTextSlot.page);
         rect = ccRectPixelsToPoints(CCLabelTextPages::textRect(m_tTextSlot));
     } else {
         pages.release(m_tTextSlot);
@@ -252,7 +308,7 @@ bool CCLabelTTF::updateTexture()
         } else {
             tex = new CCTexture2D();
             tex->updateWithStringPixels(rgba, width, height);
-            setTexture(tex);
+            showTextTexture(tex);
             tex->release();
         }
         rect.size = tex->getContentSize();
@@ -263,13 +319,98 @@ bool CCLabelTTF::updateTexture()
     return true;
 }
 
+bool CCLabelTTF::placeGlyphs(ccFontDefinition& definition)
+{
+    // Kept from one text to the next (labels change text on the main thread only).
+    static platform_text::GlyphLayout layout;
+    CCLabelGlyphs& glyphs = CCLabelGlyphs::shared();
+    glyphs.makeRoom();
+    if (!CCTexture2D::placeStringGlyphs(m_string.c_str(), &definition, glyphs, layout)) {
+        return false;
+    }
+    // One page, so that the label is one run of quads from one texture.
+    CCTexture2D* page = NULL;
+    for (const platform_text::PlacedGlyph& placed : layout.glyphs) {
+        CCTexture2D* in = static_cast<const CCLabelGlyphs::Glyph*>(placed.glyph)->slot.page;
+        if (page != NULL && in != page) {
+            return false;
+        }
+        page = in;
+    }
+
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const int width = int(layout.width);
+    const int height = int(layout.height);
+    const float side = float(CCLabelTextPages::kPageSide);
+    m_glyphQuads.clear();
+    for (const platform_text::PlacedGlyph& placed : layout.glyphs) {
+        const CCLabelGlyphs::Glyph& glyph = *static_cast<const CCLabelGlyphs::Glyph*>(placed.glyph);
+        // With the transparent pixel around it, so that a label scaled up fades out at a
+        // glyph's edge as its bitmap would; what lies beyond the text's bitmap is cut off, as
+        // the bitmap cuts it (a descender below the last line, say).
+        const int left = std::max(placed.x - 1, 0);
+        const int top = std::max(placed.y - 1, 0);
+        const int right = std::min(placed.x + int(glyph.width) + 1, width);
+        const int bottom = std::min(placed.y + int(glyph.rows) + 1, height);
+        if (left >= right || top >= bottom) {
+            continue;
+        }
+        const CCRect texels = CCLabelTextPages::textRect(glyph.slot);
+        const float u0 = (texels.origin.x + float(left - placed.x)) / side;
+        const float u1 = (texels.origin.x + float(right - placed.x)) / side;
+        const float v0 = (texels.origin.y + float(top - placed.y)) / side;
+        const float v1 = (texels.origin.y + float(bottom - placed.y)) / side;
+        const float x0 = float(left) / scale;
+        const float x1 = float(right) / scale;
+        const float y0 = float(height - top) / scale;
+        const float y1 = float(height - bottom) / scale;
+        m_glyphQuads.emplace_back();
+        ccV3F_C4B_T2F_Quad& quad = m_glyphQuads.back();
+        quad.tl.vertices = vertex3(x0, y0, 0);
+        quad.bl.vertices = vertex3(x0, y1, 0);
+        quad.tr.vertices = vertex3(x1, y0, 0);
+        quad.br.vertices = vertex3(x1, y1, 0);
+        quad.tl.texCoords = tex2(u0, v0);
+        quad.bl.texCoords = tex2(u0, v1);
+        quad.tr.texCoords = tex2(u1, v0);
+        quad.br.texCoords = tex2(u1, v1);
+    }
+
+    CCLabelTextPages::shared().release(m_tTextSlot);
+    if (page != NULL) {
+        showTextTexture(page);
+    }
+    m_pGlyphPage = page;
+    m_uGlyphGeneration = glyphs.generation();
+    m_bGlyphs = true;
+    // The label's size is its text's bitmap's.
+    m_bSettingTextRect = true;
+    setTextureRect(CCRectMake(0, 0, layout.width / scale, layout.height / scale));
+    m_bSettingTextRect = false;
+    return true;
+}
+
+void CCLabelTTF::showTextTexture(CCTexture2D* texture)
+{
+    if (m_pobTexture == texture) {
+        return;
+    }
+    // Where the text lies is the label's own business: a blend function set on the label stays.
+    const ccBlendFunc blend = m_sBlendFunc;
+    setTexture(texture);
+    if (m_bShowsText) {
+        m_sBlendFunc = blend;
+    }
+    m_bShowsText = true;
+}
+
 void CCLabelTTF::keepOwnTexture()
 {
     if (m_bOwnTexture) {
         return;
     }
     m_bOwnTexture = true;
-    if (m_tTextSlot.page != NULL) {
+    if (m_tTextSlot.page != NULL || m_bGlyphs) {
         updateTexture();
     }
 }
@@ -290,8 +431,8 @@ void CCLabelTTF::setTextureRect(const CCRect& rect, bool rotated, const CCSize& 
 {
     // A rectangle other than the text's own (a crop, say) is one of the label's own texture;
     // the label's own flips and re-renders keep the text where it is.
-    if (!m_bSettingTextRect && m_tTextSlot.page != NULL && m_pobTexture == m_tTextSlot.page &&
-        !rect.equals(m_obRect)) {
+    if (!m_bSettingTextRect && !rect.equals(m_obRect) &&
+        ((m_tTextSlot.page != NULL && m_pobTexture == m_tTextSlot.page) || m_bGlyphs)) {
         keepOwnTexture();
     }
     CCSprite::setTextureRect(rect, rotated, untrimmedSize);

@@ -1,6 +1,7 @@
 // A label drawn with a font of the platform: the whole text is rendered into one texture
 // that the label shows as a sprite, rendered anew whenever a setting that changes the
-// picture changes.
+// picture changes. Plain text (no stroke, shadow or colour glyphs) is drawn instead glyph by
+// glyph from glyphs kept in a shared texture, the same picture without rendering the text.
 #ifndef FENNEC_LABEL_NODES_CCLABELTTF_H
 #define FENNEC_LABEL_NODES_CCLABELTTF_H
 
@@ -10,6 +11,7 @@
 #include "sprite_nodes/CCSprite.h"
 
 #include <string>
+#include <vector>
 
 NS_FN_BEGIN
 
@@ -92,10 +94,24 @@ protected:
 private:
     // Moves the text out of its page into a texture of the label's own, for good.
     void keepOwnTexture();
+    // Shows the texture that holds the label's text (its own, or a shared page).
+    void showTextTexture(CCTexture2D* texture);
+    // Lays the text out glyph by glyph from the label glyphs; false where it needs a bitmap.
+    bool placeGlyphs(ccFontDefinition& definition);
+    // Draws the placed glyphs; false where the label must be drawn as a sprite.
+    bool drawGlyphs();
 
     CCLabelTextSlot m_tTextSlot;
     bool m_bOwnTexture;
     bool m_bSettingTextRect;
+    // The text as a quad a glyph, in the label's own space, drawn from one page of the label
+    // glyphs (not retained here: the label's texture holds it) while m_bGlyphs is set.
+    std::vector<ccV3F_C4B_T2F_Quad> m_glyphQuads;
+    CCTexture2D* m_pGlyphPage;
+    unsigned int m_uGlyphGeneration;
+    bool m_bGlyphs;
+    // A texture of the text has been shown: later ones keep the blend function it had.
+    bool m_bShowsText;
 };
 
 NS_FN_END

@@ -78,22 +78,19 @@ bool SpriteDrawBatch::draws(CCGLProgram* program)
 bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
                           const ccV3F_C4B_T2F_Quad& quad)
 {
+    return add(program, texture, blend, &quad, 1, nullptr);
+}
+
+bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                          const ccV3F_C4B_T2F_Quad* quads, size_t count, const ccColor4B* color)
+{
     SpriteDrawBatch& batch = shared();
     if (!batch.m_bEnabled || !batch.draws(program)) {
         return false;
     }
-    if (batch.m_uQuads != 0 &&
-        (program != batch.m_pProgram || texture != batch.m_uTexture || blend.src != batch.m_tBlend.src ||
-         blend.dst != batch.m_tBlend.dst || batch.m_uQuads == kMaxQuads)) {
+    if (batch.m_uQuads != 0 && (program != batch.m_pProgram || texture != batch.m_uTexture ||
+                                blend.src != batch.m_tBlend.src || blend.dst != batch.m_tBlend.dst)) {
         ccGLFlushPendingDraws();
-    }
-    if (batch.m_uQuads == 0) {
-        // Whatever else was held back is drawn before this batch starts.
-        ccGLFlushPendingDraws();
-        batch.m_pProgram = program;
-        batch.m_uTexture = texture;
-        batch.m_tBlend = blend;
-        ccGLSetPendingDraws(&SpriteDrawBatch::flush);
     }
 
     kmMat4 projection;
@@ -103,18 +100,32 @@ bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFun
     kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
     kmMat4Multiply(&clip, &projection, &modelView);
 
-    const size_t first = size_t(batch.m_uQuads) * 4;
-    if (batch.m_vertices.size() < first + 4) {
-        batch.m_vertices.resize(first + 4);
+    for (size_t q = 0; q < count; ++q) {
+        if (batch.m_uQuads == kMaxQuads) {
+            ccGLFlushPendingDraws();
+        }
+        if (batch.m_uQuads == 0) {
+            // Whatever else was held back is drawn before this batch starts.
+            ccGLFlushPendingDraws();
+            batch.m_pProgram = program;
+            batch.m_uTexture = texture;
+            batch.m_tBlend = blend;
+            ccGLSetPendingDraws(&SpriteDrawBatch::flush);
+        }
+        const size_t first = size_t(batch.m_uQuads) * 4;
+        if (batch.m_vertices.size() < first + 4) {
+            batch.m_vertices.resize(first + 4);
+        }
+        const ccV3F_C4B_T2F_Quad& quad = quads[q];
+        const ccV3F_C4B_T2F* corners[4] = {&quad.tl, &quad.bl, &quad.tr, &quad.br};
+        for (int i = 0; i < 4; ++i) {
+            Vertex& out = batch.m_vertices[first + size_t(i)];
+            transform(clip, corners[i]->vertices, out.position);
+            out.color = color ? *color : corners[i]->colors;
+            out.texCoords = corners[i]->texCoords;
+        }
+        ++batch.m_uQuads;
     }
-    const ccV3F_C4B_T2F* corners[4] = {&quad.tl, &quad.bl, &quad.tr, &quad.br};
-    for (int i = 0; i < 4; ++i) {
-        Vertex& out = batch.m_vertices[first + size_t(i)];
-        transform(clip, corners[i]->vertices, out.position);
-        out.color = corners[i]->colors;
-        out.texCoords = corners[i]->texCoords;
-    }
-    ++batch.m_uQuads;
     return true;
 }
 

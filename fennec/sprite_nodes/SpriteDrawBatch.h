@@ -7,6 +7,7 @@
 #include "ccTypes.h"
 #include "platform/CCGL.h"
 
+#include <cstddef>
 #include <vector>
 
 NS_FN_BEGIN
@@ -20,6 +21,9 @@ public:
     // model-view matrices. False when the program is not one the batch draws: the caller draws
     // the sprite itself.
     static bool add(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend, const ccV3F_C4B_T2F_Quad& quad);
+    // The same for `count` quads drawn with one matrix; each vertex takes `color` where given.
+    static bool add(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend, const ccV3F_C4B_T2F_Quad* quads,
+                    size_t count, const ccColor4B* color);
     // Draws what is held back (the GL state cache does this before any other GL work).
     static void flush();
     // Sprites are batched unless switched off (tests compare both ways of drawing).

@@ -13,6 +13,10 @@ NS_FN_BEGIN
 class CCImage;
 class CCGLProgram;
 struct _ccFontDefinition;
+namespace platform_text {
+class GlyphStore;
+struct GlyphLayout;
+}
 
 typedef struct _ccTexParams {
     GLuint minFilter;
@@ -45,6 +49,11 @@ public:
     // the limit, when the text is too large for a texture; NULL too when nothing renders.
     static const unsigned char* renderStringPixels(const char* text, _ccFontDefinition* textDefinition,
                                                    unsigned int* width, unsigned int* height);
+    // Lays the text out as renderStringPixels would draw it, for drawing glyph by glyph from
+    // `store` (see platform_text::placeGlyphs). False where the text needs a bitmap: then
+    // renderStringPixels draws it (and says why, when it is too large).
+    static bool placeStringGlyphs(const char* text, _ccFontDefinition* textDefinition,
+                                  platform_text::GlyphStore& store, platform_text::GlyphLayout& layout);
     // Takes pixels that renderStringPixels gave as this texture's text, as updateWithString
     // does; NULL leaves the texture empty and returns false.
     bool updateWithStringPixels(const unsigned char* rgba, unsigned int width, unsigned int height);

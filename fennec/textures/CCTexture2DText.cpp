@@ -76,9 +76,8 @@ StringRendering& rendering()
     return instance;
 }
 
-// Renders the text as the definition says into rendering().bitmap. A text too large for a
-// texture of `maxSide` is refused with one log line.
-bool renderString(const char* text, const ccFontDefinition& def, unsigned int maxSide)
+// The definition as the rasteriser's style, in rendering().style.
+platform_text::TextStyle& styleFor(const ccFontDefinition& def, unsigned int maxSide)
 {
     StringRendering& work = rendering();
     platform_text::TextStyle& style = work.style;
@@ -109,8 +108,15 @@ bool renderString(const char* text, const ccFontDefinition& def, unsigned int ma
     style.strokeColor[2] = stroke ? def.m_stroke.m_strokeColor.b / 255.0f : 0.0f;
     style.strokeSize = stroke ? def.m_stroke.m_strokeSize : 0.0f;
     style.maxSide = maxSide;
+    return style;
+}
 
-    platform_text::TextBitmap& bitmap = work.bitmap;
+// Renders the text as the definition says into rendering().bitmap. A text too large for a
+// texture of `maxSide` is refused with one log line.
+bool renderString(const char* text, const ccFontDefinition& def, unsigned int maxSide)
+{
+    const platform_text::TextStyle& style = styleFor(def, maxSide);
+    platform_text::TextBitmap& bitmap = rendering().bitmap;
     bitmap.refusedWidth = bitmap.refusedHeight = 0;
     if (platform_text::rasterizeText(text, style, bitmap)) {
         return true;
@@ -142,6 +148,14 @@ const unsigned char* CCTexture2D::renderStringPixels(const char* text, _ccFontDe
     *width = bitmap.width;
     *height = bitmap.height;
     return bitmap.pixels.get();
+}
+
+bool CCTexture2D::placeStringGlyphs(const char* text, _ccFontDefinition* textDefinition,
+                                    platform_text::GlyphStore& store, platform_text::GlyphLayout& layout)
+{
+    layout.glyphs.clear();
+    return text != NULL && textDefinition != NULL &&
+           platform_text::placeGlyphs(text, styleFor(*textDefinition, maxTextureSide()), store, layout);
 }
 
 bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinition)

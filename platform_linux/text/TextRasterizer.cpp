@@ -901,6 +901,45 @@ void scaleColourBitmap(const FT_Bitmap& bitmap, GlyphImage& image)
     }
 }
 
+const GlyphImage* drawOutline(Scratch& work, FT_Face face, unsigned glyphIndex, const GlyphKey& key)
+{
+    if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
+        return nullptr;
+    }
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(face->glyph, &glyph) != 0) {
+        return nullptr;
+    }
+    FT_Vector origin = {key.originX, key.originY};
+    if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) != 0) {
+        FT_Done_Glyph(glyph);
+        return nullptr;
+    }
+    const FT_BitmapGlyph drawn = reinterpret_cast<FT_BitmapGlyph>(glyph);
+    GlyphImage& image = work.oversized;
+    image.left = drawn->left;
+    image.top = drawn->top;
+    image.width = drawn->bitmap.width;
+    image.rows = drawn->bitmap.rows;
+    image.colour = false;
+    image.pixels.reset(new unsigned char[std::max<size_t>(image.bytes(), 1)]);
+    for (unsigned row = 0; row < image.rows; ++row) {
+        memcpy(&image.pixels[size_t(row) * image.width], drawn->bitmap.buffer + ptrdiff_t(row) * drawn->bitmap.pitch,
+               image.width);
+    }
+    FT_Done_Glyph(glyph);
+    return work.glyphs.keep(key, image);
+}
+
+// The glyph's coverage drawn with its origin at penX's fraction of a pixel, moved up by
+// offsetY (both 26.6), from the cache when it was drawn before.
+const GlyphImage* outlineImage(Scratch& work, const SizedFace& face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY)
+{
+    const GlyphKey key{face.serial, glyphIndex, penX & 63, offsetY};
+    const GlyphImage* image = work.glyphs.find(key);
+    return image != nullptr ? image : drawOutline(work, face.face, glyphIndex, key);
+}
+
 class GlyphPainter
 {
 public:
@@ -925,45 +964,11 @@ public:
 private:
     void paintFill(const SizedFace& face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
     {
-        const GlyphKey key{face.serial, glyphIndex, penX & 63, offsetY};
-        const GlyphImage* image = m_work.glyphs.find(key);
-        if (image == nullptr) {
-            image = drawOutline(face.face, glyphIndex, key);
-        }
+        const GlyphImage* image = outlineImage(m_work, face, glyphIndex, penX, offsetY);
         if (image != nullptr) {
             m_fill.paint(image->pixels.get(), image->width, image->rows, image->width,
                          int(penX >> 6) + image->left, baseline - image->top);
         }
-    }
-
-    const GlyphImage* drawOutline(FT_Face face, unsigned glyphIndex, const GlyphKey& key)
-    {
-        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
-            return nullptr;
-        }
-        FT_Glyph glyph = nullptr;
-        if (FT_Get_Glyph(face->glyph, &glyph) != 0) {
-            return nullptr;
-        }
-        FT_Vector origin = {key.originX, key.originY};
-        if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) != 0) {
-            FT_Done_Glyph(glyph);
-            return nullptr;
-        }
-        const FT_BitmapGlyph drawn = reinterpret_cast<FT_BitmapGlyph>(glyph);
-        GlyphImage& image = m_work.oversized;
-        image.left = drawn->left;
-        image.top = drawn->top;
-        image.width = drawn->bitmap.width;
-        image.rows = drawn->bitmap.rows;
-        image.colour = false;
-        image.pixels.reset(new unsigned char[std::max<size_t>(image.bytes(), 1)]);
-        for (unsigned row = 0; row < image.rows; ++row) {
-            memcpy(&image.pixels[size_t(row) * image.width], drawn->bitmap.buffer + ptrdiff_t(row) * drawn->bitmap.pitch,
-                   image.width);
-        }
-        FT_Done_Glyph(glyph);
-        return m_work.glyphs.keep(key, image);
     }
 
     void paintStroked(FT_Face face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
@@ -1048,17 +1053,13 @@ private:
     ColourLayer& m_colour;
 };
 
-void drawLines(const FaceSet& faces, const char* text, const Frame& frame, const TextStyle& style, Scratch& work,
-               Coverage& fill, Coverage* stroke, ColourLayer& colour)
+// Calls paint(face, glyph, penX, offsetY, baseline) for each glyph of the laid-out lines, in
+// drawing order, with the pen where the glyph's origin goes.
+template <class Paint>
+void walkGlyphs(const FaceSet& faces, const char* text, const Frame& frame, const TextStyle& style, Scratch& work,
+                Paint&& paint)
 {
     const Layout& layout = work.layout;
-    FT_Stroker stroker = nullptr;
-    if (stroke && FT_Stroker_New(faces.face(0)->glyph->library, &stroker) == 0) {
-        // The platform strokes a line of the given width centred on the outline.
-        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(style.strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
-                       FT_STROKER_LINEJOIN_ROUND, 0);
-    }
-    GlyphPainter painter(work, stroker, fill, stroker ? stroke : nullptr, colour);
     const unsigned horizontal = style.alignment & 0xF;
     int top = int(frame.drawTop);
     for (const Line& line : layout.lines) {
@@ -1094,11 +1095,27 @@ void drawLines(const FaceSet& faces, const char* text, const Frame& frame, const
                 count = work.lineGlyphs.size();
             }
             for (size_t i = 0; i < count; ++i) {
-                painter.paint(face, glyphs[i].glyph, pen + glyphs[i].xOffset, glyphs[i].yOffset, baseline);
+                paint(face, glyphs[i].glyph, pen + glyphs[i].xOffset, glyphs[i].yOffset, baseline);
                 pen += glyphs[i].xAdvance;
             }
         }
     }
+}
+
+void drawLines(const FaceSet& faces, const char* text, const Frame& frame, const TextStyle& style, Scratch& work,
+               Coverage& fill, Coverage* stroke, ColourLayer& colour)
+{
+    FT_Stroker stroker = nullptr;
+    if (stroke && FT_Stroker_New(faces.face(0)->glyph->library, &stroker) == 0) {
+        // The platform strokes a line of the given width centred on the outline.
+        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(style.strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
+                       FT_STROKER_LINEJOIN_ROUND, 0);
+    }
+    GlyphPainter painter(work, stroker, fill, stroker ? stroke : nullptr, colour);
+    walkGlyphs(faces, text, frame, style, work,
+               [&](const SizedFace& face, unsigned glyph, FT_Pos penX, FT_Pos offsetY, int baseline) {
+                   painter.paint(face, glyph, penX, offsetY, baseline);
+               });
     if (stroker) {
         FT_Stroker_Done(stroker);
     }
@@ -1349,8 +1366,16 @@ bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<flo
     return true;
 }
 
-bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap& out)
+namespace {
+
+// Lays `utf8` out in the style, with the font library locked, and hands the layout to
+// draw(faces, frame, style, work, length), whose answer it returns. False without drawing when
+// no font can be found or the bitmap would exceed the limits: `refused` then holds the size it
+// would need (see TextBitmap).
+template <class Draw>
+bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refused)[2], Draw&& draw)
 {
+    refused[0] = refused[1] = 0;
     if (utf8 == nullptr) {
         return false;
     }
@@ -1359,8 +1384,7 @@ bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap
     // A line of a font larger than the limit can never be drawn: it is refused before anything
     // is measured (or drawn at that size).
     if (validText(utf8, length) && requestedStyle.fontSize > int64_t(limit)) {
-        out.refusedWidth = 0;
-        out.refusedHeight = uint64_t(requestedStyle.fontSize);
+        refused[1] = uint64_t(requestedStyle.fontSize);
         return false;
     }
 
@@ -1376,52 +1400,119 @@ bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap
     }
     FaceSet faces(fonts, chosen, work.faces);
     layoutText(faces, utf8, length, style, work);
-    const Layout& layout = work.layout;
-    const Frame frame = frameFor(layout, style);
-    if (!acceptableSize(frame.width, frame.height, limit) || layout.textHeight > int(limit)) {
-        out.refusedWidth = uint64_t(std::max<int64_t>(frame.width, 0));
-        out.refusedHeight = uint64_t(std::max<int64_t>(frame.height, 0));
+    const Frame frame = frameFor(work.layout, style);
+    if (!acceptableSize(frame.width, frame.height, limit) || work.layout.textHeight > int(limit)) {
+        refused[0] = uint64_t(std::max<int64_t>(frame.width, 0));
+        refused[1] = uint64_t(std::max<int64_t>(frame.height, 0));
         return false;
     }
+    return draw(faces, frame, style, work, chosen);
+}
 
-    const int width = int(frame.width);
-    const int height = int(frame.height);
-    const size_t pixels = size_t(width) * height;
-    if (!out.pixels || out.pixelCapacity < pixels * 4) {
-        std::unique_ptr<unsigned char[]> rgba(new (std::nothrow) unsigned char[pixels * 4]);
-        if (!rgba) {
+} // namespace
+
+bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap& out)
+{
+    uint64_t refused[2];
+    const bool drawn = laidOut(utf8, requestedStyle, refused, [&](const FaceSet& faces, const Frame& frame,
+                                                                  const TextStyle& style, Scratch& work,
+                                                                  const SizedFace* chosen) {
+        const Layout& layout = work.layout;
+        const int width = int(frame.width);
+        const int height = int(frame.height);
+        const size_t pixels = size_t(width) * height;
+        if (!out.pixels || out.pixelCapacity < pixels * 4) {
+            std::unique_ptr<unsigned char[]> rgba(new (std::nothrow) unsigned char[pixels * 4]);
+            if (!rgba) {
+                return false;
+            }
+            out.pixels = std::move(rgba);
+            out.pixelCapacity = pixels * 4;
+        }
+        memset(out.pixels.get(), 0, pixels * 4);
+        if (!layout.lines.empty()) {
+            Coverage fill(work.fill, width, height);
+            std::optional<Coverage> stroke;
+            if (style.stroke && style.strokeSize > 0.0f) {
+                stroke.emplace(work.stroke, width, height);
+            }
+            Coverage* strokeCoverage = stroke ? &*stroke : nullptr;
+            ColourLayer colour(work.colour, width, height);
+            drawLines(faces, utf8, frame, style, work, fill, strokeCoverage, colour);
+            composeText(fill, strokeCoverage, style, out.pixels.get(), pixels, work.fillTable);
+            colour.composeOver(out.pixels.get(), pixels);
+            if (style.shadow) {
+                addShadow(out.pixels.get(), width, height, style, work);
+            }
+        }
+
+        out.width = uint32_t(width);
+        out.height = uint32_t(height);
+        out.textWidth = layout.textWidth;
+        out.textHeight = layout.textHeight;
+        out.lineHeight = layout.lineHeight;
+        out.verticalStart = int(frame.verticalStart);
+        out.family = chosen->face->family_name ? chosen->face->family_name : "";
+        return true;
+    });
+    out.refusedWidth = refused[0];
+    out.refusedHeight = refused[1];
+    return drawn;
+}
+
+size_t GlyphNameHash::operator()(const GlyphName& name) const
+{
+    return GlyphKeyHash()(GlyphKey{name.face, name.glyph, FT_Pos(name.originX), FT_Pos(name.originY)});
+}
+
+bool placeGlyphs(const char* utf8, const TextStyle& requestedStyle, GlyphStore& store, GlyphLayout& out)
+{
+    out.glyphs.clear();
+    // A stroke or a shadow is drawn around or behind the whole text: only a bitmap has it.
+    if (requestedStyle.stroke || requestedStyle.shadow) {
+        return false;
+    }
+    uint64_t refused[2];
+    return laidOut(utf8, requestedStyle, refused, [&](const FaceSet& faces, const Frame& frame,
+                                                      const TextStyle& style, Scratch& work, const SizedFace*) {
+        bool placed = true;
+        walkGlyphs(faces, utf8, frame, style, work,
+                   [&](const SizedFace& face, unsigned glyph, FT_Pos penX, FT_Pos offsetY, int baseline) {
+                       if (!placed) {
+                           return;
+                       }
+                       if (face.colourBitmap) {
+                           placed = false;
+                           return;
+                       }
+                       const GlyphName name{face.serial, glyph, penX & 63, offsetY};
+                       const StoredGlyph* stored = store.find(name);
+                       if (stored == nullptr) {
+                           const GlyphImage* image = outlineImage(work, face, glyph, penX, offsetY);
+                           // A glyph the font can't draw draws nothing, as in the bitmap.
+                           if (image == nullptr) {
+                               return;
+                           }
+                           stored = store.keep(name, image->pixels.get(), ptrdiff_t(image->width), image->left,
+                                               image->top, image->width, image->rows);
+                           if (stored == nullptr) {
+                               placed = false;
+                               return;
+                           }
+                       }
+                       if (stored->width != 0 && stored->rows != 0) {
+                           out.glyphs.push_back(
+                               PlacedGlyph{stored, int(penX >> 6) + stored->left, baseline - stored->top});
+                       }
+                   });
+        if (!placed) {
+            out.glyphs.clear();
             return false;
         }
-        out.pixels = std::move(rgba);
-        out.pixelCapacity = pixels * 4;
-    }
-    memset(out.pixels.get(), 0, pixels * 4);
-    if (!layout.lines.empty()) {
-        Coverage fill(work.fill, width, height);
-        std::optional<Coverage> stroke;
-        if (style.stroke && style.strokeSize > 0.0f) {
-            stroke.emplace(work.stroke, width, height);
-        }
-        Coverage* strokeCoverage = stroke ? &*stroke : nullptr;
-        ColourLayer colour(work.colour, width, height);
-        drawLines(faces, utf8, frame, style, work, fill, strokeCoverage, colour);
-        composeText(fill, strokeCoverage, style, out.pixels.get(), pixels, work.fillTable);
-        colour.composeOver(out.pixels.get(), pixels);
-        if (style.shadow) {
-            addShadow(out.pixels.get(), width, height, style, work);
-        }
-    }
-
-    out.width = uint32_t(width);
-    out.height = uint32_t(height);
-    out.textWidth = layout.textWidth;
-    out.textHeight = layout.textHeight;
-    out.lineHeight = layout.lineHeight;
-    out.verticalStart = int(frame.verticalStart);
-    out.family = chosen->face->family_name ? chosen->face->family_name : "";
-    out.refusedWidth = 0;
-    out.refusedHeight = 0;
-    return true;
+        out.width = uint32_t(frame.width);
+        out.height = uint32_t(frame.height);
+        return true;
+    });
 }
 
 } // namespace platform_text

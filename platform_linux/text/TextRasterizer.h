@@ -4,6 +4,7 @@
 #ifndef PLATFORM_LINUX_TEXT_TEXTRASTERIZER_H
 #define PLATFORM_LINUX_TEXT_TEXTRASTERIZER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +74,67 @@ struct TextBitmap {
 // False when no font at all can be found or the bitmap would exceed the limits above; only
 // the refused size is set then (see TextBitmap).
 bool rasterizeText(const char* utf8, const TextStyle& style, TextBitmap& out);
+
+// Which glyph of which sized face, drawn at which fraction of a pixel (26.6): the glyph's
+// picture is the same wherever it is drawn with the same name.
+struct GlyphName {
+    uint64_t face = 0;
+    uint32_t glyph = 0;
+    int64_t originX = 0;
+    int64_t originY = 0;
+
+    bool operator==(const GlyphName& other) const
+    {
+        return face == other.face && glyph == other.glyph && originX == other.originX && originY == other.originY;
+    }
+};
+
+struct GlyphNameHash {
+    size_t operator()(const GlyphName& name) const;
+};
+
+// A glyph picture kept by a GlyphStore: where its top-left corner lies from the pen on the
+// baseline (y up), and its size in pixels. Zero-sized for glyphs that draw nothing (spaces).
+struct StoredGlyph {
+    int left = 0;
+    int top = 0;
+    unsigned width = 0;
+    unsigned rows = 0;
+};
+
+// Where the caller keeps glyph pictures (a texture, say), so that text can be drawn glyph by
+// glyph from them.
+class GlyphStore
+{
+public:
+    virtual ~GlyphStore() = default;
+    // The glyph kept under this name, or null.
+    virtual const StoredGlyph* find(const GlyphName& name) = 0;
+    // Keeps the glyph's 8-bit coverage (width x rows, rows `pitch` bytes apart); null when it
+    // can't (the text is then drawn as a bitmap).
+    virtual const StoredGlyph* keep(const GlyphName& name, const unsigned char* coverage, ptrdiff_t pitch, int left,
+                                    int top, unsigned width, unsigned rows) = 0;
+};
+
+// A glyph of laid-out text: its picture's top-left corner in the text's bitmap, in pixels.
+struct PlacedGlyph {
+    const StoredGlyph* glyph = nullptr;
+    int x = 0;
+    int y = 0;
+};
+
+// Text laid out glyph by glyph: the bitmap rasterizeText would draw (width x height) is the
+// placed glyphs' coverage, each in the fill colour, laid over one another.
+struct GlyphLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<PlacedGlyph> glyphs;  // drawing nothing left out
+};
+
+// Lays `utf8` out as rasterizeText would draw it, keeping every glyph's picture in `store`.
+// False where the text needs the bitmap: a stroke or shadow, a colour glyph, a glyph the store
+// doesn't keep, no font, or a bitmap beyond the limits (rasterizeText then says which).
+bool placeGlyphs(const char* utf8, const TextStyle& style, GlyphStore& store, GlyphLayout& out);
 
 // The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(const std::string& text);

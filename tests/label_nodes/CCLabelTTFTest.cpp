@@ -1,10 +1,14 @@
 // System-font labels: when a new texture is rendered and when new text goes into the texture
 // the label has, sizes under content scale 2, shadow and stroke padding, text too large for a
-// texture, headless pictures (ink inside the label's box, emoji in their own colours), and the
-// textures labels share: one draw for many, new text that leaves nothing behind, crops.
+// texture, headless pictures (ink inside the label's box, emoji in their own colours), the
+// textures labels share: one draw for many, new text that leaves nothing behind, crops; and
+// text drawn glyph by glyph, which must show what the text's bitmap shows.
 #include "label_nodes/CCLabelTTF.h"
 
 #include "CCDirector.h"
+#include "label_nodes/CCLabelGlyphs.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 
 #include "sprite_nodes/SpriteTestSupport.h"
@@ -17,6 +21,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +32,18 @@ namespace {
 class CCLabelTTFTest : public fennec_test::SpriteFixture
 {
 protected:
+    void TearDown() override
+    {
+        CCLabelGlyphs::setEnabled(true);
+        fennec_test::SpriteFixture::TearDown();
+    }
+
+    // Labels made while it lives draw glyph by glyph, or not.
+    struct Glyphs {
+        explicit Glyphs(bool on) { CCLabelGlyphs::setEnabled(on); }
+        ~Glyphs() { CCLabelGlyphs::setEnabled(true); }
+    };
+
     static CCSize pixels(CCLabelTTF* label) { return label->getTexture()->getContentSizeInPixels(); }
 
     // The label alone, centred in a cleared size x size frame: RGBA, top row first.
@@ -371,9 +388,12 @@ TEST_F(CCLabelTTFTest, TextTooLargeForATextureIsRefusedWithOneLogLine)
 // exactly what it shows from a texture of its own (which asking for its texture gives it).
 TEST_F(CCLabelTTFTest, LabelsShareATextureAndDrawAsOneDraw)
 {
-    const std::vector<std::string> texts = {"1", "22", "333", "4444", "55555", "Wg|", "two\nlines", "A", "!?",
-                                            "Quite wide", "7", "x y z", "  pad ", "0123", "HELLO", "end"};
-    std::vector<CCLabelTTF*> labels = grid(texts, 13);
+    for (bool glyphs : {true, false}) {
+        SCOPED_TRACE(glyphs ? "glyph by glyph" : "text in slots");
+        Glyphs drawing(glyphs);
+        const std::vector<std::string> texts = {"1", "22", "333", "4444", "55555", "Wg|", "two\nlines", "A", "!?",
+                                                "Quite wide", "7", "x y z", "  pad ", "0123", "HELLO", "end"};
+        std::vector<CCLabelTTF*> labels = grid(texts, 13);
     const Picture shared = drawAll(labels, 256);
     EXPECT_EQ(shared.draws, 1u);
 
@@ -391,6 +411,7 @@ TEST_F(CCLabelTTFTest, LabelsShareATextureAndDrawAsOneDraw)
     }
     EXPECT_GT(ink, 500);
     EXPECT_TRUE(shared.pixels == apart.pixels);
+    }
 }
 
 // New text in a shared texture, shorter, longer (it moves to a larger slot) or taken into
@@ -398,6 +419,7 @@ TEST_F(CCLabelTTFTest, LabelsShareATextureAndDrawAsOneDraw)
 // (a label scaled or between pixels) finds nothing of an old text around it.
 TEST_F(CCLabelTTFTest, NewTextInASharedTextureLeavesNothingOfTheOld)
 {
+    Glyphs inSlots(false);
     std::vector<CCLabelTTF*> labels = grid({"88888888", "1", "WWW", "mm"}, 15);
     drawAll(labels, 256);
     const std::vector<std::string> steps[] = {
@@ -428,6 +450,9 @@ TEST_F(CCLabelTTFTest, NewTextInASharedTextureLeavesNothingOfTheOld)
 // when every label had a texture of its own; flipping keeps the shared texture.
 TEST_F(CCLabelTTFTest, ACropOrAFlipOfASharedLabelShowsItsOwnText)
 {
+    for (bool glyphs : {true, false}) {
+    SCOPED_TRACE(glyphs ? "glyph by glyph" : "text in slots");
+    Glyphs drawing(glyphs);
     std::vector<CCLabelTTF*> cropped = grid({"Cropped text"}, 15);
     std::vector<CCLabelTTF*> reference = grid({"Cropped text"}, 15);
     reference[0]->getTexture();
@@ -447,12 +472,14 @@ TEST_F(CCLabelTTFTest, ACropOrAFlipOfASharedLabelShowsItsOwnText)
     const Picture shared = drawAll(flipped, 128);
     EXPECT_EQ(shared.draws, 1u);
     EXPECT_TRUE(shared.pixels == drawAll(flippedApart, 128).pixels);
+    }
 }
 
 // Thousands of labels spread over more than one shared texture; when they are gone, the
 // slots are free and only the first texture is kept.
 TEST_F(CCLabelTTFTest, SharedTexturesAreLetGoWhenTheirLabelsAre)
 {
+    Glyphs inSlots(false);
     CCLabelTextPages& pages = CCLabelTextPages::shared();
     const unsigned int slotsBefore = pages.slotCount();
     std::vector<CCLabelTTF*> labels;
@@ -472,4 +499,131 @@ TEST_F(CCLabelTTFTest, SharedTexturesAreLetGoWhenTheirLabelsAre)
     if (slotsBefore == 0) {
         EXPECT_EQ(pages.pageCount(), 1u);
     }
+}
+
+// Text drawn glyph by glyph shows what its bitmap shows, however the label is tinted, scaled,
+// turned, boxed or blended; where glyphs can't (another blend, a program of the game's), the
+// label draws its bitmap. A colour byte may be 1 off (the fill colour is applied to the vertex
+// instead of the texels). Where the label is filtered, a pixel between two glyphs that touch
+// may be lighter than the bitmap's: each glyph is filtered on its own, then laid over the
+// other, as every renderer drawing glyph quads does.
+TEST_F(CCLabelTTFTest, GlyphByGlyphShowsWhatTheTextsBitmapShows)
+{
+    const int kFilteredTouches = 4;
+    struct Row {
+        const char* name;
+        std::function<void(CCLabelTTF*)> set;
+        int touches;  // pixels more than 1 off allowed
+    } rows[] = {
+        {"as made", [](CCLabelTTF*) {}, 0},
+        {"fill colour", [](CCLabelTTF* l) { l->setFontFillColor(ccc3(200, 120, 40)); }, 0},
+        {"colour and opacity",
+         [](CCLabelTTF* l) {
+             l->setColor(ccc3(90, 255, 160));
+             l->setOpacity(140);
+         },
+         0},
+        {"scaled up", [](CCLabelTTF* l) { l->setScale(2.6f); }, kFilteredTouches},
+        {"scaled up and turned",
+         [](CCLabelTTF* l) {
+             l->setScale(3.3f);
+             l->setRotation(-21);
+         },
+         kFilteredTouches},
+        {"between pixels", [](CCLabelTTF* l) { l->setPosition(l->getPosition() + ccp(0.37f, 0.61f)); },
+         kFilteredTouches},
+        {"scaled down and turned",
+         [](CCLabelTTF* l) {
+             l->setScale(0.7f);
+             l->setRotation(33);
+         },
+         kFilteredTouches},
+        {"box, centred, wrapped",
+         [](CCLabelTTF* l) {
+             l->setDimensions(CCSizeMake(60, 40));
+             l->setHorizontalAlignment(kCCTextAlignmentCenter);
+             l->setVerticalAlignment(kCCVerticalTextAlignmentCenter);
+         },
+         0},
+        {"flipped both ways",
+         [](CCLabelTTF* l) {
+             l->setFlipX(true);
+             l->setFlipY(true);
+         },
+         0},
+        {"added light", [](CCLabelTTF* l) { l->setBlendFunc(ccBlendFunc{GL_ONE, GL_ONE}); }, 0},
+        {"a program of its own",
+         [](CCLabelTTF* l) {
+             l->setShaderProgram(
+                 CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColorAlphaTest));
+         },
+         0},
+    };
+    const std::vector<std::string> texts = {"Wave fjord", "AVAT.", "g|y\nTwo", "0,9876", "x y  z", "ffi"};
+    for (const Row& row : rows) {
+        Picture pictures[2];
+        for (bool glyphs : {true, false}) {
+            Glyphs drawing(glyphs);
+            std::vector<CCLabelTTF*> labels = grid(texts, 17);
+            for (CCLabelTTF* label : labels) {
+                label->setAnchorPoint(ccp(0.5f, 0.5f));
+                label->setPosition(label->getPosition() + ccp(32, 16));
+                row.set(label);
+            }
+            pictures[glyphs ? 0 : 1] = drawAll(labels, 256);
+        }
+        int ink = 0;
+        int differing = 0;
+        for (size_t i = 0; i < pictures[0].pixels.size(); i += 4) {
+            int difference = 0;
+            for (size_t c = 0; c < 4; ++c) {
+                difference =
+                    std::max(difference, std::abs(int(pictures[0].pixels[i + c]) - int(pictures[1].pixels[i + c])));
+            }
+            differing += difference > 1;
+            ink += pictures[1].pixels[i + 3] != 0;
+        }
+        EXPECT_LE(differing, row.touches) << row.name;
+        EXPECT_GT(ink, 400) << row.name;
+    }
+}
+
+// Glyphs let go (their budget taken, or the director's end) are placed again before the
+// labels that showed them draw; labels changing text every frame make no texture and keep
+// reusing the glyphs they have.
+TEST_F(CCLabelTTFTest, GlyphsLetGoArePlacedAgainBeforeTheirLabelsDraw)
+{
+    CCLabelGlyphs& glyphs = CCLabelGlyphs::shared();
+    std::vector<CCLabelTTF*> labels = grid({"Score 120", "Lives 3", "Time 9:59"}, 15);
+    const Picture first = drawAll(labels, 256);
+    EXPECT_EQ(first.draws, 1u);
+
+    // New texts from the same glyphs add none.
+    const size_t kept = glyphs.glyphCount();
+    for (int frame = 0; frame < 30; ++frame) {
+        labels[0]->setString(("Score " + std::to_string(120 + frame % 7)).c_str());
+        drawAll(labels, 256);
+    }
+    labels[0]->setString("Score 120");
+    EXPECT_LE(glyphs.glyphCount(), kept + 8);
+    EXPECT_TRUE(drawAll(labels, 256).pixels == first.pixels);
+
+    const unsigned int generation = glyphs.generation();
+    glyphs.clear();
+    EXPECT_EQ(glyphs.glyphCount(), 0u);
+    EXPECT_TRUE(drawAll(labels, 256).pixels == first.pixels);
+    CCLabelGlyphs::purge();
+    EXPECT_TRUE(drawAll(labels, 256).pixels == first.pixels);
+
+    // Large glyphs of many sizes take the budget: the glyphs go, and every label still shows
+    // its text.
+    std::vector<CCLabelTTF*> large;
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int size = 90; size < 120 && glyphs.generation() < generation + 3; size += 3) {
+        CCLabelTTF* label = CCLabelTTF::create(alphabet, "DejaVu Sans", float(size));
+        drawAll({label}, 64);
+        large.push_back(label);
+    }
+    EXPECT_GE(glyphs.generation(), generation + 3) << "the budget was never reached";
+    EXPECT_TRUE(drawAll(labels, 256).pixels == first.pixels);
 }
