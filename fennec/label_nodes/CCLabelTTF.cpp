@@ -3,6 +3,7 @@
 
 #include "CCDirector.h"
 #include "ccMacros.h"
+#include "kazmath/GL/matrix.h"
 #include "label_nodes/CCLabelGlyphs.h"
 #include "sprite_nodes/SpriteDrawBatch.h"
 #include "shaders/CCShaderCache.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 NS_FN_BEGIN
@@ -148,11 +150,20 @@ bool CCLabelTTF::drawGlyphs()
     const ccColor4B color = {GLubyte((shown.r * m_textFillColor.r + 127) / 255),
                              GLubyte((shown.g * m_textFillColor.g + 127) / 255),
                              GLubyte((shown.b * m_textFillColor.b + 127) / 255), shown.a};
-    const ccV3F_C4B_T2F_Quad* quads = m_glyphQuads.data();
+    // On whole pixels, unscaled and unturned, every fragment reads a texel's centre: the
+    // glyphs' own pictures suffice.
+    kmMat4 modelView;
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    const float* m = modelView.mat;
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const bool onPixels = m[0] == 1.0f && m[1] == 0.0f && m[4] == 0.0f && m[5] == 1.0f &&
+                          std::floor(m[12] * scale) == m[12] * scale && std::floor(m[13] * scale) == m[13] * scale;
+    const size_t count = m_glyphQuads.size() / 2;
+    const ccV3F_C4B_T2F_Quad* quads = m_glyphQuads.data() + (onPixels ? 0 : count);
     if (m_bFlipX || m_bFlipY) {
         // The whole text mirrored, each glyph's picture with it.
         static std::vector<ccV3F_C4B_T2F_Quad> flipped;
-        flipped.assign(m_glyphQuads.begin(), m_glyphQuads.end());
+        flipped.assign(quads, quads + count);
         const CCSize size = m_obRect.size;
         for (ccV3F_C4B_T2F_Quad& quad : flipped) {
             for (ccV3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
@@ -162,8 +173,8 @@ bool CCLabelTTF::drawGlyphs()
         }
         quads = flipped.data();
     }
-    if (asBitmap && SpriteDrawBatch::add(getShaderProgram(), m_pGlyphPage->getName(), m_sBlendFunc, quads,
-                                         m_glyphQuads.size(), &color)) {
+    if (asBitmap &&
+        SpriteDrawBatch::add(getShaderProgram(), m_pGlyphPage->getName(), m_sBlendFunc, quads, count, &color)) {
         return true;
     }
     keepOwnTexture();
@@ -342,38 +353,43 @@ bool CCLabelTTF::placeGlyphs(ccFontDefinition& definition)
     const int width = int(layout.width);
     const int height = int(layout.height);
     const float side = float(CCLabelTextPages::kPageSide);
+    // Each glyph's quad twice: its picture alone, drawn where the label lies on whole pixels
+    // unscaled and unturned, and with the transparent pixel around it, so that a label drawn
+    // otherwise fades out at a glyph's edge as its bitmap would (a quarter more pixels to
+    // fill for small text). What lies beyond the text's bitmap is cut off, as the bitmap cuts
+    // it (a descender below the last line, say).
     m_glyphQuads.clear();
-    for (const platform_text::PlacedGlyph& placed : layout.glyphs) {
-        const CCLabelGlyphs::Glyph& glyph = *static_cast<const CCLabelGlyphs::Glyph*>(placed.glyph);
-        // With the transparent pixel around it, so that a label scaled up fades out at a
-        // glyph's edge as its bitmap would; what lies beyond the text's bitmap is cut off, as
-        // the bitmap cuts it (a descender below the last line, say).
-        const int left = std::max(placed.x - 1, 0);
-        const int top = std::max(placed.y - 1, 0);
-        const int right = std::min(placed.x + int(glyph.width) + 1, width);
-        const int bottom = std::min(placed.y + int(glyph.rows) + 1, height);
-        if (left >= right || top >= bottom) {
-            continue;
+    for (int margin = 0; margin <= 1; ++margin) {
+        for (const platform_text::PlacedGlyph& placed : layout.glyphs) {
+            const CCLabelGlyphs::Glyph& glyph = *static_cast<const CCLabelGlyphs::Glyph*>(placed.glyph);
+            if (placed.x >= width || placed.y >= height || placed.x + int(glyph.width) <= 0 ||
+                placed.y + int(glyph.rows) <= 0) {
+                continue;
+            }
+            const int left = std::max(placed.x - margin, 0);
+            const int top = std::max(placed.y - margin, 0);
+            const int right = std::min(placed.x + int(glyph.width) + margin, width);
+            const int bottom = std::min(placed.y + int(glyph.rows) + margin, height);
+            const CCRect texels = CCLabelTextPages::textRect(glyph.slot);
+            const float u0 = (texels.origin.x + float(left - placed.x)) / side;
+            const float u1 = (texels.origin.x + float(right - placed.x)) / side;
+            const float v0 = (texels.origin.y + float(top - placed.y)) / side;
+            const float v1 = (texels.origin.y + float(bottom - placed.y)) / side;
+            const float x0 = float(left) / scale;
+            const float x1 = float(right) / scale;
+            const float y0 = float(height - top) / scale;
+            const float y1 = float(height - bottom) / scale;
+            m_glyphQuads.emplace_back();
+            ccV3F_C4B_T2F_Quad& quad = m_glyphQuads.back();
+            quad.tl.vertices = vertex3(x0, y0, 0);
+            quad.bl.vertices = vertex3(x0, y1, 0);
+            quad.tr.vertices = vertex3(x1, y0, 0);
+            quad.br.vertices = vertex3(x1, y1, 0);
+            quad.tl.texCoords = tex2(u0, v0);
+            quad.bl.texCoords = tex2(u0, v1);
+            quad.tr.texCoords = tex2(u1, v0);
+            quad.br.texCoords = tex2(u1, v1);
         }
-        const CCRect texels = CCLabelTextPages::textRect(glyph.slot);
-        const float u0 = (texels.origin.x + float(left - placed.x)) / side;
-        const float u1 = (texels.origin.x + float(right - placed.x)) / side;
-        const float v0 = (texels.origin.y + float(top - placed.y)) / side;
-        const float v1 = (texels.origin.y + float(bottom - placed.y)) / side;
-        const float x0 = float(left) / scale;
-        const float x1 = float(right) / scale;
-        const float y0 = float(height - top) / scale;
-        const float y1 = float(height - bottom) / scale;
-        m_glyphQuads.emplace_back();
-        ccV3F_C4B_T2F_Quad& quad = m_glyphQuads.back();
-        quad.tl.vertices = vertex3(x0, y0, 0);
-        quad.bl.vertices = vertex3(x0, y1, 0);
-        quad.tr.vertices = vertex3(x1, y0, 0);
-        quad.br.vertices = vertex3(x1, y1, 0);
-        quad.tl.texCoords = tex2(u0, v0);
-        quad.bl.texCoords = tex2(u0, v1);
-        quad.tr.texCoords = tex2(u1, v0);
-        quad.br.texCoords = tex2(u1, v1);
     }
 
     CCLabelTextPages::shared().release(m_tTextSlot);

@@ -105,7 +105,8 @@ private:
     bool m_bOwnTexture;
     bool m_bSettingTextRect;
     // The text as a quad a glyph, in the label's own space, drawn from one page of the label
-    // glyphs (not retained here: the label's texture holds it) while m_bGlyphs is set.
+    // glyphs (not retained here: the label's texture holds it) while m_bGlyphs is set: the
+    // glyphs' pictures alone, then the same with a transparent pixel around each.
     std::vector<ccV3F_C4B_T2F_Quad> m_glyphQuads;
     CCTexture2D* m_pGlyphPage;
     unsigned int m_uGlyphGeneration;

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -454,12 +456,134 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
     }
 }
 
+// Short paragraphs shaped whole, by sized face and text: text that comes back (a score, a
+// clock, a counter) is not shaped again. Two entries a set, the one used less recently
+// replaced; the memory is taken on first use, and pages of it only as entries fill them. Used
+// with the font library's lock held.
+class ShapeCache
+{
+public:
+    static constexpr size_t kMaxBytes = 24;
+    static constexpr size_t kMaxGlyphs = 24;
+
+    // Appends the glyphs kept for this text; false when there are none.
+    bool find(uint64_t face, const char* text, size_t length, std::vector<ShapedGlyph>& glyphs)
+    {
+        if (length > kMaxBytes || m_entries == nullptr) {
+            return false;
+        }
+        const uint32_t hash = hashOf(face, text, length);
+        const size_t set = hash & (kSets - 1);
+        for (size_t way = 0; way < 2; ++way) {
+            // The tags are small enough to stay in the cache; an entry is read only on a match.
+            if (m_tags[set * 2 + way] != hash) {
+                continue;
+            }
+            const Entry& entry = m_entries[set * 2 + way];
+            if (entry.face == face && entry.length == length && memcmp(entry.text, text, length) == 0) {
+                for (size_t i = 0; i < entry.count; ++i) {
+                    const Glyph& g = entry.glyphs[i];
+                    glyphs.push_back(ShapedGlyph{g.glyph, g.cluster, g.xAdvance, g.xOffset, g.yOffset});
+                }
+                m_recent[set] = uint8_t(way);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Keeps glyphs [first, end) of `glyphs` as the shaping of this text, when they fit.
+    void keep(uint64_t face, const char* text, size_t length, const std::vector<ShapedGlyph>& glyphs, size_t first)
+    {
+        const size_t count = glyphs.size() - first;
+        if (length > kMaxBytes || count > kMaxGlyphs) {
+            return;
+        }
+        for (size_t i = first; i < glyphs.size(); ++i) {
+            const ShapedGlyph& g = glyphs[i];
+            if (g.xAdvance != int32_t(g.xAdvance) || g.xOffset != int32_t(g.xOffset) ||
+                g.yOffset != int32_t(g.yOffset)) {
+                return;
+            }
+        }
+        if (m_entries == nullptr) {
+            m_entries.reset(static_cast<Entry*>(calloc(kSets * 2, sizeof(Entry))));
+            m_tags.reset(static_cast<uint32_t*>(calloc(kSets * 2, sizeof(uint32_t))));
+            m_recent.reset(static_cast<uint8_t*>(calloc(kSets, 1)));
+            if (m_entries == nullptr || m_tags == nullptr || m_recent == nullptr) {
+                m_entries.reset();
+                return;
+            }
+        }
+        const uint32_t hash = hashOf(face, text, length);
+        const size_t set = hash & (kSets - 1);
+        const size_t way = m_recent[set] ^ 1u;
+        Entry& entry = m_entries[set * 2 + way];
+        m_tags[set * 2 + way] = hash;
+        entry.face = face;
+        entry.length = uint8_t(length);
+        entry.count = uint8_t(count);
+        memcpy(entry.text, text, length);
+        for (size_t i = 0; i < count; ++i) {
+            const ShapedGlyph& g = glyphs[first + i];
+            entry.glyphs[i] = Glyph{g.glyph, int32_t(g.xAdvance), int32_t(g.xOffset), int32_t(g.yOffset),
+                                    uint8_t(g.cluster)};
+        }
+        m_recent[set] = uint8_t(way);
+    }
+
+private:
+    static constexpr size_t kSets = 2048;
+
+    struct Glyph {
+        uint32_t glyph;
+        int32_t xAdvance;
+        int32_t xOffset;
+        int32_t yOffset;
+        uint8_t cluster;  // a byte offset in the text, below kMaxBytes
+    };
+
+    struct Entry {
+        uint64_t face;  // the sized face's serial
+        uint8_t length;
+        uint8_t count;
+        char text[kMaxBytes];
+        Glyph glyphs[kMaxGlyphs];
+    };
+
+    struct Free {
+        void operator()(void* p) const { free(p); }
+    };
+
+    // Never 0, which marks a way that holds nothing.
+    static uint32_t hashOf(uint64_t face, const char* text, size_t length)
+    {
+        uint64_t h = 1469598103934665603ull ^ (face * 0x9E3779B97F4A7C15ull);
+        for (size_t i = 0; i < length; ++i) {
+            h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+        }
+        const uint32_t folded = uint32_t(h ^ (h >> 32));
+        return folded != 0 ? folded : 1;
+    }
+
+    std::unique_ptr<Entry[], Free> m_entries;
+    std::unique_ptr<uint32_t[], Free> m_tags;
+    std::unique_ptr<uint8_t[], Free> m_recent;
+};
+
 // Shapes bytes [start, start + length) of a paragraph, the rest of the paragraph serving as
 // context so that joining scripts shape across a wrap as they would unbroken; appends the
 // glyphs, positioned at the text's size.
 void shape(const SizedFace& face, hb_buffer_t* buffer, const char* paragraph, size_t paragraphLength, size_t start,
            size_t length, std::vector<ShapedGlyph>& glyphs)
 {
+    // Only a whole paragraph is kept: a part of one is shaped with the rest as context.
+    static ShapeCache shapes;
+    const bool whole = start == 0 && length == paragraphLength;
+    if (whole && shapes.find(face.serial, paragraph, length, glyphs)) {
+        return;
+    }
+    const size_t first = glyphs.size();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, paragraph, static_cast<int>(paragraphLength), static_cast<unsigned>(start),
                        static_cast<int>(length));
@@ -472,6 +596,9 @@ void shape(const SizedFace& face, hb_buffer_t* buffer, const char* paragraph, si
         glyphs.push_back(ShapedGlyph{infos[i].codepoint, infos[i].cluster, atTextSize(face, positions[i].x_advance),
                                      atTextSize(face, positions[i].x_offset),
                                      atTextSize(face, positions[i].y_offset)});
+    }
+    if (whole) {
+        shapes.keep(face.serial, paragraph, length, glyphs, first);
     }
 }
 

@@ -506,58 +506,60 @@ TEST_F(CCLabelTTFTest, SharedTexturesAreLetGoWhenTheirLabelsAre)
 // label draws its bitmap. A colour byte may be 1 off (the fill colour is applied to the vertex
 // instead of the texels). Where the label is filtered, a pixel between two glyphs that touch
 // may be lighter than the bitmap's: each glyph is filtered on its own, then laid over the
-// other, as every renderer drawing glyph quads does.
+// other, as every renderer drawing glyph quads does (a hundredth of the inked pixels, where
+// glyphs drawn without the transparent pixel around them would differ in a tenth).
 TEST_F(CCLabelTTFTest, GlyphByGlyphShowsWhatTheTextsBitmapShows)
 {
-    const int kFilteredTouches = 4;
+    const bool filtered = true;
+    const bool exact = false;
     struct Row {
         const char* name;
         std::function<void(CCLabelTTF*)> set;
-        int touches;  // pixels more than 1 off allowed
+        bool filtered;  // 1 % of the inked pixels may be more than 1 off (where glyphs touch)
     } rows[] = {
-        {"as made", [](CCLabelTTF*) {}, 0},
-        {"fill colour", [](CCLabelTTF* l) { l->setFontFillColor(ccc3(200, 120, 40)); }, 0},
+        {"as made", [](CCLabelTTF*) {}, exact},
+        {"fill colour", [](CCLabelTTF* l) { l->setFontFillColor(ccc3(200, 120, 40)); }, exact},
         {"colour and opacity",
          [](CCLabelTTF* l) {
              l->setColor(ccc3(90, 255, 160));
              l->setOpacity(140);
          },
-         0},
-        {"scaled up", [](CCLabelTTF* l) { l->setScale(2.6f); }, kFilteredTouches},
+         exact},
+        {"scaled up", [](CCLabelTTF* l) { l->setScale(2.6f); }, filtered},
         {"scaled up and turned",
          [](CCLabelTTF* l) {
              l->setScale(3.3f);
              l->setRotation(-21);
          },
-         kFilteredTouches},
+         filtered},
         {"between pixels", [](CCLabelTTF* l) { l->setPosition(l->getPosition() + ccp(0.37f, 0.61f)); },
-         kFilteredTouches},
+         filtered},
         {"scaled down and turned",
          [](CCLabelTTF* l) {
              l->setScale(0.7f);
              l->setRotation(33);
          },
-         kFilteredTouches},
+         filtered},
         {"box, centred, wrapped",
          [](CCLabelTTF* l) {
              l->setDimensions(CCSizeMake(60, 40));
              l->setHorizontalAlignment(kCCTextAlignmentCenter);
              l->setVerticalAlignment(kCCVerticalTextAlignmentCenter);
          },
-         0},
+         exact},
         {"flipped both ways",
          [](CCLabelTTF* l) {
              l->setFlipX(true);
              l->setFlipY(true);
          },
-         0},
-        {"added light", [](CCLabelTTF* l) { l->setBlendFunc(ccBlendFunc{GL_ONE, GL_ONE}); }, 0},
+         exact},
+        {"added light", [](CCLabelTTF* l) { l->setBlendFunc(ccBlendFunc{GL_ONE, GL_ONE}); }, exact},
         {"a program of its own",
          [](CCLabelTTF* l) {
              l->setShaderProgram(
                  CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColorAlphaTest));
          },
-         0},
+         exact},
     };
     const std::vector<std::string> texts = {"Wave fjord", "AVAT.", "g|y\nTwo", "0,9876", "x y  z", "ffi"};
     for (const Row& row : rows) {
@@ -583,7 +585,7 @@ TEST_F(CCLabelTTFTest, GlyphByGlyphShowsWhatTheTextsBitmapShows)
             differing += difference > 1;
             ink += pictures[1].pixels[i + 3] != 0;
         }
-        EXPECT_LE(differing, row.touches) << row.name;
+        EXPECT_LE(differing, row.filtered ? ink / 100 : 0) << row.name;
         EXPECT_GT(ink, 400) << row.name;
     }
 }
