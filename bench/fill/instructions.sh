@@ -13,8 +13,8 @@
 #
 # COUNT and SIZE as for run.sh; FIRST (default 66: the particles' emitter is full after 60)
 # the frames of the shorter run. -j runs that many under callgrind at once (default 4): the
-# counts do not depend on the load. Environment variables reach every run (LP_PERF=...; the
-# raw ES 2.0 floor runs with LP_PERF=no_linear, as the player does, when it is not set).
+# counts do not depend on the load. Environment variables reach every run (LP_PERF=..., for
+# one).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bench="$(dirname "$here")"
@@ -81,9 +81,6 @@ command_for() {
     elif [ "$kind" = gl ] || [ "$kind" = love ]; then
         prefix=(env SDL_VIDEODRIVER=offscreen)
     fi
-    # The floor on the player's kind of context runs as the player does, without llvmpipe's
-    # linear path (the player sets LP_PERF=no_linear unless it is set).
-    [ "$kind" = es2 ] && prefix+=(env "LP_PERF=${LP_PERF:-no_linear}")
     prefix+=(valgrind --tool=callgrind "--callgrind-out-file=$out")
     local command=()
     case "$kind" in
@@ -142,9 +139,7 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", b / a }'
 }
 
-linear="LP_PERF=${LP_PERF:-}"
-[ -n "${LP_PERF:-}" ] || linear="LP_PERF=no_linear for the player and raw ES 2.0 only"
-echo "$picture; million instructions a frame (callgrind, LP_NUM_THREADS=0, $linear)"
+echo "$picture; million instructions a frame (callgrind, LP_NUM_THREADS=0, LP_PERF=${LP_PERF:-})"
 printf "%-9s" mode
 for kind in "${kinds[@]}"; do printf " %8s" "$kind"; done
 printf " | %14s %11s %11s %12s\n" "fennec/rawES2" "LOVE/rawGL" "rawES2/GL" "fennec/LOVE"

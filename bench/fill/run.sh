@@ -23,8 +23,7 @@
 #
 # COUNT sets N; SIZE (sprites only: 2 or 32, the bunnymark's images) their side. The floor is
 # found beside the player's build (build/fennec_bench_fill_floor), or FLOOR=program.
-# Environment variables reach every run (LP_PERF=..., for one: unset, raw ES 2.0 runs with
-# no_linear as the player does, the others as they come); RAW=1 prints every figure.
+# Environment variables reach every run (LP_PERF=..., for one); RAW=1 prints every figure.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bench="$(dirname "$here")"
@@ -112,9 +111,6 @@ run_once() {
     elif [ "$kind" = gl ] || [ "$kind" = love ]; then
         prefix=(env SDL_VIDEODRIVER=offscreen)
     fi
-    # The floor on the player's kind of context runs as the player does, without llvmpipe's
-    # linear path (the player sets LP_PERF=no_linear unless it is set).
-    [ "$kind" = es2 ] && prefix+=(env "LP_PERF=${LP_PERF:-no_linear}")
     fps=$(taskset -c "$cpus" "${prefix[@]}" "${command[@]}" 2>&1 | grep -o 'fps [0-9.]*' | tail -n 1 | cut -d' ' -f2)
     [ -n "$fps" ] || { echo "run.sh: $kind ($mode) printed no frame rate" >&2; exit 1; }
     echo "$fps"

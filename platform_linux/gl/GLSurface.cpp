@@ -53,13 +53,6 @@ GLSurface* GLSurface::create(const GLSurfaceSettings& settings)
                     static_cast<double>(settings.contentScaleFactor));
         return nullptr;
     }
-    // llvmpipe draws simple textured shaders (a texel times a colour: every sprite, particle,
-    // glyph and tile) on its 8-bit "linear" path, made for large blits and window composition.
-    // For many small quads it is the slower one: 2,000 still 32-pixel sprites cost the player
-    // 188 million instructions a frame with it and 156 million without it (one rasteriser
-    // thread; bench/fill), and its shader variants lengthen start-up. Set before the driver
-    // loads; a choice of the user's stands.
-    setenv("LP_PERF", "no_linear", 0);
 #ifdef FENNEC_SANITIZE
     // Mesa writes its shader cache from a background thread; one still busy when the
     // process exits makes LeakSanitizer's exit-time scan crash.
