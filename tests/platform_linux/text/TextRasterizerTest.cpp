@@ -584,3 +584,48 @@ TEST(TextRasterizer, EachSizeDrawsAtItsOwnSizeAndTheSameAfterOthers)
     EXPECT_TRUE(samePixels(render(text, styleOf(23)), small));
     EXPECT_TRUE(samePixels(render(text, stroked), smallStroked));
 }
+
+// Short text shaped once is shaped the same when it comes back, at its own face and size:
+// the same stops as the same text shaped where it can't have been kept (with 30 spaces after
+// it, too long to keep), whatever was shaped between.
+TEST(TextRasterizer, TextThatComesBackIsShapedAsTheFirstTime)
+{
+    auto spacedText = [](const char* text) { return std::string(text) + std::string(30, ' '); };
+    const char* const texts[] = {"AVAWAY", "office", "To, Ty.", "x\xCC\x81q\xCC\xA3", "7",
+                                 "0123456789012345678901"};
+    const char* const fonts[] = {"DejaVu Sans", "DejaVu Serif"};
+    std::vector<float> kept;
+    std::vector<float> whole;
+    std::vector<float> small;
+    for (int round = 0; round < 2; ++round) {
+        for (const char* font : fonts) {
+            for (int size : {12, 19}) {
+                for (const char* text : texts) {
+                    TextStyle style = styleOf(size);
+                    style.fontName = font;
+                    ASSERT_TRUE(measureCaretStops(text, style, kept));
+                    ASSERT_TRUE(measureCaretStops(spacedText(text).c_str(), style, whole));
+                    ASSERT_LE(kept.size(), whole.size());
+                    for (size_t i = 0; i < kept.size(); ++i) {
+                        EXPECT_EQ(kept[i], whole[i]) << text << " in " << font << " at " << size << ", stop " << i;
+                    }
+                    // Trailing spaces take no room: the same picture, marks where they were.
+                    EXPECT_TRUE(samePixels(render(text, style), render(spacedText(text).c_str(), style)))
+                        << text << " in " << font << " at " << size;
+                    if (size == 19) {
+                        style.fontSize = 12;
+                        ASSERT_TRUE(measureCaretStops(text, style, small));
+                        EXPECT_NEAR(kept.back() * 12.0f, small.back() * 19.0f, 19.0f * 1.5f) << text;
+                    }
+                }
+            }
+        }
+    }
+    TextStyle sans = styleOf(19);
+    sans.fontName = fonts[0];
+    TextStyle serif = styleOf(19);
+    serif.fontName = fonts[1];
+    ASSERT_TRUE(measureCaretStops("office", sans, kept));
+    ASSERT_TRUE(measureCaretStops("office", serif, whole));
+    EXPECT_NE(kept, whole) << "each face shapes its own text";
+}
