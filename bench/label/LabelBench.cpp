@@ -1,8 +1,8 @@
 // 1,000 system-font labels drawn headless, each given new text every frame as a score or a
 // timer is, against the same labels drawn with their text unchanged: what changing the text
 // costs beside drawing. Reports the frame time, the draw calls and the heap allocations per
-// frame (there must be none once every label has a slot that holds its text), and at the end
-// the ratio of the two.
+// frame (there must be none once the glyphs the texts use are kept), and at the end the ratio
+// of the two.
 #include "CCDirector.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "shaders/ccGLStateCache.h"
@@ -65,10 +65,9 @@ void runLabels(benchmark::State& state, bool newText)
     fennec_test::ScratchFramebuffer target(kFrame, kFrame);
     fennec_bench::project2D(kFrame);
     std::vector<CCLabelTTF*> labels = makeLabels(static_cast<int>(state.range(0)));
-    // Warm-up frames: every label gets a slot in a shared texture, the fonts their sizes and the
-    // glyphs of the digits are drawn once; the steady state after them is what a game runs.
-    // The numbers keep five digits (all as wide in this font) for 12,000 frames: a label whose
-    // text outgrows its slot gets a larger one, which is not the steady state.
+    // Warm-up frames: the fonts get their sizes and the glyphs of the digits are drawn and kept
+    // once; the steady state after them is what a game runs. The numbers keep five digits (all
+    // as wide in this font) for 12,000 frames, so each label's text keeps its size.
     int frame = 2000;
     for (const int warm = frame + 20; frame < warm; ++frame) {
         giveNewText(labels, frame);
