@@ -610,9 +610,16 @@ TEST_F(CCLabelTTFTest, GlyphsLetGoArePlacedAgainBeforeTheirLabelsDraw)
     EXPECT_LE(glyphs.glyphCount(), kept + 8);
     EXPECT_TRUE(drawAll(labels, 256).pixels == first.pixels);
 
+    // Once let go, what the slots held may be anything (other glyphs take them): here the
+    // whole page is emptied, and the labels still show their text.
     const unsigned int generation = glyphs.generation();
     glyphs.clear();
     EXPECT_EQ(glyphs.glyphCount(), 0u);
+    CCTexture2D* page = labels[0]->CCSprite::getTexture();
+    const std::vector<uint8_t> zeros(size_t(page->getPixelsWide()) * page->getPixelsHigh() * 4, 0);
+    ccGLBindTexture2D(page->getName());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(page->getPixelsWide()), GLsizei(page->getPixelsHigh()), GL_RGBA,
+                    GL_UNSIGNED_BYTE, zeros.data());
     EXPECT_TRUE(drawAll(labels, 256).pixels == first.pixels);
     CCLabelGlyphs::purge();
     EXPECT_TRUE(drawAll(labels, 256).pixels == first.pixels);
