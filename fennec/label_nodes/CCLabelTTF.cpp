@@ -150,8 +150,9 @@ bool CCLabelTTF::drawGlyphs()
     const ccColor4B color = {GLubyte((shown.r * m_textFillColor.r + 127) / 255),
                              GLubyte((shown.g * m_textFillColor.g + 127) / 255),
                              GLubyte((shown.b * m_textFillColor.b + 127) / 255), shown.a};
-    // On whole pixels, unscaled and unturned, every fragment reads a texel's centre: the
-    // glyphs' own pictures suffice.
+    // Moved by whole pixels, unscaled and unturned (under a projection that maps points to
+    // pixels, as the director's does), every fragment reads a texel's centre: the glyphs' own
+    // pictures suffice.
     kmMat4 modelView;
     kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
     const float* m = modelView.mat;
@@ -355,8 +356,8 @@ bool CCLabelTTF::placeGlyphs(ccFontDefinition& definition)
     const float side = float(CCLabelTextPages::kPageSide);
     // Each glyph's quad twice: its picture alone, drawn where the label lies on whole pixels
     // unscaled and unturned, and with the transparent pixel around it, so that a label drawn
-    // otherwise fades out at a glyph's edge as its bitmap would (a quarter more pixels to
-    // fill for small text). What lies beyond the text's bitmap is cut off, as the bitmap cuts
+    // otherwise fades out at a glyph's edge as its bitmap would (about half as many pixels
+    // again to fill for 12-pixel text). What lies beyond the text's bitmap is cut off, as the bitmap cuts
     // it (a descender below the last line, say).
     m_glyphQuads.clear();
     for (int margin = 0; margin <= 1; ++margin) {
