@@ -148,28 +148,6 @@ struct Layout {
     }
 };
 
-// Which glyph, drawn at which fraction of a pixel, of which sized face.
-struct GlyphKey {
-    uint64_t face;  // the sized face's serial
-    unsigned glyph;
-    FT_Pos originX;
-    FT_Pos originY;
-
-    bool operator==(const GlyphKey& other) const
-    {
-        return face == other.face && glyph == other.glyph && originX == other.originX && originY == other.originY;
-    }
-};
-
-struct GlyphKeyHash {
-    size_t operator()(const GlyphKey& key) const
-    {
-        uint64_t h = key.face * 0x9E3779B97F4A7C15ull;
-        h ^= (uint64_t(key.glyph) << 20) ^ (uint64_t(key.originX) << 8) ^ uint64_t(key.originY) * 0xC2B2AE3D27D4EB4Full;
-        return size_t(h ^ (h >> 29));
-    }
-};
-
 // A drawn glyph: coverage (a byte a pixel), or premultiplied RGBA for a colour glyph; its
 // top-left corner relative to the pen on the baseline, y up.
 struct GlyphImage {
@@ -187,14 +165,14 @@ struct GlyphImage {
 class GlyphCache
 {
 public:
-    const GlyphImage* find(const GlyphKey& key) const
+    const GlyphImage* find(const GlyphName& key) const
     {
         const auto it = m_images.find(key);
         return it == m_images.end() ? nullptr : &it->second;
     }
 
     // Keeps the image when it is small enough; either way, where it now is.
-    const GlyphImage* keep(const GlyphKey& key, GlyphImage& image)
+    const GlyphImage* keep(const GlyphName& key, GlyphImage& image)
     {
         if (image.bytes() > kLargestCachedGlyph) {
             return &image;
@@ -210,9 +188,9 @@ public:
     }
 
 private:
-    static constexpr size_t kEntryBytes = sizeof(GlyphKey) + sizeof(GlyphImage) + 32;
+    static constexpr size_t kEntryBytes = sizeof(GlyphName) + sizeof(GlyphImage) + 32;
 
-    std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> m_images;
+    std::unordered_map<GlyphName, GlyphImage, GlyphNameHash> m_images;
     size_t m_nBytes = 0;
 };
 
@@ -1028,7 +1006,7 @@ void scaleColourBitmap(const FT_Bitmap& bitmap, GlyphImage& image)
     }
 }
 
-const GlyphImage* drawOutline(Scratch& work, FT_Face face, unsigned glyphIndex, const GlyphKey& key)
+const GlyphImage* drawOutline(Scratch& work, FT_Face face, unsigned glyphIndex, const GlyphName& key)
 {
     if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
         return nullptr;
@@ -1062,7 +1040,7 @@ const GlyphImage* drawOutline(Scratch& work, FT_Face face, unsigned glyphIndex, 
 // offsetY (both 26.6), from the cache when it was drawn before.
 const GlyphImage* outlineImage(Scratch& work, const SizedFace& face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY)
 {
-    const GlyphKey key{face.serial, glyphIndex, penX & 63, offsetY};
+    const GlyphName key{face.serial, glyphIndex, penX & 63, offsetY};
     const GlyphImage* image = work.glyphs.find(key);
     return image != nullptr ? image : drawOutline(work, face.face, glyphIndex, key);
 }
@@ -1136,7 +1114,7 @@ private:
     // A colour glyph keeps its own colours: neither the fill colour nor the stroke touches it.
     void paintColour(const SizedFace& face, unsigned glyphIndex, FT_Pos penX, FT_Pos offsetY, int baseline)
     {
-        const GlyphKey key{face.serial, glyphIndex, 0, 0};
+        const GlyphName key{face.serial, glyphIndex, 0, 0};
         const GlyphImage* image = m_work.glyphs.find(key);
         if (image == nullptr) {
             image = drawColour(face, glyphIndex, key);
@@ -1148,7 +1126,7 @@ private:
     }
 
     // The glyph's picture from the face's strike, scaled to the text's size.
-    const GlyphImage* drawColour(const SizedFace& face, unsigned glyphIndex, const GlyphKey& key)
+    const GlyphImage* drawColour(const SizedFace& face, unsigned glyphIndex, const GlyphName& key)
     {
         if (FT_Load_Glyph(face.face, glyphIndex, FT_LOAD_COLOR) != 0) {
             return nullptr;
@@ -1496,7 +1474,7 @@ bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<flo
 namespace {
 
 // Lays `utf8` out in the style, with the font library locked, and hands the layout to
-// draw(faces, frame, style, work, length), whose answer it returns. False without drawing when
+// draw(faces, frame, style, work, chosen face), whose answer it returns. False without drawing when
 // no font can be found or the bitmap would exceed the limits: `refused` then holds the size it
 // would need (see TextBitmap).
 template <class Draw>
@@ -1589,7 +1567,9 @@ bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap
 
 size_t GlyphNameHash::operator()(const GlyphName& name) const
 {
-    return GlyphKeyHash()(GlyphKey{name.face, name.glyph, FT_Pos(name.originX), FT_Pos(name.originY)});
+    uint64_t h = name.face * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t(name.glyph) << 20) ^ (uint64_t(name.originX) << 8) ^ uint64_t(name.originY) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(h ^ (h >> 29));
 }
 
 bool placeGlyphs(const char* utf8, const TextStyle& requestedStyle, GlyphStore& store, GlyphLayout& out)

@@ -221,6 +221,28 @@ const Scene kScenes[] = {
          root->addChild(sprite(t.red, 44, 30, 4.0f, 10.0f));
          return root;
      }},
+    {"a label of more glyphs than one draw holds, between two other labels",
+     [](const Textures&) {
+         // 17,000 digits in lines of 400 (16,384 quads fill a draw): the frame shows the
+         // bottom-left corner of the text, its last glyphs, drawn after the split.
+         CCNode* root = CCNode::create();
+         CCLabelTTF* small = CCLabelTTF::create("0123", "DejaVu Sans", 8);
+         small->setPosition(ccp(20, 20));
+         root->addChild(small);
+         std::string digits;
+         for (int i = 0; i < 17000; ++i) {
+             digits += char('0' + (i * 7) % 10);
+         }
+         CCLabelTTF* large = CCLabelTTF::create(digits.c_str(), "DejaVu Sans", 8, CCSizeMake(1800, 0),
+                                                kCCTextAlignmentLeft);
+         large->setAnchorPoint(CCPointZero);
+         large->setPosition(ccp(-4, -4));
+         root->addChild(large);
+         CCLabelTTF* over = CCLabelTTF::create("4567", "DejaVu Sans", 8);
+         over->setPosition(ccp(40, 30));
+         root->addChild(over);
+         return root;
+     }},
 };
 
 class SpriteDrawBatchTest : public DrawFrameTest
