@@ -187,15 +187,18 @@ void PrintTo(const EndlessLoop& loop, std::ostream* out)
 
 std::vector<EndlessLoop> endlessLoops()
 {
+    // The loop says it is looping only after a million turns, long after it was compiled: told
+    // before, a signal could reach it still interpreted, where the interruption does end it.
+    const std::string compiledLoop =
+        "local n = 0\nwhile true do n = n + 1 if n == 1000000 then print('CHECK looping') end end\n";
     return {
         {"at start-up", "jit.off()\nprint('CHECK looping')\nwhile true do end\n", SIGINT, false},
         {"in an update", onceInAnUpdate("jit.off()\nprint('CHECK looping')\nlocal n = 0\nwhile true do n = n + 1 end"),
          SIGTERM, false},
         {"catching the interruption",
          "jit.off()\nprint('CHECK looping')\nwhile true do pcall(function() while true do end end) end\n", SIGINT, true},
-        {"compiled", "print('CHECK looping')\nwhile true do end\n", SIGTERM, true},
-        {"compiled in an update", onceInAnUpdate("print('CHECK looping')\nlocal n = 0\nwhile true do n = n + 1 end"),
-         SIGINT, true},
+        {"compiled", compiledLoop, SIGTERM, true},
+        {"compiled in an update", onceInAnUpdate(compiledLoop), SIGINT, true},
     };
 }
 
