@@ -37,6 +37,8 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$here/game" "$work/game"
 cp "$here/../sidebyside/benchmark_game.lua" "$work/game/scripts/"
 python3 "$here/make_images.py" "$work/game"
+cp -r "$here/peer" "$work/peer"
+cp "$here/../sidebyside/peer_timer.lua" "$work/peer/"
 xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
 
 # Seconds the player takes for FRAMES frames; `window` runs it in a window under Xvfb.
@@ -75,7 +77,7 @@ print("%.1f" % (1000.0 / runs[0]["real_time"]) if runs and runs[0]["time_unit"] 
 }
 
 peer_fps() {
-    "${xvfb[@]}" love "$here/peer" "$1" "$2" "$frames" 2> "$work/peer.log" | awk '/^fps/ { print $2 }'
+    "${xvfb[@]}" love "$work/peer" "$1" "$2" "$frames" 2> "$work/peer.log" | awk '/^fps/ { print $2 }'
 }
 
 ratio() {

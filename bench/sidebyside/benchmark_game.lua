@@ -22,7 +22,8 @@ end
 
 -- A function to call once a frame: after `warmup` frames it times at least `seconds` of
 -- frames (and 10 at the least), prints "fps <value>" and ends the game. The peers time the
--- same way (peer_timer.lua).
+-- same way (peer_timer.lua). The player's present waits for the frame before it, so at most
+-- one frame is still being drawn when the clock is read (the peers read a frame back for it).
 function M.frameTimer(warmup, seconds)
     local clock = cc_timeval:new()
     local function now()

@@ -2,7 +2,8 @@
 -- moved every frame the way bench/bunnymark/game/scripts/main.lua moves them, with the same
 -- generated image. `love peer N SIZE [FRAMES [WARMUP [SECONDS [MOVE]]]]`: after WARMUP frames
 -- (default 30) it times FRAMES frames (default 300), and at least SECONDS of them when given,
--- and prints "fps <value>". MOVE "no" leaves the sprites where they were put.
+-- and prints "fps <value>" (peer_timer.lua of bench/sidebyside, copied beside it by the scripts
+-- that run it). MOVE "no" leaves the sprites where they were put.
 local count, size, frames, warmUp, seconds = 10000, 2, 300, 30, 0
 
 local function image(side)
@@ -67,7 +68,7 @@ function love.run()
         end
     end
 
-    local frame, started = 0, nil
+    local timer = require("peer_timer")(warmUp, seconds, frames)
     return function()
         love.event.pump()
         for name in love.event.poll() do
@@ -81,16 +82,8 @@ function love.run()
         love.graphics.clear(0, 0, 0)
         love.graphics.draw(batch)
         love.graphics.present()
-        frame = frame + 1
-        if frame == warmUp then
-            started = love.timer.getTime()
-        elseif started and frame >= warmUp + frames then
-            local elapsed = love.timer.getTime() - started
-            if elapsed >= seconds then
-                print(string.format("fps %.2f", (frame - warmUp) / elapsed))
-                io.stdout:flush()
-                return 0
-            end
+        if timer() then
+            return 0
         end
     end
 end
