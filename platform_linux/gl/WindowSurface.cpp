@@ -5,8 +5,11 @@
 #include "platform_linux/gl/SDLLibrary.h"
 
 #include <EGL/egl.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #ifndef GL_READ_FRAMEBUFFER
 #define GL_READ_FRAMEBUFFER 0x8CA8
@@ -22,6 +25,53 @@ const platform_sdl::SDLLibrary& sdl()
 {
     return *platform_sdl::loadSDL();
 }
+
+// Starting video starts SDL's input-method support, which asks the session message bus for
+// the input method. With no session bus (a bare X server, Xvfb, a remote display) the bus
+// library then forks to run dbus-launch, from a process whose threads are already running,
+// and a child forked so can stay blocked on a lock another thread held, never reaching the
+// exec: the player then hung before its first frame, waiting on that child. Without a bus
+// there is no input method to find, so while video starts the bus address is one that
+// fails at once; the environment is given back after, for the programs the game opens.
+class NoBusLaunchWhileVideoStarts
+{
+public:
+    NoBusLaunchWhileVideoStarts()
+    {
+        const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (address != nullptr && address[0] != '\0') {
+            return;
+        }
+        // The bus library finds a user bus at $XDG_RUNTIME_DIR/bus by itself.
+        const char* runtime = getenv("XDG_RUNTIME_DIR");
+        struct stat socketStat;
+        if (runtime != nullptr && runtime[0] != '\0' &&
+            stat((std::string(runtime) + "/bus").c_str(), &socketStat) == 0 && S_ISSOCK(socketStat.st_mode)) {
+            return;
+        }
+        m_bHadEmptyAddress = address != nullptr;
+        m_bSet = setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
+    }
+
+    ~NoBusLaunchWhileVideoStarts()
+    {
+        if (!m_bSet) {
+            return;
+        }
+        if (m_bHadEmptyAddress) {
+            setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+        } else {
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        }
+    }
+
+    NoBusLaunchWhileVideoStarts(const NoBusLaunchWhileVideoStarts&) = delete;
+    NoBusLaunchWhileVideoStarts& operator=(const NoBusLaunchWhileVideoStarts&) = delete;
+
+private:
+    bool m_bSet = false;
+    bool m_bHadEmptyAddress = false;
+};
 
 } // namespace
 
@@ -55,7 +105,12 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
     if (!settings.videoDriver.empty()) {
         sdl().SetHint(SDL_HINT_VIDEODRIVER, settings.videoDriver.c_str());
     }
-    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    bool videoStarted = false;
+    {
+        const NoBusLaunchWhileVideoStarts noBusLaunch;
+        videoStarted = sdl().InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!videoStarted) {
         platformLog("fennec: SDL: cannot start video: %s", sdl().GetError());
         return false;
     }

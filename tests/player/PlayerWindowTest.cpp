@@ -3,6 +3,7 @@
 // answered with the mouse and the keyboard.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -135,7 +136,8 @@ bool clickAt(const std::string& display, int x, int y)
 // Frames in a window run at the display's pace, which a sanitizer build on a busy machine
 // slows a great deal: the test runner's own limit (two minutes) stays the outer bound.
 PlayerRun runInXvfb(const GameFolder& game, const std::vector<std::string>& options,
-                    const std::function<void(const std::string&, const std::string&)>& whileRunning)
+                    const std::function<void(const std::string&, const std::string&)>& whileRunning,
+                    const std::vector<std::string>& moreEnvironment = {})
 {
     // xvfb-run -a looks for a free display from the number given; window tests run side by
     // side, so each starts its search from a number of its own, or two may take the same one.
@@ -144,7 +146,9 @@ PlayerRun runInXvfb(const GameFolder& game, const std::vector<std::string>& opti
                                          "echo \"XVFB DISPLAY $DISPLAY\"; exec \"$0\" \"$@\"", FENNEC_PLAYER_PATH };
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(game.path());
-    return fennec_test::runProgram(command, { "SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY=" },
+    std::vector<std::string> environment = { "SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY=" };
+    environment.insert(environment.end(), moreEnvironment.begin(), moreEnvironment.end());
+    return fennec_test::runProgram(command, environment,
                                    [&](pid_t, const std::string& output) {
                                        const size_t at = output.find("XVFB DISPLAY ");
                                        if (at == std::string::npos) {
@@ -419,3 +423,37 @@ CCDirector:sharedDirector():runWithScene(scene)
 }
 
 } // namespace
+
+// With no session bus to ask for an input method, a window's start must not have the bus
+// library fork to launch one: a child forked from the player's threads could stay blocked on
+// a lock before its exec, and the player hung before its first frame waiting for it. A
+// dbus-launch of the test's own, first on the path, leaves a mark if it is ever run; the game
+// sees the environment it was started with.
+TEST(PlayerWindowTest, AStartWithNoSessionBusLaunchesNone)
+{
+#ifndef FENNEC_TEST_HAS_X11
+    GTEST_SKIP() << "built without the X11 client library";
+#else
+    if (access(kXvfbRun, X_OK) != 0 || access(kXvfb, X_OK) != 0) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    GameFolder game;
+    game.write("scripts/main.lua", "print('BUS ' .. tostring(os.getenv('DBUS_SESSION_BUS_ADDRESS')))\n"
+                                   "CCDirector:sharedDirector():runWithScene(CCScene:create())\n");
+    const std::string bin = game.scratch() + "bin";
+    const std::string mark = game.scratch() + "launched";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    FILE* launcher = fopen((bin + "/dbus-launch").c_str(), "w");
+    ASSERT_NE(launcher, nullptr);
+    fprintf(launcher, "#!/bin/sh\ntouch '%s'\nexit 1\n", mark.c_str());
+    fclose(launcher);
+    ASSERT_EQ(chmod((bin + "/dbus-launch").c_str(), 0755), 0);
+    const char* path = getenv("PATH");
+    const PlayerRun run =
+        runInXvfb(game, { "--frames", "3", "--writable", game.writable() }, [](const std::string&, const std::string&) {},
+                  { "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=" });
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.has("BUS nil\n")) << run.output;
+    EXPECT_NE(access(mark.c_str(), F_OK), 0) << "dbus-launch was run\n" << run.output;
+#endif
+}
