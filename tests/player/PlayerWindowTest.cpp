@@ -168,16 +168,27 @@ bool readShot(const GameFolder& game, fennec::platform_image::DecodedImage& imag
 }
 #endif
 
+// Every test here needs an X server of its own: skipped where the build or the machine has none.
+class PlayerWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+#ifndef FENNEC_TEST_HAS_X11
+        GTEST_SKIP() << "built without the X11 client library";
+#else
+        if (access(kXvfbRun, X_OK) != 0 || access(kXvfb, X_OK) != 0) {
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+#endif
+    }
+};
+
 // In a window the alert is drawn over the game and answered with the mouse and the keyboard:
 // a click on a button chooses that button, Escape is the cancel button.
-TEST(PlayerWindowTest, AnAlertInTheWindowIsAnsweredByEscapeAndByAClick)
+TEST_F(PlayerWindowTest, AnAlertInTheWindowIsAnsweredByEscapeAndByAClick)
 {
-#ifndef FENNEC_TEST_HAS_X11
-    GTEST_SKIP() << "built without the X11 client library";
-#else
-    if (access(kXvfbRun, X_OK) != 0 || access(kXvfb, X_OK) != 0) {
-        GTEST_SKIP() << "Xvfb is not installed";
-    }
+#ifdef FENNEC_TEST_HAS_X11
     GameFolder game;
     game.write("scripts/main.lua", R"(
 local scene = CCScene:create()
@@ -237,14 +248,9 @@ end, 0, false)
 #endif
 }
 
-TEST(PlayerWindowTest, AResizedWindowLaysTheViewOutAgain)
+TEST_F(PlayerWindowTest, AResizedWindowLaysTheViewOutAgain)
 {
-#ifndef FENNEC_TEST_HAS_X11
-    GTEST_SKIP() << "built without the X11 client library";
-#else
-    if (access(kXvfbRun, X_OK) != 0 || access(kXvfb, X_OK) != 0) {
-        GTEST_SKIP() << "Xvfb is not installed";
-    }
+#ifdef FENNEC_TEST_HAS_X11
     // A 40x40 red node at the design centre, on a green backdrop that fills the design area.
     GameFolder game;
     for (const auto& square : { std::make_pair("green.png", 0x00A000FFu), std::make_pair("red.png", 0xA00000FFu) }) {
@@ -332,14 +338,9 @@ director:runWithScene(scene)
 // read from it before the swap. Framebuffers of the game's own (a render texture drawn every
 // frame, the grabber under a grid effect) give the drawing back to the window's framebuffer
 // when they end: the frame in the window is the one a headless run draws into its framebuffer.
-TEST(PlayerWindowTest, AWindowFrameIsTheFrameDrawnHeadless)
+TEST_F(PlayerWindowTest, AWindowFrameIsTheFrameDrawnHeadless)
 {
-#ifndef FENNEC_TEST_HAS_X11
-    GTEST_SKIP() << "built without the X11 client library";
-#else
-    if (access(kXvfbRun, X_OK) != 0 || access(kXvfb, X_OK) != 0) {
-        GTEST_SKIP() << "Xvfb is not installed";
-    }
+#ifdef FENNEC_TEST_HAS_X11
     GameFolder game;
     const uint32_t red[4] = { 0xC00000FFu, 0xC00000FFu, 0xC00000FFu, 0xC00000FFu };
     const fennec_test::Bytes png = fennec_test::encodePng(fennec_test::quadrantPixels(4, 4, 4, red), 4, 4, 4);
@@ -422,21 +423,14 @@ CCDirector:sharedDirector():runWithScene(scene)
 #endif
 }
 
-} // namespace
-
 // With no session bus to ask for an input method, a window's start must not have the bus
 // library fork to launch one: a child forked from the player's threads could stay blocked on
 // a lock before its exec, and the player hung before its first frame waiting for it. A
 // dbus-launch of the test's own, first on the path, leaves a mark if it is ever run; the game
 // sees the environment it was started with.
-TEST(PlayerWindowTest, AStartWithNoSessionBusLaunchesNone)
+TEST_F(PlayerWindowTest, AStartWithNoSessionBusLaunchesNone)
 {
-#ifndef FENNEC_TEST_HAS_X11
-    GTEST_SKIP() << "built without the X11 client library";
-#else
-    if (access(kXvfbRun, X_OK) != 0 || access(kXvfb, X_OK) != 0) {
-        GTEST_SKIP() << "Xvfb is not installed";
-    }
+#ifdef FENNEC_TEST_HAS_X11
     GameFolder game;
     game.write("scripts/main.lua", "print('BUS ' .. tostring(os.getenv('DBUS_SESSION_BUS_ADDRESS')))\n"
                                    "CCDirector:sharedDirector():runWithScene(CCScene:create())\n");
@@ -457,3 +451,5 @@ TEST(PlayerWindowTest, AStartWithNoSessionBusLaunchesNone)
     EXPECT_NE(access(mark.c_str(), F_OK), 0) << "dbus-launch was run\n" << run.output;
 #endif
 }
+
+} // namespace
