@@ -40,7 +40,7 @@ public:
     void makeRoom();
     // Changes whenever glyphs are let go: a label placed in an earlier generation places its
     // text again before it draws.
-    unsigned int generation() const { return m_uGeneration; }
+    unsigned int generation() const override { return m_uGeneration; }
     // Lets every glyph go (their slots back to the pages).
     void clear();
     // Forgets every glyph without touching the pages, for the pages' own purge at the

@@ -54,6 +54,7 @@ CCLabelTTF::CCLabelTTF()
 , m_textFillColor(ccWHITE)
 , m_bOwnTexture(false)
 , m_bSettingTextRect(false)
+, m_uGlyphMargins(kNoGlyphQuads)
 , m_pGlyphPage(NULL)
 , m_uGlyphGeneration(0)
 , m_bGlyphs(false)
@@ -135,7 +136,7 @@ void CCLabelTTF::draw()
 
 bool CCLabelTTF::drawGlyphs()
 {
-    if (m_glyphQuads.empty()) {
+    if (m_glyphBoxes.empty()) {
         return true;
     }
     // A texture set on the label by hand is drawn as a sprite's.
@@ -150,17 +151,26 @@ bool CCLabelTTF::drawGlyphs()
     const ccColor4B color = {GLubyte((shown.r * m_textFillColor.r + 127) / 255),
                              GLubyte((shown.g * m_textFillColor.g + 127) / 255),
                              GLubyte((shown.b * m_textFillColor.b + 127) / 255), shown.a};
-    // Moved by whole pixels, unscaled and unturned (under a projection that maps points to
-    // pixels, as the director's does), every fragment reads a texel's centre: the glyphs' own
-    // pictures suffice.
+    // Moved by whole pixels along an axis, unscaled and unturned (under a projection that maps
+    // points to pixels, as the director's does), every fragment reads a texel's centre along
+    // it: the filtering reads nothing beside the glyphs' own pictures there.
     kmMat4 modelView;
     kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
     const float* m = modelView.mat;
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    const bool onPixels = m[0] == 1.0f && m[1] == 0.0f && m[4] == 0.0f && m[5] == 1.0f &&
-                          std::floor(m[12] * scale) == m[12] * scale && std::floor(m[13] * scale) == m[13] * scale;
-    const size_t count = m_glyphQuads.size() / 2;
-    const ccV3F_C4B_T2F_Quad* quads = m_glyphQuads.data() + (onPixels ? 0 : count);
+    const bool upright = m[0] == 1.0f && m[1] == 0.0f && m[4] == 0.0f && m[5] == 1.0f;
+    unsigned int margins = 0;
+    if (!upright || std::floor(m[12] * scale) != m[12] * scale) {
+        margins |= kGlyphMarginsX;
+    }
+    if (!upright || std::floor(m[13] * scale) != m[13] * scale) {
+        margins |= kGlyphMarginsY;
+    }
+    if (margins != m_uGlyphMargins) {
+        buildGlyphQuads(margins);
+    }
+    const size_t count = m_glyphQuads.size();
+    const ccV3F_C4B_T2F_Quad* quads = m_glyphQuads.data();
     if (m_bFlipX || m_bFlipY) {
         // The whole text mirrored, each glyph's picture with it.
         static std::vector<ccV3F_C4B_T2F_Quad> flipped;
@@ -300,7 +310,9 @@ bool CCLabelTTF::updateTexture()
         return true;
     }
     m_bGlyphs = false;
+    m_glyphBoxes.clear();
     m_glyphQuads.clear();
+    m_uGlyphMargins = kNoGlyphQuads;
     unsigned int width = 0;
     unsigned int height = 0;
     const unsigned char* rgba = CCTexture2D::renderStringPixels(m_string.c_str(), &texDef, &width, &height);
@@ -353,46 +365,20 @@ bool CCLabelTTF::placeGlyphs(ccFontDefinition& definition)
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const int width = int(layout.width);
     const int height = int(layout.height);
-    const float side = float(CCLabelTextPages::kPageSide);
-    // Each glyph's quad twice: its picture alone, drawn where the label lies on whole pixels
-    // unscaled and unturned, and with the transparent pixel around it, so that a label drawn
-    // otherwise fades out at a glyph's edge as its bitmap would (about half as many pixels
-    // again to fill for 12-pixel text). What lies beyond the text's bitmap is cut off, as the bitmap cuts
-    // it (a descender below the last line, say).
-    m_glyphQuads.clear();
-    for (int margin = 0; margin <= 1; ++margin) {
-        for (const platform_text::PlacedGlyph& placed : layout.glyphs) {
-            const CCLabelGlyphs::Glyph& glyph = *static_cast<const CCLabelGlyphs::Glyph*>(placed.glyph);
-            if (placed.x >= width || placed.y >= height || placed.x + int(glyph.width) <= 0 ||
-                placed.y + int(glyph.rows) <= 0) {
-                continue;
-            }
-            const int left = std::max(placed.x - margin, 0);
-            const int top = std::max(placed.y - margin, 0);
-            const int right = std::min(placed.x + int(glyph.width) + margin, width);
-            const int bottom = std::min(placed.y + int(glyph.rows) + margin, height);
-            const CCRect texels = CCLabelTextPages::textRect(glyph.slot);
-            const float u0 = (texels.origin.x + float(left - placed.x)) / side;
-            const float u1 = (texels.origin.x + float(right - placed.x)) / side;
-            const float v0 = (texels.origin.y + float(top - placed.y)) / side;
-            const float v1 = (texels.origin.y + float(bottom - placed.y)) / side;
-            const float x0 = float(left) / scale;
-            const float x1 = float(right) / scale;
-            const float y0 = float(height - top) / scale;
-            const float y1 = float(height - bottom) / scale;
-            m_glyphQuads.emplace_back();
-            ccV3F_C4B_T2F_Quad& quad = m_glyphQuads.back();
-            quad.tl.vertices = vertex3(x0, y0, 0);
-            quad.bl.vertices = vertex3(x0, y1, 0);
-            quad.tr.vertices = vertex3(x1, y0, 0);
-            quad.br.vertices = vertex3(x1, y1, 0);
-            quad.tl.texCoords = tex2(u0, v0);
-            quad.bl.texCoords = tex2(u0, v1);
-            quad.tr.texCoords = tex2(u1, v0);
-            quad.br.texCoords = tex2(u1, v1);
+    m_glyphBoxes.clear();
+    for (const platform_text::PlacedGlyph& placed : layout.glyphs) {
+        const CCLabelGlyphs::Glyph& glyph = *static_cast<const CCLabelGlyphs::Glyph*>(placed.glyph);
+        if (placed.x >= width || placed.y >= height || placed.x + int(glyph.width) <= 0 ||
+            placed.y + int(glyph.rows) <= 0) {
+            continue;
         }
+        // The picture's first texel: past the transparent pixel its slot keeps on every side.
+        m_glyphBoxes.push_back(GlyphBox{placed.x, placed.y, int(glyph.width), int(glyph.rows),
+                                        int(glyph.slot.x) + 1, int(glyph.slot.y) + 1});
     }
-
+    m_glyphQuads.clear();
+    m_uGlyphMargins = kNoGlyphQuads;
+    m_tGlyphBitmap = CCSizeMake(float(width), float(height));
     CCLabelTextPages::shared().release(m_tTextSlot);
     if (page != NULL) {
         showTextTexture(page);
@@ -405,6 +391,46 @@ bool CCLabelTTF::placeGlyphs(ccFontDefinition& definition)
     setTextureRect(CCRectMake(0, 0, layout.width / scale, layout.height / scale));
     m_bSettingTextRect = false;
     return true;
+}
+
+void CCLabelTTF::buildGlyphQuads(unsigned int margins)
+{
+    // Each glyph's picture, with the transparent pixel around it on the sides named, so that a
+    // label drawn off whole pixels along an axis fades out at a glyph's edge there as its
+    // bitmap would. What lies beyond the text's bitmap is cut off, as the bitmap cuts it (a
+    // descender below the last line, say).
+    const int mx = (margins & kGlyphMarginsX) ? 1 : 0;
+    const int my = (margins & kGlyphMarginsY) ? 1 : 0;
+    const int width = int(m_tGlyphBitmap.width);
+    const int height = int(m_tGlyphBitmap.height);
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const float side = float(CCLabelTextPages::kPageSide);
+    m_glyphQuads.resize(m_glyphBoxes.size());
+    for (size_t i = 0; i < m_glyphBoxes.size(); ++i) {
+        const GlyphBox& box = m_glyphBoxes[i];
+        const int left = std::max(box.x - mx, 0);
+        const int top = std::max(box.y - my, 0);
+        const int right = std::min(box.x + box.width + mx, width);
+        const int bottom = std::min(box.y + box.rows + my, height);
+        const float u0 = float(box.texelX + left - box.x) / side;
+        const float u1 = float(box.texelX + right - box.x) / side;
+        const float v0 = float(box.texelY + top - box.y) / side;
+        const float v1 = float(box.texelY + bottom - box.y) / side;
+        const float x0 = float(left) / scale;
+        const float x1 = float(right) / scale;
+        const float y0 = float(height - top) / scale;
+        const float y1 = float(height - bottom) / scale;
+        ccV3F_C4B_T2F_Quad& quad = m_glyphQuads[i];
+        quad.tl.vertices = vertex3(x0, y0, 0);
+        quad.bl.vertices = vertex3(x0, y1, 0);
+        quad.tr.vertices = vertex3(x1, y0, 0);
+        quad.br.vertices = vertex3(x1, y1, 0);
+        quad.tl.texCoords = tex2(u0, v0);
+        quad.bl.texCoords = tex2(u0, v1);
+        quad.tr.texCoords = tex2(u1, v0);
+        quad.br.texCoords = tex2(u1, v1);
+    }
+    m_uGlyphMargins = margins;
 }
 
 void CCLabelTTF::showTextTexture(CCTexture2D* texture)

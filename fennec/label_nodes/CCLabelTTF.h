@@ -100,14 +100,33 @@ private:
     bool placeGlyphs(ccFontDefinition& definition);
     // Draws the placed glyphs; false where the label must be drawn as a sprite.
     bool drawGlyphs();
+    // Makes the glyphs' quads, with a pixel of margin on the sides `margins` names.
+    void buildGlyphQuads(unsigned int margins);
 
     CCLabelTextSlot m_tTextSlot;
     bool m_bOwnTexture;
     bool m_bSettingTextRect;
-    // The text as a quad a glyph, in the label's own space, drawn from one page of the label
-    // glyphs (not retained here: the label's texture holds it) while m_bGlyphs is set: the
-    // glyphs' pictures alone, then the same with a transparent pixel around each.
+    // A glyph of the text, in pixels: its picture's top-left corner and size in the text's
+    // bitmap, and its first texel in the page.
+    struct GlyphBox {
+        int x;
+        int y;
+        int width;
+        int rows;
+        int texelX;
+        int texelY;
+    };
+    static constexpr unsigned int kGlyphMarginsX = 1;
+    static constexpr unsigned int kGlyphMarginsY = 2;
+    static constexpr unsigned int kNoGlyphQuads = 4;
+    // The text drawn from one page of the label glyphs (not retained here: the label's texture
+    // holds it) while m_bGlyphs is set: its glyphs, the size of its bitmap in pixels, and a
+    // quad a glyph in the label's own space, made for the margins m_uGlyphMargins names (none
+    // made yet: kNoGlyphQuads).
+    std::vector<GlyphBox> m_glyphBoxes;
+    CCSize m_tGlyphBitmap;
     std::vector<ccV3F_C4B_T2F_Quad> m_glyphQuads;
+    unsigned int m_uGlyphMargins;
     CCTexture2D* m_pGlyphPage;
     unsigned int m_uGlyphGeneration;
     bool m_bGlyphs;

@@ -12,10 +12,12 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -434,10 +436,79 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
     }
 }
 
+// Entries kept in sets of two ways, the one used less recently replaced, found by a 32-bit
+// hash (never 0, which marks a way that holds nothing) and a test of the entry itself. The
+// memory is taken on first use, and pages of it only as entries fill them.
+template <class Entry, size_t kSets>
+class TwoWayCache
+{
+public:
+    static_assert((kSets & (kSets - 1)) == 0, "a power of two");
+
+    // The entry under `hash` for which matches(entry) holds, or null.
+    template <class Matches>
+    const Entry* find(uint32_t hash, Matches&& matches)
+    {
+        if (m_entries == nullptr) {
+            return nullptr;
+        }
+        const size_t set = hash & (kSets - 1);
+        for (size_t way = 0; way < 2; ++way) {
+            // The tags are small enough to stay in the cache; an entry is read only on a match.
+            if (m_tags[set * 2 + way] == hash && matches(m_entries[set * 2 + way])) {
+                m_recent[set] = uint8_t(way);
+                return &m_entries[set * 2 + way];
+            }
+        }
+        return nullptr;
+    }
+
+    // The entry to fill under `hash`, the set's less recently used; null when there is no
+    // memory for the cache.
+    Entry* replace(uint32_t hash)
+    {
+        if (m_entries == nullptr) {
+            m_entries.reset(static_cast<Entry*>(calloc(kSets * 2, sizeof(Entry))));
+            m_tags.reset(static_cast<uint32_t*>(calloc(kSets * 2, sizeof(uint32_t))));
+            m_recent.reset(static_cast<uint8_t*>(calloc(kSets, 1)));
+            if (m_entries == nullptr || m_tags == nullptr || m_recent == nullptr) {
+                m_entries.reset();
+                return nullptr;
+            }
+        }
+        const size_t set = hash & (kSets - 1);
+        const size_t way = m_recent[set] ^ 1u;
+        m_tags[set * 2 + way] = hash;
+        m_recent[set] = uint8_t(way);
+        return &m_entries[set * 2 + way];
+    }
+
+    // FNV-1a over the key's words and the text, folded to 32 bits and never 0.
+    static uint32_t hashOf(std::initializer_list<uint64_t> words, const char* text, size_t length)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (uint64_t w : words) {
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        }
+        for (size_t i = 0; i < length; ++i) {
+            h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+        }
+        const uint32_t folded = uint32_t(h ^ (h >> 32));
+        return folded != 0 ? folded : 1;
+    }
+
+private:
+    struct Free {
+        void operator()(void* p) const { free(p); }
+    };
+
+    std::unique_ptr<Entry[], Free> m_entries;
+    std::unique_ptr<uint32_t[], Free> m_tags;
+    std::unique_ptr<uint8_t[], Free> m_recent;
+};
+
 // Short paragraphs shaped whole, by sized face and text: text that comes back (a score, a
-// clock, a counter) is not shaped again. Two entries a set, the one used less recently
-// replaced; the memory is taken on first use, and pages of it only as entries fill them. Used
-// with the font library's lock held.
+// clock, a counter) is not shaped again. Used with the font library's lock held.
 class ShapeCache
 {
 public:
@@ -447,27 +518,20 @@ public:
     // Appends the glyphs kept for this text; false when there are none.
     bool find(uint64_t face, const char* text, size_t length, std::vector<ShapedGlyph>& glyphs)
     {
-        if (length > kMaxBytes || m_entries == nullptr) {
+        if (length > kMaxBytes) {
             return false;
         }
-        const uint32_t hash = hashOf(face, text, length);
-        const size_t set = hash & (kSets - 1);
-        for (size_t way = 0; way < 2; ++way) {
-            // The tags are small enough to stay in the cache; an entry is read only on a match.
-            if (m_tags[set * 2 + way] != hash) {
-                continue;
-            }
-            const Entry& entry = m_entries[set * 2 + way];
-            if (entry.face == face && entry.length == length && memcmp(entry.text, text, length) == 0) {
-                for (size_t i = 0; i < entry.count; ++i) {
-                    const Glyph& g = entry.glyphs[i];
-                    glyphs.push_back(ShapedGlyph{g.glyph, g.cluster, g.xAdvance, g.xOffset, g.yOffset});
-                }
-                m_recent[set] = uint8_t(way);
-                return true;
-            }
+        const Entry* entry = m_cache.find(Cache::hashOf({face}, text, length), [&](const Entry& e) {
+            return e.face == face && e.length == length && memcmp(e.text, text, length) == 0;
+        });
+        if (entry == nullptr) {
+            return false;
         }
-        return false;
+        for (size_t i = 0; i < entry->count; ++i) {
+            const Glyph& g = entry->glyphs[i];
+            glyphs.push_back(ShapedGlyph{g.glyph, g.cluster, g.xAdvance, g.xOffset, g.yOffset});
+        }
+        return true;
     }
 
     // Keeps glyphs [first, end) of `glyphs` as the shaping of this text, when they fit.
@@ -484,35 +548,22 @@ public:
                 return;
             }
         }
-        if (m_entries == nullptr) {
-            m_entries.reset(static_cast<Entry*>(calloc(kSets * 2, sizeof(Entry))));
-            m_tags.reset(static_cast<uint32_t*>(calloc(kSets * 2, sizeof(uint32_t))));
-            m_recent.reset(static_cast<uint8_t*>(calloc(kSets, 1)));
-            if (m_entries == nullptr || m_tags == nullptr || m_recent == nullptr) {
-                m_entries.reset();
-                return;
-            }
+        Entry* entry = m_cache.replace(Cache::hashOf({face}, text, length));
+        if (entry == nullptr) {
+            return;
         }
-        const uint32_t hash = hashOf(face, text, length);
-        const size_t set = hash & (kSets - 1);
-        const size_t way = m_recent[set] ^ 1u;
-        Entry& entry = m_entries[set * 2 + way];
-        m_tags[set * 2 + way] = hash;
-        entry.face = face;
-        entry.length = uint8_t(length);
-        entry.count = uint8_t(count);
-        memcpy(entry.text, text, length);
+        entry->face = face;
+        entry->length = uint8_t(length);
+        entry->count = uint8_t(count);
+        memcpy(entry->text, text, length);
         for (size_t i = 0; i < count; ++i) {
             const ShapedGlyph& g = glyphs[first + i];
-            entry.glyphs[i] = Glyph{g.glyph, int32_t(g.xAdvance), int32_t(g.xOffset), int32_t(g.yOffset),
-                                    uint8_t(g.cluster)};
+            entry->glyphs[i] = Glyph{g.glyph, int32_t(g.xAdvance), int32_t(g.xOffset), int32_t(g.yOffset),
+                                     uint8_t(g.cluster)};
         }
-        m_recent[set] = uint8_t(way);
     }
 
 private:
-    static constexpr size_t kSets = 2048;
-
     struct Glyph {
         uint32_t glyph;
         int32_t xAdvance;
@@ -529,24 +580,8 @@ private:
         Glyph glyphs[kMaxGlyphs];
     };
 
-    struct Free {
-        void operator()(void* p) const { free(p); }
-    };
-
-    // Never 0, which marks a way that holds nothing.
-    static uint32_t hashOf(uint64_t face, const char* text, size_t length)
-    {
-        uint64_t h = 1469598103934665603ull ^ (face * 0x9E3779B97F4A7C15ull);
-        for (size_t i = 0; i < length; ++i) {
-            h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-        }
-        const uint32_t folded = uint32_t(h ^ (h >> 32));
-        return folded != 0 ? folded : 1;
-    }
-
-    std::unique_ptr<Entry[], Free> m_entries;
-    std::unique_ptr<uint32_t[], Free> m_tags;
-    std::unique_ptr<uint8_t[], Free> m_recent;
+    using Cache = TwoWayCache<Entry, 2048>;
+    Cache m_cache;
 };
 
 // Shapes bytes [start, start + length) of a paragraph, the rest of the paragraph serving as
@@ -1476,9 +1511,10 @@ namespace {
 // Lays `utf8` out in the style, with the font library locked, and hands the layout to
 // draw(faces, frame, style, work, chosen face), whose answer it returns. False without drawing when
 // no font can be found or the bitmap would exceed the limits: `refused` then holds the size it
-// would need (see TextBitmap).
-template <class Draw>
-bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refused)[2], Draw&& draw)
+// would need (see TextBitmap). Before the layout, lookUp(chosen face, style, length) may answer
+// for text laid out before: true when it has.
+template <class LookUp, class Draw>
+bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refused)[2], LookUp&& lookUp, Draw&& draw)
 {
     refused[0] = refused[1] = 0;
     if (utf8 == nullptr) {
@@ -1503,6 +1539,9 @@ bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refus
     if (chosen == nullptr) {
         return false;
     }
+    if (lookUp(*chosen, style, length)) {
+        return true;
+    }
     FaceSet faces(fonts, chosen, work.faces);
     layoutText(faces, utf8, length, style, work);
     const Frame frame = frameFor(work.layout, style);
@@ -1519,7 +1558,8 @@ bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refus
 bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap& out)
 {
     uint64_t refused[2];
-    const bool drawn = laidOut(utf8, requestedStyle, refused, [&](const FaceSet& faces, const Frame& frame,
+    auto noLookUp = [](const SizedFace&, const TextStyle&, size_t) { return false; };
+    const bool drawn = laidOut(utf8, requestedStyle, refused, noLookUp, [&](const FaceSet& faces, const Frame& frame,
                                                                   const TextStyle& style, Scratch& work,
                                                                   const SizedFace* chosen) {
         const Layout& layout = work.layout;
@@ -1572,6 +1612,123 @@ size_t GlyphNameHash::operator()(const GlyphName& name) const
     return size_t(h ^ (h >> 29));
 }
 
+namespace {
+
+// Short texts placed glyph by glyph, by store (and the generation of its glyphs), sized face,
+// box, alignment and text: a text that comes back is placed without being laid out again.
+// Only text drawn in the chosen face alone, every character found in it, is kept: a fallback
+// face found for a character may change as fonts are loaded. Used with the font library's
+// lock held.
+class PlacementCache
+{
+public:
+    static constexpr size_t kMaxBytes = 24;
+    static constexpr size_t kMaxGlyphs = 12;
+
+    struct Key {
+        uint64_t store;
+        uint64_t generation;
+        uint64_t face;
+        int32_t fontSize;
+        int32_t boxWidth;
+        int32_t boxHeight;
+        uint32_t alignment;
+        uint32_t maxSide;
+
+        bool operator==(const Key& o) const
+        {
+            return store == o.store && generation == o.generation && face == o.face && fontSize == o.fontSize &&
+                   boxWidth == o.boxWidth && boxHeight == o.boxHeight && alignment == o.alignment &&
+                   maxSide == o.maxSide;
+        }
+    };
+
+    static Key keyFor(const GlyphStore& store, const SizedFace& face, const TextStyle& style)
+    {
+        return Key{store.serial(), store.generation(), face.serial, int32_t(style.fontSize), int32_t(style.boxWidth),
+                   int32_t(style.boxHeight), style.alignment, style.maxSide};
+    }
+
+    // Fills `out` with the placement kept for this text; false when there is none.
+    bool find(const Key& key, const char* text, size_t length, GlyphLayout& out)
+    {
+        if (length > kMaxBytes) {
+            return false;
+        }
+        const Entry* entry = m_cache.find(hashOf(key, text, length), [&](const Entry& e) {
+            return e.key == key && e.length == length && memcmp(e.text, text, length) == 0;
+        });
+        if (entry == nullptr) {
+            return false;
+        }
+        out.glyphs.assign(entry->glyphs, entry->glyphs + entry->count);
+        out.width = entry->width;
+        out.height = entry->height;
+        return true;
+    }
+
+    void keep(const Key& key, const char* text, size_t length, const GlyphLayout& placed)
+    {
+        if (length > kMaxBytes || placed.glyphs.size() > kMaxGlyphs) {
+            return;
+        }
+        Entry* entry = m_cache.replace(hashOf(key, text, length));
+        if (entry == nullptr) {
+            return;
+        }
+        entry->key = key;
+        entry->length = uint8_t(length);
+        entry->count = uint8_t(placed.glyphs.size());
+        entry->width = placed.width;
+        entry->height = placed.height;
+        memcpy(entry->text, text, length);
+        std::copy(placed.glyphs.begin(), placed.glyphs.end(), entry->glyphs);
+    }
+
+private:
+    struct Entry {
+        Key key;
+        uint32_t width;
+        uint32_t height;
+        uint8_t length;
+        uint8_t count;
+        char text[kMaxBytes];
+        PlacedGlyph glyphs[kMaxGlyphs];
+    };
+
+    using Cache = TwoWayCache<Entry, 4096>;
+
+    static uint32_t hashOf(const Key& key, const char* text, size_t length)
+    {
+        return Cache::hashOf({key.store, key.generation, key.face, uint64_t(uint32_t(key.fontSize)),
+                              uint64_t(uint32_t(key.boxWidth)) << 32 | uint32_t(key.boxHeight),
+                              uint64_t(key.alignment) << 32 | key.maxSide},
+                             text, length);
+    }
+
+    Cache m_cache;
+};
+
+// Whether the layout drew every character with the chosen face's own glyphs.
+bool allInChosenFace(const FaceSet& faces, const Layout& layout)
+{
+    if (faces.count() != 1) {
+        return false;
+    }
+    for (const ShapedGlyph& glyph : layout.glyphs) {
+        if (glyph.glyph == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::atomic<uint64_t> g_nextStoreSerial{1};
+
+} // namespace
+
+GlyphStore::GlyphStore() : m_nSerial(g_nextStoreSerial++) {}
+
 bool placeGlyphs(const char* utf8, const TextStyle& requestedStyle, GlyphStore& store, GlyphLayout& out)
 {
     out.glyphs.clear();
@@ -1579,9 +1736,20 @@ bool placeGlyphs(const char* utf8, const TextStyle& requestedStyle, GlyphStore& 
     if (requestedStyle.stroke || requestedStyle.shadow) {
         return false;
     }
+    static PlacementCache placements;
+    PlacementCache::Key key{};
+    size_t laidLength = 0;  // the text's bytes as laid out: none when it is not UTF-8
     uint64_t refused[2];
-    return laidOut(utf8, requestedStyle, refused, [&](const FaceSet& faces, const Frame& frame,
-                                                      const TextStyle& style, Scratch& work, const SizedFace*) {
+    auto lookUp = [&](const SizedFace& chosen, const TextStyle& style, size_t length) {
+        if (chosen.colourBitmap) {
+            return false;
+        }
+        key = PlacementCache::keyFor(store, chosen, style);
+        laidLength = length;
+        return placements.find(key, utf8, length, out);
+    };
+    return laidOut(utf8, requestedStyle, refused, lookUp, [&](const FaceSet& faces, const Frame& frame,
+                                                              const TextStyle& style, Scratch& work, const SizedFace*) {
         bool placed = true;
         walkGlyphs(faces, utf8, frame, style, work,
                    [&](const SizedFace& face, unsigned glyph, FT_Pos penX, FT_Pos offsetY, int baseline) {
@@ -1618,6 +1786,10 @@ bool placeGlyphs(const char* utf8, const TextStyle& requestedStyle, GlyphStore& 
         }
         out.width = uint32_t(frame.width);
         out.height = uint32_t(frame.height);
+        // Keeping glyphs may have let earlier ones go: the key takes the generation they are in.
+        if (allInChosenFace(faces, work.layout) && store.generation() == key.generation) {
+            placements.keep(key, utf8, laidLength, out);
+        }
         return true;
     });
 }

@@ -107,13 +107,23 @@ struct StoredGlyph {
 class GlyphStore
 {
 public:
+    GlyphStore();
     virtual ~GlyphStore() = default;
+    GlyphStore(const GlyphStore&) = delete;
+    GlyphStore& operator=(const GlyphStore&) = delete;
+    // Tells this store from every other, even one made later at the same address.
+    uint64_t serial() const { return m_nSerial; }
+    // Changes whenever kept glyphs are let go: glyphs found before may be gone.
+    virtual unsigned int generation() const = 0;
     // The glyph kept under this name, or null.
     virtual const StoredGlyph* find(const GlyphName& name) = 0;
     // Keeps the glyph's 8-bit coverage (width x rows, rows `pitch` bytes apart); null when it
     // can't (the text is then drawn as a bitmap).
     virtual const StoredGlyph* keep(const GlyphName& name, const unsigned char* coverage, ptrdiff_t pitch, int left,
                                     int top, unsigned width, unsigned rows) = 0;
+
+private:
+    const uint64_t m_nSerial;
 };
 
 // A glyph of laid-out text: its picture's top-left corner in the text's bitmap, in pixels.

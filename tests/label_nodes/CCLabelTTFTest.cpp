@@ -534,6 +534,10 @@ TEST_F(CCLabelTTFTest, GlyphByGlyphShowsWhatTheTextsBitmapShows)
          filtered},
         {"between pixels", [](CCLabelTTF* l) { l->setPosition(l->getPosition() + ccp(0.37f, 0.61f)); },
          filtered},
+        {"between pixels across only", [](CCLabelTTF* l) { l->setPosition(l->getPosition() + ccp(0.37f, 0)); },
+         filtered},
+        {"between pixels down only", [](CCLabelTTF* l) { l->setPosition(l->getPosition() + ccp(0, 0.61f)); },
+         filtered},
         {"scaled down and turned",
          [](CCLabelTTF* l) {
              l->setScale(0.7f);
