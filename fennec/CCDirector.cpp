@@ -437,6 +437,7 @@ void CCDirector::drawScene()
 
     ccGLFlushPendingDraws();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ccGLBeginFrameParts();
 
     // The switch happens after the scheduler ran: a new scene's updates and actions
     // advance from the frame after the one in which it entered.

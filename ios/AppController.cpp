@@ -3,6 +3,7 @@
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
+#include "shaders/ccGLStateCache.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/ios/EAGLView.h"
@@ -74,6 +75,8 @@ int AppController::didFinishLaunchingWithOptions(const LaunchOptions& options)
         return 1;
     }
     GLSurface::setMainSurface(m_pWindow);
+    // A window's present waits for the whole frame: its frames are handed to GL in parts.
+    ccGLSetFrameParts(m_pWindow->backend() == GLSurfaceBackend::Window);
     CCConfiguration::setGLFactsProvider(readGLFacts);
 
     // The view's frame is in points: the device's pixels over its scale.

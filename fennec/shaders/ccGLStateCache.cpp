@@ -2,6 +2,9 @@
 // each kind after start or a reset always reaches GL.
 #include "shaders/ccGLStateCache.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "ccMacros.h"
 #include "kazmath/GL/matrix.h"
 
@@ -27,6 +30,9 @@ bool s_bVertexAttribPosition = false;
 bool s_bVertexAttribColor = false;
 bool s_bVertexAttribTexCoords = false;
 void (*s_pPendingDraws)(void) = nullptr;
+bool s_bFrameParts = false;
+unsigned int s_uPartQuads = kCCFirstFramePartQuads;  // the current part's size
+unsigned int s_uQuadsInPart = 0;
 
 void setBlending(GLenum sfactor, GLenum dfactor)
 {
@@ -67,6 +73,42 @@ void ccGLFlushPendingDraws(void)
 void ccGLSetPendingDraws(void (*flush)(void))
 {
     s_pPendingDraws = flush;
+}
+
+void ccGLSetFrameParts(bool enabled)
+{
+    s_bFrameParts = enabled;
+    ccGLBeginFrameParts();
+}
+
+bool ccGLFrameParts(void)
+{
+    return s_bFrameParts;
+}
+
+void ccGLBeginFrameParts(void)
+{
+    s_uPartQuads = kCCFirstFramePartQuads;
+    s_uQuadsInPart = 0;
+}
+
+unsigned int ccGLQuadsLeftInPart(void)
+{
+    return s_bFrameParts ? s_uPartQuads - s_uQuadsInPart : UINT_MAX;
+}
+
+void ccGLDrewQuads(unsigned int quads)
+{
+    if (!s_bFrameParts) {
+        return;
+    }
+    s_uQuadsInPart += std::min(quads, s_uPartQuads - s_uQuadsInPart);
+    if (s_uQuadsInPart == s_uPartQuads) {
+        glFlush();
+        s_uQuadsInPart = 0;
+        // Doubled up to a bound that keeps the count in range.
+        s_uPartQuads = s_uPartQuads < (1u << 30) ? s_uPartQuads * 2 : s_uPartQuads;
+    }
 }
 
 void ccGLInvalidateStateCache(void)

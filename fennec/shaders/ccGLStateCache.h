@@ -38,6 +38,24 @@ void ccGLFlushPendingDraws(void);
 // before calling it, so that the flush itself may use the cache. NULL when nothing is held.
 void ccGLSetPendingDraws(void (*flush)(void));
 
+// Frames drawn in parts. Where the present waits for the whole frame to be drawn (a window's),
+// the software rasteriser gains from starting on the frame's first draws while the rest are
+// still being set up: a part of the frame is handed on (glFlush) once it holds enough quads,
+// the first after kCCFirstFramePartQuads and each next after twice as many as the last, so
+// that a large frame still makes few parts (each part is a scene the rasteriser goes over
+// whole). Where the present doesn't wait (headless: a frame is drawn while the next is set
+// up) parts only cost, and frames go whole: the default.
+#define kCCFirstFramePartQuads 1024
+void ccGLSetFrameParts(bool enabled);
+bool ccGLFrameParts(void);
+// Starts a frame's parts anew (the director, as each frame begins).
+void ccGLBeginFrameParts(void);
+// The quads the current part still takes before it is handed on: at least 1; UINT_MAX when
+// frames go whole. Drawers of many quads draw no more at once.
+unsigned int ccGLQuadsLeftInPart(void);
+// Counts quads just drawn, handing the part on when it is full.
+void ccGLDrewQuads(unsigned int quads);
+
 void ccGLInvalidateStateCache(void);
 void ccGLUseProgram(GLuint program);
 void ccGLDeleteProgram(GLuint program);

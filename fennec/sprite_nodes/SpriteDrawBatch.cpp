@@ -9,6 +9,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "textures/CCQuadIndices.h"
 
+#include <algorithm>
 #include <cstddef>
 
 NS_FN_BEGIN
@@ -31,6 +32,7 @@ void transform(const kmMat4& m, const ccVertex3F& v, GLfloat* out)
 
 SpriteDrawBatch::SpriteDrawBatch()
 : m_uQuads(0)
+, m_uLimit(kMaxQuads)
 , m_pProgram(nullptr)
 , m_uTexture(0)
 , m_tBlend{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}
@@ -101,12 +103,14 @@ bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFun
     kmMat4Multiply(&clip, &projection, &modelView);
 
     for (size_t q = 0; q < count; ++q) {
-        if (batch.m_uQuads == kMaxQuads) {
+        if (batch.m_uQuads != 0 && batch.m_uQuads == batch.m_uLimit) {
             ccGLFlushPendingDraws();
         }
         if (batch.m_uQuads == 0) {
             // Whatever else was held back is drawn before this batch starts.
             ccGLFlushPendingDraws();
+            // No more than 16-bit indices reach, nor than the frame's part takes.
+            batch.m_uLimit = std::min(kMaxQuads, ccGLQuadsLeftInPart());
             batch.m_pProgram = program;
             batch.m_uTexture = texture;
             batch.m_tBlend = blend;
@@ -176,6 +180,7 @@ void SpriteDrawBatch::draw()
     glDrawElements(GL_TRIANGLES, GLsizei(quads) * 6, GL_UNSIGNED_SHORT, m_indices.data());
     CHECK_GL_ERROR_DRAW();
     g_uNumberOfDraws++;
+    ccGLDrewQuads(quads);
 }
 
 NS_FN_END

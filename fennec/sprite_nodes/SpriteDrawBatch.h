@@ -46,6 +46,7 @@ private:
     std::vector<Vertex> m_vertices;
     std::vector<GLushort> m_indices;
     unsigned int m_uQuads;
+    unsigned int m_uLimit;  // the quads this batch may take before it is drawn
     CCGLProgram* m_pProgram;
     GLuint m_uTexture;
     ccBlendFunc m_tBlend;

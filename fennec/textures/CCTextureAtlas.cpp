@@ -26,9 +26,6 @@ namespace {
 constexpr unsigned int kMaxQuadsWith16BitIndices = 16384;
 // 32-bit indices: keep 4 x capacity and the byte sizes within range.
 constexpr unsigned int kMaxQuadsWith32BitIndices = 0x0FFFFFFF;
-// A large draw's parts (see drawNumberOfQuads): none smaller than this, no more than that.
-constexpr unsigned int kMinQuadsPerPart = 4096;
-constexpr unsigned int kMaxParts = 3;
 // The configuration's GL facts decide once they are gathered; before that (no GL view yet)
 // the driver is asked directly.
 bool driverReads32BitIndices()
@@ -342,21 +339,14 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     }
     bindForDrawing();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
-    // A large draw goes to GL in a few parts, each handed on (glFlush) before the next: the
-    // software rasteriser's threads start on the first part while the rest is being set up,
-    // which a present that waits for the whole frame (a window's) gains from. But each part
-    // ends the rasteriser's scene, and every scene loads and stores the whole framebuffer
-    // again: 100,000 sprites in 25 parts drew at two thirds of the frame rate of one part
-    // headless, so a draw is cut in at most kMaxParts parts.
-    const unsigned int part = std::max(kMinQuadsPerPart, (n + kMaxParts - 1) / kMaxParts);
+    // A large draw goes to GL in the frame's parts (see ccGLQuadsLeftInPart).
     const unsigned int end = start + n;
-    for (unsigned int first = start; first < end; first += part) {
-        if (first != start) {
-            glFlush();
-        }
-        const unsigned int count = std::min(part, end - first);
+    for (unsigned int first = start; first < end;) {
+        const unsigned int count = std::min(ccGLQuadsLeftInPart(), end - first);
         glDrawElements(GL_TRIANGLES, GLsizei(count * 6), m_eIndexType,
                        reinterpret_cast<GLvoid*>(size_t(first) * 6 * indexSize()));
+        ccGLDrewQuads(count);
+        first += count;
     }
     // Drawers that hand GL their indices from memory expect no element buffer bound.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

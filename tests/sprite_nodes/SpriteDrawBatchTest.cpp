@@ -22,6 +22,8 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/SpriteDrawBatch.h"
+#include "support/GLCallCounter.h"
+#include "shaders/ccGLStateCache.h"
 #include "textures/CCTexture2D.h"
 
 USING_NS_FN;
@@ -306,6 +308,53 @@ TEST_F(SpriteDrawBatchTest, TwelveSpritesOfOneTextureAreOneDraw)
     const unsigned int before = g_uNumberOfDraws;
     drawFrame(root);
     EXPECT_EQ(g_uNumberOfDraws - before, 1u);
+}
+
+// Where the present waits for the whole frame (a window's), a frame goes to GL in parts that
+// grow, 1,024 quads then twice as many each time, whatever draws them (stand-alone sprites, a
+// batch node); headless it goes whole. The pixels are the same either way.
+TEST_F(SpriteDrawBatchTest, AFrameGoesToGLInGrowingPartsOnlyWhereThePresentWaitsForIt)
+{
+    const Textures textures;
+    auto build = [&]() {
+        CCNode* root = CCNode::create();
+        for (int i = 0; i < 3000; ++i) {
+            root->addChild(sprite(textures.red, float(i % 61), float((i * 7) % 59), 0.5f));
+        }
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(textures.green, 3000);
+        for (int i = 0; i < 3000; ++i) {
+            CCSprite* s = CCSprite::createWithTexture(textures.green);
+            s->setPosition(ccp(float((i * 3) % 63), float(i % 57)));
+            s->setScale(0.25f);
+            batch->addChild(s);
+        }
+        root->addChild(batch);
+        return root;
+    };
+    struct Frame {
+        std::vector<uint8_t> pixels;
+        std::vector<int> elementCounts;
+        int flushes;
+    };
+    auto frame = [&](bool parts) {
+        ccGLSetFrameParts(parts);
+        CCNode* content = build();
+        resetGLCallCounts();
+        Frame f;
+        f.pixels = drawFrame(content);
+        f.elementCounts = glCallCounts().elementCounts;
+        f.flushes = glCallCounts().flush;
+        ccGLSetFrameParts(false);
+        return f;
+    };
+    const Frame whole = frame(false);
+    const Frame parts = frame(true);
+    EXPECT_EQ(whole.elementCounts, (std::vector<int>{3000 * 6, 3000 * 6}));
+    // 1,024 sprites; 1,976 and the batch node's first 72 fill the 2,048 of the second part;
+    // the rest of the batch node starts the third.
+    EXPECT_EQ(parts.elementCounts, (std::vector<int>{1024 * 6, 1976 * 6, 72 * 6, 2928 * 6}));
+    EXPECT_EQ(parts.flushes - whole.flushes, 2);
+    EXPECT_TRUE(parts.pixels == whole.pixels);
 }
 
 } // namespace

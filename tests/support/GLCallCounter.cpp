@@ -199,6 +199,7 @@ GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count
 GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
 {
     ++s_counts.drawElements;
+    s_counts.elementCounts.push_back(count);
     FORWARD(glDrawElements, PFNGLDRAWELEMENTSPROC, mode, count, type, indices);
 }
 
@@ -218,6 +219,12 @@ GL_APICALL void GL_APIENTRY glBindFramebuffer(GLenum target, GLuint framebuffer)
 {
     ++s_counts.bindFramebuffer;
     FORWARD(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC, target, framebuffer);
+}
+
+GL_APICALL void GL_APIENTRY glFlush(void)
+{
+    ++s_counts.flush;
+    FORWARD(glFlush, PFNGLFLUSHPROC);
 }
 
 GL_APICALL void GL_APIENTRY glClear(GLbitfield mask)

@@ -34,6 +34,10 @@ struct GLCallCounts
     int uniform = 0;
     int drawArrays = 0;
     int drawElements = 0;
+    // The index count of each glDrawElements call, in order.
+    std::vector<int> elementCounts;
+    // Work handed on to the driver (glFlush).
+    int flush = 0;
     // Buffer uploads: whole buffers (re)allocated with data, and ranges replaced.
     int bufferData = 0;
     int bufferSubData = 0;
