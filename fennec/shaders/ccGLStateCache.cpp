@@ -81,11 +81,6 @@ void ccGLSetFrameParts(bool enabled)
     ccGLBeginFrameParts();
 }
 
-bool ccGLFrameParts(void)
-{
-    return s_bFrameParts;
-}
-
 void ccGLBeginFrameParts(void)
 {
     s_uPartQuads = kCCFirstFramePartQuads;

@@ -47,7 +47,6 @@ void ccGLSetPendingDraws(void (*flush)(void));
 // up) parts only cost, and frames go whole: the default.
 #define kCCFirstFramePartQuads 1024
 void ccGLSetFrameParts(bool enabled);
-bool ccGLFrameParts(void);
 // Starts a frame's parts anew (the director, as each frame begins).
 void ccGLBeginFrameParts(void);
 // The quads the current part still takes before it is handed on: at least 1; UINT_MAX when

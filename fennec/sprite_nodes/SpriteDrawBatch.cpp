@@ -103,7 +103,7 @@ bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFun
     kmMat4Multiply(&clip, &projection, &modelView);
 
     for (size_t q = 0; q < count; ++q) {
-        if (batch.m_uQuads != 0 && batch.m_uQuads == batch.m_uLimit) {
+        if (batch.m_uQuads == batch.m_uLimit) {
             ccGLFlushPendingDraws();
         }
         if (batch.m_uQuads == 0) {
