@@ -101,8 +101,7 @@ void ccGLDrewQuads(unsigned int quads)
     if (s_uQuadsInPart == s_uPartQuads) {
         glFlush();
         s_uQuadsInPart = 0;
-        // Doubled up to a bound that keeps the count in range.
-        s_uPartQuads = s_uPartQuads < (1u << 30) ? s_uPartQuads * 2 : s_uPartQuads;
+        s_uPartQuads = std::min(s_uPartQuads * 2, static_cast<unsigned int>(kCCLargestFramePartQuads));
     }
 }
 

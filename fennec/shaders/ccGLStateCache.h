@@ -43,9 +43,12 @@ void ccGLSetPendingDraws(void (*flush)(void));
 // still being set up: a part of the frame is handed on (glFlush) once it holds enough quads,
 // the first after kCCFirstFramePartQuads and each next after twice as many as the last, so
 // that a large frame still makes few parts (each part is a scene the rasteriser goes over
-// whole). Where the present doesn't wait (headless: a frame is drawn while the next is set
-// up) parts only cost, and frames go whole: the default.
+// whole), up to kCCLargestFramePartQuads: the rasteriser's memory for a part's triangles
+// grows with the part and stays with the process, so parts stop growing there. Where the
+// present doesn't wait (headless: a frame is drawn while the next is set up) parts only cost,
+// and frames go whole: the default.
 #define kCCFirstFramePartQuads 1024
+#define kCCLargestFramePartQuads 8192
 void ccGLSetFrameParts(bool enabled);
 // Starts a frame's parts anew (the director, as each frame begins).
 void ccGLBeginFrameParts(void);

@@ -311,8 +311,8 @@ TEST_F(SpriteDrawBatchTest, TwelveSpritesOfOneTextureAreOneDraw)
 }
 
 // Where the present waits for the whole frame (a window's), a frame goes to GL in parts that
-// grow, 1,024 quads then twice as many each time, whatever draws them (stand-alone sprites, a
-// batch node); headless it goes whole. The pixels are the same either way.
+// grow, 1,024 quads then twice as many each time up to 8,192, whatever draws them (stand-alone
+// sprites, a batch node); headless it goes whole. The pixels are the same either way.
 TEST_F(SpriteDrawBatchTest, AFrameGoesToGLInGrowingPartsOnlyWhereThePresentWaitsForIt)
 {
     const Textures textures;
@@ -321,8 +321,8 @@ TEST_F(SpriteDrawBatchTest, AFrameGoesToGLInGrowingPartsOnlyWhereThePresentWaits
         for (int i = 0; i < 3000; ++i) {
             root->addChild(sprite(textures.red, float(i % 61), float((i * 7) % 59), 0.5f));
         }
-        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(textures.green, 3000);
-        for (int i = 0; i < 3000; ++i) {
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(textures.green, 21000);
+        for (int i = 0; i < 21000; ++i) {
             CCSprite* s = CCSprite::createWithTexture(textures.green);
             s->setPosition(ccp(float((i * 3) % 63), float(i % 57)));
             s->setScale(0.25f);
@@ -349,11 +349,12 @@ TEST_F(SpriteDrawBatchTest, AFrameGoesToGLInGrowingPartsOnlyWhereThePresentWaits
     };
     const Frame whole = frame(false);
     const Frame parts = frame(true);
-    EXPECT_EQ(whole.elementCounts, (std::vector<int>{3000 * 6, 3000 * 6}));
+    EXPECT_EQ(whole.elementCounts, (std::vector<int>{3000 * 6, 21000 * 6}));
     // 1,024 sprites; 1,976 and the batch node's first 72 fill the 2,048 of the second part;
-    // the rest of the batch node starts the third.
-    EXPECT_EQ(parts.elementCounts, (std::vector<int>{1024 * 6, 1976 * 6, 72 * 6, 2928 * 6}));
-    EXPECT_EQ(parts.flushes - whole.flushes, 2);
+    // the batch node fills parts of 4,096, 8,192 and 8,192 again, and starts the sixth.
+    EXPECT_EQ(parts.elementCounts,
+              (std::vector<int>{1024 * 6, 1976 * 6, 72 * 6, 4096 * 6, 8192 * 6, 8192 * 6, 448 * 6}));
+    EXPECT_EQ(parts.flushes - whole.flushes, 5);
     EXPECT_TRUE(parts.pixels == whole.pixels);
 }
 
