@@ -376,20 +376,30 @@ bool CCLabelTTF::placeGlyphs(ccFontDefinition& definition)
         m_glyphBoxes.push_back(GlyphBox{placed.x, placed.y, int(glyph.width), int(glyph.rows),
                                         int(glyph.slot.x) + 1, int(glyph.slot.y) + 1});
     }
-    m_glyphQuads.clear();
+    // The quads are made again before the label next draws, over the ones it has.
     m_uGlyphMargins = kNoGlyphQuads;
     m_tGlyphBitmap = CCSizeMake(float(width), float(height));
     CCLabelTextPages::shared().release(m_tTextSlot);
+    const bool samePage = m_pobTexture == page;
     if (page != NULL) {
         showTextTexture(page);
     }
     m_pGlyphPage = page;
     m_uGlyphGeneration = glyphs.generation();
     m_bGlyphs = true;
-    // The label's size is its text's bitmap's.
-    m_bSettingTextRect = true;
-    setTextureRect(CCRectMake(0, 0, layout.width / scale, layout.height / scale));
-    m_bSettingTextRect = false;
+    // The label's size is its text's bitmap's. A new text as large as the last (a counter's,
+    // say) leaves the rectangle, and so the quad, as they are.
+    const CCRect rect = CCRectMake(0, 0, layout.width / scale, layout.height / scale);
+    const bool sameRect = m_pobBatchNode == NULL && !m_bRectRotated && m_obRect.origin.x == 0 &&
+                          m_obRect.origin.y == 0 && m_obRect.size.width == rect.size.width &&
+                          m_obRect.size.height == rect.size.height && m_obContentSize.width == rect.size.width &&
+                          m_obContentSize.height == rect.size.height && m_obTextureSize.width == rect.size.width &&
+                          m_obTextureSize.height == rect.size.height;
+    if (!sameRect || !samePage) {
+        m_bSettingTextRect = true;
+        setTextureRect(rect);
+        m_bSettingTextRect = false;
+    }
     return true;
 }
 

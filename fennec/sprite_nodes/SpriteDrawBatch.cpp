@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 NS_FN_BEGIN
 
@@ -19,13 +20,24 @@ namespace {
 // 16-bit indices reach 65,536 vertices: 16,384 quads.
 const unsigned int kMaxQuads = 16384;
 
-void transform(const kmMat4& m, const ccVertex3F& v, GLfloat* out)
+// A matrix's four columns, each four floats the processor handles at once.
+typedef float Column __attribute__((vector_size(16)));
+struct Columns {
+    Column c[4];
+};
+
+Columns columnsOf(const kmMat4& m)
 {
-    const float* a = m.mat;
-    out[0] = a[0] * v.x + a[4] * v.y + a[8] * v.z + a[12];
-    out[1] = a[1] * v.x + a[5] * v.y + a[9] * v.z + a[13];
-    out[2] = a[2] * v.x + a[6] * v.y + a[10] * v.z + a[14];
-    out[3] = a[3] * v.x + a[7] * v.y + a[11] * v.z + a[15];
+    Columns columns;
+    static_assert(sizeof(columns.c) == sizeof(m.mat), "four columns of four floats");
+    memcpy(columns.c, m.mat, sizeof(columns.c));
+    return columns;
+}
+
+void transform(const Columns& m, const ccVertex3F& v, GLfloat* out)
+{
+    const Column p = m.c[0] * v.x + m.c[1] * v.y + m.c[2] * v.z + m.c[3];
+    memcpy(out, &p, sizeof(p));
 }
 
 } // namespace
@@ -101,6 +113,7 @@ bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFun
     kmGLGetMatrix(KM_GL_PROJECTION, &projection);
     kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
     kmMat4Multiply(&clip, &projection, &modelView);
+    const Columns columns = columnsOf(clip);
 
     for (size_t q = 0; q < count; ++q) {
         if (batch.m_uQuads == batch.m_uLimit) {
@@ -124,7 +137,7 @@ bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFun
         const ccV3F_C4B_T2F* corners[4] = {&quad.tl, &quad.bl, &quad.tr, &quad.br};
         for (int i = 0; i < 4; ++i) {
             Vertex& out = batch.m_vertices[first + size_t(i)];
-            transform(clip, corners[i]->vertices, out.position);
+            transform(columns, corners[i]->vertices, out.position);
             out.color = color ? *color : corners[i]->colors;
             out.texCoords = corners[i]->texCoords;
         }
