@@ -1,6 +1,7 @@
 // The director on a real (headless) GL view: projections and GL defaults, coordinate
 // conversion, visible area per resolution policy, and frames whose pixels show a node
 // where its transform and camera put it.
+#include <algorithm>
 #include <cmath>
 
 #include <GLES2/gl2.h>
@@ -13,6 +14,8 @@
 #include "kazmath/kazmath.h"
 #include "platform/ios/CCImage.h"
 #include "platform/ios/EAGLView.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
 #include "support/FrameFixture.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -206,6 +209,73 @@ TEST_F(CCDirectorViewTest, ThreeFramesShowTheRectangleWhereTheTransformPutsIt)
     EXPECT_EQ(probe(turned, 44, 33, kRed), "");
     EXPECT_EQ(probe(turned, 33, 25, kBlack), "");
     EXPECT_EQ(probe(turned, 47, 25, kBlack), "");
+}
+
+// A fill drawn with extra GL state around it: `Mark` leaves the stencil at 1 and the depth at
+// the nearest wherever it draws; `Test` draws only where the stencil is 0 and the depth is
+// farther than its own.
+class StateFill : public FillNode
+{
+public:
+    enum Kind { Mark, Test };
+
+    static StateFill* create(Kind kind, const uint8_t rgba[4])
+    {
+        StateFill* node = new StateFill();
+        node->kind = kind;
+        node->init();
+        node->setContentSize(CCSizeMake(64, 64));
+        std::copy(rgba, rgba + 4, node->colour);
+        node->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_Position_uColor));
+        node->autorelease();
+        return node;
+    }
+
+    void draw() override
+    {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        glEnable(GL_DEPTH_TEST);
+        if (kind == Mark) {
+            glStencilFunc(GL_ALWAYS, 1, 0xFF);
+            glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+            glDepthFunc(GL_ALWAYS);
+            glDepthMask(GL_TRUE);
+            glDepthRangef(0, 0);
+        } else {
+            glStencilFunc(GL_EQUAL, 0, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            glDepthFunc(GL_LESS);
+            glDepthMask(GL_FALSE);
+        }
+        FillNode::draw();
+        glDepthRangef(0, 1);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+    }
+
+    Kind kind = Mark;
+};
+
+TEST_F(CCDirectorViewTest, EveryFrameStartsWithTheStencilAndDepthOfTheLastOneCleared)
+{
+    CCScene* scene = CCScene::create();
+    StateFill* mark = StateFill::create(StateFill::Mark, kBlack);
+    scene->addChild(mark);
+    director()->runWithScene(scene);
+    frames.tick();
+
+    // Marked everywhere by the last frame, the window shows the test fill only if the frame
+    // began with a clear stencil (0) and depth (the farthest).
+    mark->removeFromParent();
+    scene->addChild(StateFill::create(StateFill::Test, kRed));
+    frames.tick();
+    const std::vector<uint8_t> pixels = readFrame();
+    for (const int xy : { 1, 32, 62 }) {
+        EXPECT_EQ(probe(pixels, xy, xy, kRed), "") << xy;
+    }
 }
 
 TEST_F(CCDirectorViewTest, ANodeWithAMovedCameraDrawsWhereTheLookAtPutsIt)
