@@ -1,6 +1,6 @@
 // The director on a real (headless) GL view: projections and GL defaults, coordinate
-// conversion, visible area per resolution policy, and frames whose pixels show a node
-// where its transform and camera put it.
+// conversion, visible area per resolution policy, frames whose pixels show a node where its
+// transform and camera put it, and the buffers every frame starts from cleared.
 #include <algorithm>
 #include <cmath>
 
@@ -211,6 +211,8 @@ TEST_F(CCDirectorViewTest, ThreeFramesShowTheRectangleWhereTheTransformPutsIt)
     EXPECT_EQ(probe(turned, 47, 25, kBlack), "");
 }
 
+namespace {
+
 // A fill drawn with extra GL state around it: `Mark` leaves the stencil at 1 and the depth at
 // the nearest wherever it draws; `Test` draws only where the stencil is 0 and the depth is
 // farther than its own.
@@ -258,6 +260,8 @@ public:
 
     Kind kind = Mark;
 };
+
+} // namespace
 
 TEST_F(CCDirectorViewTest, EveryFrameStartsWithTheStencilAndDepthOfTheLastOneCleared)
 {
