@@ -81,9 +81,7 @@ platform_text::TextStyle& styleFor(const ccFontDefinition& def, unsigned int max
 {
     StringRendering& work = rendering();
     platform_text::TextStyle& style = work.style;
-    if (style.fontName != def.m_fontName) {
-        style.fontName = def.m_fontName;
-    }
+    style.fontName = def.m_fontName;
     // A shipped font file once found is kept; a name without one is looked up again (at no
     // cost for a name that is no file name), in case the game downloads the file.
     if (work.fontFileFor.empty() || work.fontFileFor != def.m_fontName) {

@@ -446,6 +446,28 @@ TEST_F(CCLabelTTFTest, NewTextInASharedTextureLeavesNothingOfTheOld)
     EXPECT_EQ(inkAround(shrunk), 0);
 }
 
+// A label given a new text as large as its last keeps its rectangle as it is; a size set on
+// it by hand since, or a flip, must still end as a fresh label of the new text shows them.
+TEST_F(CCLabelTTFTest, ANewTextAsLargeAsTheLastDrawsAsAFreshLabelOfIt)
+{
+    Glyphs glyphByGlyph(true);
+    std::vector<CCLabelTTF*> labels = grid({"12", "12", "12"}, 15);
+    drawAll(labels, 256);
+    const CCSize textSize = labels[0]->getContentSize();
+    labels[1]->setContentSize(CCSizeMake(5, 5));
+    labels[2]->setFlipX(true);
+    for (CCLabelTTF* label : labels) {
+        label->setString("34");  // as wide as "12" in this font
+    }
+    std::vector<CCLabelTTF*> fresh = grid({"34", "34", "34"}, 15);
+    fresh[2]->setFlipX(true);
+    ASSERT_TRUE(fresh[0]->getContentSize().equals(textSize));
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_TRUE(labels[i]->getContentSize().equals(textSize)) << i;
+    }
+    EXPECT_TRUE(drawAll(labels, 256).pixels == drawAll(fresh, 256).pixels);
+}
+
 // A rectangle set from outside (a crop of the text) is one of the text alone, as it was
 // when every label had a texture of its own; flipping keeps the shared texture.
 TEST_F(CCLabelTTFTest, ACropOrAFlipOfASharedLabelShowsItsOwnText)
