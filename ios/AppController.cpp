@@ -75,6 +75,9 @@ int AppController::didFinishLaunchingWithOptions(const LaunchOptions& options)
         return 1;
     }
     GLSurface::setMainSurface(m_pWindow);
+    if (options.renderThread && !m_pWindow->startRenderThread()) {
+        CCLog("fennec: GL calls stay on the main thread");
+    }
     // A window's present waits for the whole frame: its frames are handed to GL in parts.
     ccGLSetFrameParts(m_pWindow->backend() == GLSurfaceBackend::Window);
     CCConfiguration::setGLFactsProvider(readGLFacts);

@@ -18,6 +18,8 @@ struct LaunchOptions
     int heightInPixels = 640;
     float contentScaleFactor = 1.0f;
     std::string title = "Fennec";
+    // The GL context goes to a render thread of its own once the surface is made.
+    bool renderThread = false;
 };
 
 class AppController

@@ -133,6 +133,7 @@ int main(int argc, char** argv)
     session.launch.heightInPixels = options.heightInPixels;
     session.launch.contentScaleFactor = options.scale;
     session.launch.title = "Fennec - " + fennec::platform::gameName();
+    session.launch.renderThread = options.renderThread;
     session.frames = options.frames;
     session.fixedDelta = options.fixedDelta;
     session.screenshotPath = options.screenshotPath;

@@ -1,6 +1,8 @@
 // The parts of the GL surface that both backends share: present bookkeeping and read-back.
 #include "platform_linux/gl/GLSurface.h"
 
+#include "platform_linux/gl/GLCommandStream.h"
+
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "platform_linux/gl/HeadlessSurface.h"
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <new>
 
 namespace fennec {
 
@@ -21,9 +24,13 @@ GLSurface* s_pMainSurface = nullptr;
 
 const GLSurface* s_pLoadingSurface = nullptr;
 
+// A rectangle of the bound read framebuffer, as readFramebufferPixels gives it, with no flush
+// of the engine's held-back draws: what the render thread calls, which must not touch them.
+std::vector<uint8_t> readBoundPixels(int x, int y, int width, int height);
+
 void* loadThroughSurface(const char* name)
 {
-    return s_pLoadingSurface->getProcAddress(name);
+    return glStreamEntryPoint(name, s_pLoadingSurface->getProcAddress(name));
 }
 
 // The software renderer takes its vertex and binning storage from the heap for every draw and
@@ -58,6 +65,7 @@ GLSurface* GLSurface::create(const GLSurfaceSettings& settings)
     // process exits makes LeakSanitizer's exit-time scan crash.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 #endif
+    glStreamResetState();
     if (settings.backend == GLSurfaceBackend::Window) {
         return WindowSurface::create(settings);
     }
@@ -100,17 +108,67 @@ bool GLSurface::renderbufferStorageFromDrawable(GLenum internalFormat)
     return glGetError() == GL_NO_ERROR;
 }
 
+bool GLSurface::startRenderThread()
+{
+    if (GLCommandStream::isRunning()) {
+        return m_bStartedRenderThread;
+    }
+    clearCurrent();
+    if (!GLCommandStream::start([this] { return makeCurrent(); }, [this] { clearCurrent(); })) {
+        platformLog("fennec: GL surface: the context cannot be made current on a render thread");
+        makeCurrent();
+        return false;
+    }
+    m_bStartedRenderThread = true;
+    return true;
+}
+
+void GLSurface::stopRenderThread()
+{
+    if (!m_bStartedRenderThread) {
+        return;
+    }
+    GLCommandStream::stop();
+    m_bStartedRenderThread = false;
+    makeCurrent();
+}
+
+struct RecordedPresent
+{
+    GLSurface* surface;
+    GLuint framebuffer;
+};
+
+void GLSurface::presentRecorded(uint8_t* payload)
+{
+    const RecordedPresent* present = reinterpret_cast<const RecordedPresent*>(payload);
+    present->surface->presentHere(present->framebuffer);
+}
+
 bool GLSurface::presentFramebuffer(GLuint framebuffer)
 {
     ccGLFlushPendingDraws();
     keepFrameScratchMemory();
     m_uPresentedFramebuffer = framebuffer;
+    if (!GLCommandStream::recording()) {
+        return presentHere(framebuffer);
+    }
+    // The frame is shown once the render thread reaches it; what showing it says is not waited
+    // for (a window that cannot show a framebuffer says so in the log, once).
+    new (GLCommandStream::reserve(sizeof(RecordedPresent))) RecordedPresent{this, framebuffer};
+    GLCommandStream::commit(&GLSurface::presentRecorded);
+    GLCommandStream::endFrame();
+    return true;
+}
+
+bool GLSurface::presentHere(GLuint framebuffer)
+{
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     m_keptFrame.clear();
     if (framebuffer == 0 && hasDrawableFramebuffer() && m_bKeepsPresentedFrames) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        m_keptFrame = readFramebufferPixels(0, 0, drawableWidth(), drawableHeight());
+        m_keptFrame = readBoundPixels(0, 0, drawableWidth(), drawableHeight());
     }
     const bool shown = showFramebuffer(framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
@@ -118,6 +176,14 @@ bool GLSurface::presentFramebuffer(GLuint framebuffer)
 }
 
 std::vector<uint8_t> GLSurface::readPixels() const
+{
+    ccGLFlushPendingDraws();
+    std::vector<uint8_t> pixels;
+    GLCommandStream::call([&] { pixels = readPixelsHere(); });
+    return pixels;
+}
+
+std::vector<uint8_t> GLSurface::readPixelsHere() const
 {
     if (m_uPresentedFramebuffer == 0 && !m_keptFrame.empty()) {
         return m_keptFrame;
@@ -127,7 +193,7 @@ std::vector<uint8_t> GLSurface::readPixels() const
     if (m_uPresentedFramebuffer != 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, m_uPresentedFramebuffer);
     }
-    std::vector<uint8_t> pixels = readFramebufferPixels(0, 0, drawableWidth(), drawableHeight());
+    std::vector<uint8_t> pixels = readBoundPixels(0, 0, drawableWidth(), drawableHeight());
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     return pixels;
 }
@@ -136,6 +202,13 @@ std::vector<uint8_t> readFramebufferPixels(int x, int y, int width, int height)
 {
     // A screenshot shows every draw made so far.
     ccGLFlushPendingDraws();
+    return readBoundPixels(x, y, width, height);
+}
+
+namespace {
+
+std::vector<uint8_t> readBoundPixels(int x, int y, int width, int height)
+{
     if (width <= 0 || height <= 0) {
         return {};
     }
@@ -169,6 +242,8 @@ std::vector<uint8_t> readFramebufferPixels(int x, int y, int width, int height)
     }
     return pixels;
 }
+
+} // namespace
 
 void platformLog(const char* format, ...)
 {

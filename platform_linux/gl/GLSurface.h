@@ -51,10 +51,20 @@ public:
 
     virtual GLSurfaceBackend backend() const = 0;
 
-    // Context currency: the engine's context is current on the main thread for the run.
+    // Context currency: the engine's context is current on the main thread for the run, or,
+    // while the render thread runs, on it (asked from another thread, these then say it is
+    // current and change nothing).
     virtual bool makeCurrent() = 0;
     virtual void clearCurrent() = 0;
     virtual bool isCurrent() const = 0;
+
+    // Moves the context to the render thread (GLCommandStream.h): from here on the GL calls of
+    // the main thread are recorded and replayed there, and a present returns once the frame
+    // before it has been replayed. False, with the context still current here, when the
+    // context cannot be made current on the new thread.
+    bool startRenderThread();
+    // Replays what is left and brings the context back to the calling thread.
+    void stopRenderThread();
 
     // Entry points of extensions, which the GL library does not export.
     virtual void* getProcAddress(const char* name) const = 0;
@@ -104,11 +114,17 @@ protected:
     void loadEntryPoints() const;
 
 private:
+    // What presentFramebuffer does on the thread the context is current on.
+    bool presentHere(GLuint framebuffer);
+    std::vector<uint8_t> readPixelsHere() const;
+    static void presentRecorded(uint8_t* payload);
+
     float m_fContentScaleFactor;
     GLuint m_uPresentedFramebuffer = 0;
     bool m_bKeepsPresentedFrames = false;
     // The drawable's frame read at its last present, while frames are kept (else empty).
     std::vector<uint8_t> m_keptFrame;
+    bool m_bStartedRenderThread = false;
 };
 
 // Reads a rectangle of the framebuffer bound for reading as RGBA bytes with the top row

@@ -1,6 +1,8 @@
 // EGL surfaceless context for tests, CI and the headless player.
 #include "platform_linux/gl/HeadlessSurface.h"
 
+#include "platform_linux/gl/GLCommandStream.h"
+
 #include <EGL/eglext.h>
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
@@ -104,6 +106,7 @@ bool HeadlessSurface::initialize()
 
 HeadlessSurface::~HeadlessSurface()
 {
+    stopRenderThread();
     if (m_display == EGL_NO_DISPLAY) {
         return;
     }
@@ -128,16 +131,25 @@ HeadlessSurface::~HeadlessSurface()
 
 bool HeadlessSurface::makeCurrent()
 {
+    if (GLCommandStream::recording()) {
+        return true;
+    }
     return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
 }
 
 void HeadlessSurface::clearCurrent()
 {
+    if (GLCommandStream::recording()) {
+        return;
+    }
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 bool HeadlessSurface::isCurrent() const
 {
+    if (GLCommandStream::recording()) {
+        return true;
+    }
     return m_context != EGL_NO_CONTEXT && eglGetCurrentContext() == m_context;
 }
 

@@ -1,6 +1,8 @@
 // SDL2 window with an OpenGL ES 2.0 context, for the desktop player.
 #include "platform_linux/gl/WindowSurface.h"
 
+#include "platform_linux/gl/GLCommandStream.h"
+
 #include "platform/CCGL.h"
 #include "platform_linux/gl/SDLLibrary.h"
 
@@ -165,6 +167,7 @@ bool WindowSurface::initialize(const GLSurfaceSettings& settings)
 
 WindowSurface::~WindowSurface()
 {
+    stopRenderThread();
     // Release the window's drawable from the thread before it goes, or the next window's
     // context cannot become current on X11.
     if (isCurrent()) {
@@ -183,16 +186,25 @@ WindowSurface::~WindowSurface()
 
 bool WindowSurface::makeCurrent()
 {
+    if (GLCommandStream::recording()) {
+        return true;
+    }
     return sdl().GL_MakeCurrent(m_pWindow, static_cast<SDL_GLContext>(m_pContext)) == 0;
 }
 
 void WindowSurface::clearCurrent()
 {
+    if (GLCommandStream::recording()) {
+        return;
+    }
     sdl().GL_MakeCurrent(m_pWindow, nullptr);
 }
 
 bool WindowSurface::isCurrent() const
 {
+    if (GLCommandStream::recording()) {
+        return true;
+    }
     return m_pContext && sdl().GL_GetCurrentContext() == m_pContext;
 }
 

@@ -26,6 +26,8 @@ struct PlayerOptions
     std::string scriptKeyPath;
     std::string textureKeyPath;
     bool pvrImagesHavePremultipliedAlpha = true;
+    // GL calls replayed on a thread of their own (GLSurface::startRenderThread).
+    bool renderThread = true;
 };
 
 enum class ParseOutcome

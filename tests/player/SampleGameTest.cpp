@@ -207,6 +207,26 @@ TEST(SampleGameTest, ItsImagesAreWhatTheResourceProgramDraws)
     EXPECT_EQ(committed, fresh);
 }
 
+// The player hands GL calls to a render thread unless told not to: the frames must not change.
+// The title's waves, buttons, labels and particles are drawn by then.
+TEST(SampleGameTest, TheRenderThreadDrawsTheFramesTheMainThreadDraws)
+{
+    fennec_test::TemporaryDirectory scratch;
+    std::string shots[2];
+    const char* modes[2] = { "on", "off" };
+    for (int i = 0; i < 2; ++i) {
+        shots[i] = scratch.path() + "sample-" + modes[i] + ".png";
+        const PlayerRun run = runSample(90, scratch.path() + "writable-" + modes[i],
+                                        { "--render-thread", modes[i], "--screenshot", shots[i] });
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_FALSE(run.has("LUA ERROR")) << run.output;
+        EXPECT_FALSE(run.has("OpenGL error")) << run.output;
+    }
+    const std::string streamed = fileBytes(shots[0]);
+    ASSERT_FALSE(streamed.empty());
+    EXPECT_TRUE(streamed == fileBytes(shots[1])) << "the screenshots differ: " << shots[0] << " " << shots[1];
+}
+
 TEST(SampleGameTest, RunsSixHundredFramesWithoutALuaErrorAndShowsSomething)
 {
     fennec_test::TemporaryDirectory scratch;

@@ -3,11 +3,13 @@
 
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
+#include "platform_linux/gl/GLCommandStream.h"
 #include "platform_linux/gl/GLSurface.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 
 #ifndef GL_MAX_SAMPLES_APPLE
 #define GL_MAX_SAMPLES_APPLE 0x8D57
@@ -47,8 +49,31 @@ RenderbufferStorageMultisampleFunction multisampleStorage(const GLSurface* surfa
 
 } // namespace
 
+namespace {
+
+struct PendingErrorCheck
+{
+    const char* method;
+    int line;
+};
+
+void checkRecordedError(uint8_t* payload)
+{
+    const PendingErrorCheck* check = reinterpret_cast<const PendingErrorCheck*>(payload);
+    ccPrintPendingGLError(check->method, check->line);
+}
+
+} // namespace
+
 void ccPrintPendingGLError(const char* method, int line)
 {
+    // With a render thread the check is made there, after the calls before it: waiting for
+    // it here would keep the next frame from starting while this one is drawn.
+    if (GLCommandStream::recording()) {
+        new (GLCommandStream::reserve(sizeof(PendingErrorCheck))) PendingErrorCheck{method, line};
+        GLCommandStream::commit(&checkRecordedError);
+        return;
+    }
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         CCLog("OpenGL error 0x%04X in %s %d", error, method, line);
@@ -59,11 +84,15 @@ void ccResolveMultisampleFramebuffer(const GLSurface* context, int width, int he
 {
     typedef void (*ResolveFunction)();
     typedef void (*BlitFunction)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+    // Entry points looked up by name are the driver's own: they are called where the context is.
     if (ccGLHasExtension("GL_APPLE_framebuffer_multisample")) {
-        reinterpret_cast<ResolveFunction>(context->getProcAddress("glResolveMultisampleFramebufferAPPLE"))();
+        ResolveFunction resolve =
+            reinterpret_cast<ResolveFunction>(context->getProcAddress("glResolveMultisampleFramebufferAPPLE"));
+        GLCommandStream::call([&] { resolve(); });
     } else if (ccGLIsES3OrLater()) {
-        reinterpret_cast<BlitFunction>(context->getProcAddress("glBlitFramebuffer"))(
-            0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        BlitFunction blit = reinterpret_cast<BlitFunction>(context->getProcAddress("glBlitFramebuffer"));
+        GLCommandStream::call(
+            [&] { blit(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST); });
     }
 }
 
@@ -149,8 +178,10 @@ bool CCES2Renderer::giveMultisampleColourStorage()
     CCAssert(msaaColorbuffer_, "Can't create MSAA color buffer");
     glBindRenderbuffer(GL_RENDERBUFFER, msaaColorbuffer_);
     if (RenderbufferStorageMultisampleFunction storage = multisampleStorage(context_)) {
-        storage(GL_RENDERBUFFER, static_cast<GLsizei>(samplesToUse_), pixelFormat_, backingWidth_,
-                backingHeight_);
+        GLCommandStream::call([&] {
+            storage(GL_RENDERBUFFER, static_cast<GLsizei>(samplesToUse_), pixelFormat_, backingWidth_,
+                    backingHeight_);
+        });
     }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColorbuffer_);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
@@ -171,8 +202,10 @@ void CCES2Renderer::attachDepthBuffer()
     glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
     RenderbufferStorageMultisampleFunction storage = multiSampling_ ? multisampleStorage(context_) : nullptr;
     if (storage) {
-        storage(GL_RENDERBUFFER, static_cast<GLsizei>(samplesToUse_), depthFormat_, backingWidth_,
-                backingHeight_);
+        GLCommandStream::call([&] {
+            storage(GL_RENDERBUFFER, static_cast<GLsizei>(samplesToUse_), depthFormat_, backingWidth_,
+                    backingHeight_);
+        });
     } else {
         glRenderbufferStorage(GL_RENDERBUFFER, depthFormat_, backingWidth_, backingHeight_);
     }

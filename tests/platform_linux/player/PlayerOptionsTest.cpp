@@ -32,7 +32,7 @@ TEST(PlayerOptionsTest, EveryOptionIsRead)
     std::string message;
     ASSERT_EQ(parse({ "--headless", "--size", "320x480", "--scale", "2", "--writable", "/tmp/w", "--frames", "7",
                       "--fixed-dt", "--screenshot", "/tmp/s.png", "--events", events, "--pvr-alpha", "straight",
-                      game.path() },
+                      "--render-thread", "off", game.path() },
                     options, message),
               ParseOutcome::Run)
         << message;
@@ -46,6 +46,7 @@ TEST(PlayerOptionsTest, EveryOptionIsRead)
     EXPECT_EQ(options.screenshotPath, "/tmp/s.png");
     EXPECT_EQ(options.eventsPath, events);
     EXPECT_FALSE(options.pvrImagesHavePremultipliedAlpha);
+    EXPECT_FALSE(options.renderThread);
     EXPECT_EQ(options.gameDirectory, game.path());
 }
 
@@ -62,6 +63,7 @@ TEST(PlayerOptionsTest, DefaultsDescribeTheStockDevice)
     EXPECT_EQ(options.frames, 0);
     EXPECT_FALSE(options.fixedDelta);
     EXPECT_TRUE(options.pvrImagesHavePremultipliedAlpha);
+    EXPECT_TRUE(options.renderThread);
 }
 
 TEST(PlayerOptionsTest, HelpNamesEveryOption)
@@ -70,7 +72,7 @@ TEST(PlayerOptionsTest, HelpNamesEveryOption)
     std::string message;
     ASSERT_EQ(parse({ "--help" }, options, message), ParseOutcome::Help);
     for (const char* name : { "--headless", "--size", "--scale", "--writable", "--frames", "--fixed-dt",
-                              "--screenshot", "--events", "GAME_DIR" }) {
+                              "--screenshot", "--events", "--render-thread", "GAME_DIR" }) {
         EXPECT_NE(message.find(name), std::string::npos) << name;
     }
 }
@@ -94,6 +96,7 @@ TEST(PlayerOptionsTest, BadCommandLinesAreRefusedWithTheirReason)
         { { "--events", "/no/such/events.txt" }, "/no/such/events.txt" },
         { { "--screenshot", "a.png" }, "--frames" },
         { { "--pvr-alpha", "sometimes" }, "sometimes" },
+        { { "--render-thread", "maybe" }, "maybe" },
         { { ".", "extra" }, "extra" },
     };
     for (const auto& row : rows) {
