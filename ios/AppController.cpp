@@ -75,7 +75,10 @@ int AppController::didFinishLaunchingWithOptions(const LaunchOptions& options)
         return 1;
     }
     GLSurface::setMainSurface(m_pWindow);
-    if (options.renderThread && !m_pWindow->startRenderThread()) {
+    const bool renderThread =
+        options.renderThread == LaunchOptions::RenderThread::On ||
+        (options.renderThread == LaunchOptions::RenderThread::Auto && m_pWindow->backend() == GLSurfaceBackend::Window);
+    if (renderThread && !m_pWindow->startRenderThread()) {
         CCLog("fennec: GL calls stay on the main thread");
     }
     // A window's present waits for the whole frame: its frames are handed to GL in parts.

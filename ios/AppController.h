@@ -18,8 +18,12 @@ struct LaunchOptions
     int heightInPixels = 640;
     float contentScaleFactor = 1.0f;
     std::string title = "Fennec";
-    // The GL context goes to a render thread of its own once the surface is made.
-    bool renderThread = false;
+    // Whether the GL context goes to a render thread of its own once the surface is made.
+    // Auto: for a window, whose present waits for the whole frame to be drawn and copied;
+    // not headless, where a present already lets the frame draw while the next is made and
+    // a thread more only takes processor time from the rasteriser.
+    enum class RenderThread { Auto, On, Off };
+    RenderThread renderThread = RenderThread::Off;
 };
 
 class AppController

@@ -133,7 +133,9 @@ int main(int argc, char** argv)
     session.launch.heightInPixels = options.heightInPixels;
     session.launch.contentScaleFactor = options.scale;
     session.launch.title = "Fennec - " + fennec::platform::gameName();
-    session.launch.renderThread = options.renderThread;
+    session.launch.renderThread = options.renderThread == "on"    ? LaunchOptions::RenderThread::On
+                                  : options.renderThread == "off" ? LaunchOptions::RenderThread::Off
+                                                                  : LaunchOptions::RenderThread::Auto;
     session.frames = options.frames;
     session.fixedDelta = options.fixedDelta;
     session.screenshotPath = options.screenshotPath;

@@ -32,7 +32,7 @@ const size_t kAlign = 16;
 // A sleeping render thread is woken once this much was recorded since it was last woken, or
 // when the recorder waits (a waited call, a frame's end, a full ring): a wake is a system
 // call, too dear for every small command of a frame the thread has long caught up with.
-const uint64_t kWakeBytes = 16 * 1024;
+const uint64_t kWakeBytes = 256 * 1024;
 const size_t kLargestPayload = GLCommandStream::kRingBytes / 2;
 
 size_t roundUp(size_t bytes)
@@ -104,7 +104,11 @@ struct Stream
     std::atomic<uint64_t> framesReplayed{0};
     std::atomic<bool> stopping{false};
     Signal toRenderer;  // something was published
-    Signal toRecorder;  // something was replayed
+    // What the recorder waits for, each apart, so that a wait is woken only by its own
+    // change and not by every command replayed meanwhile.
+    Signal room;     // a command was replayed, its space is free
+    Signal called;   // a waited call ran (or the thread took the context)
+    Signal frameDone;  // a frame's end was replayed
     std::thread thread;
     std::function<void()> leave;
 };
@@ -136,7 +140,7 @@ void waitForRoom(size_t bytes)
     auto roomy = [&] { return needed - s.replayed.load() <= GLCommandStream::kRingBytes; };
     if (!roomy()) {
         publish(true);
-        s.toRecorder.wait(roomy);
+        s.room.wait(roomy);
     }
 }
 
@@ -159,7 +163,7 @@ void replayLoop()
                 position += header->bytes;
             }
             s.replayed.store(position);
-            s.toRecorder.notify();
+            s.room.notify();
         }
     }
 }
@@ -176,13 +180,13 @@ void runWaitedCall(uint8_t* payload)
     WaitedCall* call = reinterpret_cast<WaitedCall*>(payload);
     call->work(call->context);
     call->done->store(true);
-    s_pStream->toRecorder.notify();
+    s_pStream->called.notify();
 }
 
 void countFrame(uint8_t*)
 {
     s_pStream->framesReplayed.fetch_add(1);
-    s_pStream->toRecorder.notify();
+    s_pStream->frameDone.notify();
 }
 
 } // namespace
@@ -201,14 +205,14 @@ bool GLCommandStream::start(std::function<bool()> enter, std::function<void()> l
         t_bOnRenderThread = true;
         const bool ok = enter();
         entered.store(ok ? 1 : -1);
-        s_pStream->toRecorder.notify();
+        s_pStream->called.notify();
         if (!ok) {
             return;
         }
         replayLoop();
         s_pStream->leave();
     });
-    stream->toRecorder.wait([&] { return entered.load() != 0; });
+    stream->called.wait([&] { return entered.load() != 0; });
     if (entered.load() < 0) {
         stream->thread.join();
         s_pStream = nullptr;
@@ -279,7 +283,7 @@ void GLCommandStream::call(void (*work)(void*), void* context)
     commit(runWaitedCall);
     publish(true);
     ++s_pStream->waitedFor;
-    s_pStream->toRecorder.wait([&] { return done.load(); });
+    s_pStream->called.wait([&] { return done.load(); });
 }
 
 void GLCommandStream::endFrame()
@@ -292,7 +296,7 @@ void GLCommandStream::endFrame()
     commit(countFrame);
     publish(true);
     const uint64_t ended = ++s.framesEnded;
-    s.toRecorder.wait([&] { return s.framesReplayed.load() + 1 >= ended; });
+    s.frameDone.wait([&] { return s.framesReplayed.load() + 1 >= ended; });
 }
 
 void GLCommandStream::finish()
@@ -303,7 +307,7 @@ void GLCommandStream::finish()
     Stream& s = *s_pStream;
     const uint64_t end = s.written;
     publish(true);
-    s.toRecorder.wait([&] { return s.replayed.load() >= end; });
+    s.room.wait([&] { return s.replayed.load() >= end; });
 }
 
 uint64_t GLCommandStream::commandsRecorded()

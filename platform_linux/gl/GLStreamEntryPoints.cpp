@@ -143,6 +143,12 @@ struct ElementData
 {
     std::vector<uint8_t> bytes;
     bool known = false;
+    // The last draw's indices and the vertices they reach: a batch draws the same runs of
+    // the same buffer every frame.
+    uintptr_t lastOffset = 0;
+    size_t lastBytes = 0;
+    GLenum lastType = 0;
+    GLuint lastFirst = 0, lastLast = 0;
 };
 
 struct FollowedState
@@ -455,14 +461,14 @@ void waitedDraw(DrawCall drawCall)
 }
 
 // The element buffer's data a draw reads, or NULL when it is not known.
-const uint8_t* elementBytes(GLuint buffer, uintptr_t offset, size_t bytes)
+ElementData* elementData(GLuint buffer, uintptr_t offset, size_t bytes)
 {
     auto found = state.elements.find(buffer);
     if (found == state.elements.end() || !found->second.known || offset > found->second.bytes.size() ||
         bytes > found->second.bytes.size() - offset) {
         return nullptr;
     }
-    return found->second.bytes.data() + offset;
+    return &found->second;
 }
 
 template <typename Index>
@@ -701,13 +707,20 @@ extern "C" void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum ty
     draw.indices = reinterpret_cast<ptrdiff_t>(indices);
     // The indices as the draw reads them: the caller's, or the element buffer's known data.
     const void* read = indices;
+    fennec::ElementData* element = nullptr;
+    const size_t indexBytes = size_t(count) * indexSize;
     if (!clientIndices && clientVertices && count > 0 && indexSize != 0) {
-        read = fennec::elementBytes(va.elementBuffer, reinterpret_cast<uintptr_t>(indices), size_t(count) * indexSize);
+        element = fennec::elementData(va.elementBuffer, reinterpret_cast<uintptr_t>(indices), indexBytes);
+        read = element != nullptr ? element->bytes.data() + reinterpret_cast<uintptr_t>(indices) : nullptr;
     }
     bool recorded = false;
     if (count > 0 && indexSize != 0 && read != nullptr) {
         GLuint first = 0, last = 0;
-        if (clientVertices) {
+        if (element != nullptr && element->lastBytes == indexBytes && element->lastType == type &&
+            element->lastOffset == reinterpret_cast<uintptr_t>(indices)) {
+            first = element->lastFirst;
+            last = element->lastLast;
+        } else if (clientVertices) {
             switch (type) {
             case GL_UNSIGNED_BYTE:
                 last = fennec::largestIndex<GLubyte>(read, count, first);
@@ -719,8 +732,15 @@ extern "C" void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum ty
                 last = fennec::largestIndex<GLuint>(read, count, first);
                 break;
             }
+            if (element != nullptr) {
+                element->lastOffset = reinterpret_cast<uintptr_t>(indices);
+                element->lastBytes = indexBytes;
+                element->lastType = type;
+                element->lastFirst = first;
+                element->lastLast = last;
+            }
         }
-        recorded = fennec::recordDraw(draw, first, last, indices, clientIndices ? size_t(count) * indexSize : 0);
+        recorded = fennec::recordDraw(draw, first, last, indices, clientIndices ? indexBytes : 0);
     }
     if (!recorded) {
         fennec::waitedDraw([&] { driver.glDrawElements(mode, count, type, indices); });
@@ -733,6 +753,7 @@ extern "C" void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const v
     if (fennec::follows() && target == GL_ELEMENT_ARRAY_BUFFER && elementBuffer != 0 && size >= 0) {
         fennec::ElementData& element = fennec::state.elements[elementBuffer];
         element.known = data != nullptr;
+        element.lastBytes = 0;
         if (data != nullptr) {
             const uint8_t* bytes = static_cast<const uint8_t*>(data);
             element.bytes.assign(bytes, bytes + size);
@@ -753,6 +774,7 @@ extern "C" void GL_APIENTRY glBufferSubData(GLenum target, GLintptr offset, GLsi
     const GLuint elementBuffer = fennec::state.current->elementBuffer;
     if (fennec::follows() && target == GL_ELEMENT_ARRAY_BUFFER && elementBuffer != 0) {
         fennec::ElementData& element = fennec::state.elements[elementBuffer];
+        element.lastBytes = 0;
         if (element.known && data != nullptr && offset >= 0 && size >= 0 &&
             size_t(offset) <= element.bytes.size() && size_t(size) <= element.bytes.size() - size_t(offset)) {
             memcpy(element.bytes.data() + offset, data, size_t(size));

@@ -88,10 +88,9 @@ ParseOutcome parsePlayerOptions(int argc, const char* const* argv, PlayerOptions
                    "The key of enciphered compressed textures: four 32-bit numbers")
         ->type_name("FILE")
         ->check(CLI::ExistingFile);
-    std::string renderThread = "on";
-    app.add_option("--render-thread", renderThread,
-                   "Hand the frame's GL calls to a thread of their own: on (default) or off")
-        ->check(CLI::IsMember({ "on", "off" }));
+    app.add_option("--render-thread", options.renderThread,
+                   "Hand the frame's GL calls to a thread of their own: auto (default: for a window), on or off")
+        ->check(CLI::IsMember({ "auto", "on", "off" }));
     app.add_option("--pvr-alpha", pvrAlpha, "Alpha of PVR images: premultiplied (default) or straight")
         ->check(CLI::IsMember({ "premultiplied", "straight" }));
 
@@ -108,7 +107,6 @@ ParseOutcome parsePlayerOptions(int argc, const char* const* argv, PlayerOptions
         parseFrameSize(size, options.widthInPixels, options.heightInPixels);
     }
     options.pvrImagesHavePremultipliedAlpha = pvrAlpha == "premultiplied";
-    options.renderThread = renderThread == "on";
     if (!options.screenshotPath.empty() && options.frames == 0) {
         message = "fennec-player: --screenshot needs --frames N (the screenshot is taken after the last frame)";
         return ParseOutcome::Error;

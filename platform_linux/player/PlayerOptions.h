@@ -26,8 +26,9 @@ struct PlayerOptions
     std::string scriptKeyPath;
     std::string textureKeyPath;
     bool pvrImagesHavePremultipliedAlpha = true;
-    // GL calls replayed on a thread of their own (GLSurface::startRenderThread).
-    bool renderThread = true;
+    // GL calls replayed on a thread of their own (GLSurface::startRenderThread): "auto" (for a
+    // window only), "on" or "off".
+    std::string renderThread = "auto";
 };
 
 enum class ParseOutcome

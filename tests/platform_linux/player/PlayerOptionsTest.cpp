@@ -46,7 +46,7 @@ TEST(PlayerOptionsTest, EveryOptionIsRead)
     EXPECT_EQ(options.screenshotPath, "/tmp/s.png");
     EXPECT_EQ(options.eventsPath, events);
     EXPECT_FALSE(options.pvrImagesHavePremultipliedAlpha);
-    EXPECT_FALSE(options.renderThread);
+    EXPECT_EQ(options.renderThread, "off");
     EXPECT_EQ(options.gameDirectory, game.path());
 }
 
@@ -63,7 +63,7 @@ TEST(PlayerOptionsTest, DefaultsDescribeTheStockDevice)
     EXPECT_EQ(options.frames, 0);
     EXPECT_FALSE(options.fixedDelta);
     EXPECT_TRUE(options.pvrImagesHavePremultipliedAlpha);
-    EXPECT_TRUE(options.renderThread);
+    EXPECT_EQ(options.renderThread, "auto");
 }
 
 TEST(PlayerOptionsTest, HelpNamesEveryOption)
