@@ -46,6 +46,11 @@ AppController::AppController()
 
 AppController::~AppController()
 {
+    // What is still recorded is drawn, and the context comes back to this thread, before the
+    // objects that scripts still hold give their GL names back on it.
+    if (m_pWindow != nullptr) {
+        m_pWindow->stopRenderThread();
+    }
     delete m_pViewController;
 }
 

@@ -22,7 +22,7 @@ public:
 
     // The ring's size. A command with more data than half of it is not copied: its call
     // waits and runs on the render thread with the caller's own memory.
-    static const size_t kRingBytes = 16u << 20;
+    static const size_t kRingBytes = 2u << 20;
 
     // Starts the render thread. `enter` runs first on it and makes the context current there
     // (the caller has released it); false from it ends the thread and start returns false.

@@ -56,7 +56,8 @@ TEST(GLCommandStreamTest, CommandsRunInOrderWithTheirDataAcrossTheRingsEnd)
     ASSERT_TRUE(GLCommandStream::start([] { return true; }, [] {}));
     EXPECT_TRUE(GLCommandStream::recording());
     // Sizes that do not divide the ring: commands meet its end at every offset, three times over.
-    const uint32_t sizes[] = {0, 24, 4000, 70001, 1u << 20, 7u << 20};
+    const uint32_t ring = uint32_t(GLCommandStream::kRingBytes);
+    const uint32_t sizes[] = {0, 24, 4000, 70001, ring / 8 + 3, ring / 2 - 64};
     const size_t sizeCount = sizeof(sizes) / sizeof(sizes[0]);
     uint32_t number = 0;
     size_t written = 0;
@@ -139,9 +140,9 @@ struct Drawn
     uint64_t waited = 0;
 };
 
-// Draws three rectangles from arrays in memory (the caller's indices, an element buffer's,
-// glDrawArrays from a first vertex past garbage), uploads a texture, and spoils every array
-// and image right after the call that used it.
+// Draws rectangles from arrays in memory (the caller's indices, an element buffer's before
+// and after new indices, glDrawArrays from a first vertex past garbage), uploads a texture,
+// and spoils every array and image right after the call that used it.
 Drawn drawScene(GLSurface* surface, bool renderThread)
 {
     Drawn drawn;
@@ -182,8 +183,8 @@ Drawn drawScene(GLSurface* surface, bool renderThread)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255};
-    const uint8_t garbage[4] = {255, 255, 255, 255};
-    std::vector<Vertex> vertices(8);
+    const uint8_t yellow[4] = {255, 255, 0, 255}, garbage[4] = {255, 255, 255, 255};
+    std::vector<Vertex> vertices(12);
     std::vector<GLushort> indices = {0, 1, 2, 3, 2, 1};
 
     // Left third, red: the caller's indices and vertices.
@@ -206,6 +207,13 @@ Drawn drawScene(GLSurface* surface, bool renderThread)
     pointAt(vertices.data());
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(3 * sizeof(GLushort)));
     corners(&vertices[4], -1.0f, -1.0f, 1.0f, 1.0f, garbage);
+    // The same draw again after the buffer's indices changed to reach vertices 8..11: the
+    // bottom half of the middle third turns yellow.
+    const GLushort moved[6] = {8, 9, 10, 11, 10, 9};
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 3 * sizeof(GLushort), sizeof(moved), moved);
+    corners(&vertices[8], -0.3f, -1.0f, 0.3f, 0.0f, yellow);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(3 * sizeof(GLushort)));
+    corners(&vertices[8], -1.0f, -1.0f, 1.0f, 1.0f, garbage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
     // Right third, blue: glDrawArrays of vertices 2..7, the first two being garbage.
@@ -274,11 +282,13 @@ TEST(GLCommandStreamTest, RecordedCallsDrawWhatTheCallersMemoryHeldAtTheCall)
 
     ASSERT_EQ(direct.pixels.size(), 32u * 32u * 4u);
     const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255};
+    const uint8_t yellow[4] = {255, 255, 0, 255};
     for (int y : {2, 16, 29}) {
         EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 3, y, red, 0), "");
-        EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 16, y, green, 0), "");
         EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 29, y, blue, 0), "");
     }
+    EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 16, 2, green, 0), "");
+    EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 16, 29, yellow, 0), "");
     EXPECT_EQ(streamed.pixels, direct.pixels);
     const std::vector<uint8_t> image = {9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(direct.texture, image);
