@@ -114,7 +114,7 @@ bool GLSurface::startRenderThread()
         return m_bStartedRenderThread;
     }
     clearCurrent();
-    if (!GLCommandStream::start([this] { return makeCurrent(); }, [this] { clearCurrent(); })) {
+    if (!GLCommandStream::start([this] { return makeCurrent(); }, [this] { leaveRenderThread(); })) {
         platformLog("fennec: GL surface: the context cannot be made current on a render thread");
         makeCurrent();
         return false;

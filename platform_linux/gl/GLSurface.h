@@ -107,6 +107,10 @@ public:
 protected:
     explicit GLSurface(float contentScaleFactor);
 
+    // The last thing the render thread does: releases the context (and whatever the backend
+    // keeps for the thread).
+    virtual void leaveRenderThread() { clearCurrent(); }
+
     // Backend part of present: copy the framebuffer to the screen, if there is one.
     virtual bool showFramebuffer(GLuint framebuffer) = 0;
 

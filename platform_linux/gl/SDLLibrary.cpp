@@ -28,6 +28,7 @@ void load()
                bind("SDL_CreateWindow", l.CreateWindow) && bind("SDL_DestroyWindow", l.DestroyWindow) &&
                bind("SDL_SetWindowSize", l.SetWindowSize) && bind("SDL_GL_CreateContext", l.GL_CreateContext) &&
                bind("SDL_GL_DeleteContext", l.GL_DeleteContext) && bind("SDL_GL_MakeCurrent", l.GL_MakeCurrent) &&
+               bind("SDL_TLSCleanup", l.TLSCleanup) &&
                bind("SDL_GL_GetCurrentContext", l.GL_GetCurrentContext) &&
                bind("SDL_GL_GetProcAddress", l.GL_GetProcAddress) &&
                bind("SDL_GL_GetDrawableSize", l.GL_GetDrawableSize) && bind("SDL_GL_SwapWindow", l.GL_SwapWindow) &&

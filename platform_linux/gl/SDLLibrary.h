@@ -22,6 +22,7 @@ struct SDLLibrary {
     decltype(&::SDL_GL_CreateContext) GL_CreateContext;
     decltype(&::SDL_GL_DeleteContext) GL_DeleteContext;
     decltype(&::SDL_GL_MakeCurrent) GL_MakeCurrent;
+    decltype(&::SDL_TLSCleanup) TLSCleanup;
     decltype(&::SDL_GL_GetCurrentContext) GL_GetCurrentContext;
     decltype(&::SDL_GL_GetProcAddress) GL_GetProcAddress;
     decltype(&::SDL_GL_GetDrawableSize) GL_GetDrawableSize;

@@ -200,6 +200,14 @@ void WindowSurface::clearCurrent()
     sdl().GL_MakeCurrent(m_pWindow, nullptr);
 }
 
+void WindowSurface::leaveRenderThread()
+{
+    clearCurrent();
+    // SDL keeps the current context in storage of its own for each thread, freed only for the
+    // threads it made itself.
+    sdl().TLSCleanup();
+}
+
 bool WindowSurface::isCurrent() const
 {
     if (GLCommandStream::recording()) {

@@ -32,6 +32,7 @@ public:
 
 protected:
     bool showFramebuffer(GLuint framebuffer) override;
+    void leaveRenderThread() override;
 
 private:
     WindowSurface(const GLSurfaceSettings& settings);
