@@ -713,8 +713,9 @@ extern "C" void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum ty
         element = fennec::elementData(va.elementBuffer, reinterpret_cast<uintptr_t>(indices), indexBytes);
         read = element != nullptr ? element->bytes.data() + reinterpret_cast<uintptr_t>(indices) : nullptr;
     }
+    // Only a draw from memory reads the indices here (to copy them, or the vertices they reach).
     bool recorded = false;
-    if (count > 0 && indexSize != 0 && read != nullptr) {
+    if (count > 0 && indexSize != 0 && (read != nullptr || !(clientVertices || clientIndices))) {
         GLuint first = 0, last = 0;
         if (element != nullptr && element->lastBytes == indexBytes && element->lastType == type &&
             element->lastOffset == reinterpret_cast<uintptr_t>(indices)) {

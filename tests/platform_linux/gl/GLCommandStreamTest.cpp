@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -138,11 +139,13 @@ struct Drawn
     std::vector<uint8_t> texture;   // the 2x2 texture read back
     GLenum recordedError = GL_NO_ERROR;
     uint64_t waited = 0;
+    uint64_t bufferDrawWaited = 0;
 };
 
 // Draws rectangles from arrays in memory (the caller's indices, an element buffer's before
-// and after new indices, glDrawArrays from a first vertex past garbage), uploads a texture,
-// and spoils every array and image right after the call that used it.
+// and after new indices, glDrawArrays from a first vertex past garbage) and one from buffer
+// objects, uploads a texture, and spoils every array and image right after the call that
+// used it.
 Drawn drawScene(GLSurface* surface, bool renderThread)
 {
     Drawn drawn;
@@ -183,7 +186,8 @@ Drawn drawScene(GLSurface* surface, bool renderThread)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255};
-    const uint8_t yellow[4] = {255, 255, 0, 255}, garbage[4] = {255, 255, 255, 255};
+    const uint8_t yellow[4] = {255, 255, 0, 255}, magenta[4] = {255, 0, 255, 255};
+    const uint8_t garbage[4] = {255, 255, 255, 255};
     std::vector<Vertex> vertices(12);
     std::vector<GLushort> indices = {0, 1, 2, 3, 2, 1};
 
@@ -227,6 +231,27 @@ Drawn drawScene(GLSurface* surface, bool renderThread)
     glDrawArrays(GL_TRIANGLES, 2, 6);
     corners(&strip[2], -1.0f, -1.0f, 1.0f, 1.0f, garbage);
     corners(&strip[4], -1.0f, -1.0f, 1.0f, 1.0f, garbage);
+
+    // The top of the left third, magenta: vertices and indices in buffer objects, a draw
+    // that reads nothing of the caller's and is recorded without a wait.
+    GLuint buffers[2] = {0, 0};
+    glGenBuffers(2, buffers);
+    Vertex top[4];
+    corners(top, -1.0f, 0.5f, -0.4f, 1.0f, magenta);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(top), top, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    const GLushort quadIndices[6] = {0, 1, 2, 3, 2, 1};
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(quadIndices), quadIndices, GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, rgba)));
+    const uint64_t waitedBeforeDraw = GLCommandStream::callsWaitedFor();
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    drawn.bufferDrawWaited = GLCommandStream::callsWaitedFor() - waitedBeforeDraw;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(2, buffers);
 
     // A texture made from memory spoiled right after, read back through a framebuffer.
     uint8_t image[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -282,11 +307,13 @@ TEST(GLCommandStreamTest, RecordedCallsDrawWhatTheCallersMemoryHeldAtTheCall)
 
     ASSERT_EQ(direct.pixels.size(), 32u * 32u * 4u);
     const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255};
-    const uint8_t yellow[4] = {255, 255, 0, 255};
+    const uint8_t yellow[4] = {255, 255, 0, 255}, magenta[4] = {255, 0, 255, 255};
     for (int y : {2, 16, 29}) {
-        EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 3, y, red, 0), "");
         EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 29, y, blue, 0), "");
     }
+    EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 3, 2, magenta, 0), "");
+    EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 3, 16, red, 0), "");
+    EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 3, 29, red, 0), "");
     EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 16, 2, green, 0), "");
     EXPECT_EQ(fennec_test::probePixel(direct.pixels, 32, 16, 29, yellow, 0), "");
     EXPECT_EQ(streamed.pixels, direct.pixels);
@@ -296,6 +323,7 @@ TEST(GLCommandStreamTest, RecordedCallsDrawWhatTheCallersMemoryHeldAtTheCall)
     EXPECT_EQ(direct.recordedError, GLenum(GL_INVALID_ENUM));
     EXPECT_EQ(streamed.recordedError, GLenum(GL_INVALID_ENUM));
     EXPECT_GT(streamed.waited, 0u);
+    EXPECT_EQ(streamed.bufferDrawWaited, 0u) << "a draw from buffer objects is recorded, not waited for";
 }
 
 } // namespace
