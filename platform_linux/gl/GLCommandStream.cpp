@@ -96,7 +96,6 @@ struct Stream
     size_t reserved = 0;  // bytes of the command between reserve and commit
     uint64_t framesEnded = 0;
     uint64_t wokenAt = 0;  // the written position at the last wake
-    uint64_t recorded = 0;
     uint64_t waitedFor = 0;
     // Shared.
     std::atomic<uint64_t> published{0};
@@ -268,7 +267,6 @@ void GLCommandStream::commit(Command command)
     header->command = command;
     header->bytes = static_cast<uint32_t>(s.reserved);
     s.written += s.reserved;
-    ++s.recorded;
     publish(false);
 }
 
@@ -297,22 +295,6 @@ void GLCommandStream::endFrame()
     publish(true);
     const uint64_t ended = ++s.framesEnded;
     s.frameDone.wait([&] { return s.framesReplayed.load() + 1 >= ended; });
-}
-
-void GLCommandStream::finish()
-{
-    if (!recording()) {
-        return;
-    }
-    Stream& s = *s_pStream;
-    const uint64_t end = s.written;
-    publish(true);
-    s.room.wait([&] { return s.replayed.load() >= end; });
-}
-
-uint64_t GLCommandStream::commandsRecorded()
-{
-    return s_pStream ? s_pStream->recorded : 0;
 }
 
 uint64_t GLCommandStream::callsWaitedFor()

@@ -54,11 +54,8 @@ public:
     // The end of a frame's commands: returns once the frame before this one has been
     // replayed, so that the recording thread is never more than one frame ahead.
     static void endFrame();
-    // Returns once every command recorded so far has run.
-    static void finish();
 
-    // Commands recorded and calls waited for since the start (for tests and benchmarks).
-    static uint64_t commandsRecorded();
+    // Calls waited for since the start (for tests).
     static uint64_t callsWaitedFor();
 
 private:
