@@ -91,10 +91,12 @@ void CCShaderCache::purgeSharedShaderCache()
     CC_SAFE_RELEASE_NULL(s_pSharedShaderCache);
 }
 
-CCShaderCache::CCShaderCache() : m_pPrograms(nullptr) {}
+CCShaderCache::CCShaderCache() : m_pPrograms(nullptr), m_pBuiltColoured(nullptr), m_pBuiltPlain(nullptr) {}
 
 CCShaderCache::~CCShaderCache()
 {
+    CC_SAFE_RELEASE(m_pBuiltColoured);
+    CC_SAFE_RELEASE(m_pBuiltPlain);
     CC_SAFE_RELEASE(m_pPrograms);
 }
 
@@ -111,6 +113,7 @@ void CCShaderCache::loadDefaultShaders()
     for (int type = 0; type < kCCShaderType_MAX; ++type) {
         CCGLProgram* program = new CCGLProgram();
         loadDefaultShader(program, type);
+        noteBuiltin(program, kBuiltinPrograms[type].key, true);
         addProgram(program, kBuiltinPrograms[type].key);
         program->release();
     }
@@ -145,6 +148,7 @@ CCGLProgram* CCShaderCache::programForKey(const char* key)
         if (strcmp(kBuiltinPrograms[type].key, key) == 0) {
             program = new CCGLProgram();
             loadDefaultShader(program, type);
+            noteBuiltin(program, key, true);
             addProgram(program, key);
             program->release();
             return program;
@@ -158,7 +162,48 @@ void CCShaderCache::addProgram(CCGLProgram* program, const char* key)
     if (!program || !key || !m_pPrograms) {
         return;
     }
+    noteBuiltin(program, key, false);
     m_pPrograms->setObject(program, key);
+}
+
+void CCShaderCache::noteBuiltin(CCGLProgram* program, const char* key, bool built)
+{
+    CCGLProgram** slot = strcmp(key, kCCShader_PositionTextureColor) == 0 ? &m_pBuiltColoured
+                         : strcmp(key, kCCShader_PositionTexture) == 0    ? &m_pBuiltPlain
+                                                                          : nullptr;
+    if (slot == nullptr || program == *slot) {
+        return;
+    }
+    CCGLProgram* kept = built ? program : nullptr;
+    CC_SAFE_RETAIN(kept);
+    CC_SAFE_RELEASE(*slot);
+    *slot = kept;
+}
+
+CCGLProgram* CCShaderCache::plainForColoured()
+{
+    if (m_pBuiltPlain == nullptr) {
+        // Built under its key when first needed (unless a game's program stands there).
+        CCGLProgram* plain = programForKey(kCCShader_PositionTexture);
+        return plain == m_pBuiltPlain ? plain : nullptr;
+    }
+    return m_pBuiltPlain;
+}
+
+CCGLProgram* CCShaderCache::programForOpaqueWhite(CCGLProgram* program)
+{
+    if (program == nullptr || program != m_pBuiltColoured) {
+        return nullptr;
+    }
+    return plainForColoured();
+}
+
+CCGLProgram* CCShaderCache::programForOpaqueWhite(GLuint program)
+{
+    if (m_pBuiltColoured == nullptr || m_pBuiltColoured->getProgram() != program) {
+        return nullptr;
+    }
+    return plainForColoured();
 }
 
 NS_FN_END

@@ -143,6 +143,11 @@ void ccGLUseProgram(GLuint program)
     glUseProgram(program);
 }
 
+GLuint ccGLProgramInUse(void)
+{
+    return s_uCurrentShaderProgram;
+}
+
 void ccGLBlendFunc(GLenum sfactor, GLenum dfactor)
 {
     ccGLFlushPendingDraws();

@@ -60,6 +60,8 @@ void ccGLDrewQuads(unsigned int quads);
 
 void ccGLInvalidateStateCache(void);
 void ccGLUseProgram(GLuint program);
+// The program last put in use through the cache; (GLuint)-1 when not known.
+GLuint ccGLProgramInUse(void);
 void ccGLDeleteProgram(GLuint program);
 void ccGLBlendFunc(GLenum sfactor, GLenum dfactor);
 void ccSetProjectionMatrixDirty(void);

@@ -34,6 +34,11 @@ Columns columnsOf(const kmMat4& m)
     return columns;
 }
 
+bool opaqueWhite(const ccColor4B& c)
+{
+    return (c.r & c.g & c.b & c.a) == 0xFF;
+}
+
 void transform(const Columns& m, const ccVertex3F& v, GLfloat* out)
 {
     const Column p = m.c[0] * v.x + m.c[1] * v.y + m.c[2] * v.z + m.c[3];
@@ -48,6 +53,7 @@ SpriteDrawBatch::SpriteDrawBatch()
 , m_pProgram(nullptr)
 , m_uTexture(0)
 , m_tBlend{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}
+, m_bOpaqueWhite(false)
 , m_pCheckedProgram(nullptr)
 , m_bCheckedProgramDraws(false)
 , m_bEnabled(true)
@@ -127,6 +133,7 @@ bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFun
             batch.m_pProgram = program;
             batch.m_uTexture = texture;
             batch.m_tBlend = blend;
+            batch.m_bOpaqueWhite = true;
             ccGLSetPendingDraws(&SpriteDrawBatch::flush);
         }
         const size_t first = size_t(batch.m_uQuads) * 4;
@@ -140,6 +147,7 @@ bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFun
             transform(columns, corners[i]->vertices, out.position);
             out.color = color ? *color : corners[i]->colors;
             out.texCoords = corners[i]->texCoords;
+            batch.m_bOpaqueWhite = batch.m_bOpaqueWhite && opaqueWhite(out.color);
         }
         ++batch.m_uQuads;
     }
@@ -172,11 +180,17 @@ void SpriteDrawBatch::draw()
         ccFillQuadIndices(m_indices.data(), room);
     }
 
-    m_pProgram->use();
+    // Opaque white vertices leave the texels as they are: the plain textured program draws the
+    // same pixels with less work.
+    CCGLProgram* program = m_bOpaqueWhite ? CCShaderCache::sharedShaderCache()->programForOpaqueWhite(m_pProgram) : nullptr;
+    if (program == nullptr || program->getUniformLocationForBuiltin(kCCUniformMVPMatrix) == -1) {
+        program = m_pProgram;
+    }
+    program->use();
     kmMat4 identity;
     kmMat4Identity(&identity);
-    m_pProgram->setUniformLocationWithMatrix4fv(m_pProgram->getUniformLocationForBuiltin(kCCUniformMVPMatrix),
-                                                identity.mat, 1);
+    program->setUniformLocationWithMatrix4fv(program->getUniformLocationForBuiltin(kCCUniformMVPMatrix), identity.mat,
+                                             1);
     ccGLBlendFunc(m_tBlend.src, m_tBlend.dst);
     ccGLBindTexture2D(m_uTexture);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);

@@ -50,6 +50,8 @@ private:
     CCGLProgram* m_pProgram;
     GLuint m_uTexture;
     ccBlendFunc m_tBlend;
+    // Every vertex of the batch opaque white: drawn with the plain textured program.
+    bool m_bOpaqueWhite;
     // The last program asked about (retained, so that its address names it) and the answer.
     CCGLProgram* m_pCheckedProgram;
     bool m_bCheckedProgramDraws;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "textures/CCQuadIndices.h"
 #include "textures/CCTexture2D.h"
@@ -37,6 +39,25 @@ bool driverReads32BitIndices()
     }
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     return extensions != nullptr && strstr(extensions, kExtension) != nullptr;
+}
+
+// Whether every vertex of the quads is opaque white; stops at the first block that isn't.
+bool quadsOpaqueWhite(const ccV3F_C4B_T2F_Quad* quads, unsigned int count)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    for (unsigned int q = 0; q < count; ++q) {
+        const ccV3F_C4B_T2F_Quad& quad = quads[q];
+        uint32_t colors[4];
+        memcpy(&colors[0], &quad.tl.colors, 4);
+        memcpy(&colors[1], &quad.bl.colors, 4);
+        memcpy(&colors[2], &quad.tr.colors, 4);
+        memcpy(&colors[3], &quad.br.colors, 4);
+        all &= colors[0] & colors[1] & colors[2] & colors[3];
+        if ((q & 63) == 63 && all != 0xFFFFFFFFu) {
+            return false;
+        }
+    }
+    return all == 0xFFFFFFFFu;
 }
 
 }  // namespace
@@ -298,6 +319,24 @@ void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned in
     memset(&m_pQuads[index], 0, sizeof(ccV3F_C4B_T2F_Quad) * amount);
 }
 
+void CCTextureAtlas::useProgramForOpaqueWhite(const unsigned int* runs, unsigned int runCount)
+{
+    // The drawer has put its program in use with the matrices set; quads all opaque white are
+    // drawn the same by the plain textured program with less work, when the drawer's is the
+    // built-in textured, coloured one.
+    CCGLProgram* plain = CCShaderCache::sharedShaderCache()->programForOpaqueWhite(ccGLProgramInUse());
+    if (plain == nullptr) {
+        return;
+    }
+    for (unsigned int r = 0; r < runCount; ++r) {
+        if (!quadsOpaqueWhite(m_pQuads + runs[2 * r], runs[2 * r + 1] - runs[2 * r])) {
+            return;
+        }
+    }
+    plain->use();
+    plain->setUniformsForBuiltins();
+}
+
 void CCTextureAtlas::bindForDrawing()
 {
     ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
@@ -337,10 +376,12 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     if (start >= m_uCapacity || n > m_uCapacity - start) {
         return;
     }
+    const unsigned int end = start + n;
+    const unsigned int run[2] = {start, end};
+    useProgramForOpaqueWhite(run, 1);
     bindForDrawing();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
     // A large draw goes to GL in the frame's parts (see ccGLQuadsLeftInPart).
-    const unsigned int end = start + n;
     for (unsigned int first = start; first < end;) {
         const unsigned int count = std::min(ccGLQuadsLeftInPart(), end - first);
         glDrawElements(GL_TRIANGLES, GLsizei(count * 6), m_eIndexType,
@@ -370,6 +411,7 @@ void CCTextureAtlas::drawQuadRuns(const unsigned int* runs, unsigned int runCoun
     }
     // Each run is a stretch of the index buffer: drawn from there, it needs no indices of its
     // own, and the renderer shades only the run's vertices.
+    useProgramForOpaqueWhite(runs, runCount);
     bindForDrawing();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
     for (unsigned int r = 0; r < runCount; ++r) {

@@ -4,6 +4,7 @@
 
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccShaders.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,39 @@ TEST_F(CCShaderCacheTest, AddProgramReplacesAndPurgeBuildsAnew)
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh->programForKey(kCCShader_PositionColor), nullptr);
     EXPECT_NE(fresh->programForKey(kCCShader_PositionColor)->getProgram(), 0u);
+}
+
+// Opaque white quads may be drawn with the plain textured program in place of the built-in
+// textured, coloured one, and with nothing else: not for another program, not once a game's
+// program stands under either key.
+TEST_F(CCShaderCacheTest, ThePlainProgramStandsInForTheBuiltInColouredOneOnly)
+{
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    CCGLProgram* coloured = cache->programForKey(kCCShader_PositionTextureColor);
+    CCGLProgram* plain = cache->programForKey(kCCShader_PositionTexture);
+    EXPECT_EQ(cache->programForOpaqueWhite(coloured), plain);
+    EXPECT_EQ(cache->programForOpaqueWhite(coloured->getProgram()), plain);
+    EXPECT_EQ(cache->programForOpaqueWhite(plain), nullptr);
+    EXPECT_EQ(cache->programForOpaqueWhite(cache->programForKey(kCCShader_PositionTextureColorAlphaTest)), nullptr);
+    EXPECT_EQ(cache->programForOpaqueWhite(static_cast<CCGLProgram*>(nullptr)), nullptr);
+    EXPECT_EQ(cache->programForOpaqueWhite(plain->getProgram()), nullptr);
+
+    // A game's plain program: its coloured one is drawn as it is.
+    CCGLProgram* mine = new CCGLProgram();
+    mine->initWithVertexShaderByteArray(ccPositionTexture_vert, ccPositionTexture_frag);
+    cache->addProgram(mine, kCCShader_PositionTexture);
+    EXPECT_EQ(cache->programForOpaqueWhite(coloured), nullptr);
+    // A game's coloured program under the key: neither it nor the one it replaced stands aside.
+    CCShaderCache::purgeSharedShaderCache();
+    cache = CCShaderCache::sharedShaderCache();
+    CCGLProgram* before = cache->programForKey(kCCShader_PositionTextureColor);
+    before->retain();
+    cache->addProgram(mine, kCCShader_PositionTextureColor);
+    EXPECT_EQ(cache->programForOpaqueWhite(mine), nullptr);
+    EXPECT_EQ(cache->programForOpaqueWhite(before), nullptr);
+    EXPECT_EQ(before->retainCount(), 1u) << "the cache keeps no hold on the replaced program";
+    before->release();
+    mine->release();
 }
 
 TEST_F(CCShaderCacheTest, PositionColorQuadReadsBackItsColour)

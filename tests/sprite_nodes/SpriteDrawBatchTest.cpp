@@ -24,6 +24,7 @@
 #include "sprite_nodes/SpriteDrawBatch.h"
 #include "support/GLCallCounter.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccShaders.h"
 #include "textures/CCTexture2D.h"
 
 USING_NS_FN;
@@ -356,6 +357,81 @@ TEST_F(SpriteDrawBatchTest, AFrameGoesToGLInGrowingPartsOnlyWhereThePresentWaits
               (std::vector<int>{1024 * 6, 1976 * 6, 72 * 6, 4096 * 6, 8192 * 6, 8192 * 6, 448 * 6}));
     EXPECT_EQ(parts.flushes - whole.flushes, 5);
     EXPECT_TRUE(parts.pixels == whole.pixels);
+}
+
+// Quads whose every vertex is opaque white are drawn with the plain textured program (a texel
+// times white is the texel), by the run of stand-alone sprites and by a batch node alike; the
+// pixels are those of the textured, coloured program. A run holding one tinted quad keeps it.
+TEST_F(SpriteDrawBatchTest, OpaqueWhiteQuadsDrawWithThePlainProgramAndTheSamePixels)
+{
+    const Textures textures;
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    const GLuint plain = cache->programForKey(kCCShader_PositionTexture)->getProgram();
+    const GLuint coloured = cache->programForKey(kCCShader_PositionTextureColor)->getProgram();
+    // The same program as the built-in coloured one, but a game's own: never stood in for.
+    CCGLProgram* copy = new CCGLProgram();
+    copy->initWithVertexShaderByteArray(ccPositionTextureColor_vert, ccPositionTextureColor_frag);
+    copy->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    copy->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+    copy->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+    ASSERT_TRUE(copy->link());
+    copy->updateUniforms();
+
+    // White sprites turned, scaled and off whole pixels; `tint` tints the fourth of each kind.
+    auto build = [&](CCGLProgram* program, bool tint) {
+        CCNode* root = CCNode::create();
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(textures.green);
+        for (int i = 0; i < 6; ++i) {
+            CCSprite* alone = sprite(textures.red, 6.5f + 10.25f * i, 14.3f, 1.0f + 0.25f * i, 15.0f * i);
+            CCSprite* batched = sprite(textures.green, 7.25f + 9.5f * i, 40.6f, 1.5f - 0.125f * i, -20.0f * i);
+            if (tint && i == 3) {
+                alone->setOpacity(254);
+                batched->setColor(ccc3(255, 255, 128));
+            }
+            root->addChild(alone);
+            batch->addChild(batched);
+        }
+        root->addChild(batch);
+        if (program != nullptr) {
+            batch->setShaderProgram(program);
+            for (CCNode* node : {root, static_cast<CCNode*>(batch)}) {
+                CCObject* child = nullptr;
+                CCARRAY_FOREACH(node->getChildren(), child)
+                {
+                    static_cast<CCNode*>(child)->setShaderProgram(program);
+                }
+            }
+        }
+        return root;
+    };
+    struct Frame {
+        std::vector<uint8_t> pixels;
+        std::vector<unsigned> programs;
+    };
+    auto frame = [&](CCGLProgram* program, bool tint) {
+        CCNode* content = build(program, tint);
+        resetGLCallCounts();
+        Frame f;
+        f.pixels = drawFrame(content);
+        f.programs = glCallCounts().elementPrograms;
+        return f;
+    };
+
+    const Frame white = frame(nullptr, false);
+    EXPECT_EQ(white.programs, (std::vector<unsigned>{plain, plain})) << "the sprites' run, the batch node";
+    const Frame own = frame(copy, false);
+    // (Sprites not batched draw strips, not elements.)
+    EXPECT_EQ(own.programs, std::vector<unsigned>{copy->getProgram()}) << "the batch node";
+    int lit = 0;
+    for (size_t i = 0; i < own.pixels.size(); i += 4) {
+        lit += own.pixels[i] + own.pixels[i + 1] + own.pixels[i + 2] != 0;
+    }
+    EXPECT_GT(lit, 300);
+    EXPECT_TRUE(white.pixels == own.pixels);
+
+    const Frame tinted = frame(nullptr, true);
+    EXPECT_EQ(tinted.programs, (std::vector<unsigned>{coloured, coloured}));
+    copy->release();
 }
 
 } // namespace

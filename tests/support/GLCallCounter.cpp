@@ -10,6 +10,8 @@ namespace fennec_test {
 namespace {
 
 GLCallCounts s_counts;
+// The program last put in use through glUseProgram.
+unsigned s_programInUse = 0;
 bool s_bRecordDraws = false;
 std::vector<DrawRecord> s_draws;
 
@@ -63,6 +65,7 @@ GLCallCounts& glCallCounts()
 void resetGLCallCounts()
 {
     s_counts = GLCallCounts();
+    // The program in use stays what it was.
     s_draws.clear();
 }
 
@@ -89,6 +92,7 @@ void countVertexArrayBinds()
 
 using fennec_test::driverFunction;
 using fennec_test::s_counts;
+using fennec_test::s_programInUse;
 using fennec_test::s_bRecordDraws;
 using fennec_test::recordDraw;
 
@@ -101,6 +105,7 @@ extern "C" {
 GL_APICALL void GL_APIENTRY glUseProgram(GLuint program)
 {
     ++s_counts.useProgram;
+    s_programInUse = program;
     FORWARD(glUseProgram, PFNGLUSEPROGRAMPROC, program);
 }
 
@@ -200,6 +205,7 @@ GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum ty
 {
     ++s_counts.drawElements;
     s_counts.elementCounts.push_back(count);
+    s_counts.elementPrograms.push_back(s_programInUse);
     FORWARD(glDrawElements, PFNGLDRAWELEMENTSPROC, mode, count, type, indices);
 }
 

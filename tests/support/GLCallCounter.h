@@ -34,8 +34,9 @@ struct GLCallCounts
     int uniform = 0;
     int drawArrays = 0;
     int drawElements = 0;
-    // The index count of each glDrawElements call, in order.
+    // The index count of each glDrawElements call, in order, and the program it drew with.
     std::vector<int> elementCounts;
+    std::vector<unsigned> elementPrograms;
     // Work handed on to the driver (glFlush).
     int flush = 0;
     // Buffer uploads: whole buffers (re)allocated with data, and ranges replaced.
