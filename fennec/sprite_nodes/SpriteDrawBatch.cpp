@@ -182,7 +182,8 @@ void SpriteDrawBatch::draw()
 
     // Opaque white vertices leave the texels as they are: the plain textured program draws the
     // same pixels with less work.
-    CCGLProgram* program = m_bOpaqueWhite ? CCShaderCache::sharedShaderCache()->programForOpaqueWhite(m_pProgram) : nullptr;
+    CCShaderCache* cache = m_bOpaqueWhite ? CCShaderCache::sharedShaderCache() : nullptr;
+    CCGLProgram* program = cache ? cache->programForOpaqueWhite(m_pProgram) : nullptr;
     if (program == nullptr || program->getUniformLocationForBuiltin(kCCUniformMVPMatrix) == -1) {
         program = m_pProgram;
     }

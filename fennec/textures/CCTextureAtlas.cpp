@@ -324,7 +324,8 @@ void CCTextureAtlas::useProgramForOpaqueWhite(const unsigned int* runs, unsigned
     // The drawer has put its program in use with the matrices set; quads all opaque white are
     // drawn the same by the plain textured program with less work, when the drawer's is the
     // built-in textured, coloured one.
-    CCGLProgram* plain = CCShaderCache::sharedShaderCache()->programForOpaqueWhite(ccGLProgramInUse());
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    CCGLProgram* plain = cache ? cache->programForOpaqueWhite(ccGLProgramInUse()) : nullptr;
     if (plain == nullptr) {
         return;
     }
