@@ -104,6 +104,7 @@ TEST_F(CCShaderCacheTest, ThePlainProgramStandsInForTheBuiltInColouredOneOnly)
     // A game's plain program: its coloured one is drawn as it is.
     CCGLProgram* mine = new CCGLProgram();
     mine->initWithVertexShaderByteArray(ccPositionTexture_vert, ccPositionTexture_frag);
+    ASSERT_TRUE(mine->link());
     cache->addProgram(mine, kCCShader_PositionTexture);
     EXPECT_EQ(cache->programForOpaqueWhite(coloured), nullptr);
     // A game's coloured program under the key: neither it nor the one it replaced stands aside.
