@@ -9,6 +9,7 @@
 #include "kazmath/GL/matrix.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "support/GLCallCounter.h"
 #include "support/GLFactsOverride.h"
 #include "support/MisuseCheck.h"
 #include "textures/CCTexture2D.h"
@@ -273,6 +274,52 @@ TEST_F(CCTextureAtlasTest, QuadRunsDrawOnlyTheirQuadsInTheirOrderAsOneDraw)
             const uint8_t want[4] = {c.r, c.g, c.b, 255};
             EXPECT_EQ(probePixel(pixels, 64, xs[side], 32, want, 0), "")
                 << ::testing::PrintToString(row.runs) << (side == 0 ? " left" : " right");
+        }
+    }
+    atlas->release();
+}
+
+// Drawn with the built-in coloured program, runs whose every quad is opaque white take the
+// plain textured one instead; one tinted quad anywhere in any run keeps the coloured program.
+TEST_F(CCTextureAtlasTest, RunsOfOpaqueWhiteQuadsDrawWithThePlainProgram)
+{
+    ScratchFramebuffer frame(64, 64);
+    ASSERT_TRUE(frame.complete());
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    const GLuint plain = cache->programForKey(kCCShader_PositionTexture)->getProgram();
+    const GLuint coloured = cache->programForKey(kCCShader_PositionTextureColor)->getProgram();
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(m_pWhite, 200);
+    atlas->retain();
+    for (unsigned int i = 0; i < 200; ++i) {
+        ccV3F_C4B_T2F_Quad quad =
+            colouredQuad(-1, -1, 1, 1, i == 150 ? ccc4(255, 255, 255, 254) : ccc4(255, 255, 255, 255));
+        atlas->updateQuad(&quad, i);
+    }
+    const struct
+    {
+        std::vector<unsigned int> runs;  // empty: the whole atlas, drawQuads
+        bool plain;
+    } rows[] = {
+        {{0, 100}, true},
+        {{0, 100, 120, 160}, false},
+        {{151, 200}, true},
+        {{140, 151}, false},
+        {{150, 151, 0, 64}, false},
+        {{}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.runs));
+        prepareToDraw();
+        resetGLCallCounts();
+        if (row.runs.empty()) {
+            atlas->drawQuads();
+        } else {
+            atlas->drawQuadRuns(row.runs.data(), static_cast<unsigned int>(row.runs.size() / 2));
+        }
+        const std::vector<unsigned> programs = glCallCounts().elementPrograms;
+        ASSERT_FALSE(programs.empty());
+        for (unsigned program : programs) {
+            EXPECT_EQ(program, row.plain ? plain : coloured);
         }
     }
     atlas->release();
