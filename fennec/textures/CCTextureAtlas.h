@@ -62,10 +62,10 @@ private:
     // Writes the index pattern for the whole capacity into the index buffer; false when the
     // pattern's memory could not be had.
     bool setupIndexBuffer();
-    // Binds the texture, the quads as the vertex arrays and the index buffer.
     // Puts the plain textured program in use in place of the built-in textured, coloured one
     // when every quad of the runs (first, end pairs) is opaque white.
     void useProgramForOpaqueWhite(const unsigned int* runs, unsigned int runCount);
+    // Binds the texture, the quads as the vertex arrays and the index buffer.
     void bindForDrawing();
     void finishDrawing();
     size_t indexSize() const { return m_eIndexType == GL_UNSIGNED_INT ? 4 : 2; }
