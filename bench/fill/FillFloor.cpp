@@ -23,7 +23,9 @@
 // fill alone. --texture is the image (the game's res/dot.png, from bench/sidebyside/
 // make_files.py), premultiplied as the engine loads it.
 //
-// es2 is an OpenGL ES 2.0 context, gl a desktop OpenGL 3.3 core one. sdl makes it through
+// --precision is the fragment shader's default for floats and samplers on ES 2.0 (highp by
+// default: llvmpipe runs mediump and lowp in half floats, and converting costs more than it
+// saves). es2 is an OpenGL ES 2.0 context, gl a desktop OpenGL 3.3 core one. sdl makes it through
 // SDL2 with a 960x640 window (under Xvfb, or SDL's offscreen driver: an EGL pbuffer);
 // surfaceless through EGL on Mesa's surfaceless platform, which has no default framebuffer.
 // default draws into the context's own framebuffer (default-ds: one with 24 bits of depth
@@ -73,7 +75,7 @@ struct Options
     std::string api = "es2";
     std::string surface = "sdl";
     std::string target = "default";
-    std::string precision = "mediump";
+    std::string precision = "highp";
     std::string blend = "premultiplied";
     std::string clear = "colour";
     std::string filter = "linear";
@@ -225,8 +227,8 @@ GLuint program(const Options& options)
                                "    gl_Position = u_MVPMatrix * a_position;\n"
                                "    v_color = a_color;\n    v_texCoord = a_texCoord;\n}\n";
     const std::string fragment =
-        es ? "#version 100\nprecision " + options.precision +
-                 " float;\nvarying vec4 v_color;\nvarying vec2 v_texCoord;\nuniform sampler2D u_texture;\n"
+        es ? "#version 100\nprecision " + options.precision + " float;\nprecision " + options.precision +
+                 " sampler2D;\nvarying vec4 v_color;\nvarying vec2 v_texCoord;\nuniform sampler2D u_texture;\n"
                  "void main() {\n    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);\n}\n"
            : "#version 330 core\nin vec4 v_color;\nin vec2 v_texCoord;\nuniform sampler2D u_texture;\n"
              "out vec4 fragColor;\nvoid main() {\n    fragColor = v_color * texture(u_texture, v_texCoord);\n}\n";

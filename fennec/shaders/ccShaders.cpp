@@ -1,5 +1,5 @@
-// Built-in GLSL sources. Each keeps a branch for desktop GL (no precision qualifiers) so
-// that the same text compiles on either.
+// Built-in GLSL sources. They name no precision: the header CCGLProgram puts in front of
+// each gives every float and sampler its default.
 #include "shaders/ccShaders.h"
 
 NS_FN_BEGIN
@@ -9,13 +9,8 @@ attribute vec4 a_position;
 attribute vec2 a_texCoord;
 attribute vec4 a_color;
 
-#ifdef GL_ES
-varying lowp vec4 v_fragmentColor;
-varying mediump vec2 v_texCoord;
-#else
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
-#endif
 
 void main()
 {
@@ -26,10 +21,6 @@ void main()
 )";
 
 const GLchar* ccPositionTextureColor_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
 uniform sampler2D CC_Texture0;
@@ -43,10 +34,6 @@ void main()
 const GLchar* ccPositionTextureA8Color_vert = ccPositionTextureColor_vert;
 
 const GLchar* ccPositionTextureA8Color_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
 uniform sampler2D CC_Texture0;
@@ -60,10 +47,6 @@ void main()
 )";
 
 const GLchar* ccPositionTextureColorAlphaTest_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
 uniform sampler2D CC_Texture0;
@@ -83,11 +66,7 @@ const GLchar* ccPositionColor_vert = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
 
-#ifdef GL_ES
-varying lowp vec4 v_fragmentColor;
-#else
 varying vec4 v_fragmentColor;
-#endif
 
 void main()
 {
@@ -97,10 +76,6 @@ void main()
 )";
 
 const GLchar* ccPositionColor_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
 varying vec4 v_fragmentColor;
 
 void main()
@@ -113,11 +88,7 @@ const GLchar* ccPositionTexture_vert = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
 
-#ifdef GL_ES
-varying mediump vec2 v_texCoord;
-#else
 varying vec2 v_texCoord;
-#endif
 
 void main()
 {
@@ -127,10 +98,6 @@ void main()
 )";
 
 const GLchar* ccPositionTexture_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
 varying vec2 v_texCoord;
 uniform sampler2D CC_Texture0;
 
@@ -143,10 +110,6 @@ void main()
 const GLchar* ccPositionTexture_uColor_vert = ccPositionTexture_vert;
 
 const GLchar* ccPositionTexture_uColor_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
 uniform vec4 u_color;
 varying vec2 v_texCoord;
 uniform sampler2D CC_Texture0;
@@ -162,11 +125,7 @@ attribute vec4 a_position;
 uniform vec4 u_color;
 uniform float u_pointSize;
 
-#ifdef GL_ES
-varying lowp vec4 v_fragmentColor;
-#else
 varying vec4 v_fragmentColor;
-#endif
 
 void main()
 {
@@ -177,10 +136,6 @@ void main()
 )";
 
 const GLchar* ccPosition_uColor_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
 varying vec4 v_fragmentColor;
 
 void main()
@@ -190,21 +145,12 @@ void main()
 )";
 
 const GLchar* ccPositionColorLengthTexture_vert = R"(
-#ifdef GL_ES
-attribute mediump vec4 a_position;
-attribute mediump vec2 a_texcoord;
-attribute mediump vec4 a_color;
-
-varying mediump vec4 v_color;
-varying mediump vec2 v_texcoord;
-#else
 attribute vec4 a_position;
 attribute vec2 a_texcoord;
 attribute vec4 a_color;
 
 varying vec4 v_color;
 varying vec2 v_texcoord;
-#endif
 
 void main()
 {
@@ -216,13 +162,8 @@ void main()
 )";
 
 const GLchar* ccPositionColorLengthTexture_frag = R"(
-#ifdef GL_ES
-varying mediump vec4 v_color;
-varying mediump vec2 v_texcoord;
-#else
 varying vec4 v_color;
 varying vec2 v_texcoord;
-#endif
 
 void main()
 {
@@ -232,10 +173,6 @@ void main()
 )";
 
 const GLchar* ccPositionTextureGray_frag = R"(
-#ifdef GL_ES
-precision mediump float;
-#endif
-
 uniform sampler2D u_texture;
 varying vec2 v_texCoord;
 varying vec4 v_fragmentColor;
@@ -249,12 +186,8 @@ void main()
 )";
 
 const GLchar* ccExSwitchMask_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
-varying lowp vec4 v_fragmentColor;
-varying mediump vec2 v_texCoord;
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
 uniform sampler2D u_texture;
 uniform sampler2D u_mask;
 

@@ -82,7 +82,8 @@ TEST_F(CCGLProgramTest, CompileFailureLogsTheSourceWithItsHeaderAndReturnsFalse)
     EXPECT_FALSE(ok);
     const std::string expectedSource =
         "Fennec: fennec: ERROR: Failed to compile shader:\n"
-        "precision mediump float;\n"
+        "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\nprecision highp sampler2D;\n"
+        "#else\nprecision mediump float;\n#endif\n"
         "uniform mat4 CC_PMatrix;\nuniform mat4 CC_MVMatrix;\nuniform mat4 CC_MVPMatrix;\n"
         "uniform vec4 CC_Time;\nuniform vec4 CC_SinTime;\nuniform vec4 CC_CosTime;\n"
         "uniform vec4 CC_Random01;\n//CC INCLUDES END\n\n"
@@ -100,17 +101,44 @@ TEST_F(CCGLProgramTest, CompileFailureLogsTheSourceWithItsHeaderAndReturnsFalse)
     program->release();
 }
 
-TEST_F(CCGLProgramTest, VertexShaderGetsTheHighPrecisionLine)
+TEST_F(CCGLProgramTest, VertexShaderGetsTheHighPrecisionLines)
 {
     CCGLProgram* program = new CCGLProgram();
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(program->initWithVertexShaderByteArray("void main() { nope }", kFragment));
     const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("Failed to compile shader:\nprecision highp float;\nuniform mat4 CC_PMatrix;"),
+    EXPECT_NE(log.find("Failed to compile shader:\nprecision highp float;\nprecision highp sampler2D;\n"
+                       "uniform mat4 CC_PMatrix;"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Failed to compile vertex shader"), std::string::npos);
     program->link();
+    program->release();
+}
+
+// A shader that names no precision computes in full floats: 1 + 1/4096 is 1 in half floats
+// (11 bits of mantissa), so the difference below is 0.5 at full precision and 0 at mediump
+// on a driver that lowers mediump to half floats (llvmpipe does).
+TEST_F(CCGLProgramTest, FragmentsThatNameNoPrecisionComputeInFullFloats)
+{
+    fennec_test::ScratchFramebuffer target(4, 4);
+    ASSERT_TRUE(target.complete());
+    CCGLProgram* program = build("attribute vec4 a_position;\nvoid main() { gl_Position = a_position; }",
+                                 "uniform float u_value;\n"
+                                 "void main() { gl_FragColor = vec4((u_value - 1.0) * 2048.0, 0.0, 0.0, 1.0); }");
+    ASSERT_NE(program->getProgram(), 0u);
+    program->use();
+    program->setUniformLocationWith1f(glGetUniformLocation(program->getProgram(), "u_value"), 1.0f + 1.0f / 4096.0f);
+    const GLfloat square[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glViewport(0, 0, 4, 4);
+    glDisable(GL_BLEND);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(kCCVertexAttrib_Position);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, square);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(kCCVertexAttrib_Position);
+    const uint8_t half[4] = {128, 0, 0, 255};
+    EXPECT_EQ(fennec_test::probePixel(target.read(), 4, 1, 1, half, 1), "");
     program->release();
 }
 
