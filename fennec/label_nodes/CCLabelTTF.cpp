@@ -185,7 +185,7 @@ bool CCLabelTTF::drawGlyphs()
         quads = flipped.data();
     }
     if (asBitmap &&
-        SpriteDrawBatch::add(getShaderProgram(), m_pGlyphPage->getName(), m_sBlendFunc, quads, count, &color)) {
+        SpriteDrawBatch::add(getShaderProgram(), m_pGlyphPage, m_sBlendFunc, quads, count, &color)) {
         return true;
     }
     keepOwnTexture();

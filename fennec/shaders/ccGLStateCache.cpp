@@ -159,6 +159,21 @@ void ccGLBlendFunc(GLenum sfactor, GLenum dfactor)
     setBlending(sfactor, dfactor);
 }
 
+bool ccGLSuspendBlendingForOpaqueDraw(void)
+{
+    // An opaque fragment's alpha is 1: the source factor is 1 and the destination's is 0.
+    if (s_eBlendingDest != GL_ONE_MINUS_SRC_ALPHA || (s_eBlendingSource != GL_ONE && s_eBlendingSource != GL_SRC_ALPHA)) {
+        return false;
+    }
+    glDisable(GL_BLEND);
+    return true;
+}
+
+void ccGLResumeBlending(void)
+{
+    glEnable(GL_BLEND);
+}
+
 void ccGLBindTexture2D(GLuint textureId)
 {
     ccGLBindTexture2DN(0, textureId);

@@ -64,6 +64,12 @@ void ccGLUseProgram(GLuint program);
 GLuint ccGLProgramInUse(void);
 void ccGLDeleteProgram(GLuint program);
 void ccGLBlendFunc(GLenum sfactor, GLenum dfactor);
+// For a draw whose every fragment is opaque: with the blending in effect source-over ((ONE or
+// SRC_ALPHA, ONE_MINUS_SRC_ALPHA)) the pixels are the same with blending off, and the renderer
+// then need not read the framebuffer. True when it switched blending off; the caller draws, then
+// calls ccGLResumeBlending.
+bool ccGLSuspendBlendingForOpaqueDraw(void);
+void ccGLResumeBlending(void);
 void ccSetProjectionMatrixDirty(void);
 void ccGLEnableVertexAttribs(unsigned int flags);
 void ccGLBindTexture2D(GLuint textureId);

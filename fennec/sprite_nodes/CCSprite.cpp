@@ -501,7 +501,7 @@ void CCSprite::draw()
     CCAssert(getShaderProgram(), "No shader program set for this node");
     // Drawn with the sprites before and after it when they share program, texture and blend
     // function.
-    if (SpriteDrawBatch::add(getShaderProgram(), m_pobTexture ? m_pobTexture->getName() : 0, m_sBlendFunc, m_sQuad)) {
+    if (SpriteDrawBatch::add(getShaderProgram(), m_pobTexture, m_sBlendFunc, m_sQuad)) {
         return;
     }
     ccGLEnable(m_eGLServerState);

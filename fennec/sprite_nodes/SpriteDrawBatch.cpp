@@ -8,6 +8,7 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "textures/CCQuadIndices.h"
+#include "textures/CCTexture2D.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -52,6 +53,7 @@ SpriteDrawBatch::SpriteDrawBatch()
 , m_uLimit(kMaxQuads)
 , m_pProgram(nullptr)
 , m_uTexture(0)
+, m_bOpaqueTexture(false)
 , m_tBlend{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}
 , m_bOpaqueWhite(false)
 , m_pCheckedProgram(nullptr)
@@ -95,20 +97,23 @@ bool SpriteDrawBatch::draws(CCGLProgram* program)
     return m_bCheckedProgramDraws;
 }
 
-bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+bool SpriteDrawBatch::add(CCGLProgram* program, CCTexture2D* texture, const ccBlendFunc& blend,
                           const ccV3F_C4B_T2F_Quad& quad)
 {
     return add(program, texture, blend, &quad, 1, nullptr);
 }
 
-bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+bool SpriteDrawBatch::add(CCGLProgram* program, CCTexture2D* texture, const ccBlendFunc& blend,
                           const ccV3F_C4B_T2F_Quad* quads, size_t count, const ccColor4B* color)
 {
     SpriteDrawBatch& batch = shared();
     if (!batch.m_bEnabled || !batch.draws(program)) {
         return false;
     }
-    if (batch.m_uQuads != 0 && (program != batch.m_pProgram || texture != batch.m_uTexture ||
+    const GLuint name = texture ? texture->getName() : 0;
+    const bool opaqueTexture = texture != nullptr && texture->isOpaque();
+    if (batch.m_uQuads != 0 && (program != batch.m_pProgram || name != batch.m_uTexture ||
+                                opaqueTexture != batch.m_bOpaqueTexture ||
                                 blend.src != batch.m_tBlend.src || blend.dst != batch.m_tBlend.dst)) {
         ccGLFlushPendingDraws();
     }
@@ -131,7 +136,8 @@ bool SpriteDrawBatch::add(CCGLProgram* program, GLuint texture, const ccBlendFun
             // No more than 16-bit indices reach, nor than the frame's part takes.
             batch.m_uLimit = std::min(kMaxQuads, ccGLQuadsLeftInPart());
             batch.m_pProgram = program;
-            batch.m_uTexture = texture;
+            batch.m_uTexture = name;
+            batch.m_bOpaqueTexture = opaqueTexture;
             batch.m_tBlend = blend;
             batch.m_bOpaqueWhite = true;
             ccGLSetPendingDraws(&SpriteDrawBatch::flush);
@@ -193,6 +199,8 @@ void SpriteDrawBatch::draw()
     program->setUniformLocationWithMatrix4fv(program->getUniformLocationForBuiltin(kCCUniformMVPMatrix), identity.mat,
                                              1);
     ccGLBlendFunc(m_tBlend.src, m_tBlend.dst);
+    // The plain program's fragments are the texels: an opaque texture's need no blending.
+    const bool unblended = program != m_pProgram && m_bOpaqueTexture && ccGLSuspendBlendingForOpaqueDraw();
     ccGLBindTexture2D(m_uTexture);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
 
@@ -206,6 +214,9 @@ void SpriteDrawBatch::draw()
                           base + offsetof(Vertex, texCoords));
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(Vertex, color));
     glDrawElements(GL_TRIANGLES, GLsizei(quads) * 6, GL_UNSIGNED_SHORT, m_indices.data());
+    if (unblended) {
+        ccGLResumeBlending();
+    }
     CHECK_GL_ERROR_DRAW();
     g_uNumberOfDraws++;
     ccGLDrewQuads(quads);

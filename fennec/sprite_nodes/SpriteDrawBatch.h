@@ -13,6 +13,7 @@
 NS_FN_BEGIN
 
 class CCGLProgram;
+class CCTexture2D;
 
 class SpriteDrawBatch
 {
@@ -20,10 +21,11 @@ public:
     // Adds the quad (in the sprite's own space) as drawn with the current projection and
     // model-view matrices. False when the program is not one the batch draws: the caller draws
     // the sprite itself.
-    static bool add(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend, const ccV3F_C4B_T2F_Quad& quad);
+    static bool add(CCGLProgram* program, CCTexture2D* texture, const ccBlendFunc& blend,
+                    const ccV3F_C4B_T2F_Quad& quad);
     // The same for `count` quads drawn with one matrix; each vertex takes `color` where given.
-    static bool add(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend, const ccV3F_C4B_T2F_Quad* quads,
-                    size_t count, const ccColor4B* color);
+    static bool add(CCGLProgram* program, CCTexture2D* texture, const ccBlendFunc& blend,
+                    const ccV3F_C4B_T2F_Quad* quads, size_t count, const ccColor4B* color);
     // Draws what is held back (the GL state cache does this before any other GL work).
     static void flush();
     // Sprites are batched unless switched off (tests compare both ways of drawing).
@@ -49,8 +51,11 @@ private:
     unsigned int m_uLimit;  // the quads this batch may take before it is drawn
     CCGLProgram* m_pProgram;
     GLuint m_uTexture;
+    // Every texel of the texture opaque (CCTexture2D::isOpaque).
+    bool m_bOpaqueTexture;
     ccBlendFunc m_tBlend;
-    // Every vertex of the batch opaque white: drawn with the plain textured program.
+    // Every vertex of the batch opaque white: drawn with the plain textured program, and
+    // without blending when the texture is opaque too.
     bool m_bOpaqueWhite;
     // The last program asked about (retained, so that its address names it) and the answer.
     CCGLProgram* m_pCheckedProgram;

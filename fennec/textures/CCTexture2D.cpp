@@ -42,6 +42,35 @@ bool uploadFormatFor(CCTexture2DPixelFormat pixelFormat, UploadFormat* upload)
     }
 }
 
+// Whether every one of `count` texels has full alpha: formats without alpha always; RGBA8888
+// pixels looked at (stopping in the first block of 256 that has a transparent one); no other
+// format is looked at.
+bool texelsOpaque(const void* data, CCTexture2DPixelFormat pixelFormat, size_t count)
+{
+    switch (pixelFormat) {
+    case kCCTexture2DPixelFormat_RGB888:
+    case kCCTexture2DPixelFormat_RGB565:
+    case kCCTexture2DPixelFormat_I8:
+        return true;
+    case kCCTexture2DPixelFormat_RGBA8888:
+        break;
+    default:
+        return false;
+    }
+    if (data == nullptr) {
+        return false;
+    }
+    const unsigned char* alpha = static_cast<const unsigned char*>(data) + 3;
+    unsigned char all = 0xFF;
+    for (size_t i = 0; i < count; ++i) {
+        all &= alpha[i * 4];
+        if ((i & 255) == 255 && all != 0xFF) {
+            return false;
+        }
+    }
+    return all == 0xFF;
+}
+
 bool isPowerOfTwo(unsigned int value)
 {
     return value == ccNextPOT(value);
@@ -72,6 +101,7 @@ CCTexture2D::CCTexture2D()
     , m_tContentSize(CCSizeZero)
     , m_bHasPremultipliedAlpha(false)
     , m_bHasMipmaps(false)
+    , m_bOpaque(false)
     , m_pShaderProgram(nullptr)
     , m_bIsStringTexture(false)
 {
@@ -136,6 +166,7 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     m_fMaxT = pixelsHigh != 0 ? contentSize.height / float(pixelsHigh) : 0.0f;
     m_bHasPremultipliedAlpha = false;
     m_bHasMipmaps = false;
+    m_bOpaque = texelsOpaque(data, pixelFormat, size_t(pixelsWide) * pixelsHigh);
     m_bIsStringTexture = false;
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
     return true;
@@ -232,6 +263,7 @@ void CCTexture2D::takeOverLoadedTexture(GLuint name, unsigned int pixelsWide, un
     m_uPixelsHigh = pixelsHigh;
     m_tContentSize = CCSizeMake(float(pixelsWide), float(pixelsHigh));
     m_bHasPremultipliedAlpha = premultipliedAlpha;
+    m_bOpaque = false;
     m_bIsStringTexture = false;
 }
 

@@ -92,6 +92,9 @@ public:
     const CCSize& getContentSizeInPixels() { return m_tContentSize; }
     bool hasPremultipliedAlpha() { return m_bHasPremultipliedAlpha; }
     bool hasMipmaps() { return m_bHasMipmaps; }
+    // Whether every texel has full alpha, as known from the pixels the texture was made with:
+    // always for formats without alpha; false when its pixels were given later or not at all.
+    bool isOpaque() const { return m_bOpaque; }
 
 private:
     // Label text pages are made as premultiplied RGBA8888 storage of their own size.
@@ -119,6 +122,7 @@ private:
     CCSize m_tContentSize;
     bool m_bHasPremultipliedAlpha;
     bool m_bHasMipmaps;
+    bool m_bOpaque;
     CCGLProgram* m_pShaderProgram;
     bool m_bIsStringTexture;
 };

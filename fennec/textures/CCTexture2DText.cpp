@@ -214,6 +214,7 @@ bool CCTexture2D::storeStringPixels(const unsigned char* rgba, unsigned int widt
     ccGLBindTexture2D(m_uName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, ccTextureUnpackAlignment(size_t(width) * 4));
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    m_bOpaque = false;
 
     // Texels beyond the content are transparent: clear what the earlier text drew beyond the
     // new one, or filtering at the edge would show it.
@@ -251,6 +252,7 @@ void CCTexture2D::makeEmpty()
         m_uName = 0;
     }
     m_uPixelsWide = m_uPixelsHigh = 0;
+    m_bOpaque = false;
     m_tContentSize = CCSizeZero;
     m_fMaxS = m_fMaxT = 0.0f;
 }

@@ -319,7 +319,7 @@ void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned in
     memset(&m_pQuads[index], 0, sizeof(ccV3F_C4B_T2F_Quad) * amount);
 }
 
-void CCTextureAtlas::useProgramForOpaqueWhite(const unsigned int* runs, unsigned int runCount)
+bool CCTextureAtlas::useProgramForOpaqueWhite(const unsigned int* runs, unsigned int runCount)
 {
     // The drawer has put its program in use with the matrices set; quads all opaque white are
     // drawn the same by the plain textured program with less work, when the drawer's is the
@@ -327,15 +327,17 @@ void CCTextureAtlas::useProgramForOpaqueWhite(const unsigned int* runs, unsigned
     CCShaderCache* cache = CCShaderCache::sharedShaderCache();
     CCGLProgram* plain = cache ? cache->programForOpaqueWhite(ccGLProgramInUse()) : nullptr;
     if (plain == nullptr) {
-        return;
+        return false;
     }
     for (unsigned int r = 0; r < runCount; ++r) {
         if (!quadsOpaqueWhite(m_pQuads + runs[2 * r], runs[2 * r + 1] - runs[2 * r])) {
-            return;
+            return false;
         }
     }
     plain->use();
     plain->setUniformsForBuiltins();
+    // The plain program's fragments are the texels.
+    return m_pTexture != nullptr && m_pTexture->isOpaque() && ccGLSuspendBlendingForOpaqueDraw();
 }
 
 void CCTextureAtlas::bindForDrawing()
@@ -379,7 +381,7 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     }
     const unsigned int end = start + n;
     const unsigned int run[2] = {start, end};
-    useProgramForOpaqueWhite(run, 1);
+    const bool unblended = useProgramForOpaqueWhite(run, 1);
     bindForDrawing();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
     // A large draw goes to GL in the frame's parts (see ccGLQuadsLeftInPart).
@@ -392,6 +394,9 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     }
     // Drawers that hand GL their indices from memory expect no element buffer bound.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (unblended) {
+        ccGLResumeBlending();
+    }
     finishDrawing();
 }
 
@@ -412,7 +417,7 @@ void CCTextureAtlas::drawQuadRuns(const unsigned int* runs, unsigned int runCoun
     }
     // Each run is a stretch of the index buffer: drawn from there, it needs no indices of its
     // own, and the renderer shades only the run's vertices.
-    useProgramForOpaqueWhite(runs, runCount);
+    const bool unblended = useProgramForOpaqueWhite(runs, runCount);
     bindForDrawing();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uIndexBuffer);
     for (unsigned int r = 0; r < runCount; ++r) {
@@ -424,6 +429,9 @@ void CCTextureAtlas::drawQuadRuns(const unsigned int* runs, unsigned int runCoun
         }
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (unblended) {
+        ccGLResumeBlending();
+    }
     finishDrawing();
 }
 

@@ -63,8 +63,10 @@ private:
     // pattern's memory could not be had.
     bool setupIndexBuffer();
     // Puts the plain textured program in use in place of the built-in textured, coloured one
-    // when every quad of the runs (first, end pairs) is opaque white.
-    void useProgramForOpaqueWhite(const unsigned int* runs, unsigned int runCount);
+    // when every quad of the runs (first, end pairs) is opaque white; when the texture is
+    // opaque too, switches off a source-over blending for the draw. True when it did: the
+    // caller calls ccGLResumeBlending once it has drawn.
+    bool useProgramForOpaqueWhite(const unsigned int* runs, unsigned int runCount);
     // Binds the texture, the quads as the vertex arrays and the index buffer.
     void bindForDrawing();
     void finishDrawing();

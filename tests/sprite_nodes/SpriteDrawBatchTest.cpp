@@ -360,8 +360,10 @@ TEST_F(SpriteDrawBatchTest, AFrameGoesToGLInGrowingPartsOnlyWhereThePresentWaits
 }
 
 // Quads whose every vertex is opaque white are drawn with the plain textured program (a texel
-// times white is the texel), by the run of stand-alone sprites and by a batch node alike; the
-// pixels are those of the textured, coloured program. A run holding one tinted quad keeps it.
+// times white is the texel), by the run of stand-alone sprites and by a batch node alike, and
+// without blending where the texture is opaque; the pixels are those of the textured, coloured
+// program, blended. A run holding one tinted quad keeps both; a texture with one transparent
+// texel keeps the blending.
 TEST_F(SpriteDrawBatchTest, OpaqueWhiteQuadsDrawWithThePlainProgramAndTheSamePixels)
 {
     const Textures textures;
@@ -377,13 +379,22 @@ TEST_F(SpriteDrawBatchTest, OpaqueWhiteQuadsDrawWithThePlainProgramAndTheSamePix
     ASSERT_TRUE(copy->link());
     copy->updateUniforms();
 
-    // White sprites turned, scaled and off whole pixels; `tint` tints the fourth of each kind.
-    auto build = [&](CCGLProgram* program, bool tint) {
+    // The blue pattern with one texel half transparent.
+    std::vector<unsigned char> texels(8 * 8 * 4, 200);
+    texels[4 * 27 + 3] = 128;
+    CCTexture2D* translucent = new CCTexture2D();
+    translucent->initWithData(texels.data(), kCCTexture2DPixelFormat_RGBA8888, 8, 8, CCSizeMake(8, 8));
+    ASSERT_TRUE(textures.red->isOpaque());
+    ASSERT_FALSE(translucent->isOpaque());
+
+    // White sprites turned, scaled and off whole pixels, overlapping; `tint` tints the fourth of
+    // each kind.
+    auto build = [&](CCGLProgram* program, bool tint, CCTexture2D* batchTexture) {
         CCNode* root = CCNode::create();
-        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(textures.green);
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(batchTexture);
         for (int i = 0; i < 6; ++i) {
             CCSprite* alone = sprite(textures.red, 6.5f + 10.25f * i, 14.3f, 1.0f + 0.25f * i, 15.0f * i);
-            CCSprite* batched = sprite(textures.green, 7.25f + 9.5f * i, 40.6f, 1.5f - 0.125f * i, -20.0f * i);
+            CCSprite* batched = sprite(batchTexture, 7.25f + 9.5f * i, 40.6f, 1.5f - 0.125f * i, -20.0f * i);
             if (tint && i == 3) {
                 alone->setOpacity(254);
                 batched->setColor(ccc3(255, 255, 128));
@@ -407,30 +418,41 @@ TEST_F(SpriteDrawBatchTest, OpaqueWhiteQuadsDrawWithThePlainProgramAndTheSamePix
     struct Frame {
         std::vector<uint8_t> pixels;
         std::vector<unsigned> programs;
+        std::vector<bool> blending;
     };
-    auto frame = [&](CCGLProgram* program, bool tint) {
-        CCNode* content = build(program, tint);
+    auto frame = [&](CCGLProgram* program, bool tint, CCTexture2D* batchTexture) {
+        CCNode* content = build(program, tint, batchTexture);
         resetGLCallCounts();
+        recordBlending(true);
         Frame f;
         f.pixels = drawFrame(content);
+        recordBlending(false);
         f.programs = glCallCounts().elementPrograms;
+        f.blending = glCallCounts().elementBlending;
         return f;
     };
 
-    const Frame white = frame(nullptr, false);
-    EXPECT_EQ(white.programs, (std::vector<unsigned>{plain, plain})) << "the sprites' run, the batch node";
-    const Frame own = frame(copy, false);
-    // (Sprites not batched draw strips, not elements.)
-    EXPECT_EQ(own.programs, std::vector<unsigned>{copy->getProgram()}) << "the batch node";
-    int lit = 0;
-    for (size_t i = 0; i < own.pixels.size(); i += 4) {
-        lit += own.pixels[i] + own.pixels[i + 1] + own.pixels[i + 2] != 0;
-    }
-    EXPECT_GT(lit, 300);
-    EXPECT_TRUE(white.pixels == own.pixels);
+    for (CCTexture2D* batchTexture : {textures.green, translucent}) {
+        const bool opaque = batchTexture == textures.green;
+        const Frame white = frame(nullptr, false, batchTexture);
+        EXPECT_EQ(white.programs, (std::vector<unsigned>{plain, plain})) << "the sprites' run, the batch node";
+        EXPECT_EQ(white.blending, (std::vector<bool>{false, !opaque}));
+        const Frame own = frame(copy, false, batchTexture);
+        // (Sprites not batched draw strips, not elements.)
+        EXPECT_EQ(own.programs, std::vector<unsigned>{copy->getProgram()}) << "the batch node";
+        EXPECT_EQ(own.blending, std::vector<bool>{true});
+        int lit = 0;
+        for (size_t i = 0; i < own.pixels.size(); i += 4) {
+            lit += own.pixels[i] + own.pixels[i + 1] + own.pixels[i + 2] != 0;
+        }
+        EXPECT_GT(lit, 300);
+        EXPECT_TRUE(white.pixels == own.pixels) << (opaque ? "opaque" : "translucent");
 
-    const Frame tinted = frame(nullptr, true);
-    EXPECT_EQ(tinted.programs, (std::vector<unsigned>{coloured, coloured}));
+        const Frame tinted = frame(nullptr, true, batchTexture);
+        EXPECT_EQ(tinted.programs, (std::vector<unsigned>{coloured, coloured}));
+        EXPECT_EQ(tinted.blending, (std::vector<bool>{true, true}));
+    }
+    translucent->release();
     copy->release();
 }
 

@@ -13,6 +13,7 @@ GLCallCounts s_counts;
 // The program last put in use through glUseProgram.
 unsigned s_programInUse = 0;
 bool s_bRecordDraws = false;
+bool s_bRecordBlending = false;
 std::vector<DrawRecord> s_draws;
 
 // Reads the positions GL is about to draw from a client-side array of two floats per vertex.
@@ -74,6 +75,11 @@ void recordDraws(bool on)
     s_bRecordDraws = on;
 }
 
+void recordBlending(bool on)
+{
+    s_bRecordBlending = on;
+}
+
 std::vector<DrawRecord>& drawRecords()
 {
     return s_draws;
@@ -94,6 +100,7 @@ using fennec_test::driverFunction;
 using fennec_test::s_counts;
 using fennec_test::s_programInUse;
 using fennec_test::s_bRecordDraws;
+using fennec_test::s_bRecordBlending;
 using fennec_test::recordDraw;
 
 #define FORWARD(name, type, ...)                                     \
@@ -206,6 +213,9 @@ GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum ty
     ++s_counts.drawElements;
     s_counts.elementCounts.push_back(count);
     s_counts.elementPrograms.push_back(s_programInUse);
+    if (s_bRecordBlending) {
+        s_counts.elementBlending.push_back(glIsEnabled(GL_BLEND) == GL_TRUE);
+    }
     FORWARD(glDrawElements, PFNGLDRAWELEMENTSPROC, mode, count, type, indices);
 }
 

@@ -34,9 +34,11 @@ struct GLCallCounts
     int uniform = 0;
     int drawArrays = 0;
     int drawElements = 0;
-    // The index count of each glDrawElements call, in order, and the program it drew with.
+    // The index count of each glDrawElements call, in order, the program it drew with and
+    // (while recordBlending is on) whether blending was on.
     std::vector<int> elementCounts;
     std::vector<unsigned> elementPrograms;
+    std::vector<bool> elementBlending;
     // Work handed on to the driver (glFlush).
     int flush = 0;
     // Buffer uploads: whole buffers (re)allocated with data, and ranges replaced.
@@ -58,6 +60,9 @@ struct GLCallCounts
 // While on, every glDrawArrays call is kept in drawRecords() (reset by resetGLCallCounts).
 void recordDraws(bool on);
 std::vector<DrawRecord>& drawRecords();
+// While on, each glDrawElements call asks GL whether blending is on (a call a recording command
+// stream waits for) and keeps the answer in elementBlending.
+void recordBlending(bool on);
 
 // The counts since the last reset.
 GLCallCounts& glCallCounts();

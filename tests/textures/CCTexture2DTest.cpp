@@ -260,6 +260,53 @@ int texelsAmiss(CCTexture2D* texture, CCTexture2D* expected)
 
 }  // namespace
 
+// Opaque textures are drawn without blending where the quads are opaque white: whether every
+// texel has full alpha is known from the pixels given, and never guessed.
+TEST_F(CCTexture2DTest, OpacityIsKnownFromThePixelsGiven)
+{
+    // 300 texels: one transparent texel past the first block of 256 must still be found.
+    const unsigned wide = 20, high = 15;
+    std::vector<unsigned char> opaque(wide * high * 4, 0xFF);
+    std::vector<unsigned char> lastTexel = opaque;
+    lastTexel.back() = 0xFE;
+    std::vector<unsigned char> firstTexel = opaque;
+    firstTexel[3] = 0;
+    const struct {
+        const char* what;
+        const void* data;
+        CCTexture2DPixelFormat format;
+        bool opaque;
+    } cases[] = {
+        {"RGBA8888, every alpha 255", opaque.data(), kCCTexture2DPixelFormat_RGBA8888, true},
+        {"RGBA8888, the last texel 254", lastTexel.data(), kCCTexture2DPixelFormat_RGBA8888, false},
+        {"RGBA8888, the first texel 0", firstTexel.data(), kCCTexture2DPixelFormat_RGBA8888, false},
+        {"RGBA8888 without pixels", nullptr, kCCTexture2DPixelFormat_RGBA8888, false},
+        {"RGB888", opaque.data(), kCCTexture2DPixelFormat_RGB888, true},
+        {"RGB565 without pixels (alpha is always 1)", nullptr, kCCTexture2DPixelFormat_RGB565, true},
+        {"A8, every alpha 255 (not looked at)", opaque.data(), kCCTexture2DPixelFormat_A8, false},
+        {"RGBA4444 (not looked at)", opaque.data(), kCCTexture2DPixelFormat_RGBA4444, false},
+    };
+    for (const auto& c : cases) {
+        TextureHolder texture;
+        ASSERT_TRUE(texture->initWithData(c.data, c.format, wide, high, CCSizeMake(wide, high))) << c.what;
+        EXPECT_EQ(texture->isOpaque(), c.opaque) << c.what;
+    }
+
+    // Initialised again with other pixels, and given text in place: known again, or not opaque.
+    TextureHolder texture;
+    ASSERT_TRUE(texture->initWithData(opaque.data(), kCCTexture2DPixelFormat_RGBA8888, wide, high,
+                                      CCSizeMake(wide, high)));
+    ASSERT_TRUE(texture->initWithData(lastTexel.data(), kCCTexture2DPixelFormat_RGBA8888, wide, high,
+                                      CCSizeMake(wide, high)));
+    EXPECT_FALSE(texture->isOpaque());
+    ccFontDefinition def = textAt(20);
+    TextureHolder text;
+    ASSERT_TRUE(text->initWithString("Wide old text", &def));
+    EXPECT_FALSE(text->isOpaque());
+    ASSERT_TRUE(text->updateWithString("ok", &def));
+    EXPECT_FALSE(text->isOpaque());
+}
+
 TEST_F(CCTexture2DTest, StringTexturesTakeNewTextInPlaceAndClearWhatTheOldLeft)
 {
     ccFontDefinition def = textAt(20);
