@@ -162,7 +162,9 @@ void ccGLBlendFunc(GLenum sfactor, GLenum dfactor)
 bool ccGLSuspendBlendingForOpaqueDraw(void)
 {
     // An opaque fragment's alpha is 1: the source factor is 1 and the destination's is 0.
-    if (s_eBlendingDest != GL_ONE_MINUS_SRC_ALPHA || (s_eBlendingSource != GL_ONE && s_eBlendingSource != GL_SRC_ALPHA)) {
+    const bool sourceOver = s_eBlendingDest == GL_ONE_MINUS_SRC_ALPHA &&
+                            (s_eBlendingSource == GL_ONE || s_eBlendingSource == GL_SRC_ALPHA);
+    if (!sourceOver) {
         return false;
     }
     glDisable(GL_BLEND);
