@@ -22,7 +22,7 @@ namespace {
 // built-in sources name no precision of their own. A driver that runs mediump and lowp in
 // half floats (llvmpipe, on processors that convert them in hardware) pays a conversion for
 // every value that crosses between the two, which costs more than it saves: 10,000 blended
-// particles take 7 % fewer instructions a frame at full precision. On a fragment unit
+// particles take 5 % fewer instructions a frame at full precision. On a fragment unit
 // without highp the fragment default stays mediump.
 const GLchar* const kVertexPrecision = "precision highp float;\nprecision highp sampler2D;\n";
 const GLchar* const kFragmentPrecision = "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
