@@ -1,5 +1,5 @@
-// One OpenGL ES 2.0 program made from a vertex and a fragment shader. Every source gets a
-// precision line and the header of built-in uniforms in front of it; attribute names are
+// One OpenGL ES 2.0 program made from a vertex and a fragment shader. Every source gets the
+// default precisions and the header of built-in uniforms in front of it; attribute names are
 // bound to fixed indices before linking; uniform values are cached by location so that
 // setting an unchanged value costs no GL call.
 #ifndef FENNEC_SHADERS_CCGLPROGRAM_H

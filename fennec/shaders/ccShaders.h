@@ -1,5 +1,5 @@
-// The GLSL ES 1.00 sources of the built-in programs. The precision line and the built-in
-// uniform header are put in front of each by CCGLProgram.
+// The GLSL ES 1.00 sources of the built-in programs. CCGLProgram puts the default precisions
+// and the built-in uniform header in front of each; the sources name no precision of their own.
 #ifndef FENNEC_SHADERS_CCSHADERS_H
 #define FENNEC_SHADERS_CCSHADERS_H
 

@@ -196,6 +196,45 @@ TEST_F(ccGLStateCacheTest, EnableVertexAttribsUnbindsAnObjectThenSwitchesOnlyCha
     glDeleteVertexArrays(1, &vao);
 }
 
+TEST_F(ccGLStateCacheTest, BlendingIsSuspendedForOpaqueDrawsOnlyUnderSourceOver)
+{
+    struct Case {
+        GLenum source, destination;
+        bool suspended;
+    };
+    const Case cases[] = {
+        {GL_ONE, GL_ONE_MINUS_SRC_ALPHA, true},
+        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, true},
+        {GL_SRC_ALPHA, GL_ONE, false},
+        {GL_ONE, GL_ONE, false},
+        {GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, false},
+        {GL_ONE, GL_ZERO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.source << ", " << c.destination);
+        ccGLBlendFunc(c.source, c.destination);
+        const bool enabled = glIsEnabled(GL_BLEND) == GL_TRUE;
+        resetGLCallCounts();
+        ASSERT_EQ(ccGLSuspendBlendingForOpaqueDraw(), c.suspended);
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, enabled && !c.suspended);
+        if (c.suspended) {
+            ccGLResumeBlending();
+            EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        }
+        EXPECT_EQ(glCallCounts().blendFunc, 0);
+        // The cache still holds the function: asking for it again reaches no GL call.
+        resetGLCallCounts();
+        ccGLBlendFunc(c.source, c.destination);
+        EXPECT_EQ(glCallCounts().stateCalls(), 0);
+    }
+
+    // A cache that no longer knows the function never switches blending off.
+    ccGLInvalidateStateCache();
+    glEnable(GL_BLEND);
+    EXPECT_FALSE(ccGLSuspendBlendingForOpaqueDraw());
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+}
+
 TEST_F(ccGLStateCacheTest, AfterInvalidateEveryFirstRequestReachesGL)
 {
     GLuint texture = 0;
