@@ -11,10 +11,11 @@
 #   bench/fill/instructions.sh [-w sprites|particles] [-p PLAYER] [-m headless,window]
 #                              [-k es2,gl,fennec,love] [-j JOBS]
 #
-# COUNT and SIZE as for run.sh; FIRST (default 66: the particles' emitter is full after 60)
-# the frames of the shorter run. -j runs that many under callgrind at once (default 4): the
-# counts do not depend on the load. Environment variables reach every run (LP_PERF=..., for
-# one).
+# COUNT and SIZE as for run.sh; MOVE=yes has the sprites move as in the side-by-side
+# bunnymark (default no: still; the raw programs' sprites are still either way); FIRST
+# (default 66: the particles' emitter is full after 60) the frames of the shorter run. -j runs
+# that many under callgrind at once (default 4): the counts do not depend on the load.
+# Environment variables reach every run (LP_PERF=..., for one).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bench="$(dirname "$here")"
@@ -40,6 +41,11 @@ esac
 count="${COUNT:-10000}"
 size="${SIZE:-32}"
 first="${FIRST:-66}"
+move="${MOVE:-no}"
+case "$move" in
+    yes|no) ;;
+    *) echo "instructions.sh: MOVE is yes or no, not '$move'" >&2; exit 2 ;;
+esac
 floor="${FLOOR:-$(dirname "$player")/../fennec_bench_fill_floor}"
 [ -x "$player" ] || { echo "instructions.sh: no player at $player" >&2; exit 2; }
 [ -x "$floor" ] || { echo "instructions.sh: no fill floor at $floor (build it, or set FLOOR)" >&2; exit 2; }
@@ -54,9 +60,9 @@ if [ "$workload" = sprites ]; then
     cp -r "$bench/bunnymark/game" "$work/game"
     cp -r "$bench/bunnymark/peer" "$work/peer"
     python3 "$bench/bunnymark/make_images.py" "$work/game"
-    printf "count %s\nsize %s\nmode batch\nmove no\n" "$count" "$size" > "$work/game/bunnymark.txt"
+    printf "count %s\nsize %s\nmode batch\nmove %s\n" "$count" "$size" "$move" > "$work/game/bunnymark.txt"
     floor_scene=(--scene sprites --size "$size")
-    picture="$count sprites of $size pixels, not moving"
+    picture="$count sprites of $size pixels, $([ "$move" = yes ] && echo moving || echo "not moving")"
 else
     cp -r "$bench/sidebyside/particles/game" "$work/game"
     cp -r "$bench/sidebyside/particles/peer" "$work/peer"
@@ -98,7 +104,7 @@ command_for() {
             # The particles' peer ends 10 frames after its warm-up when given no seconds; the
             # bunnymark's times FRAMES frames after 30.
             if [ "$workload" = sprites ]; then
-                command=(love "$work/peer" "$count" "$size" $((frames - 30)) 30 0 no)
+                command=(love "$work/peer" "$count" "$size" $((frames - 30)) 30 0 "$move")
             else
                 command=(love "$work/peer" "$count" $((frames - 10)) 0)
             fi ;;
