@@ -25,7 +25,9 @@
 //
 // --precision is the fragment shader's default for floats and samplers on ES 2.0 (highp by
 // default: llvmpipe runs mediump and lowp in half floats, and converting costs more than it
-// saves). es2 is an OpenGL ES 2.0 context, gl a desktop OpenGL 3.3 core one. sdl makes it through
+// saves).
+//
+// es2 is an OpenGL ES 2.0 context, gl a desktop OpenGL 3.3 core one. sdl makes it through
 // SDL2 with a 960x640 window (under Xvfb, or SDL's offscreen driver: an EGL pbuffer);
 // surfaceless through EGL on Mesa's surfaceless platform, which has no default framebuffer.
 // default draws into the context's own framebuffer (default-ds: one with 24 bits of depth
