@@ -192,8 +192,8 @@ void CCGridBase::setActive(bool bActive)
 void CCGridBase::set2DProjection()
 {
     const CCSize size = CCDirector::sharedDirector()->getWinSizeInPixels();
-    ccGLFlushPendingDraws();
-    glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+    // The grid's texture may be larger than the window: the viewport keeps no guard band.
+    ccGLViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), false);
 
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLLoadIdentity();

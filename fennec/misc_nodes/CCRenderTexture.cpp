@@ -224,7 +224,9 @@ void CCRenderTexture::begin()
     const CCSize winSize = director->getWinSizeInPixels();
     const float widthRatio = winSize.width / texSize.width;
     const float heightRatio = winSize.height / texSize.height;
-    glViewport(0, 0, GLsizei(texSize.width), GLsizei(texSize.height));
+    ccGLViewport(0, 0, GLsizei(texSize.width), GLsizei(texSize.height),
+                 m_pTexture->getPixelsWide() == unsigned(texSize.width) &&
+                     m_pTexture->getPixelsHigh() == unsigned(texSize.height));
     kmMat4 orthoMatrix;
     kmMat4OrthographicProjection(&orthoMatrix, -1.0f / widthRatio, 1.0f / widthRatio, -1.0f / heightRatio,
                                  1.0f / heightRatio, -1, 1);
@@ -232,6 +234,7 @@ void CCRenderTexture::begin()
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
+    ccGLPushOffscreenTarget();
 
     // Some tiled GPUs keep the framebuffer's previous contents unless it is cleared; clearing a
     // scratch attachment drops them without clearing the texture.
@@ -297,6 +300,7 @@ void CCRenderTexture::end()
 {
     ccGLFlushPendingDraws();
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_nOldFBO));
+    ccGLPopOffscreenTarget();
     CCDirector::sharedDirector()->setViewport();
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPopMatrix();

@@ -205,8 +205,11 @@ void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 {
     int box[4];
     pointsToPixels(x, y, w, h, box);
-    ccGLFlushPendingDraws();
-    glViewport(box[0], box[1], box[2], box[3]);
+    // The box takes in the whole framebuffer when it covers the frame (a letterboxed picture's
+    // bars are not its to draw into) and no render texture is bound over the view's.
+    const bool whole = box[0] <= 0 && box[1] <= 0 && float(box[0] + box[2]) >= m_obScreenSize.width &&
+                       float(box[1] + box[3]) >= m_obScreenSize.height && !ccGLDrawingOffscreen();
+    ccGLViewport(box[0], box[1], box[2], box[3], whole);
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)

@@ -57,7 +57,8 @@ void deleteShader(GLuint& shader)
 } // namespace
 
 CCGLProgram::CCGLProgram()
-    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false), m_bSavedBinaryPending(false)
+    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false), m_bGuardBand(false),
+      m_bSavedBinaryPending(false)
 {
     memset(m_uUniforms, 0, sizeof(m_uUniforms));
 }
@@ -224,6 +225,7 @@ void CCGLProgram::updateUniforms()
 void CCGLProgram::use()
 {
     ccGLUseProgram(m_uProgram);
+    ccGLUseGuardBand(m_bGuardBand);
 }
 
 bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes)
@@ -299,6 +301,9 @@ void CCGLProgram::setUniformsForBuiltins()
     kmMat4 matrixMVP;
     kmGLGetMatrix(KM_GL_PROJECTION, &matrixP);
     kmGLGetMatrix(KM_GL_MODELVIEW, &matrixMV);
+    if (m_bGuardBand) {
+        ccGLScaleToGuardBand(matrixP.mat);
+    }
     kmMat4Multiply(&matrixMVP, &matrixP, &matrixMV);
 
     setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformPMatrix], matrixP.mat, 1);

@@ -80,10 +80,18 @@ public:
     bool link();
     // Looks up the built-in uniforms and points "CC_Texture0" at texture unit 0.
     void updateUniforms();
+    // Puts the program in use, with the viewport it draws through (see ccGLViewport).
     void use();
     // Sends the projection, model-view and their product (and time and random values when
-    // the program declares them) through the value cache.
+    // the program declares them) through the value cache. For a program that draws through
+    // the guard band, the projection sent has clip-space x and y scaled to the viewport's.
     void setUniformsForBuiltins();
+    // Whether the program draws through the viewport's guard band: the engine's own programs
+    // of triangles, whose vertex stage is gl_Position = CC_MVPMatrix * a_position. Never a
+    // game's (its vertex stage may use clip space its own way), nor one that draws points or
+    // lines (GL drops a point whose centre is outside the exact viewport).
+    void setDrawsThroughGuardBand(bool draws) { m_bGuardBand = draws; }
+    bool drawsThroughGuardBand() const { return m_bGuardBand; }
 
     // False (and nothing to send) when the location is -1 or holds these bytes already.
     bool updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes);
@@ -117,6 +125,7 @@ private:
     // Location -> bytes last sent; each location keeps the size of its first value.
     std::unordered_map<GLint, std::vector<unsigned char>> m_tUniformValues;
     bool m_bUsesTime;
+    bool m_bGuardBand;
     // Where the linked program is saved for the next run (empty: not saved), the attributes
     // bound for the link and, while a saved program waits for link(), it and the sources to
     // compile should the driver refuse it.

@@ -132,6 +132,9 @@ void CCShaderCache::loadDefaultShader(CCGLProgram* program, int type)
     }
     program->link();
     program->updateUniforms();
+    // Every built-in vertex stage is the combined matrix times the position; the one for
+    // points and lines keeps the exact viewport.
+    program->setDrawsThroughGuardBand(strcmp(recipe.key, kCCShader_Position_uColor) != 0);
     CHECK_GL_ERROR_DEBUG();
 }
 

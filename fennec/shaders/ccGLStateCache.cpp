@@ -34,6 +34,17 @@ bool s_bFrameParts = false;
 unsigned int s_uPartQuads = kCCFirstFramePartQuads;  // the current part's size
 unsigned int s_uQuadsInPart = 0;
 
+// The viewport as set through the cache (none since the last reset: GL's is left as it is),
+// whether it may have a guard band, whether the program in use wants one, and which of the
+// two GL has (-1: not known).
+bool s_bViewportSet = false;
+GLint s_aViewport[4] = {0, 0, 0, 0};
+bool s_bGuardBandFits = false;
+bool s_bGuardBandWanted = false;
+int s_iViewportInGL = -1;
+GLint s_aMaxViewport[2] = {-1, -1};  // GL_MAX_VIEWPORT_DIMS, asked once a context
+int s_iOffscreenTargets = 0;
+
 void setBlending(GLenum sfactor, GLenum dfactor)
 {
     // (ONE, ZERO) is "replace": switching blending off is the cheaper way to get it.
@@ -56,6 +67,21 @@ void switchAttribArray(GLuint index, bool wanted, bool& current)
         glDisableVertexAttribArray(index);
     }
     current = wanted;
+}
+
+void applyViewport()
+{
+    const int wanted = s_bGuardBandWanted && s_bGuardBandFits ? 1 : 0;
+    if (!s_bViewportSet || wanted == s_iViewportInGL) {
+        return;
+    }
+    s_iViewportInGL = wanted;
+    if (wanted) {
+        glViewport(s_aViewport[0] - s_aViewport[2] / 2, s_aViewport[1] - s_aViewport[3] / 2, s_aViewport[2] * 2,
+                   s_aViewport[3] * 2);
+    } else {
+        glViewport(s_aViewport[0], s_aViewport[1], s_aViewport[2], s_aViewport[3]);
+    }
 }
 
 } // namespace
@@ -122,6 +148,74 @@ void ccGLInvalidateStateCache(void)
     s_eBlendingDest = kUnknownEnum;
     s_eGLServerState = 0;
     s_uVAO = 0;
+    // A new context (or GL state changed behind the cache's back) keeps its own viewport
+    // until one is set through the cache.
+    s_bViewportSet = false;
+    s_bGuardBandFits = false;
+    s_iViewportInGL = -1;
+    s_aMaxViewport[0] = s_aMaxViewport[1] = -1;
+}
+
+void ccGLViewport(GLint x, GLint y, GLsizei width, GLsizei height, bool wholeTarget)
+{
+    ccGLFlushPendingDraws();
+    if (s_aMaxViewport[0] < 0) {
+        s_aMaxViewport[0] = s_aMaxViewport[1] = 0;
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, s_aMaxViewport);
+    }
+    s_bViewportSet = true;
+    s_aViewport[0] = x;
+    s_aViewport[1] = y;
+    s_aViewport[2] = width;
+    s_aViewport[3] = height;
+    s_bGuardBandFits = wholeTarget && width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0 &&
+                       width <= s_aMaxViewport[0] / 2 && height <= s_aMaxViewport[1] / 2;
+    s_iViewportInGL = -1;
+    applyViewport();
+}
+
+void ccGLUseGuardBand(bool use)
+{
+    if (use == s_bGuardBandWanted && s_iViewportInGL != -1) {
+        return;
+    }
+    ccGLFlushPendingDraws();
+    s_bGuardBandWanted = use;
+    applyViewport();
+}
+
+float ccGLGuardBandScale(void)
+{
+    return s_bGuardBandFits ? 0.5f : 1.0f;
+}
+
+void ccGLScaleToGuardBand(GLfloat* matrix)
+{
+    const GLfloat scale = ccGLGuardBandScale();
+    if (scale == 1.0f) {
+        return;
+    }
+    for (int column = 0; column < 4; ++column) {
+        matrix[column * 4] *= scale;
+        matrix[column * 4 + 1] *= scale;
+    }
+}
+
+void ccGLPushOffscreenTarget(void)
+{
+    ++s_iOffscreenTargets;
+}
+
+void ccGLPopOffscreenTarget(void)
+{
+    if (s_iOffscreenTargets > 0) {
+        --s_iOffscreenTargets;
+    }
+}
+
+bool ccGLDrawingOffscreen(void)
+{
+    return s_iOffscreenTargets > 0;
 }
 
 void ccGLDeleteProgram(GLuint program)

@@ -123,6 +123,11 @@ bool SpriteDrawBatch::add(CCGLProgram* program, CCTexture2D* texture, const ccBl
     kmMat4 clip;
     kmGLGetMatrix(KM_GL_PROJECTION, &projection);
     kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    // The program draws these clip-space corners with the identity: through the guard band's
+    // viewport they are scaled as its combined matrix would be (see ccGLViewport).
+    if (program->drawsThroughGuardBand()) {
+        ccGLScaleToGuardBand(projection.mat);
+    }
     kmMat4Multiply(&clip, &projection, &modelView);
     const Columns columns = columnsOf(clip);
 
@@ -190,7 +195,8 @@ void SpriteDrawBatch::draw()
     // same pixels with less work.
     CCShaderCache* cache = m_bOpaqueWhite ? CCShaderCache::sharedShaderCache() : nullptr;
     CCGLProgram* program = cache ? cache->programForOpaqueWhite(m_pProgram) : nullptr;
-    if (program == nullptr || program->getUniformLocationForBuiltin(kCCUniformMVPMatrix) == -1) {
+    if (program == nullptr || program->getUniformLocationForBuiltin(kCCUniformMVPMatrix) == -1 ||
+        program->drawsThroughGuardBand() != m_pProgram->drawsThroughGuardBand()) {
         program = m_pProgram;
     }
     program->use();
