@@ -133,15 +133,18 @@ TEST_F(LuaWebSocketTest, ProtocolArrayAndFailures)
 TEST_F(LuaWebSocketTest, ASocketNoScriptKeepsIsClosedAtCollection)
 {
     TestWebSocketServer server;
+    // The server counts a connection when its own side of the handshake is done, which may
+    // come after the client has heard it open.
+    auto serverCountsWithin2s = [&](int connections) {
+        for (int i = 0; i < 200 && server.openConnections() != connections; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return server.openConnections() == connections;
+    };
     openSocket("WebSocket:create('" + url(server) + "')");
     ASSERT_TRUE(framesUntil("true"));
-    EXPECT_EQ(server.openConnections(), 1);
+    EXPECT_TRUE(serverCountsWithin2s(1));
     engine->executeString("ws = nil collectgarbage() collectgarbage()");
-    EXPECT_TRUE(framesUntil("true") && [&] {
-        for (int i = 0; i < 200 && server.openConnections() != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return server.openConnections() == 0;
-    }());
+    EXPECT_TRUE(framesUntil("true") && serverCountsWithin2s(0));
     EXPECT_EQ(heard(), "open") << "a collected socket tells its handlers nothing";
 }
 
