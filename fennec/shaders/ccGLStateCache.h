@@ -60,31 +60,6 @@ void ccGLDrewQuads(unsigned int quads);
 
 void ccGLInvalidateStateCache(void);
 void ccGLUseProgram(GLuint program);
-
-// The viewport, with a guard band for the engine's own programs. Where the viewport takes in
-// the whole framebuffer drawn into (`wholeTarget`), its sides are even and twice them is
-// within GL's limits, a program that draws through the guard band (ccGLUseGuardBand) has a
-// viewport twice as wide and as high about the same centre, and its clip-space x and y are
-// halved to match (ccGLGuardBandScale): halving and doubling are exact in floating point, so
-// every vertex lands on the same pixel, and the framebuffer's edge still clips what lies
-// beyond it. A vertex a little outside the picture (a sprite half off the edge) then stays
-// inside the clip volume, which a software rasteriser tests every vertex against: one vertex
-// outside it sends the whole run of vertices with it down the driver's clipping path, several
-// times slower. Only the engine's programs draw through it: a game's vertex stage may use
-// clip space its own way.
-void ccGLViewport(GLint x, GLint y, GLsizei width, GLsizei height, bool wholeTarget);
-// Puts the viewport for the program about to draw in effect: the guard band's or the exact one.
-void ccGLUseGuardBand(bool use);
-// What a guard-band program's clip-space x and y are multiplied by: 0.5 while the viewport has
-// a guard band, else 1.
-float ccGLGuardBandScale(void);
-// Scales rows x and y of a column-major 4x4 projection by ccGLGuardBandScale().
-void ccGLScaleToGuardBand(GLfloat* matrix);
-// Render targets of the engine's (render textures) bound over the view's framebuffer: the
-// view's viewport then does not take in the framebuffer drawn into.
-void ccGLPushOffscreenTarget(void);
-void ccGLPopOffscreenTarget(void);
-bool ccGLDrawingOffscreen(void);
 // The program last put in use through the cache; (GLuint)-1 when not known.
 GLuint ccGLProgramInUse(void);
 void ccGLDeleteProgram(GLuint program);
@@ -103,6 +78,31 @@ void ccGLDeleteTexture(GLuint textureId);
 void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId);
 void ccGLBindVAO(GLuint vaoId);
 void ccGLEnable(ccGLServerState flags);
+
+// The viewport, with a guard band for the engine's own programs. Where the viewport takes in
+// the whole framebuffer drawn into (`wholeTarget`), its sides are even and twice them is
+// within GL's limits, a program that draws through the guard band (ccGLUseGuardBand) has a
+// viewport twice as wide and as high about the same centre, and its clip-space x and y are
+// halved to match (ccGLGuardBandScale): halving and doubling are exact in floating point, so
+// every vertex lands on the same pixel, and the framebuffer's edge still clips what lies
+// beyond it. A vertex a little outside the picture (a sprite half off the edge) then stays
+// inside the clip volume, which a software rasteriser tests every vertex against: one vertex
+// outside it sends the whole run of vertices fetched with it down the driver's slower clipping
+// path. Only the engine's programs draw through it: a game's vertex stage may use clip space
+// its own way.
+void ccGLViewport(GLint x, GLint y, GLsizei width, GLsizei height, bool wholeTarget);
+// Puts the viewport for the program about to draw in effect: the guard band's or the exact one.
+void ccGLUseGuardBand(bool use);
+// What a guard-band program's clip-space x and y are multiplied by: 0.5 while the viewport has
+// a guard band, else 1.
+float ccGLGuardBandScale(void);
+// Scales rows x and y of a column-major 4x4 projection by ccGLGuardBandScale().
+void ccGLScaleToGuardBand(GLfloat* matrix);
+// Render targets of the engine's (render textures) bound over the view's framebuffer: the
+// view's viewport then does not take in the framebuffer drawn into.
+void ccGLPushOffscreenTarget(void);
+void ccGLPopOffscreenTarget(void);
+bool ccGLDrawingOffscreen(void);
 
 NS_FN_END
 
