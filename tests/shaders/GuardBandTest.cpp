@@ -3,7 +3,6 @@
 // match. Content across the frame's edges draws the same pixels with and without it; a game's
 // program and the program of points and lines keep the exact viewport.
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,22 +112,10 @@ TEST_F(GuardBandViewportTest, WidensOnlyAViewportThatTakesInItsWholeEvenSidedTar
 
 namespace {
 
-// An 8 x 8 texture whose texels differ, so that a misplaced quad or texture coordinate shows.
-CCTexture2D* patternTexture(uint8_t r, uint8_t g, uint8_t b)
+// A pattern texture the scene's nodes hold; the frame lets go of it with them.
+CCTexture2D* pattern(uint8_t r, uint8_t g, uint8_t b)
 {
-    std::vector<unsigned char> texels(8 * 8 * 4);
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            unsigned char* t = &texels[size_t(y * 8 + x) * 4];
-            const int shade = 96 + 20 * ((x + 3 * y) % 8);
-            t[0] = uint8_t(r * shade / 255);
-            t[1] = uint8_t(g * shade / 255);
-            t[2] = uint8_t(b * shade / 255);
-            t[3] = 255;
-        }
-    }
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(texels.data(), kCCTexture2DPixelFormat_RGBA8888, 8, 8, CCSizeMake(8, 8));
+    CCTexture2D* texture = patternTexture(r, g, b);
     texture->autorelease();
     return texture;
 }
@@ -178,12 +165,12 @@ const EdgeScene kEdgeScenes[] = {
     {"stand-alone sprites",
      []() {
          CCNode* root = CCNode::create();
-         addAcrossTheEdges(root, patternTexture(255, 96, 64));
+         addAcrossTheEdges(root, pattern(255, 96, 64));
          return root;
      }},
     {"a batch node's sprites",
      []() {
-         CCTexture2D* texture = patternTexture(64, 255, 96);
+         CCTexture2D* texture = pattern(64, 255, 96);
          CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
          addAcrossTheEdges(batch, texture);
          return static_cast<CCNode*>(batch);
@@ -191,7 +178,7 @@ const EdgeScene kEdgeScenes[] = {
     {"a game's program among built-in sprites",
      []() {
          CCNode* root = CCNode::create();
-         CCTexture2D* texture = patternTexture(96, 64, 255);
+         CCTexture2D* texture = pattern(96, 64, 255);
          addAcrossTheEdges(root, texture);
          CCSprite* own = CCSprite::createWithTexture(texture);
          own->setShaderProgram(gameProgram());
@@ -217,7 +204,7 @@ const EdgeScene kEdgeScenes[] = {
     {"particles around a corner",
      []() {
          CCParticleSun* sun = CCParticleSun::createWithTotalParticles(60);
-         sun->setTexture(patternTexture(255, 255, 128));
+         sun->setTexture(pattern(255, 255, 128));
          sun->setPosition(ccp(2, 2));
          srand(11);
          for (int i = 0; i < 15; ++i) {
@@ -269,18 +256,9 @@ TEST_F(GuardBandFrameTest, ContentAcrossTheEdgesDrawsTheSamePixelsWithAndWithout
         const std::vector<uint8_t> exact = frame(scene, false);
         const std::vector<uint8_t> banded = frame(scene, true);
         ASSERT_EQ(exact.size(), banded.size());
-        int lit = 0;
-        int differing = 0;
-        std::string first;
-        for (size_t i = 0; i < exact.size(); i += 4) {
-            lit += exact[i] + exact[i + 1] + exact[i + 2] != 0;
-            if (memcmp(&exact[i], &banded[i], 4) != 0 && differing++ == 0) {
-                const int p = int(i / 4);
-                first = "first at (" + std::to_string(p % kPixels) + ", " + std::to_string(p / kPixels) + ")";
-            }
-        }
-        EXPECT_GT(lit, 150) << "the scene draws";
-        EXPECT_EQ(differing, 0) << first;
+        const FrameComparison comparison = compareFrames(exact, banded);
+        EXPECT_GT(comparison.lit, 150) << "the scene draws";
+        EXPECT_EQ(comparison.differing, 0) << comparison.first;
     }
 }
 

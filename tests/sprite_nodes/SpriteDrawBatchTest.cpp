@@ -32,25 +32,6 @@ USING_NS_FN;
 namespace fennec_test {
 namespace {
 
-// An 8 x 8 texture whose texels differ, so that a misplaced or misfiltered quad shows.
-CCTexture2D* patternTexture(uint8_t r, uint8_t g, uint8_t b)
-{
-    std::vector<unsigned char> texels(8 * 8 * 4);
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            unsigned char* t = &texels[size_t(y * 8 + x) * 4];
-            const int shade = 96 + 20 * ((x + y) % 8);
-            t[0] = uint8_t(r * shade / 255);
-            t[1] = uint8_t(g * shade / 255);
-            t[2] = uint8_t(b * shade / 255);
-            t[3] = 255;
-        }
-    }
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(texels.data(), kCCTexture2DPixelFormat_RGBA8888, 8, 8, CCSizeMake(8, 8));
-    return texture;
-}
-
 // Held across the frames of a test (a frame's end lets go of what was autoreleased).
 struct Textures {
     CCTexture2D* red = patternTexture(255, 64, 64);
@@ -282,18 +263,9 @@ TEST_F(SpriteDrawBatchTest, EachSceneDrawsTheSamePixelsWithAndWithoutBatching)
         const std::vector<uint8_t> single = draw(scene, textures, false, singleDraws);
         const std::vector<uint8_t> batched = draw(scene, textures, true, batchedDraws);
         ASSERT_EQ(single.size(), batched.size());
-        int lit = 0;
-        int differing = 0;
-        std::string first;
-        for (size_t i = 0; i < single.size(); i += 4) {
-            lit += single[i] + single[i + 1] + single[i + 2] != 0;
-            if (memcmp(&single[i], &batched[i], 4) != 0 && differing++ == 0) {
-                const int p = int(i / 4);
-                first = "first at (" + std::to_string(p % kPixels) + ", " + std::to_string(p / kPixels) + ")";
-            }
-        }
-        EXPECT_GT(lit, 200) << "the scene draws";
-        EXPECT_EQ(differing, 0) << first;
+        const FrameComparison comparison = compareFrames(single, batched);
+        EXPECT_GT(comparison.lit, 200) << "the scene draws";
+        EXPECT_EQ(comparison.differing, 0) << comparison.first;
         EXPECT_LT(batchedDraws, singleDraws) << "consecutive sprites share a draw";
     }
 }
