@@ -58,20 +58,116 @@ bool readable(int fd)
     return poll(&waiting, 1, 20) > 0;
 }
 
+// Takes the first whole frame off the front of the bytes, unmasking it; false when the bytes
+// do not hold one yet.
+bool takeFrame(std::string& data, RawWebSocketPeer::Frame* frame)
+{
+    if (data.size() < 2)
+        return false;
+    const unsigned char first = static_cast<unsigned char>(data[0]);
+    const unsigned char second = static_cast<unsigned char>(data[1]);
+    size_t header = 2;
+    uint64_t length = second & 0x7F;
+    if (length == 126)
+        header += 2;
+    else if (length == 127)
+        header += 8;
+    const bool masked = (second & 0x80) != 0;
+    if (data.size() < header + (masked ? 4 : 0))
+        return false;
+    if (length == 126) {
+        length = (static_cast<unsigned char>(data[2]) << 8) | static_cast<unsigned char>(data[3]);
+    } else if (length == 127) {
+        length = 0;
+        for (size_t i = 2; i < 10; ++i)
+            length = (length << 8) | static_cast<unsigned char>(data[i]);
+    }
+    const size_t maskAt = header;
+    if (masked)
+        header += 4;
+    if (data.size() - header < length)
+        return false;
+    frame->opcode = first & 0x0F;
+    frame->final = (first & 0x80) != 0;
+    frame->payload = data.substr(header, static_cast<size_t>(length));
+    for (size_t i = 0; masked && i < frame->payload.size(); ++i)
+        frame->payload[i] = static_cast<char>(frame->payload[i] ^ data[maskAt + (i & 3)]);
+    frame->at = RawWebSocketPeer::Clock::now();
+    data.erase(0, header + static_cast<size_t>(length));
+    return true;
+}
+
 } // namespace
+
+std::string RawWebSocketPeer::serverFrame(unsigned char first, const std::string& payload)
+{
+    std::string frame(1, static_cast<char>(first));
+    const size_t length = payload.size();
+    if (length < 126) {
+        frame += static_cast<char>(length);
+    } else if (length <= 0xFFFF) {
+        frame += '\x7E';
+        frame += static_cast<char>(length >> 8);
+        frame += static_cast<char>(length & 0xFF);
+    } else {
+        frame += '\x7F';
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame += static_cast<char>((static_cast<uint64_t>(length) >> shift) & 0xFF);
+    }
+    return frame + payload;
+}
 
 RawWebSocketPeer::RawWebSocketPeer(const Script& script) : m_script(script)
 {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("raw WebSocket peer: cannot listen on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
+    const bool v6 = m_script.address.find(':') != std::string::npos;
+    sockaddr_storage address = {};
+    socklen_t length = 0;
+    bool parsed = false;
+    if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+        in6->sin6_family = AF_INET6;
+        parsed = inet_pton(AF_INET6, m_script.address.c_str(), &in6->sin6_addr) == 1;
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+        in4->sin_family = AF_INET;
+        parsed = inet_pton(AF_INET, m_script.address.c_str(), &in4->sin_addr) == 1;
+        length = sizeof(sockaddr_in);
+    }
+    m_listener = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listener >= 0 && m_script.receiveBuffer > 0)
+        setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &m_script.receiveBuffer, sizeof(m_script.receiveBuffer));
+    if (!parsed || m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (m_listener >= 0)
+            close(m_listener);
+        throw std::runtime_error("raw WebSocket peer: cannot listen on " + m_script.address);
+    }
+    m_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                      : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    std::string rest = m_script.afterAnswer;
+    Frame frame;
+    while (takeFrame(rest, &frame))
+        m_closeSent = m_closeSent || frame.opcode == 0x8;
     m_thread = std::thread(&RawWebSocketPeer::serve, this);
+}
+
+std::string RawWebSocketPeer::url() const
+{
+    const bool v6 = m_script.address.find(':') != std::string::npos;
+    return "ws://" + (v6 ? "[" + m_script.address + "]" : m_script.address) + ":" + std::to_string(m_port) + "/";
+}
+
+RawWebSocketPeer::Clock::time_point RawWebSocketPeer::closeExchangedAt() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_closeExchangedAt;
+}
+
+RawWebSocketPeer::Clock::time_point RawWebSocketPeer::hungUpAt() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hungUpAt;
 }
 
 RawWebSocketPeer::~RawWebSocketPeer()
@@ -138,8 +234,11 @@ void RawWebSocketPeer::serve()
         const size_t slot = answer.find("{accept}");
         if (slot != std::string::npos)
             answer.replace(slot, 8, accept);
-        if (sendAll(fd, answer + m_script.afterAnswer))
+        if (sendAll(fd, answer + m_script.afterAnswer)) {
+            if (m_script.afterOpen)
+                m_script.afterOpen(fd, m_stopping);
             readFrames(fd);
+        }
     }
     if (fd >= 0)
         close(fd);
@@ -173,47 +272,20 @@ void RawWebSocketPeer::readFrames(int fd)
             continue;
         const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
         if (n <= 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_hungUpAt = Clock::now();
             m_hungUp = true;
             return;
         }
         data.append(buffer, static_cast<size_t>(n));
         // Every whole frame in what has come so far.
-        for (;;) {
-            if (data.size() < 2)
-                break;
-            const unsigned char first = static_cast<unsigned char>(data[0]);
-            const unsigned char second = static_cast<unsigned char>(data[1]);
-            size_t header = 2;
-            uint64_t length = second & 0x7F;
-            if (length == 126)
-                header += 2;
-            else if (length == 127)
-                header += 8;
-            const bool masked = (second & 0x80) != 0;
-            if (data.size() < header + (masked ? 4 : 0))
-                break;
-            if (length == 126) {
-                length = (static_cast<unsigned char>(data[2]) << 8) | static_cast<unsigned char>(data[3]);
-            } else if (length == 127) {
-                length = 0;
-                for (size_t i = 2; i < 10; ++i)
-                    length = (length << 8) | static_cast<unsigned char>(data[i]);
-            }
-            const size_t maskAt = header;
-            if (masked)
-                header += 4;
-            if (data.size() < header + length)
-                break;
-            Frame frame;
-            frame.opcode = first & 0x0F;
-            frame.final = (first & 0x80) != 0;
-            frame.payload = data.substr(header, static_cast<size_t>(length));
-            for (size_t i = 0; masked && i < frame.payload.size(); ++i)
-                frame.payload[i] = static_cast<char>(frame.payload[i] ^ data[maskAt + (i & 3)]);
-            data.erase(0, header + static_cast<size_t>(length));
+        Frame frame;
+        while (takeFrame(data, &frame)) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_frames.push_back(frame);
+                if (frame.opcode == 0x8 && m_closeSent && m_closeExchangedAt == Clock::time_point())
+                    m_closeExchangedAt = frame.at;
             }
             if (frame.opcode != 0x8)
                 continue;
@@ -224,6 +296,10 @@ void RawWebSocketPeer::readFrames(int fd)
                 echo += static_cast<char>(frame.payload.size() >= 2 ? 2 : 0);
                 echo += frame.payload.substr(0, 2);
                 sendAll(fd, echo);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_closeSent = true;
+                if (m_closeExchangedAt == Clock::time_point())
+                    m_closeExchangedAt = Clock::now();
             }
         }
     }

@@ -1,13 +1,16 @@
-// A WebSocket server on 127.0.0.1 that writes the bytes a test gives it, for the client's
-// behaviour against servers that break the protocol or the closing handshake. It takes one
-// connection, answers the opening handshake (with the proper accept value, or a test's own
-// answer) and sends, in the same write, whatever the test put after the answer; it then
-// records every frame the client sends (unmasked) until the client hangs up or the peer
-// stops.
+// A WebSocket server on 127.0.0.1 (or another loopback address) that writes the bytes a test
+// gives it, for the client's behaviour against servers that break the protocol or the closing
+// handshake, flood it or never read. It takes one connection, answers the opening handshake
+// (with the proper accept value, or a test's own answer) and sends, in the same write,
+// whatever the test put after the answer; a test's own conversation may follow on the raw
+// socket; it then records every frame the client sends (unmasked) until the client hangs up
+// or the peer stops.
 #ifndef FENNEC_TESTS_SUPPORT_NETWORK_RAWWEBSOCKETPEER_H
 #define FENNEC_TESTS_SUPPORT_NETWORK_RAWWEBSOCKETPEER_H
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,14 +35,30 @@ public:
         // Replaces the proper answer when not empty ("{accept}" stands for the accept value).
         std::string answer;
         OnClose onClose = OnClose::HangUp;
+        // The address listened on: "127.0.0.1", or "::1" for IPv6 (the constructor throws
+        // when the machine has no such address).
+        std::string address = "127.0.0.1";
+        // The receive buffer of the peer's side, in bytes (0: the system's, which grows): a
+        // small one fills soon when the peer does not read.
+        int receiveBuffer = 0;
+        // Runs on the peer's thread once the answer is out and before frames are recorded,
+        // with the connected socket; it should return once `stopping` is set.
+        std::function<void(int fd, const std::atomic<bool>& stopping)> afterOpen;
     };
+
+    using Clock = std::chrono::steady_clock;
 
     struct Frame
     {
         int opcode = 0;
         bool final = false;
         std::string payload;
+        Clock::time_point at; // when the peer had read it whole
     };
+
+    // A frame as a server sends it (unmasked): the first byte (FIN, opcode), the payload's
+    // length in its shortest form, then the payload.
+    static std::string serverFrame(unsigned char first, const std::string& payload);
 
     explicit RawWebSocketPeer(const Script& script);
     ~RawWebSocketPeer();
@@ -47,7 +66,7 @@ public:
     RawWebSocketPeer& operator=(const RawWebSocketPeer&) = delete;
 
     int port() const { return m_port; }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    std::string url() const;
     // The client's opening request, as it came.
     std::string request() const;
     std::vector<Frame> frames() const;
@@ -55,6 +74,10 @@ public:
     // The status of the client's first Close, 0 before one came (or one without a status).
     int closeStatus() const;
     bool clientHungUp() const { return m_hungUp.load(); }
+    // When the closing handshake was over on the peer's side (a Close both sent, by Echo or
+    // in the bytes sent, and received) and when the client hung up; zero until then.
+    Clock::time_point closeExchangedAt() const;
+    Clock::time_point hungUpAt() const;
 
     // Closes the connection and waits for the peer's thread.
     void stop();
@@ -73,6 +96,9 @@ private:
     mutable std::mutex m_mutex;
     std::string m_request;
     std::vector<Frame> m_frames;
+    bool m_closeSent = false; // the peer's own Close, in the bytes after the answer or an echo
+    Clock::time_point m_closeExchangedAt;
+    Clock::time_point m_hungUpAt;
 };
 
 } // namespace fennec_test
