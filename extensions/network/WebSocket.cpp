@@ -1,13 +1,18 @@
 #include "extensions/network/WebSocket.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
+#include "platform_linux/network/WebSocketFrames.h"
 #include "platform_linux/network/WebSocketTransport.h"
 
 namespace fennec {
@@ -17,6 +22,7 @@ namespace {
 
 const unsigned int kFragmentSize = 4096;
 const int kNormalClosure = 1000;
+const int kPolicyViolation = 1008;
 const int kNoPort = -1; // the URL's port is outside 1 to 65535
 std::atomic<size_t> s_maxIncoming{ 16u * 1024u * 1024u };
 
@@ -33,19 +39,6 @@ WebSocket::Data* makeData(const unsigned char* bytes, size_t length, bool binary
     return data;
 }
 
-void freeMessage(WsMessage* message)
-{
-    if (message->what == WsMessage::kSendText || message->what == WsMessage::kSendBinary ||
-        message->what == WsMessage::kReceived) {
-        auto* data = static_cast<WebSocket::Data*>(message->obj);
-        if (data != nullptr) {
-            delete[] data->bytes;
-            delete data;
-        }
-    }
-    delete message;
-}
-
 WsMessage* makeMessage(int what, void* obj = nullptr)
 {
     auto* message = new WsMessage();
@@ -54,11 +47,448 @@ WsMessage* makeMessage(int what, void* obj = nullptr)
     return message;
 }
 
+void freeMessage(WsMessage* message)
+{
+    if (auto* data = static_cast<WebSocket::Data*>(message->obj)) {
+        delete[] data->bytes;
+        delete data;
+    }
+    delete message;
+}
+
+void freeMessages(std::list<WsMessage*>& messages)
+{
+    for (WsMessage* message : messages)
+        freeMessage(message);
+    messages.clear();
+}
+
+const char* stateName(int state)
+{
+    switch (state) {
+    case WebSocket::kStateConnecting:
+        return "connecting";
+    case WebSocket::kStateOpen:
+        return "open";
+    case WebSocket::kStateClosing:
+        return "closing";
+    default:
+        return "closed";
+    }
+}
+
+// "host:port" for log lines, an IPv6 literal in brackets.
+std::string endpointName(const std::string& host, int port)
+{
+    const std::string shownHost = host.find(':') == std::string::npos ? host : "[" + host + "]";
+    return shownHost + ":" + std::to_string(port);
+}
+
 } // namespace
 
-// ----- the queues and the per-frame delivery -----
+// ----- what the socket and its worker share -----
 
-WsThreadHelper::WsThreadHelper(WebSocket* socket, CCScheduler* scheduler) : m_socket(socket), m_scheduler(scheduler)
+// Lives as long as either side needs it: the worker keeps it after the socket is gone, so a
+// dropped socket's closing handshake never touches the socket, its delegate or the engine.
+class WebSocketConnection : public platform::WebSocketTransportObserver
+{
+public:
+    explicit WebSocketConnection(const platform::WebSocketTransport::Target& target)
+        : m_target(target), m_name(endpointName(target.host, target.port))
+    {
+    }
+
+    ~WebSocketConnection() override
+    {
+        freeMessages(m_toUI);
+        freeMessages(m_toWorker);
+    }
+
+    std::atomic<int> state{ WebSocket::kStateConnecting };
+    std::atomic<size_t> sendBytesWaiting{ 0 };
+
+    // ----- main thread -----
+
+    void queueSend(WsMessage* message, size_t bytes)
+    {
+        sendBytesWaiting += bytes;
+        {
+            std::lock_guard<std::mutex> lock(m_toWorkerMutex);
+            m_toWorker.push_back(message);
+        }
+        wake();
+    }
+
+    // Everything the worker has queued so far, appended to `into` without allocating.
+    void takeEvents(std::list<WsMessage*>& into)
+    {
+        std::lock_guard<std::mutex> lock(m_toUIMutex);
+        into.splice(into.end(), m_toUI);
+    }
+
+    void receivedMessageTaken(size_t bytes)
+    {
+        m_receivedMessages -= 1;
+        m_receivedBytes -= bytes;
+    }
+
+    // The game closed the socket, or let it go: then nobody takes its events from now on,
+    // and those waiting are freed at once.
+    void requestClose(bool dropped)
+    {
+        if (dropped) {
+            m_dropped = true;
+            std::lock_guard<std::mutex> lock(m_toUIMutex);
+            freeMessages(m_toUI);
+        }
+        m_closeRequested = true;
+        wake();
+    }
+
+    // A send found too much waiting for the server: an open connection starts closing, and
+    // the worker says why and ends it.
+    void sendsOverflowed()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_endMutex);
+            int open = WebSocket::kStateOpen;
+            if (!state.compare_exchange_strong(open, WebSocket::kStateClosing))
+                return;
+            m_sendOverflow = true;
+        }
+        wake();
+    }
+
+    // The process is ending and its wait is over: the worker gives up at once.
+    void abandon()
+    {
+        m_abandoned = true;
+        wake();
+    }
+
+    void wake()
+    {
+        std::lock_guard<std::mutex> lock(m_transportMutex);
+        if (m_transport)
+            m_transport->wake();
+    }
+
+    // ----- the worker -----
+
+    void run()
+    {
+        start();
+        while (m_transport && !m_transport->hasEnded() && !m_abandoned) {
+            if (m_closeRequested && !m_closeBegun) {
+                m_closeBegun = true;
+                // A connection that never opened has nobody to say goodbye to.
+                if (!m_transport->requestClose(kNormalClosure))
+                    break;
+            }
+            if (m_sendOverflow && !m_sendOverflowReported)
+                reportSendOverflow();
+            m_transport->service();
+        }
+        std::unique_ptr<platform::WebSocketTransport> transport;
+        {
+            std::lock_guard<std::mutex> lock(m_transportMutex);
+            transport = std::move(m_transport);
+        }
+    }
+
+    void onTransportOpen() override
+    {
+        int connecting = WebSocket::kStateConnecting;
+        if (state.compare_exchange_strong(connecting, WebSocket::kStateOpen))
+            post(makeMessage(WsMessage::kOpened));
+    }
+
+    void onTransportFailed(const std::string& reason) override
+    {
+        if (state == WebSocket::kStateConnecting)
+            CCLog("WebSocket: the connection to %s failed: %s", m_name.c_str(), reason.c_str());
+        reportFailure(reason);
+    }
+
+    void onTransportProtocolError(int status, const std::string& violation) override
+    {
+        CCLog("WebSocket: %s sent %s; closing with status %d", m_name.c_str(), violation.c_str(), status);
+        // The close event follows when the connection has ended.
+        int open = WebSocket::kStateOpen;
+        if (state.compare_exchange_strong(open, WebSocket::kStateClosing))
+            postFailure("the server sent " + violation);
+    }
+
+    void onTransportClosed(bool clean, const std::string& reason) override
+    {
+        CCLog("connection closing..");
+        // An overflow the main thread has just found is still told, before the close.
+        std::lock_guard<std::mutex> lock(m_endMutex);
+        if (m_sendOverflow && !m_sendOverflowReported)
+            reportSendOverflow();
+        const int was = state.exchange(WebSocket::kStateClosed);
+        if (was == WebSocket::kStateClosed)
+            return;
+        if (was == WebSocket::kStateOpen && !clean) {
+            CCLog("WebSocket: %s: the connection ended without the closing handshake: %s", m_name.c_str(),
+                  reason.c_str());
+            postFailure("the connection ended without the closing handshake: " + reason);
+        }
+        post(makeMessage(WsMessage::kClosed));
+    }
+
+    void onTransportMessage(std::vector<unsigned char>& payload, bool binary) override
+    {
+        // Closed by this side, or ending: nobody will take it.
+        if (state != WebSocket::kStateOpen)
+            return;
+        // The game may take what waits at any moment: the counts only ever overstate it.
+        if (m_receivedMessages + 1 > WebSocket::kMaxQueuedMessages) {
+            failOnPolicy("the game fell behind: " + std::to_string(WebSocket::kMaxQueuedMessages) +
+                         " received messages wait for it");
+            return;
+        }
+        if (m_receivedBytes + payload.size() > WebSocket::kMaxQueuedBytes) {
+            failOnPolicy("the game fell behind: received messages of more than " +
+                         std::to_string(WebSocket::kMaxQueuedBytes / (1024 * 1024)) + " MiB wait for it");
+            return;
+        }
+        // Counted before it is queued: the main thread may take it at once.
+        m_receivedMessages += 1;
+        m_receivedBytes += payload.size();
+        post(makeMessage(WsMessage::kReceived, makeData(payload.data(), payload.size(), binary)));
+    }
+
+    void onTransportWritable() override { writeQueued(); }
+
+private:
+    void start()
+    {
+        if (state != WebSocket::kStateConnecting)
+            return;
+        if (m_target.port == kNoPort) {
+            CCLog("WebSocket: the port of %s is outside 1 to 65535", m_target.host.c_str());
+            reportFailure("the port is outside 1 to 65535");
+            return;
+        }
+        std::unique_ptr<platform::WebSocketTransport> transport = platform::WebSocketTransport::connect(this, m_target);
+        if (!transport) {
+            CCLog("WebSocket: no wake-up descriptor for the connection to %s", m_name.c_str());
+            reportFailure("no wake-up descriptor for the connection");
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_transportMutex);
+        m_transport = std::move(transport);
+    }
+
+    void post(WsMessage* message)
+    {
+        if (m_dropped) {
+            freeMessage(message);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_toUIMutex);
+        m_toUI.push_back(message);
+    }
+
+    void postFailure(const std::string& reason)
+    {
+        post(makeMessage(WsMessage::kFailed,
+                         makeData(reinterpret_cast<const unsigned char*>(reason.data()), reason.size(), false)));
+    }
+
+    void reportFailure(const std::string& reason)
+    {
+        int connecting = WebSocket::kStateConnecting;
+        if (!state.compare_exchange_strong(connecting, WebSocket::kStateClosing))
+            return;
+        postFailure(reason);
+        post(makeMessage(WsMessage::kClosed));
+    }
+
+    // This side ends an open connection because a bound was passed.
+    void failOnPolicy(const std::string& reason)
+    {
+        CCLog("WebSocket: %s: %s; closing with status %d", m_name.c_str(), reason.c_str(), kPolicyViolation);
+        int open = WebSocket::kStateOpen;
+        if (state.compare_exchange_strong(open, WebSocket::kStateClosing))
+            postFailure(reason);
+        m_transport->failConnection(kPolicyViolation);
+    }
+
+    void reportSendOverflow()
+    {
+        m_sendOverflowReported = true;
+        {
+            std::lock_guard<std::mutex> lock(m_toWorkerMutex);
+            freeMessages(m_toWorker);
+        }
+        sendBytesWaiting = 0;
+        const std::string reason = "the server does not read: the game's messages of more than " +
+                                   std::to_string(WebSocket::kMaxQueuedSendBytes / (1024 * 1024)) +
+                                   " MiB wait for it";
+        CCLog("WebSocket: %s: %s; closing with status %d", m_name.c_str(), reason.c_str(), kPolicyViolation);
+        postFailure(reason);
+        if (m_transport)
+            m_transport->failConnection(kPolicyViolation);
+    }
+
+    // One fragment of at most kFragmentSize bytes per write opportunity, the messages in
+    // their order.
+    void writeQueued()
+    {
+        std::lock_guard<std::mutex> lock(m_toWorkerMutex);
+        while (!m_toWorker.empty()) {
+            WsMessage* message = m_toWorker.front();
+            auto* data = static_cast<WebSocket::Data*>(message->obj);
+            const unsigned int remaining = static_cast<unsigned int>(data->len - data->issued);
+            const unsigned int n = remaining < kFragmentSize ? remaining : kFragmentSize;
+            platform::WebSocketFrameKind kind = platform::WebSocketFrameKind::Continuation;
+            if (data->issued == 0)
+                kind = message->what == WsMessage::kSendText ? platform::WebSocketFrameKind::Text
+                                                             : platform::WebSocketFrameKind::Binary;
+            const bool final = remaining <= n;
+            if (!m_transport->write(reinterpret_cast<const unsigned char*>(data->bytes) + data->issued, n, kind,
+                                    final))
+                break;
+            sendBytesWaiting -= n;
+            if (!final) {
+                data->issued += static_cast<int>(n);
+                break;
+            }
+            m_toWorker.pop_front();
+            freeMessage(message);
+        }
+        if (!m_toWorker.empty())
+            m_transport->requestWrite();
+    }
+
+    const platform::WebSocketTransport::Target m_target;
+    const std::string m_name;
+
+    std::mutex m_toUIMutex;
+    std::list<WsMessage*> m_toUI;
+    std::mutex m_toWorkerMutex;
+    std::list<WsMessage*> m_toWorker;
+    std::atomic<size_t> m_receivedMessages{ 0 }; // received messages not yet taken by the game
+    std::atomic<size_t> m_receivedBytes{ 0 };
+
+    std::atomic<bool> m_closeRequested{ false };
+    std::atomic<bool> m_dropped{ false };
+    std::atomic<bool> m_sendOverflow{ false };
+    std::atomic<bool> m_abandoned{ false };
+    std::mutex m_endMutex; // orders a send overflow's error before the close event
+    bool m_closeBegun = false;           // the worker's
+    bool m_sendOverflowReported = false; // the worker's
+
+    std::mutex m_transportMutex; // guards m_transport's existence for wake-ups from other threads
+    std::unique_ptr<platform::WebSocketTransport> m_transport; // used by the worker only
+};
+
+// ----- the workers, which may outlive their sockets -----
+
+namespace {
+
+// Every connection's worker, joined once it has finished. Never destroyed: a worker left
+// behind at the process's end may still come back to it.
+class Workers
+{
+public:
+    static Workers& shared()
+    {
+        static Workers* workers = new Workers();
+        return *workers;
+    }
+
+    void start(const std::shared_ptr<WebSocketConnection>& connection)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        joinFinished();
+        auto finished = std::make_shared<bool>(false);
+        std::thread thread([this, running = connection, finished]() mutable {
+            running->run();
+            running.reset();
+            std::lock_guard<std::mutex> done(m_mutex);
+            *finished = true;
+            m_finished.notify_all();
+        });
+        m_workers.push_back(Worker{ std::move(thread), connection, finished });
+    }
+
+    int waitForAll(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto allFinished = [this] {
+            for (const Worker& worker : m_workers) {
+                if (!*worker.finished)
+                    return false;
+            }
+            return true;
+        };
+        if (!m_finished.wait_until(lock, std::chrono::steady_clock::now() + limit, allFinished)) {
+            for (Worker& worker : m_workers) {
+                if (std::shared_ptr<WebSocketConnection> connection = worker.connection.lock())
+                    connection->abandon();
+            }
+            // Abandoned workers end at their next wake-up; only a host name look-up holds one.
+            m_finished.wait_for(lock, std::chrono::milliseconds(100), allFinished);
+        }
+        joinFinished();
+        const int left = static_cast<int>(m_workers.size());
+        for (Worker& worker : m_workers)
+            worker.thread.detach();
+        m_workers.clear();
+        return left;
+    }
+
+private:
+    struct Worker
+    {
+        std::thread thread;
+        std::weak_ptr<WebSocketConnection> connection; // freed as soon as neither side needs it
+        std::shared_ptr<bool> finished;                // set under m_mutex as the worker's last act
+    };
+
+    Workers() { std::atexit(waitAtExit); }
+
+    static void waitAtExit()
+    {
+        const int left = shared().waitForAll(
+            std::chrono::duration_cast<std::chrono::milliseconds>(platform::WebSocketTransport::kCloseTimeout));
+        if (left > 0)
+            CCLog("WebSocket: %d connections still look up their host at the end; left behind", left);
+    }
+
+    // Under m_mutex.
+    void joinFinished()
+    {
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (!*it->finished) {
+                ++it;
+                continue;
+            }
+            it->thread.join();
+            it = m_workers.erase(it);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    std::list<Worker> m_workers;
+};
+
+} // namespace
+
+int WebSocket::waitForClosingConnections(std::chrono::milliseconds limit)
+{
+    return Workers::shared().waitForAll(limit);
+}
+
+// ----- the per-frame delivery -----
+
+WsThreadHelper::WsThreadHelper(WebSocket* socket, CCScheduler* scheduler,
+                               std::shared_ptr<WebSocketConnection> connection)
+    : m_socket(socket), m_scheduler(scheduler), m_connection(std::move(connection))
 {
     m_scheduler->retain();
     m_scheduler->scheduleUpdateForTarget(this, 0, false);
@@ -68,10 +498,7 @@ WsThreadHelper::WsThreadHelper(WebSocket* socket, CCScheduler* scheduler) : m_so
 // Only reached once unscheduled: the scheduler holds a reference while the update runs.
 WsThreadHelper::~WsThreadHelper()
 {
-    for (WsMessage* message : m_toUI)
-        freeMessage(message);
-    for (WsMessage* message : m_toWorker)
-        freeMessage(message);
+    freeMessages(m_taken);
     m_scheduler->release();
 }
 
@@ -83,95 +510,27 @@ void WsThreadHelper::stopDelivery()
     m_scheduler->unscheduleUpdateForTarget(this);
 }
 
-void WsThreadHelper::sendToUI(WsMessage* message)
-{
-    std::lock_guard<std::mutex> lock(m_toUIMutex);
-    m_toUI.push_back(message);
-}
-
-void WsThreadHelper::sendToWorker(WsMessage* message)
-{
-    std::lock_guard<std::mutex> lock(m_toWorkerMutex);
-    m_toWorker.push_back(message);
-}
-
 void WsThreadHelper::update(float)
 {
-    WsMessage* message = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_toUIMutex);
-        if (m_toUI.empty())
-            return;
-        message = m_toUI.front();
-        m_toUI.pop_front();
-    }
-    if (message->what == WsMessage::kReceived)
-        m_socket->receivedMessageTaken(static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len));
-    // A handler may close the socket or let it be destroyed; this helper stays alive
-    // until the delivery is over, and touches the socket no more after it.
+    // Only what had arrived when the frame began: a server that sends faster than the
+    // handlers take its messages can not hold the frame.
+    m_connection->takeEvents(m_taken);
+    if (m_taken.empty())
+        return;
+    // A handler may close the socket or let it be destroyed; this helper stays alive until
+    // the delivery is over, and touches the socket no more once delivery has stopped.
     retain();
-    m_socket->onUIThreadReceiveMessage(message);
-    delete message;
+    const auto end = std::chrono::steady_clock::now() + WebSocket::kDeliveryBudget;
+    do {
+        WsMessage* message = m_taken.front();
+        m_taken.pop_front();
+        if (message->what == WsMessage::kReceived)
+            m_connection->receivedMessageTaken(static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len));
+        m_socket->onUIThreadReceiveMessage(message);
+        freeMessage(message);
+    } while (m_scheduled && !m_taken.empty() && std::chrono::steady_clock::now() < end);
     release();
 }
-
-// ----- the worker's view of the connection -----
-
-class WebSocket::TransportEvents : public platform::WebSocketTransportObserver
-{
-public:
-    explicit TransportEvents(WebSocket* socket) : m_socket(socket) {}
-
-    void onTransportOpen() override
-    {
-        int connecting = kStateConnecting;
-        if (m_socket->_readyState.compare_exchange_strong(connecting, kStateOpen))
-            m_socket->_wsHelper->sendToUI(makeMessage(WsMessage::kOpened));
-    }
-
-    void onTransportFailed(const std::string& reason) override
-    {
-        if (m_socket->_readyState == kStateConnecting)
-            CCLog("WebSocket: the connection to %s:%d failed: %s", m_socket->_host.c_str(), m_socket->_port,
-                  reason.c_str());
-        m_socket->reportFailure();
-    }
-
-    void onTransportProtocolError(int status, const std::string& violation) override
-    {
-        CCLog("WebSocket: %s:%d sent %s; closing with status %d", m_socket->_host.c_str(), m_socket->_port,
-              violation.c_str(), status);
-        // The close event follows when the connection has ended.
-        if (m_socket->_readyState == kStateOpen)
-            m_socket->_wsHelper->sendToUI(makeMessage(WsMessage::kFailed));
-    }
-
-    void onTransportClosed() override
-    {
-        CCLog("connection closing..");
-        m_socket->_wsHelper->m_quit = true;
-        if (m_socket->_readyState.exchange(kStateClosed) != kStateClosed)
-            m_socket->_wsHelper->sendToUI(makeMessage(WsMessage::kClosed));
-    }
-
-    void onTransportMessage(std::vector<unsigned char>& payload, bool binary) override
-    {
-        WebSocket& s = *m_socket;
-        // Closed by this side: nobody will take it.
-        if (s._readyState != kStateOpen)
-            return;
-        // Counted before it is queued: the main thread may take it at once.
-        s._queuedMessages += 1;
-        s._queuedBytes += payload.size();
-        s._wsHelper->sendToUI(makeMessage(WsMessage::kReceived, makeData(payload.data(), payload.size(), binary)));
-        s.updateReading();
-    }
-
-    void onTransportWritable() override { m_socket->writeQueued(); }
-
-private:
-    WebSocket* m_socket;
-};
 
 // ----- the socket -----
 
@@ -200,37 +559,24 @@ void WebSocket::closeSilently()
 {
     if (_wsHelper != nullptr)
         _wsHelper->stopDelivery();
-    _readyState = kStateClosed;
-    stopWorker();
+    if (!_connection)
+        return;
+    _connection->state = kStateClosed;
+    _connection->requestClose(true);
 }
 
-bool WebSocket::receivedQueueFull() const
+WebSocket::State WebSocket::getReadyState() const
 {
-    return _queuedMessages >= kMaxQueuedMessages || _queuedBytes >= kMaxQueuedBytes;
+    return static_cast<State>(_connection ? _connection->state.load() : static_cast<int>(kStateConnecting));
 }
 
-// The worker says it pauses before it looks at the queue once more, and the main thread
-// shrinks the queue before it looks whether the worker pauses: one of the two always sees
-// the other, so a paused worker is never left asleep beside a queue with room.
-void WebSocket::updateReading()
+std::string WebSocket::name() const
 {
-    bool pause = receivedQueueFull();
-    _readingPaused = pause;
-    if (pause && !receivedQueueFull()) {
-        pause = false;
-        _readingPaused = false;
-    }
-    _transport->pauseReading(pause);
+    return endpointName(_host, _port);
 }
 
-void WebSocket::receivedMessageTaken(size_t bytes)
-{
-    _queuedMessages -= 1;
-    _queuedBytes -= bytes;
-    if (_readingPaused && !receivedQueueFull())
-        wakeWorker();
-}
-
+// The URL is scheme://host[:port]/path; the host may be an IPv6 literal in brackets. Without
+// a port, "ws://" takes 80 and "wss://" 443.
 bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols)
 {
     CCAssert(_wsHelper == nullptr, "WebSocket::init - the socket is already started");
@@ -243,25 +589,35 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
         text.erase(0, 5);
     } else if (text.compare(0, 6, "wss://") == 0) {
         text.erase(0, 6);
-        _SSLConnection = 1;
+        _secure = true;
+        _port = 443;
     }
 
-    const size_t colon = text.find(':');
+    const size_t authorityEnd = text.find_first_of("/?");
+    const std::string authority = text.substr(0, authorityEnd);
+    size_t colon = std::string::npos;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t bracket = authority.find(']');
+        _host = authority.substr(1, bracket == std::string::npos ? std::string::npos : bracket - 1);
+        if (bracket != std::string::npos && bracket + 1 < authority.size() && authority[bracket + 1] == ':')
+            colon = bracket + 1;
+    } else {
+        colon = authority.find(':');
+        _host = authority.substr(0, colon);
+    }
     if (colon != std::string::npos) {
         long port = 0;
         size_t i = colon + 1;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && port <= 65535; ++i)
-            port = port * 10 + (text[i] - '0');
+        for (; i < authority.size() && authority[i] >= '0' && authority[i] <= '9' && port <= 65535; ++i)
+            port = port * 10 + (authority[i] - '0');
         _port = (port >= 1 && port <= 65535) ? static_cast<int>(port) : kNoPort;
     }
-    const size_t slash = text.find('/', colon == std::string::npos ? 0 : colon);
-    _path = slash == std::string::npos ? "/" : "/" + text.substr(slash + 1);
-    if (colon != std::string::npos)
-        _host = text.substr(0, colon);
-    else if (slash != std::string::npos)
-        _host = text.substr(0, slash);
+    if (authorityEnd == std::string::npos)
+        _path = "/";
+    else if (text[authorityEnd] == '/')
+        _path = text.substr(authorityEnd);
     else
-        _host = text;
+        _path = "/" + text.substr(authorityEnd);
     // A query string may carry credentials: the log never shows it.
     const std::string loggedPath = _path.substr(0, _path.find('?'));
     CCLog("[WebSocket::init] _host: %s, _port: %d, _path: %s", _host.c_str(), _port, loggedPath.c_str());
@@ -271,28 +627,64 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
         _protocols = *protocols;
     if (_protocols.empty())
         _protocols.push_back("default-protocol");
-    _maxIncoming = s_maxIncoming;
 
-    _events.reset(new TransportEvents(this));
-    _wsHelper = new WsThreadHelper(this, CCDirector::sharedDirector()->getScheduler());
+    platform::WebSocketTransport::Target target;
+    target.host = _host;
+    target.port = _port;
+    target.path = _path;
+    target.secure = _secure;
+    target.protocols = _protocols;
+    target.maxMessageSize = s_maxIncoming;
+    _connection = std::make_shared<WebSocketConnection>(target);
+    _wsHelper = new WsThreadHelper(this, CCDirector::sharedDirector()->getScheduler(), _connection);
     try {
-        _wsHelper->m_thread = std::thread(&WebSocket::runWorker, this);
+        Workers::shared().start(_connection);
     } catch (const std::system_error&) {
-        CCLog("WebSocket: no thread for the connection to %s", _host.c_str());
+        CCLog("WebSocket: no thread for the connection to %s", name().c_str());
         _wsHelper->stopDelivery();
-        _readyState = kStateClosed;
+        _connection->state = kStateClosed;
         return false;
     }
     return true;
 }
 
+void WebSocket::sayDropped()
+{
+    if (_dropSaid)
+        return;
+    _dropSaid = true;
+    CCLog("WebSocket: a message to %s is dropped: the socket is %s (so are the next ones, without a line)",
+          name().c_str(), stateName(getReadyState()));
+}
+
+bool WebSocket::queueSend(int kind, const unsigned char* bytes, size_t length)
+{
+    if (!_connection || _connection->state != kStateOpen) {
+        sayDropped();
+        return false;
+    }
+    if (_connection->sendBytesWaiting > kMaxQueuedSendBytes) {
+        _connection->sendsOverflowed();
+        return false;
+    }
+    _dropSaid = false;
+    _connection->queueSend(makeMessage(kind, makeData(bytes, length, kind == WsMessage::kSendBinary)), length);
+    return true;
+}
+
 void WebSocket::send(const std::string& message)
 {
-    if (_readyState != kStateOpen || _wsHelper == nullptr)
-        return;
-    auto* data = makeData(reinterpret_cast<const unsigned char*>(message.data()), message.size(), false);
-    _wsHelper->sendToWorker(makeMessage(WsMessage::kSendText, data));
-    wakeWorker();
+    if (getReadyState() == kStateOpen) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
+        const size_t valid = platform::validUtf8Length(bytes, message.size());
+        // The protocol allows only UTF-8 in a text frame; a server would close with 1007.
+        if (valid != message.size()) {
+            CCLog("WebSocket: a text message to %s is not sent: it is not UTF-8 (byte %zu of %zu is wrong)",
+                  name().c_str(), valid + 1, message.size());
+            return;
+        }
+    }
+    queueSend(WsMessage::kSendText, reinterpret_cast<const unsigned char*>(message.data()), message.size());
 }
 
 void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
@@ -300,143 +692,23 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
     CCAssert(binaryMsg != nullptr && len > 0, "parameter invalid.");
     if (binaryMsg == nullptr || len == 0 || len > 0x7FFFFFFFu)
         return;
-    if (_readyState != kStateOpen || _wsHelper == nullptr)
-        return;
-    auto* data = makeData(binaryMsg, len, true);
-    _wsHelper->sendToWorker(makeMessage(WsMessage::kSendBinary, data));
-    wakeWorker();
+    queueSend(WsMessage::kSendBinary, binaryMsg, len);
 }
 
-// Returns at once: the worker, woken, sees the state and ends the connection on its own
-// thread, an open one with the closing handshake.
+// Returns at once: the worker, woken, ends the connection on its own thread, an open one
+// with the closing handshake.
 void WebSocket::close()
 {
     if (_wsHelper == nullptr)
         return;
     _wsHelper->stopDelivery();
-    const int state = _readyState;
+    const int state = getReadyState();
     if (state == kStateClosing || state == kStateClosed)
         return;
     CCLog("websocket (%p) connection closed by client", static_cast<void*>(this));
-    _readyState = kStateClosed;
-    wakeWorker();
+    _connection->state = kStateClosed;
+    _connection->requestClose(false);
     _delegate->onClose(this);
-}
-
-// The state is closing or closed when this is called: the worker's next loop sees it and
-// ends, at once for a connection that never opened, else once the closing handshake is over
-// or the transport's close time-out has passed.
-void WebSocket::stopWorker()
-{
-    if (_wsHelper == nullptr)
-        return;
-    wakeWorker();
-    if (_wsHelper->m_thread.joinable() && _wsHelper->m_thread.get_id() != std::this_thread::get_id())
-        _wsHelper->m_thread.join();
-}
-
-void WebSocket::wakeWorker()
-{
-    std::lock_guard<std::mutex> lock(_transportMutex);
-    if (_transport)
-        _transport->wake();
-}
-
-void WebSocket::reportFailure()
-{
-    int connecting = kStateConnecting;
-    if (!_readyState.compare_exchange_strong(connecting, kStateClosing))
-        return;
-    _wsHelper->sendToUI(makeMessage(WsMessage::kFailed));
-    _wsHelper->sendToUI(makeMessage(WsMessage::kClosed));
-}
-
-void WebSocket::runWorker()
-{
-    onSubThreadStarted();
-    while (!_wsHelper->m_quit && onSubThreadLoop() == 0) {
-    }
-    // However the loop ended, the connection and its context end with the worker.
-    std::unique_ptr<platform::WebSocketTransport> transport;
-    {
-        std::lock_guard<std::mutex> lock(_transportMutex);
-        transport = std::move(_transport);
-    }
-    transport.reset();
-    onSubThreadEnded();
-}
-
-void WebSocket::onSubThreadStarted()
-{
-    if (_readyState != kStateConnecting)
-        return;
-    if (_port == kNoPort) {
-        CCLog("WebSocket: the port of %s is outside 1 to 65535", _host.c_str());
-        reportFailure();
-        return;
-    }
-    platform::WebSocketTransport::Target target;
-    target.host = _host;
-    target.port = _port;
-    target.path = _path;
-    target.secure = _SSLConnection != 0;
-    target.protocols = _protocols;
-    target.maxMessageSize = _maxIncoming;
-    std::unique_ptr<platform::WebSocketTransport> transport = platform::WebSocketTransport::connect(_events.get(), target);
-    if (!transport) {
-        CCLog("WebSocket: no wake-up descriptor for the connection to %s", _host.c_str());
-        reportFailure();
-        return;
-    }
-    std::lock_guard<std::mutex> lock(_transportMutex);
-    _transport = std::move(transport);
-}
-
-int WebSocket::onSubThreadLoop()
-{
-    const int state = _readyState;
-    if (state == kStateClosing || !_transport || _transport->hasEnded())
-        return 1;
-    if (state == kStateClosed && !_closeRequested) {
-        // Closed by this side. An open connection says goodbye with a Close frame and stays
-        // serviced until the server's answer (or the transport's close time-out) ends it;
-        // one that never opened has no one to tell.
-        _closeRequested = true;
-        if (!_transport->requestClose(kNormalClosure))
-            return 1;
-    }
-    updateReading();
-    _transport->service();
-    return 0;
-}
-
-void WebSocket::onSubThreadEnded() {}
-
-void WebSocket::writeQueued()
-{
-    std::lock_guard<std::mutex> lock(_wsHelper->m_toWorkerMutex);
-    std::list<WsMessage*>& queue = _wsHelper->m_toWorker;
-    while (!queue.empty()) {
-        WsMessage* message = queue.front();
-        auto* data = static_cast<Data*>(message->obj);
-        const unsigned int remaining = static_cast<unsigned int>(data->len - data->issued);
-        const unsigned int n = remaining < kFragmentSize ? remaining : kFragmentSize;
-        platform::WebSocketFrameKind kind = platform::WebSocketFrameKind::Continuation;
-        if (data->issued == 0)
-            kind = message->what == WsMessage::kSendText ? platform::WebSocketFrameKind::Text
-                                                         : platform::WebSocketFrameKind::Binary;
-        const bool final = remaining <= n;
-        if (!_transport->write(reinterpret_cast<const unsigned char*>(data->bytes) + data->issued, n, kind, final))
-            break;
-        if (!final) {
-            data->issued += static_cast<int>(n);
-            break;
-        }
-        queue.pop_front();
-        freeMessage(message);
-    }
-    if (!queue.empty())
-        _transport->requestWrite();
 }
 
 void WebSocket::onUIThreadReceiveMessage(WsMessage* message)
@@ -446,14 +718,13 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* message)
         _delegate->onOpen(this);
         break;
     case WsMessage::kReceived: {
-        auto* data = static_cast<Data*>(message->obj);
-        message->obj = nullptr;
-        std::unique_ptr<char[]> bytes(data->bytes);
-        std::unique_ptr<Data> owned(data);
+        const auto* data = static_cast<Data*>(message->obj);
         _delegate->onMessage(this, *data);
         break;
     }
     case WsMessage::kFailed: {
+        const auto* reason = static_cast<Data*>(message->obj);
+        _errorReason = reason != nullptr ? std::string(reason->bytes, static_cast<size_t>(reason->len)) : "";
         const ErrorCode code = kErrorConnectionFailure;
         _delegate->onError(this, code);
         break;

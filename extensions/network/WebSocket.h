@@ -1,17 +1,17 @@
 // One client WebSocket connection. The network work runs on a worker thread of the
 // connection's own; the main thread sends through a queue to the worker and hears about the
-// connection, one event per frame, through a delegate. Closing never waits on the main
-// thread: the closing handshake finishes on the worker.
+// connection, in frame updates, through a delegate. Nothing here ever waits for the network
+// on the main thread: closing or dropping a socket leaves its closing handshake to the
+// worker, which outlives the socket, and the process's end waits for all such workers
+// together.
 #ifndef FENNEC_EXTENSIONS_NETWORK_WEBSOCKET_H
 #define FENNEC_EXTENSIONS_NETWORK_WEBSOCKET_H
 
-#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cocoa/CCObject.h"
@@ -20,13 +20,10 @@ namespace fennec {
 
 class CCScheduler;
 
-namespace platform {
-class WebSocketTransport;
-}
-
 namespace extension {
 
 class WebSocket;
+class WebSocketConnection;
 
 struct WsMessage
 {
@@ -36,39 +33,33 @@ struct WsMessage
         kSendBinary = 1,
         kOpened = 2,
         kReceived = 3,
-        kFailed = 4,
+        kFailed = 4, // its payload, a text Data, says why
         kClosed = 5,
     };
     int what = 0;
     void* obj = nullptr;
 };
 
-// Carries messages between the worker and the main thread, and delivers the main thread's
-// side once per frame.
+// Delivers what the connection's worker queued for the main thread, in the scheduler's frame
+// updates.
 class WsThreadHelper : public CCObject
 {
 public:
     // Delivers through the scheduler given, kept (retained) so that a socket that outlives
     // the director never has to ask for one.
-    WsThreadHelper(WebSocket* socket, CCScheduler* scheduler);
+    WsThreadHelper(WebSocket* socket, CCScheduler* scheduler, std::shared_ptr<WebSocketConnection> connection);
     ~WsThreadHelper() override;
 
     void update(float dt) override;
     void stopDelivery();
 
-    void sendToUI(WsMessage* message);
-    void sendToWorker(WsMessage* message);
-
-    std::list<WsMessage*> m_toUI;
-    std::list<WsMessage*> m_toWorker;
-    std::mutex m_toUIMutex;
-    std::mutex m_toWorkerMutex;
-    std::thread m_thread;
-    WebSocket* m_socket;
-    std::atomic<bool> m_quit{ false };
-
 private:
+    WebSocket* m_socket;
     CCScheduler* m_scheduler;
+    std::shared_ptr<WebSocketConnection> m_connection;
+    // Taken from the connection's queue in one go at the start of a frame and delivered in
+    // order; what the frame's time budget leaves goes first in the next frame.
+    std::list<WsMessage*> m_taken;
     bool m_scheduled = false;
 };
 
@@ -113,71 +104,65 @@ public:
     static void setMaxIncomingMessageSize(size_t bytes);
     static size_t getMaxIncomingMessageSize();
 
-    // Received messages waiting for the delegate (one is delivered per frame) are bounded:
-    // at this many, or this many bytes, the socket stops reading until the game has taken
-    // some. The server is held back by TCP; nothing is lost.
-    static const size_t kMaxQueuedMessages = 1024;
-    static const size_t kMaxQueuedBytes = 64u * 1024u * 1024u;
+    // Each frame the delegate hears every event that had arrived when the frame began, for as
+    // long as this budget lasts (at least one event a frame); the rest wait for the next frame.
+    static constexpr std::chrono::milliseconds kDeliveryBudget{ 4 };
+    // Received messages waiting for the delegate are bounded: a message that would pass
+    // either bound ends the connection with status 1008, an error and a close.
+    static constexpr size_t kMaxQueuedMessages = 65536;
+    static constexpr size_t kMaxQueuedBytes = 64u * 1024u * 1024u;
+    // A send that finds more than this many bytes of earlier sends still waiting for the
+    // server ends the connection the same way: a server that does not read is not waited for
+    // at the cost of unbounded memory.
+    static constexpr size_t kMaxQueuedSendBytes = 64u * 1024u * 1024u;
+
+    // Waits, at most the limit, for the closing handshakes of every socket closed or dropped
+    // so far, all together; a connection still busy at the limit is cut off. The process's
+    // end does it by itself (with a limit of 3 s); returns how many workers were still
+    // running even then (only one stuck in a host name look-up can be).
+    static int waitForClosingConnections(std::chrono::milliseconds limit);
 
     WebSocket();
     virtual ~WebSocket();
 
     bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
+    // A send on a socket that is not open is dropped, with one line for a run of them; a text
+    // that is not UTF-8 is not sent, with a line saying so.
     void send(const std::string& message);
     void send(const unsigned char* binaryMsg, unsigned int len);
     void close();
-    State getReadyState() const { return static_cast<State>(_readyState.load()); }
+    State getReadyState() const;
 
     const std::string& getHost() const { return _host; }
     int getPort() const { return _port; }
     const std::string& getPath() const { return _path; }
     const std::vector<std::string>& getProtocols() const { return _protocols; }
+    // Why the connection failed, in words (the log line's), while onError runs and after.
+    const std::string& getErrorReason() const { return _errorReason; }
 
-    virtual void onSubThreadStarted();
-    virtual int onSubThreadLoop();
-    virtual void onSubThreadEnded();
     virtual void onUIThreadReceiveMessage(WsMessage* message);
 
 protected:
-    // Ends the connection (with the closing handshake when it is open) and waits for its
-    // worker, without a word to the delegate; a subclass that is its own delegate calls it
-    // first in its destructor, so the worker never runs during the subclass's teardown. The
-    // wait is bounded: the worker drops a connection whose server does not answer the Close
-    // within the transport's close time-out.
+    // Stops delivery and leaves the connection to its worker, which ends it (with the closing
+    // handshake when it is open) without a word to the delegate; a subclass that is its own
+    // delegate calls it first in its destructor. Returns at once.
     void closeSilently();
 
 private:
-    class TransportEvents;
-    friend class TransportEvents;
-    friend class WsThreadHelper;
+    bool queueSend(int kind, const unsigned char* bytes, size_t length);
+    void sayDropped();
+    std::string name() const;
 
-    void runWorker();
-    void writeQueued();
-    void stopWorker();
-    void wakeWorker();
-    void reportFailure();
-    bool receivedQueueFull() const;
-    // The worker's: stops or resumes reading from the server by how full the queue is.
-    void updateReading();
-    // The main thread took a received message of that many bytes from the queue.
-    void receivedMessageTaken(size_t bytes);
-
-    std::atomic<int> _readyState{ kStateConnecting };
-    bool _closeRequested = false; // the worker's: the closing handshake has been asked for
     std::string _host;
     int _port = 80;
     std::string _path;
-    size_t _maxIncoming = 0;
+    bool _secure = false;
+    std::vector<std::string> _protocols;
+    std::string _errorReason;
     WsThreadHelper* _wsHelper = nullptr;
     Delegate* _delegate = nullptr;
-    int _SSLConnection = 0;
-    std::vector<std::string> _protocols;
-    std::unique_ptr<TransportEvents> _events;
-    std::unique_ptr<platform::WebSocketTransport> _transport; // the worker's
-    std::mutex _transportMutex; // guards _transport's existence for wake-ups from the main thread
-    std::atomic<size_t> _queuedMessages{ 0 }; // received messages waiting for the main thread
-    std::atomic<size_t> _queuedBytes{ 0 };
-    std::atomic<bool> _readingPaused{ false };
+    std::shared_ptr<WebSocketConnection> _connection;
+    bool _dropSaid = false; // a line has said that sends are dropped; sends that go out reset it
 };
 
 } // namespace extension

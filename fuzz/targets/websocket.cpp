@@ -55,7 +55,7 @@ public:
     void onTransportOpen() override {}
     void onTransportFailed(const std::string&) override {}
     void onTransportProtocolError(int, const std::string&) override {}
-    void onTransportClosed() override {}
+    void onTransportClosed(bool, const std::string&) override {}
     void onTransportMessage(std::vector<unsigned char>&, bool) override { ++messages; }
     void onTransportWritable() override {}
 

@@ -293,5 +293,11 @@ bool ClientStream::hasBufferedInput() const
     return m_tls != nullptr && m_phase == kReady && tlsLibrary().SSL_pending(m_tls) > 0;
 }
 
+void ClientStream::shutdownWrite()
+{
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_WR);
+}
+
 } // namespace platform
 } // namespace fennec

@@ -52,6 +52,8 @@ public:
     Result write(const unsigned char* bytes, size_t size, std::string* reason);
     // Bytes the TLS layer already holds decrypted: readable without waiting for the socket.
     bool hasBufferedInput() const;
+    // Tells the peer nothing more will be written (a TCP half-close); reading goes on.
+    void shutdownWrite();
 
 private:
     enum Phase

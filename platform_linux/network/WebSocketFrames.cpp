@@ -78,6 +78,19 @@ void Utf8Validator::reset()
     m_upper = 0xBF;
 }
 
+size_t validUtf8Length(const unsigned char* bytes, size_t length)
+{
+    Utf8Validator validator;
+    size_t characterStart = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (!validator.feed(bytes + i, 1))
+            return characterStart;
+        if (validator.complete())
+            characterStart = i + 1;
+    }
+    return characterStart;
+}
+
 WebSocketFrameReader::WebSocketFrameReader(size_t maxMessageSize) : m_maxMessageSize(maxMessageSize) {}
 
 size_t WebSocketFrameReader::read(const unsigned char* bytes, size_t length, Event* event)

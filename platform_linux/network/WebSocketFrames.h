@@ -49,6 +49,10 @@ private:
     unsigned char m_upper = 0xBF;
 };
 
+// How many bytes from the start are whole UTF-8 characters: the length when all of them are,
+// else the offset of the first character that is wrong or cut short.
+size_t validUtf8Length(const unsigned char* bytes, size_t length);
+
 class WebSocketFrameReader
 {
 public:

@@ -122,11 +122,6 @@ void WebSocketTransport::requestWrite()
     m_writeRequested = true;
 }
 
-void WebSocketTransport::pauseReading(bool paused)
-{
-    m_readingPaused = paused;
-}
-
 bool WebSocketTransport::isOpen() const
 {
     return m_phase == kOpen && !m_closeSent && !m_failing;
@@ -139,10 +134,17 @@ bool WebSocketTransport::hasEnded() const
 
 bool WebSocketTransport::requestClose(int status)
 {
-    if (!isOpen())
+    if (m_phase != kOpen)
         return false;
-    sendClose(status);
+    if (!m_closeSent)
+        sendClose(status);
     return true;
+}
+
+void WebSocketTransport::failConnection(int status)
+{
+    if (m_phase == kOpen)
+        startFailing(status);
 }
 
 bool WebSocketTransport::write(const unsigned char* bytes, size_t length, WebSocketFrameKind kind, bool final)
@@ -192,8 +194,7 @@ short WebSocketTransport::socketEvents() const
     short events = 0;
     if (m_outSent < m_out.size())
         events |= m_writeWants != 0 ? m_writeWants : POLLOUT;
-    const bool reading = !m_inputEnded && (m_phase == kReadingAnswer || m_phase == kSendingRequest ||
-                                           (m_phase == kOpen && (!m_readingPaused || m_closeSent || m_failing)));
+    const bool reading = !m_inputEnded && (m_phase == kReadingAnswer || m_phase == kSendingRequest || m_phase == kOpen);
     if (reading)
         events |= m_readWants != 0 ? m_readWants : POLLIN;
     return events;
@@ -201,8 +202,8 @@ short WebSocketTransport::socketEvents() const
 
 int WebSocketTransport::waitMilliseconds() const
 {
-    const bool readable = m_phase == kOpen && (!m_readingPaused || m_closeSent || m_failing) &&
-                          (m_inUsed < m_in.size() || (m_stream && m_stream->hasBufferedInput()));
+    const bool readable =
+        m_phase == kOpen && (m_inUsed < m_in.size() || (m_stream && m_stream->hasBufferedInput()));
     const bool writable = m_phase == kOpen && m_writeRequested && isOpen() && m_outSent == m_out.size();
     if (readable || writable)
         return 0;
@@ -244,9 +245,12 @@ void WebSocketTransport::buildRequest()
     std::string protocols;
     for (const std::string& name : m_target.protocols)
         protocols += (protocols.empty() ? "" : ", ") + name;
-    const std::string request = "GET " + m_target.path + " HTTP/1.1\r\n" + "Host: " + m_target.host + "\r\n" +
+    // An IPv6 literal is bracketed in the header, as in a URL, so its colons are not a port's.
+    const std::string host =
+        m_target.host.find(':') == std::string::npos ? m_target.host : "[" + m_target.host + "]";
+    const std::string request = "GET " + m_target.path + " HTTP/1.1\r\n" + "Host: " + host + "\r\n" +
                                 "Upgrade: websocket\r\n" + "Connection: Upgrade\r\n" + "Sec-WebSocket-Key: " + m_key +
-                                "\r\n" + "Origin: " + m_target.host + "\r\n" +
+                                "\r\n" + "Origin: " + host + "\r\n" +
                                 "Sec-WebSocket-Protocol: " + protocols + "\r\n" + "Sec-WebSocket-Version: 13\r\n\r\n";
     m_out.assign(request.begin(), request.end());
     m_outSent = 0;
@@ -317,7 +321,8 @@ void WebSocketTransport::step()
     const bool waiting = m_phase != kEnded && (m_phase != kOpen || m_closeSent || m_failing);
     if (waiting && std::chrono::steady_clock::now() >= m_deadline) {
         if (m_phase == kOpen)
-            end(); // the server never finished the closing handshake
+            fail("the server did not finish the closing handshake within " + std::to_string(kCloseTimeout.count()) +
+                 " s");
         else
             fail("no answer to the opening handshake from " + m_target.host + ":" + std::to_string(m_target.port) +
                  " within " + std::to_string(kOpenTimeout.count()) + " s");
@@ -326,7 +331,25 @@ void WebSocketTransport::step()
 
 bool WebSocketTransport::flush()
 {
-    while (m_outSent < m_out.size()) {
+    for (;;) {
+        if (m_outSent == m_out.size()) {
+            m_out.clear();
+            m_outSent = 0;
+            // The latest ping is answered once what was queued before it has gone, so a server
+            // that pings and never reads leaves at most one pong waiting.
+            if (m_pongPending && !m_closeSent) {
+                m_pongPending = false;
+                queueControl(kOpcodePong, m_pongPayload.data(), m_pongPayload.size());
+                continue;
+            }
+            // A failing connection has said its last word: the half-close tells a server that
+            // waits for this side to hang up first that it may, and reading goes on until it does.
+            if (m_failing && !m_writeShut && m_stream) {
+                m_writeShut = true;
+                m_stream->shutdownWrite();
+            }
+            return true;
+        }
         std::string reason;
         const ClientStream::Result result = m_stream->write(m_out.data() + m_outSent, m_out.size() - m_outSent, &reason);
         if (result.status == ClientStream::kDone) {
@@ -341,15 +364,11 @@ bool WebSocketTransport::flush()
         fail(reason.empty() ? "the server closed the connection" : reason);
         return false;
     }
-    m_out.clear();
-    m_outSent = 0;
-    return true;
 }
 
 bool WebSocketTransport::fill()
 {
-    const bool reading = m_phase == kSendingRequest || m_phase == kReadingAnswer ||
-                         (m_phase == kOpen && (!m_readingPaused || m_closeSent || m_failing));
+    const bool reading = m_phase == kSendingRequest || m_phase == kReadingAnswer || m_phase == kOpen;
     if (!reading || m_inputEnded)
         return false;
     bool got = false;
@@ -479,13 +498,12 @@ void WebSocketTransport::readFrames()
 {
     WebSocketFrameReader::Event event;
     while (m_phase == kOpen && m_inUsed < m_in.size()) {
-        if (m_failing) {
-            // The stream is no longer trusted: what follows is only waited out.
+        // The stream is no longer trusted, or the server has said its last word (RFC 6455
+        // 5.5.1): what follows is only waited out.
+        if (m_failing || m_closeReceived) {
             m_inUsed = m_in.size();
             break;
         }
-        if (m_readingPaused && !m_closeSent)
-            break;
         m_inUsed += m_reader.read(m_in.data() + m_inUsed, m_in.size() - m_inUsed, &event);
         if (event.kind == WebSocketFrameReader::Event::kNone)
             break;
@@ -502,31 +520,21 @@ void WebSocketTransport::handle(WebSocketFrameReader::Event& event)
             m_observer->onTransportMessage(event.payload, event.binary);
         break;
     case WebSocketFrameReader::Event::kPing:
-        if (!m_closeSent)
-            queueControl(kOpcodePong, event.payload.data(), event.payload.size());
+        if (!m_closeSent) {
+            m_pongPending = true;
+            m_pongPayload.swap(event.payload);
+        }
         break;
     case WebSocketFrameReader::Event::kClose:
         m_closeReceived = true;
         // A Close the server begins is answered with its status; one that answers ours
         // ends the handshake, and is not answered.
-        if (!m_closeSent) {
-            if (event.status != 0) {
-                const unsigned char status[2] = { static_cast<unsigned char>(event.status >> 8),
-                                                  static_cast<unsigned char>(event.status) };
-                queueControl(kOpcodeClose, status, sizeof(status));
-            } else {
-                queueControl(kOpcodeClose, nullptr, 0);
-            }
-            m_closeSent = true;
-            m_deadline = std::chrono::steady_clock::now() + kCloseTimeout;
-        }
+        if (!m_closeSent)
+            sendClose(event.status);
         break;
     case WebSocketFrameReader::Event::kViolation:
         m_observer->onTransportProtocolError(event.status, event.violation);
-        if (!m_closeSent)
-            sendClose(event.status);
-        m_failing = true;
-        m_inUsed = m_in.size();
+        startFailing(event.status);
         break;
     default:
         break;
@@ -540,12 +548,22 @@ void WebSocketTransport::queueControl(int opcode, const unsigned char* payload, 
     appendClientFrame(m_out, opcode, true, payload, length, mask);
 }
 
+// Status 0 sends a Close without one, as the answer to a server's Close that had none.
 void WebSocketTransport::sendClose(int status)
 {
     const unsigned char payload[2] = { static_cast<unsigned char>(status >> 8), static_cast<unsigned char>(status) };
-    queueControl(kOpcodeClose, payload, sizeof(payload));
+    queueControl(kOpcodeClose, payload, status != 0 ? sizeof(payload) : 0);
     m_closeSent = true;
+    m_pongPending = false;
     m_deadline = std::chrono::steady_clock::now() + kCloseTimeout;
+}
+
+void WebSocketTransport::startFailing(int status)
+{
+    if (!m_closeSent)
+        sendClose(status);
+    m_failing = true;
+    m_inUsed = m_in.size();
 }
 
 bool WebSocketTransport::offerWrites()
@@ -576,7 +594,9 @@ void WebSocketTransport::end()
     m_phase = kEnded;
     m_stream.reset();
     if (wasOpen)
-        m_observer->onTransportClosed();
+        m_observer->onTransportClosed(m_closeReceived, m_endReason.empty()
+                                                           ? "the server closed the connection without a Close"
+                                                           : m_endReason);
     else
         m_observer->onTransportFailed(m_endReason.empty() ? "the connection ended" : m_endReason);
 }

@@ -28,8 +28,9 @@ public:
     virtual void onTransportFailed(const std::string& reason) = 0;
     // The server broke the protocol: the connection is being closed with this status.
     virtual void onTransportProtocolError(int status, const std::string& violation) = 0;
-    // An open connection ended (closing handshake, peer gone, network loss).
-    virtual void onTransportClosed() = 0;
+    // An open connection ended: cleanly once the server's Close has come, otherwise (the
+    // server hung up without one, the network failed, a close time-out) with the reason.
+    virtual void onTransportClosed(bool clean, const std::string& reason) = 0;
     // A whole message; a text one is valid UTF-8. The payload may be taken (swapped out).
     virtual void onTransportMessage(std::vector<unsigned char>& payload, bool binary) = 0;
     // The connection may take data frames now (through write()).
@@ -79,11 +80,16 @@ public:
     // Queues one data frame; only from onTransportWritable. False when the connection can
     // take no more data (it is closing or gone).
     bool write(const unsigned char* bytes, size_t length, WebSocketFrameKind kind, bool final);
-    // While paused, nothing more is read from the server: it is held back by TCP itself.
-    void pauseReading(bool paused);
     // Starts the closing handshake: a Close with this status goes out, and the connection ends
-    // when the server's Close answers it, or kCloseTimeout later. False when not open.
+    // when the server's Close answers it, or kCloseTimeout later. True when the handshake is
+    // under way (begun now or before); false when the connection never opened.
     bool requestClose(int status);
+    // Ends an open connection on this side's own rule (a bound passed): a Close with the status
+    // goes out, nothing more is read from the server, and the connection ends once the server
+    // hangs up, or kCloseTimeout later.
+    void failConnection(int status);
+    // Bytes waiting to be written to the socket (frames and control frames), for the bounds.
+    size_t queuedOutput() const { return m_out.size() - m_outSent; }
     // Open and not closing.
     bool isOpen() const;
     // Over: the observer has heard onTransportFailed or onTransportClosed.
@@ -112,6 +118,7 @@ private:
     void handle(WebSocketFrameReader::Event& event);
     void queueControl(int opcode, const unsigned char* payload, size_t length);
     void sendClose(int status);
+    void startFailing(int status);
     bool flush();
     bool fill();
     bool offerWrites();
@@ -139,10 +146,14 @@ private:
 
     WebSocketFrameReader m_reader;
     bool m_writeRequested = false;
-    bool m_readingPaused = false;
     bool m_closeSent = false;     // our Close is queued or gone: no data frame follows it
-    bool m_closeReceived = false; // the server's Close has arrived
+    bool m_closeReceived = false; // the server's Close has arrived: what follows it is discarded
     bool m_failing = false;       // closing on a violation: what the server sends is no longer read
+    bool m_writeShut = false;     // failing: our side of the TCP connection is shut after the Close
+    // A server may ping faster than it reads: only the latest ping is answered (RFC 6455 5.5.3),
+    // and its pong waits here until the socket has taken what was queued before it.
+    bool m_pongPending = false;
+    std::vector<unsigned char> m_pongPayload;
     std::string m_endReason;
 
     std::vector<unsigned char> m_random;

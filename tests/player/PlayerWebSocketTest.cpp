@@ -1,13 +1,22 @@
-// A game run by the real player that talks to a WebSocket server the test starts and ends
-// while its socket is still open: the socket closes with the closing handshake as the game
-// ends, and its teardown brings up no second director.
+// Games run by the real player that talk to WebSocket servers the test starts and ends while
+// their sockets are still open: a socket closes with the closing handshake as the game ends,
+// its teardown brings up no second director, and sockets dropped mid-game or left open at the
+// end never hold a frame nor the end longer than one close time-out, however many there are.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "player/PlayerProcess.h"
+#include "support/network/RawWebSocketPeer.h"
 #include "support/network/TestWebSocketServer.h"
 
 using fennec_test::GameFolder;
 using fennec_test::PlayerRun;
+using fennec_test::RawWebSocketPeer;
 using fennec_test::runGame;
 
 namespace {
@@ -36,6 +45,81 @@ CCDirector:sharedDirector():runWithScene(CCScene:create())
     const size_t ended = run.find("deallocing CCDirector");
     ASSERT_NE(ended, std::string::npos) << run.output;
     EXPECT_EQ(run.find("alloc CCDirector", ended), std::string::npos) << run.output;
+}
+
+// The seconds a print line carries: "Fennec: [12.3456] text".
+double printedAt(const PlayerRun& run, const std::string& text)
+{
+    const size_t at = run.find("] " + text + "\n");
+    if (at == std::string::npos)
+        return -1;
+    const size_t open = run.output.rfind('[', at);
+    return std::stod(run.output.substr(open + 1, at - open - 1));
+}
+
+TEST(PlayerWebSocketTest, SocketsDroppedOrLeftOpenNeverHoldTheGame)
+{
+    // Ten servers that never answer a Close: five sockets are collected mid-game, five are
+    // still open when the game ends. Each closing handshake can only end with its time-out.
+    std::vector<std::unique_ptr<RawWebSocketPeer>> peers;
+    std::string urls = "local urls = {";
+    for (int i = 0; i < 10; ++i) {
+        RawWebSocketPeer::Script script;
+        script.onClose = RawWebSocketPeer::OnClose::Ignore;
+        peers.push_back(std::make_unique<RawWebSocketPeer>(script));
+        urls += "'" + peers.back()->url() + "', ";
+    }
+    GameFolder game;
+    game.write("scripts/main.lua", urls + "}\n" + R"(
+local opened = 0
+dropped, kept = {}, {}
+for i, url in ipairs(urls) do
+    local socket = WebSocket:create(url)
+    socket:registerScriptHandler(function() opened = opened + 1 end, kWebSocketScriptHandlerOpen)
+    table.insert(i <= 5 and dropped or kept, socket)
+end
+local director = CCDirector:sharedDirector()
+local step = 0
+director:getScheduler():scheduleScriptFunc(function()
+    if step == 0 and opened == #urls then
+        step = 1
+        print("dropping")
+        dropped = nil
+        collectgarbage()
+        collectgarbage()
+        print("dropped")
+    elseif step == 1 then
+        step = 2
+        print("ending")
+        director:endToLua()
+    end
+end, 0, false)
+director:runWithScene(CCScene:create())
+)");
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point endingSeen;
+    const PlayerRun run = fennec_test::runPlayer(
+        { "--headless", "--fixed-dt", "--frames", "1000000", "--writable", game.writable(), game.path() }, {},
+        [&endingSeen](pid_t, const std::string& output) {
+            if (endingSeen == Clock::time_point() && output.find("] ending\n") != std::string::npos)
+                endingSeen = Clock::now();
+        });
+    const Clock::time_point exited = Clock::now();
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_NE(endingSeen, Clock::time_point()) << "the game never said it was ending\n" << run.output;
+    const double dropping = printedAt(run, "dropping");
+    const double dropped = printedAt(run, "dropped");
+    ASSERT_GE(dropping, 0) << run.output;
+    EXPECT_LT(dropped - dropping, 0.1) << run.output;
+    // One close time-out (3 s) for all, not one after another.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(exited - endingSeen).count(), 5000) << run.output;
+    for (const auto& peer : peers) {
+        EXPECT_EQ(peer->closeStatus(), 1000);
+        // The peer looks for the hang-up every 20 ms.
+        for (int i = 0; i < 100 && !peer->clientHungUp(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(peer->clientHungUp());
+    }
 }
 
 } // namespace

@@ -84,6 +84,7 @@ void LuaWebSocket::onClose(WebSocket*)
     runEvent(kWebSocketScriptHandlerClose, "");
 }
 
+// The handler hears the kind of error and, after it, why the connection failed in words.
 void LuaWebSocket::onError(WebSocket*, const WebSocket::ErrorCode& error)
 {
     const char* name = "unknown";
@@ -91,7 +92,15 @@ void LuaWebSocket::onError(WebSocket*, const WebSocket::ErrorCode& error)
         name = "timeout";
     else if (error == kErrorConnectionFailure)
         name = "connection";
-    runEvent(kWebSocketScriptHandlerError, name);
+    const int handler = getScriptHandler(kWebSocketScriptHandlerError);
+    CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
+    if (handler == -1 || engine == nullptr)
+        return;
+    CCLuaStack* stack = engine->getLuaStack();
+    stack->pushString(name);
+    stack->pushString(getErrorReason().c_str(), static_cast<int>(getErrorReason().size()));
+    stack->executeFunctionByHandler(handler, 2);
+    stack->clean();
 }
 
 } // namespace fennec

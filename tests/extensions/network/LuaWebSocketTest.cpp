@@ -1,18 +1,22 @@
-// The WebSocket class from Lua, through the real binding, against a libwebsockets server on
-// 127.0.0.1: handlers per kind, byte-exact binary sends and receives, text up to its first
-// zero byte, error names, argument checks and collection of sockets no script keeps.
+// The WebSocket class from Lua, through the real binding, against servers on 127.0.0.1:
+// handlers per kind, byte-exact binary sends and receives, text up to its first zero byte,
+// error names and reasons, argument checks and collection of sockets no script keeps, which
+// never waits for their servers.
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "external/extra/network/NetworkLuaFixture.h"
+#include "support/network/RawWebSocketPeer.h"
 #include "support/network/TestWebSocketServer.h"
 
 namespace fennec_test {
 namespace {
 
-// Every handler appends to `heard`; binary messages as "binary:<hex>:<length>".
+// Every handler appends to `heard`; binary messages as "binary:<hex>:<length>"; an error's
+// reason goes to `why`.
 const char kHandlers[] = R"(
 heard = {}
 function hex(s) return (s:gsub('.', function(c) return string.format('%02X', c:byte()) end)) end
@@ -22,7 +26,8 @@ function listen(ws)
     if n then heard[#heard + 1] = 'binary:' .. hex(m) .. ':' .. n else heard[#heard + 1] = 'text:' .. m end
   end, kWebSocketScriptHandlerMessage)
   ws:registerScriptHandler(function(e) heard[#heard + 1] = 'close' end, kWebSocketScriptHandlerClose)
-  ws:registerScriptHandler(function(e) heard[#heard + 1] = 'error:' .. e end, kWebSocketScriptHandlerError)
+  ws:registerScriptHandler(function(e, reason) heard[#heard + 1] = 'error:' .. e why = reason end,
+                          kWebSocketScriptHandlerError)
   return ws
 end
 )";
@@ -52,6 +57,9 @@ protected:
         ASSERT_TRUE(framesUntil("#heard >= 1"));
         ASSERT_EQ(heard(), "open");
     }
+
+    // Servers that stay up until the fixture itself is gone, after the engine.
+    std::vector<std::unique_ptr<RawWebSocketPeer>> peers;
 };
 
 TEST_F(LuaWebSocketTest, ConstantsAndArgumentChecks)
@@ -128,24 +136,34 @@ TEST_F(LuaWebSocketTest, ProtocolArrayAndFailures)
     ASSERT_EQ(runLua("ws:close() heard = {} ws = listen(WebSocket:create('ws://127.0.0.1:70000/'))"), "");
     ASSERT_TRUE(framesUntil("#heard >= 2"));
     EXPECT_EQ(heard(), "error:connection,close");
+    EXPECT_EQ(eval("why"), "the port is outside 1 to 65535");
 }
 
-TEST_F(LuaWebSocketTest, ASocketNoScriptKeepsIsClosedAtCollection)
+TEST_F(LuaWebSocketTest, SocketsNoScriptKeepsAreClosedAtCollectionWithoutWaiting)
 {
-    TestWebSocketServer server;
-    // The server counts a connection when its own side of the handshake is done, which may
-    // come after the client has heard it open.
-    auto serverCountsWithin2s = [&](int connections) {
-        for (int i = 0; i < 200 && server.openConnections() != connections; ++i)
+    // Servers that never answer a Close: the collection hands the closing handshakes to the
+    // sockets' threads and returns; they go on after the engine is torn down (the servers
+    // outlive it), and touch nothing of it.
+    std::string creation = "sockets = {}\n";
+    for (int i = 0; i < 3; ++i) {
+        RawWebSocketPeer::Script script;
+        script.onClose = RawWebSocketPeer::OnClose::Ignore;
+        peers.push_back(std::make_unique<RawWebSocketPeer>(script));
+        creation += "sockets[#sockets + 1] = listen(WebSocket:create('" + peers.back()->url() + "'))\n";
+    }
+    ASSERT_EQ(runLua(creation), "");
+    ASSERT_TRUE(framesUntil("#heard == 3"));
+    const auto start = std::chrono::steady_clock::now();
+    engine->executeString("sockets = nil collectgarbage() collectgarbage()");
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              100);
+    for (const auto& peer : peers) {
+        for (int i = 0; i < 500 && peer->closeStatus() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return server.openConnections() == connections;
-    };
-    openSocket("WebSocket:create('" + url(server) + "')");
-    ASSERT_TRUE(framesUntil("true"));
-    EXPECT_TRUE(serverCountsWithin2s(1));
-    engine->executeString("ws = nil collectgarbage() collectgarbage()");
-    EXPECT_TRUE(framesUntil("true") && serverCountsWithin2s(0));
-    EXPECT_EQ(heard(), "open") << "a collected socket tells its handlers nothing";
+        EXPECT_EQ(peer->closeStatus(), 1000);
+    }
+    EXPECT_TRUE(framesUntil("true"));
+    EXPECT_EQ(heard(), "open,open,open") << "a collected socket tells its handlers nothing";
 }
 
 } // namespace

@@ -1,16 +1,21 @@
-// The WebSocket client against servers on 127.0.0.1 started by each test, a libwebsockets
-// one and a raw one that writes hostile bytes itself: URL parsing, the open/message/close/
-// error events one per frame, fragmentation of large sends, the closing handshake from either
-// side, refused and invalid ports, refused handshakes, protocol violations, the incoming size
-// cap, the bound on messages waiting for the game and TLS.
+// The WebSocket client against servers on 127.0.0.1 (and [::1]) started by each test, a
+// libwebsockets one and a raw one that writes hostile bytes itself: URL parsing, the open/
+// message/close/error events and how many a frame delivers, fragmentation of large sends,
+// the closing handshake from either side and its hang-up, sockets dropped while closing,
+// refused and invalid ports, refused handshakes, protocol violations, the incoming size cap,
+// the bounds on what waits in either direction, pings answered while messages wait, sends
+// refused (not open, not UTF-8) and TLS.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,17 +32,19 @@
 #include "support/network/TestWebSocketServer.h"
 
 using fennec::extension::WebSocket;
+using Clock = std::chrono::steady_clock;
 
 namespace fennec_test {
 namespace {
 
-// What the delegate heard, each event with the frame it arrived in.
+// What the delegate heard, each event with the frame it arrived in (and an error's reason).
 struct Event
 {
     std::string what;
     std::string payload;
     bool binary = false;
     int frame = 0;
+    std::string reason;
 };
 
 class RecordingDelegate : public WebSocket::Delegate
@@ -45,16 +52,28 @@ class RecordingDelegate : public WebSocket::Delegate
 public:
     std::vector<Event> events;
     int frame = 0;
+    // Called for each message before it is recorded, when set.
+    std::function<void(const WebSocket::Data&)> onEachMessage;
 
-    void onOpen(WebSocket*) override { events.push_back({ "open", "", false, frame }); }
+    void onOpen(WebSocket*) override { events.push_back({ "open", "", false, frame, "" }); }
     void onMessage(WebSocket*, const WebSocket::Data& data) override
     {
-        events.push_back({ "message", std::string(data.bytes, data.len), data.isBinary, frame });
+        if (onEachMessage)
+            onEachMessage(data);
+        events.push_back({ "message", std::string(data.bytes, data.len), data.isBinary, frame, "" });
     }
-    void onClose(WebSocket*) override { events.push_back({ "close", "", false, frame }); }
-    void onError(WebSocket*, const WebSocket::ErrorCode& code) override
+    void onClose(WebSocket*) override { events.push_back({ "close", "", false, frame, "" }); }
+    void onError(WebSocket* ws, const WebSocket::ErrorCode& code) override
     {
-        events.push_back({ "error", std::to_string(code), false, frame });
+        events.push_back({ "error", std::to_string(code), false, frame, ws->getErrorReason() });
+    }
+
+    size_t count(const std::string& what) const
+    {
+        size_t n = 0;
+        for (const Event& event : events)
+            n += event.what == what;
+        return n;
     }
 
     std::vector<std::string> names() const
@@ -94,6 +113,18 @@ protected:
         return framesUntil([&] { return delegate.events.size() >= count; });
     }
 
+    // Waits without running frames: what the socket's thread does alone.
+    static bool within(const std::function<bool()>& condition, int milliseconds = 10000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!condition()) {
+            if (Clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
     std::unique_ptr<WebSocket> open(const std::string& url)
     {
         auto socket = std::make_unique<WebSocket>();
@@ -109,24 +140,35 @@ protected:
     RecordingDelegate delegate;
 };
 
-// A frame as a server sends it (unmasked): the first byte, then the payload's length in its
-// shortest form, then the payload.
 std::string serverFrame(unsigned char first, const std::string& payload)
 {
-    std::string frame(1, static_cast<char>(first));
-    const size_t length = payload.size();
-    if (length < 126) {
-        frame += static_cast<char>(length);
-    } else if (length <= 0xFFFF) {
-        frame += '\x7E';
-        frame += static_cast<char>(length >> 8);
-        frame += static_cast<char>(length & 0xFF);
-    } else {
-        frame += '\x7F';
-        for (int shift = 56; shift >= 0; shift -= 8)
-            frame += static_cast<char>((static_cast<uint64_t>(length) >> shift) & 0xFF);
+    return RawWebSocketPeer::serverFrame(first, payload);
+}
+
+bool sendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
     }
-    return frame + payload;
+    return true;
+}
+
+long long millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// How many lines of the log hold the text.
+size_t linesWith(const std::string& log, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++n;
+    return n;
 }
 
 // Only the header of a frame that announces a 64-bit length.
@@ -167,6 +209,12 @@ TEST_F(WebSocketTest, ParsesItsUrlAndLogsItWithoutTheQuery)
         { "ws://h", "h", 80, "/" },
         { "ws://h:9000", "h", 9000, "/" },
         { "wss://h:8443/a/b", "h", 8443, "/a/b" },
+        { "wss://h/chat", "h", 443, "/chat" },
+        { "wss://h", "h", 443, "/" },
+        { "ws://h/a:b", "h", 80, "/a:b" },
+        { "ws://[::1]:8080/chat", "::1", 8080, "/chat" },
+        { "ws://[::1]/chat", "::1", 80, "/chat" },
+        { "wss://[2001:db8::1]", "2001:db8::1", 443, "/" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -241,17 +289,45 @@ TEST_F(WebSocketTest, EchoesTextAndFragmentsLargeBinarySendsInOrder)
     }
 }
 
-TEST_F(WebSocketTest, DeliversOneMessagePerFrame)
+TEST_F(WebSocketTest, EachFrameDeliversWhatWaitsWithinItsTimeBudget)
 {
-    TestWebSocketServer server;
-    auto socket = open(local(server.port()));
-    socket->send(std::string("two"));
-    // Both answers are in before the next frame runs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(heard(3));
-    EXPECT_EQ(delegate.events[1].payload, "one");
-    EXPECT_EQ(delegate.events[2].payload, "two");
-    EXPECT_NE(delegate.events[1].frame, delegate.events[2].frame);
+    // The messages, then a ping: once its pong is out, every message has been read and waits.
+    const int sent = 300;
+    for (const bool slowHandler : { false, true }) {
+        SCOPED_TRACE(slowHandler ? "a handler of 1 ms" : "a quick handler");
+        delegate.events.clear();
+        delegate.onEachMessage = nullptr;
+        RawWebSocketPeer::Script script;
+        for (int i = 0; i < sent; ++i)
+            script.afterAnswer += serverFrame(0x81, std::to_string(i));
+        script.afterAnswer += serverFrame(0x89, "read");
+        RawWebSocketPeer peer(script);
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(delegate, peer.url()));
+        ASSERT_TRUE(within([&] { return peer.countFrames(0xA) == 1; }));
+        if (slowHandler)
+            delegate.onEachMessage = [](const WebSocket::Data&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+        int frames = 0;
+        while (delegate.events.size() < size_t(sent) + 1 && frames < 10 * sent) {
+            frame();
+            ++frames;
+            if (frames == 1 && slowHandler) {
+                // The budget ends a frame after about 4 handlers of 1 ms, never before the first.
+                EXPECT_GE(delegate.events.size(), 2u);
+                EXPECT_LE(delegate.events.size(), 5u);
+            }
+        }
+        ASSERT_EQ(delegate.events.size(), size_t(sent) + 1);
+        for (int i = 0; i < sent; ++i)
+            ASSERT_EQ(delegate.events[i + 1].payload, std::to_string(i));
+        // A quick handler takes them all at once (a frame or two on a busy machine).
+        if (!slowHandler) {
+            EXPECT_LE(frames, 3);
+        }
+    }
+    delegate.onEachMessage = nullptr;
 }
 
 TEST_F(WebSocketTest, CloseReportsOnceAtOnceAndDropsWhatIsQueued)
@@ -273,8 +349,8 @@ TEST_F(WebSocketTest, CloseReportsOnceAtOnceAndDropsWhatIsQueued)
 TEST_F(WebSocketTest, ClosingFromThisSideCompletesTheHandshakeWith1000)
 {
     // A socket closed by the script, and one still open when its owner goes (as at the
-    // game's end): both send Close 1000 and end on the server's answer. close() returns at
-    // once and the handshake finishes on the socket's thread; the destruction waits for it.
+    // game's end): both send Close 1000 and end on the server's answer. Neither close() nor
+    // the destruction waits: the handshake finishes on the socket's thread.
     for (const bool destroy : { false, true }) {
         SCOPED_TRACE(destroy ? "destroyed while open" : "close()");
         TestWebSocketServer server;
@@ -283,12 +359,13 @@ TEST_F(WebSocketTest, ClosingFromThisSideCompletesTheHandshakeWith1000)
         ::testing::internal::CaptureStdout();
         if (destroy) {
             socket.reset();
-            EXPECT_EQ(server.lastCloseStatus(), 1000);
+            EXPECT_TRUE(within([&] { return server.lastCloseStatus() == 1000; }));
         } else {
             socket->close();
             EXPECT_TRUE(framesUntil([&] { return server.lastCloseStatus() == 1000; }));
             socket.reset();
         }
+        EXPECT_TRUE(within([&] { return server.openConnections() == 0; }));
         const std::string log = ::testing::internal::GetCapturedStdout();
         // Logged when the connection ended on the server's Close.
         EXPECT_NE(log.find("connection closing.."), std::string::npos) << log;
@@ -296,69 +373,79 @@ TEST_F(WebSocketTest, ClosingFromThisSideCompletesTheHandshakeWith1000)
     }
 }
 
-TEST_F(WebSocketTest, ClosingHandshakeSendsExactlyOneClose)
+TEST_F(WebSocketTest, ClosingHandshakeSendsExactlyOneCloseAndHangsUpAtOnce)
 {
     // A close begun here ends on the server's answering Close, which is not answered again;
-    // a close the server begins is answered once, with the server's status.
+    // a close the server begins is answered once, with the server's status, and whatever
+    // follows it is discarded; a violation is closed with its status. Each time this side
+    // hangs up as soon as the Closes have crossed, whatever the server waits for.
     const struct
     {
         const char* name;
-        std::string serverClose; // sent by the server once the connection is open
+        std::string serverSends; // once the connection is open
         int status;
         std::vector<std::string> events;
     } cases[] = {
         { "close()", "", 1000, { "open", "close" } },
         { "server's Close", serverFrame(0x88, std::string("\x03\xE9", 2)), 1001, { "open", "close" } },
+        { "a broken frame after the server's Close",
+          serverFrame(0x88, std::string("\x03\xE8", 2)) + serverFrame(0x81, "\xC3\x28") + serverFrame(0xC1, ""), 1000,
+          { "open", "close" } },
+        { "a violation", serverFrame(0xC1, "hi"), 1002, { "open", "error", "close" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         delegate.events.clear();
         RawWebSocketPeer::Script script;
-        script.afterAnswer = c.serverClose;
+        script.afterAnswer = c.serverSends;
         script.onClose = RawWebSocketPeer::OnClose::Echo;
         RawWebSocketPeer peer(script);
         WebSocket socket;
         ASSERT_TRUE(socket.init(delegate, peer.url()));
         ASSERT_TRUE(heard(1));
-        if (c.serverClose.empty())
+        if (c.serverSends.empty())
             socket.close();
         ASSERT_TRUE(framesUntil([&] { return peer.clientHungUp(); }));
         EXPECT_TRUE(heard(c.events.size()));
         EXPECT_EQ(delegate.names(), c.events);
         EXPECT_EQ(peer.countFrames(0x8), 1);
         EXPECT_EQ(peer.closeStatus(), c.status);
+        ASSERT_NE(peer.closeExchangedAt(), Clock::time_point());
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(peer.hungUpAt() - peer.closeExchangedAt()).count(),
+                  100);
     }
 }
 
-TEST_F(WebSocketTest, CloseAndDestructionAreBoundedWhenTheServerNeverAnswers)
+TEST_F(WebSocketTest, DroppedSocketsNeverHoldTheFrameAndTheEndWaitsForThemTogether)
 {
-    RawWebSocketPeer::Script script;
-    script.onClose = RawWebSocketPeer::OnClose::Ignore;
-    RawWebSocketPeer peer(script);
-    auto socket = open(peer.url());
+    // Five servers that never answer a Close: each socket's closing handshake can only end
+    // with the close time-out.
+    const int count = 5;
+    std::vector<std::unique_ptr<RawWebSocketPeer>> peers;
+    std::vector<std::unique_ptr<WebSocket>> sockets;
+    for (int i = 0; i < count; ++i) {
+        RawWebSocketPeer::Script script;
+        script.onClose = RawWebSocketPeer::OnClose::Ignore;
+        peers.push_back(std::make_unique<RawWebSocketPeer>(script));
+        sockets.push_back(std::make_unique<WebSocket>());
+        ASSERT_TRUE(sockets.back()->init(delegate, peers.back()->url()));
+    }
+    ASSERT_TRUE(heard(count));
 
-    // close() does not wait for the server: the frame loop goes on.
-    const auto start = std::chrono::steady_clock::now();
-    socket->close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "close" }));
+    // close() and the destructions return at once: the handshakes go on on their own threads.
+    const auto start = Clock::now();
+    sockets[0]->close();
+    EXPECT_EQ(delegate.events.back().what, "close");
+    sockets.clear();
+    EXPECT_LT(millisecondsSince(start), 100);
+    for (const auto& peer : peers)
+        EXPECT_TRUE(within([&] { return peer->closeStatus() == 1000; }));
 
-    // The socket's thread gives the server its close time-out, then drops the connection, so
-    // the destruction's wait for it ends.
-    std::atomic<bool> destroyed{ false };
-    std::thread destroyer([&] {
-        socket.reset();
-        destroyed = true;
-    });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!destroyed && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(destroyed) << "the destruction still waits for a server that never answers the Close";
-    if (!destroyed)
-        peer.stop(); // hangs up, which ends the stuck connection and lets the test end
-    destroyer.join();
-    EXPECT_EQ(peer.closeStatus(), 1000);
-    EXPECT_TRUE(framesUntil([&] { return peer.clientHungUp(); }));
+    // The end waits for all of them at once: one close time-out, not five.
+    EXPECT_EQ(WebSocket::waitForClosingConnections(std::chrono::seconds(10)), 0);
+    EXPECT_LT(millisecondsSince(start), 4500);
+    for (const auto& peer : peers)
+        EXPECT_TRUE(within([&] { return peer->clientHungUp(); }, 1000));
 }
 
 TEST_F(WebSocketTest, ProtocolViolationsCloseWithTheirStatusAndNeverReachTheDelegate)
@@ -419,6 +506,7 @@ TEST_F(WebSocketTest, ProtocolViolationsCloseWithTheirStatusAndNeverReachTheDele
         EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "message", "error", "close" }));
         EXPECT_EQ(delegate.events[1].payload, "before");
         EXPECT_EQ(delegate.events[2].payload, "1");
+        EXPECT_EQ(delegate.events[2].reason, std::string("the server sent ") + c.violation);
         EXPECT_EQ(socket.getReadyState(), WebSocket::kStateClosed);
         EXPECT_EQ(peer.countFrames(0x8), 1);
         EXPECT_EQ(peer.closeStatus(), c.status);
@@ -464,6 +552,7 @@ TEST_F(WebSocketTest, AnAnswerThatDoesNotSwitchFailsTheConnection)
         const std::string log = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ended);
         EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "error", "close" }));
+        EXPECT_EQ(delegate.events[0].reason, c.reason);
         EXPECT_NE(log.find("WebSocket: the connection to 127.0.0.1:" + std::to_string(peer.port()) +
                            " failed: " + c.reason),
                   std::string::npos)
@@ -504,37 +593,299 @@ TEST_F(WebSocketTest, MessagesSentWithTheHandshakeAnswerAreKept)
     EXPECT_NE(request.find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << request;
 }
 
-TEST_F(WebSocketTest, ReceivedMessagesWaitingForTheGameAreBounded)
+TEST_F(WebSocketTest, PingsAreAnsweredWhileMessagesWaitForTheGame)
 {
-    // More messages than may wait, then a ping: the socket stops reading once the bound is
-    // reached, so the ping is only read, and answered, after the game has taken enough.
-    const size_t sent = WebSocket::kMaxQueuedMessages + 100;
+    // No frame runs: the messages wait, and the ping behind them is answered all the same.
+    const int sent = 5000;
     RawWebSocketPeer::Script script;
-    for (size_t i = 0; i < sent; ++i)
+    for (int i = 0; i < sent; ++i)
         script.afterAnswer += serverFrame(0x81, std::to_string(i));
-    script.afterAnswer += serverFrame(0x89, "ping");
+    script.afterAnswer += serverFrame(0x89, "alive?");
+    const auto start = Clock::now();
     RawWebSocketPeer peer(script);
     WebSocket socket;
     ASSERT_TRUE(socket.init(delegate, peer.url()));
-    size_t takenAtPong = 0;
-    bool ponged = false;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (delegate.events.size() < sent + 1 && std::chrono::steady_clock::now() < limit) {
-        frame();
-        if (ponged)
-            continue;
-        ponged = peer.countFrames(0xA) > 0;
-        takenAtPong = delegate.events.size() - 1;
-        // Until the pong, frames leave the server time to see one come early.
-        if (!ponged)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(delegate.events.size(), sent + 1);
-    for (size_t i = 0; i < sent; ++i)
+    ASSERT_TRUE(within([&] { return peer.countFrames(0xA) == 1; }, 5000));
+    const RawWebSocketPeer::Frame pong = peer.frames().front();
+    EXPECT_EQ(pong.payload, "alive?");
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(pong.at - start).count(), 1000);
+
+    ASSERT_TRUE(heard(sent + 1));
+    for (int i = 0; i < sent; ++i)
         ASSERT_EQ(delegate.events[i + 1].payload, std::to_string(i));
-    EXPECT_TRUE(framesUntil([&] { return peer.countFrames(0xA) > 0; }));
-    EXPECT_GE(ponged ? takenAtPong : sent, sent - WebSocket::kMaxQueuedMessages);
-    EXPECT_EQ(peer.frames().back().payload, "ping");
+}
+
+TEST_F(WebSocketTest, AGameThatFallsBehindEndsWith1008)
+{
+    // The server sends past a bound while no frame runs: the messages within it are still
+    // delivered, then the error that says why, then the close.
+    const std::string bigPayload(WebSocket::getMaxIncomingMessageSize(), 'b');
+    const struct
+    {
+        const char* name;
+        size_t messages;
+        const std::string* payload;
+        size_t delivered;
+        const char* reason;
+    } cases[] = {
+        { "too many messages", WebSocket::kMaxQueuedMessages + 1, nullptr, WebSocket::kMaxQueuedMessages,
+          "the game fell behind: 65536 received messages wait for it" },
+        { "too many bytes", WebSocket::kMaxQueuedBytes / bigPayload.size() + 1, &bigPayload,
+          WebSocket::kMaxQueuedBytes / bigPayload.size(),
+          "the game fell behind: received messages of more than 64 MiB wait for it" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.events.clear();
+        RawWebSocketPeer::Script script;
+        script.afterOpen = [&c](int fd, const std::atomic<bool>&) {
+            std::string frames;
+            for (size_t i = 0; i < c.messages; ++i) {
+                frames += c.payload ? serverFrame(0x82, *c.payload) : serverFrame(0x81, "m");
+                if (frames.size() > 65536 || i + 1 == c.messages) {
+                    if (!sendAll(fd, frames))
+                        return;
+                    frames.clear();
+                }
+            }
+        };
+        RawWebSocketPeer peer(script);
+        WebSocket socket;
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(socket.init(delegate, peer.url()));
+        const bool closed = within([&] { return peer.closeStatus() != 0; }, 20000);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(peer.closeStatus(), 1008);
+        EXPECT_EQ(linesWith(log, "WebSocket: 127.0.0.1:" + std::to_string(peer.port()) + ": " + c.reason +
+                                     "; closing with status 1008"),
+                  1u)
+            << log;
+        ASSERT_TRUE(framesUntil([&] { return delegate.count("close") == 1; }, 20));
+        ASSERT_EQ(delegate.events.size(), c.delivered + 3);
+        EXPECT_EQ(delegate.count("message"), c.delivered);
+        EXPECT_EQ(delegate.events[c.delivered + 1].what, "error");
+        EXPECT_EQ(delegate.events[c.delivered + 1].reason, c.reason);
+        EXPECT_EQ(delegate.events.back().what, "close");
+    }
+}
+
+TEST_F(WebSocketTest, PongsToAServerThatDoesNotReadCoalesce)
+{
+    // A flood of pings from a server that reads nothing meanwhile: once the socket can take no
+    // more, only the latest ping waits to be answered, however many come.
+    const int pings = 200000;
+    RawWebSocketPeer::Script script;
+    script.receiveBuffer = 4096;
+    script.afterOpen = [](int fd, const std::atomic<bool>&) {
+        std::string frames;
+        for (int i = 1; i <= pings; ++i) {
+            std::string payload = std::to_string(i);
+            payload.resize(125, '.');
+            frames += serverFrame(0x89, payload);
+            if (frames.size() > 65536 || i == pings) {
+                if (!sendAll(fd, frames))
+                    return;
+                frames.clear();
+            }
+        }
+    };
+    RawWebSocketPeer peer(script);
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(delegate, peer.url()));
+    std::string last = std::to_string(pings);
+    last.resize(125, '.');
+    ASSERT_TRUE(within([&] {
+        const std::vector<RawWebSocketPeer::Frame> frames = peer.frames();
+        return !frames.empty() && frames.back().payload == last;
+    }, 30000));
+    const int pongs = peer.countFrames(0xA);
+    EXPECT_LT(pongs, pings / 2) << "every ping was answered: the pongs were queued without bound";
+    EXPECT_EQ(peer.countFrames(0xA), static_cast<int>(peer.frames().size()));
+    EXPECT_EQ(socket.getReadyState(), WebSocket::kStateOpen);
+}
+
+TEST_F(WebSocketTest, AServerThatDoesNotReadEndsTheConnectionPastTheSendBound)
+{
+    std::atomic<bool> readNow{ false };
+    RawWebSocketPeer::Script script;
+    script.receiveBuffer = 65536;
+    script.afterOpen = [&readNow](int, const std::atomic<bool>& stopping) {
+        while (!readNow && !stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    RawWebSocketPeer peer(script);
+    auto socket = open(peer.url());
+    const std::vector<unsigned char> megabyte(1024 * 1024, 0x5A);
+    ::testing::internal::CaptureStdout();
+    int sends = 0;
+    while (delegate.count("error") == 0 && sends < 400) {
+        socket->send(megabyte.data(), static_cast<unsigned int>(megabyte.size()));
+        ++sends;
+        frame();
+    }
+    EXPECT_TRUE(heard(2));
+    EXPECT_GT(sends, 64);
+    EXPECT_EQ(socket->getReadyState(), WebSocket::kStateClosing);
+    // Sends on the closing socket are dropped, with one line for all of them.
+    for (int i = 0; i < 3; ++i)
+        socket->send(std::string("later"));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string reason = "the server does not read: the game's messages of more than 64 MiB wait for it";
+    ASSERT_EQ(delegate.names(), (std::vector<std::string>{ "open", "error" }));
+    EXPECT_EQ(delegate.events[1].reason, reason);
+    const std::string name = "127.0.0.1:" + std::to_string(peer.port());
+    EXPECT_EQ(linesWith(log, "WebSocket: " + name + ": " + reason + "; closing with status 1008"), 1u) << log;
+    EXPECT_EQ(linesWith(log, "WebSocket: a message to " + name + " is dropped: the socket is closing"), 1u) << log;
+
+    // Once the server reads, it finds the Close after what the socket had written.
+    readNow = true;
+    EXPECT_TRUE(framesUntil([&] { return delegate.count("close") == 1; }));
+    EXPECT_EQ(peer.closeStatus(), 1008);
+    EXPECT_EQ(peer.countFrames(0x1), 0);
+}
+
+TEST_F(WebSocketTest, SendsWhileNotOpenAreDroppedWithOneLine)
+{
+    RawWebSocketPeer::Script script;
+    script.onClose = RawWebSocketPeer::OnClose::Echo;
+    RawWebSocketPeer peer(script);
+    const std::string name = "127.0.0.1:" + std::to_string(peer.port());
+    WebSocket socket;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(socket.init(delegate, peer.url()));
+    for (int i = 0; i < 3; ++i)
+        socket.send(std::string("early"));
+    ASSERT_TRUE(heard(1));
+    socket.send(std::string("open"));
+    socket.close();
+    for (int i = 0; i < 3; ++i)
+        socket.send(std::string("late"));
+    ASSERT_TRUE(framesUntil([&] { return peer.clientHungUp(); }));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(linesWith(log, "WebSocket: a message to " + name + " is dropped: the socket is connecting"), 1u)
+        << log;
+    EXPECT_EQ(linesWith(log, "WebSocket: a message to " + name + " is dropped: the socket is closed"), 1u) << log;
+    EXPECT_EQ(linesWith(log, " is dropped: "), 2u) << log;
+    ASSERT_EQ(peer.frames().size(), 2u);
+    EXPECT_EQ(peer.frames()[0].payload, "open");
+    EXPECT_EQ(peer.frames()[1].opcode, 0x8);
+}
+
+TEST_F(WebSocketTest, ATextThatIsNotUtf8IsNotSent)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        size_t wrongByte;
+    } cases[] = {
+        { "Latin-1", "caf\xE9", 4 },
+        { "a lone surrogate", "a\xED\xA0\x80", 2 },
+        { "an overlong slash", "\xC0\xAF", 1 },
+        { "cut short", "ok\xE2\x82", 3 },
+    };
+    RawWebSocketPeer peer(RawWebSocketPeer::Script{});
+    auto socket = open(peer.url());
+    ::testing::internal::CaptureStdout();
+    for (const auto& c : cases)
+        socket->send(c.text);
+    socket->send(std::string("caf\xC3\xA9"));
+    const bool sent = within([&] { return !peer.frames().empty(); });
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(sent);
+    // Sent in order: the valid text arriving first means none of the others went out.
+    EXPECT_EQ(peer.frames().front().payload, "caf\xC3\xA9");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linesWith(log, "WebSocket: a text message to 127.0.0.1:" + std::to_string(peer.port()) +
+                                     " is not sent: it is not UTF-8 (byte " + std::to_string(c.wrongByte) + " of " +
+                                     std::to_string(c.text.size()) + " is wrong)"),
+                  1u)
+            << log;
+    }
+    EXPECT_EQ(socket->getReadyState(), WebSocket::kStateOpen);
+}
+
+TEST_F(WebSocketTest, AServerThatHangsUpWithoutACloseIsHeardAsAnError)
+{
+    RawWebSocketPeer::Script script;
+    script.afterOpen = [](int fd, const std::atomic<bool>&) { shutdown(fd, SHUT_RDWR); };
+    RawWebSocketPeer peer(script);
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(delegate, peer.url()));
+    ASSERT_TRUE(heard(3));
+    EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "error", "close" }));
+    EXPECT_EQ(delegate.events[1].reason,
+              "the connection ended without the closing handshake: the server closed the connection without a Close");
+    EXPECT_EQ(socket.getReadyState(), WebSocket::kStateClosed);
+}
+
+TEST_F(WebSocketTest, ReachesAServerAtAnIpv6Literal)
+{
+    RawWebSocketPeer::Script script;
+    script.address = "::1";
+    std::unique_ptr<RawWebSocketPeer> peer;
+    try {
+        peer = std::make_unique<RawWebSocketPeer>(script);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "this machine has no IPv6 loopback address (::1) to listen on";
+    }
+    ASSERT_EQ(peer->url(), "ws://[::1]:" + std::to_string(peer->port()) + "/");
+    auto socket = open(peer->url());
+    EXPECT_EQ(socket->getHost(), "::1");
+    socket->send(std::string("over IPv6"));
+    ASSERT_TRUE(within([&] { return !peer->frames().empty(); }));
+    EXPECT_EQ(peer->frames().front().payload, "over IPv6");
+    EXPECT_NE(peer->request().find("\r\nHost: [::1]\r\n"), std::string::npos) << peer->request();
+}
+
+TEST_F(WebSocketTest, KeepsUpWithABusyServer)
+{
+    // 1,500 messages a second for two seconds, each carrying the time it was sent, to a game
+    // whose frames come every 1/60 s: every message comes, in order, soon after it was sent.
+    const int rate = 1500;
+    const int sent = 3000;
+    RawWebSocketPeer::Script script;
+    script.afterOpen = [](int fd, const std::atomic<bool>& stopping) {
+        const auto start = Clock::now();
+        int next = 0;
+        while (next < sent && !stopping) {
+            const auto due = start + std::chrono::microseconds(1000000LL * next / rate);
+            std::this_thread::sleep_until(due);
+            const long long now = Clock::now().time_since_epoch().count();
+            if (!sendAll(fd, serverFrame(0x81, std::to_string(next) + " " + std::to_string(now))))
+                return;
+            ++next;
+        }
+    };
+    RawWebSocketPeer peer(script);
+    std::vector<Clock::duration> delays;
+    delays.reserve(sent);
+    delegate.onEachMessage = [&delays](const WebSocket::Data& data) {
+        const std::string text(data.bytes, data.len);
+        const Clock::time_point sentAt{ Clock::duration(std::stoll(text.substr(text.find(' ') + 1))) };
+        delays.push_back(Clock::now() - sentAt);
+    };
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(delegate, peer.url()));
+    const auto period = std::chrono::microseconds(1000000 / 60);
+    auto nextFrame = Clock::now();
+    const auto limit = nextFrame + std::chrono::seconds(20);
+    while (delegate.count("message") < size_t(sent) && Clock::now() < limit) {
+        frame();
+        nextFrame += period;
+        std::this_thread::sleep_until(nextFrame);
+    }
+    delegate.onEachMessage = nullptr;
+    ASSERT_EQ(delegate.count("message"), size_t(sent));
+    for (int i = 0; i < sent; ++i)
+        ASSERT_EQ(delegate.events[i + 1].payload.substr(0, delegate.events[i + 1].payload.find(' ')), std::to_string(i));
+    std::sort(delays.begin(), delays.end());
+    const auto median = delays[delays.size() / 2];
+    const auto worst = delays.back();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(median).count(), 30);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count(), 100);
 }
 
 TEST_F(WebSocketTest, PeerCloseEndsTheConnection)
