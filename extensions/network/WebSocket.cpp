@@ -12,6 +12,7 @@
 #include "CCScheduler.h"
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
+#include "platform_linux/network/TlsLibrary.h"
 #include "platform_linux/network/WebSocketFrames.h"
 #include "platform_linux/network/WebSocketTransport.h"
 
@@ -449,7 +450,14 @@ private:
         std::shared_ptr<bool> finished;                // set under m_mutex as the worker's last act
     };
 
-    Workers() { std::atexit(waitAtExit); }
+    // The TLS libraries, which the workers use, clean up at exit in a handler of their own,
+    // registered as they are initialised: they are initialised first, so that the workers'
+    // wait, registered after, runs before that clean-up.
+    Workers()
+    {
+        platform::tlsLibraryLoaded();
+        std::atexit(waitAtExit);
+    }
 
     static void waitAtExit()
     {

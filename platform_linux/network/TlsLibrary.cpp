@@ -34,9 +34,10 @@ void loadTls()
                bind("SSL_get0_param", l.SSL_get0_param) && bind("SSL_connect", l.SSL_connect) &&
                bind("SSL_read", l.SSL_read) && bind("SSL_write", l.SSL_write) &&
                bind("SSL_pending", l.SSL_pending) && bind("SSL_get_error", l.SSL_get_error) &&
-               bind("SSL_get_verify_result", l.SSL_get_verify_result);
+               bind("SSL_get_verify_result", l.SSL_get_verify_result) &&
+               bind("OPENSSL_init_ssl", l.OPENSSL_init_ssl);
     });
-    s_bTlsLoaded = crypto && ssl;
+    s_bTlsLoaded = crypto && ssl && l.OPENSSL_init_ssl(0, nullptr) == 1;
 }
 
 } // namespace

@@ -35,6 +35,7 @@ struct TlsLibrary {
     decltype(&::SSL_pending) SSL_pending;
     decltype(&::SSL_get_error) SSL_get_error;
     decltype(&::SSL_get_verify_result) SSL_get_verify_result;
+    decltype(&::OPENSSL_init_ssl) OPENSSL_init_ssl;
     // libcrypto
     decltype(&::X509_VERIFY_PARAM_set1_ip_asc) X509_VERIFY_PARAM_set1_ip_asc;
     decltype(&::X509_verify_cert_error_string) X509_verify_cert_error_string;
@@ -46,7 +47,8 @@ struct TlsLibrary {
     decltype(&::EVP_EncodeBlock) EVP_EncodeBlock;
 };
 
-// Loads both libraries on the first call; false (logged) when either cannot be loaded.
+// Loads both libraries on the first call and initialises them, which is when they register
+// their own clean-up at the process's exit; false (logged) when either cannot be loaded.
 bool tlsLibraryLoaded();
 // The entry points; only valid once tlsLibraryLoaded() returned true.
 const TlsLibrary& tlsLibrary();
