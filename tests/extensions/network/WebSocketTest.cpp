@@ -147,14 +147,7 @@ std::string serverFrame(unsigned char first, const std::string& payload)
 
 bool sendAll(int fd, const std::string& bytes)
 {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
+    return RawWebSocketPeer::sendAll(fd, bytes);
 }
 
 long long millisecondsSince(Clock::time_point start)

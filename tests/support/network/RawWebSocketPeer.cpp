@@ -39,7 +39,9 @@ std::string acceptFor(const std::string& request)
     return reinterpret_cast<const char*>(encoded);
 }
 
-bool sendAll(int fd, const std::string& bytes)
+} // namespace
+
+bool RawWebSocketPeer::sendAll(int fd, const std::string& bytes)
 {
     size_t sent = 0;
     while (sent < bytes.size()) {
@@ -50,6 +52,8 @@ bool sendAll(int fd, const std::string& bytes)
     }
     return true;
 }
+
+namespace {
 
 // Waits up to 20 ms for the descriptor to be readable.
 bool readable(int fd)

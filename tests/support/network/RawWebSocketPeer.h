@@ -59,6 +59,9 @@ public:
     // A frame as a server sends it (unmasked): the first byte (FIN, opcode), the payload's
     // length in its shortest form, then the payload.
     static std::string serverFrame(unsigned char first, const std::string& payload);
+    // Writes all the bytes to the socket (for a conversation of a test's own); false when the
+    // client hung up.
+    static bool sendAll(int fd, const std::string& bytes);
 
     explicit RawWebSocketPeer(const Script& script);
     ~RawWebSocketPeer();
