@@ -12,7 +12,6 @@
 #include "CCScheduler.h"
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
-#include "platform_linux/network/TlsLibrary.h"
 #include "platform_linux/network/WebSocketFrames.h"
 #include "platform_linux/network/WebSocketTransport.h"
 
@@ -455,7 +454,7 @@ private:
     // wait, registered after, runs before that clean-up.
     Workers()
     {
-        platform::tlsLibraryLoaded();
+        platform::WebSocketTransport::loadLibraries();
         std::atexit(waitAtExit);
     }
 

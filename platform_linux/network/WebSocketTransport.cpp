@@ -84,6 +84,11 @@ std::string shown(const std::string& line)
 
 } // namespace
 
+bool WebSocketTransport::loadLibraries()
+{
+    return tlsLibraryLoaded();
+}
+
 std::unique_ptr<WebSocketTransport> WebSocketTransport::connect(WebSocketTransportObserver* observer,
                                                                 const Target& target)
 {

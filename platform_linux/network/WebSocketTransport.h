@@ -63,6 +63,10 @@ public:
     static const std::chrono::seconds kOpenTimeout;
     static const std::chrono::seconds kCloseTimeout;
 
+    // Loads and initialises the libraries connections use (once), which is when they register
+    // their own clean-up at the process's exit; false when they can not be loaded.
+    static bool loadLibraries();
+
     // Sets the connection up; it is made, and may fail, in the following service() calls.
     // Null when not even that was possible (no wake-up descriptor).
     static std::unique_ptr<WebSocketTransport> connect(WebSocketTransportObserver* observer, const Target& target);
