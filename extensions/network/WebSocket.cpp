@@ -159,7 +159,9 @@ public:
         wake();
     }
 
-    // The process is ending and its wait is over: the worker gives up at once.
+    bool closeRequested() const { return m_closeRequested; }
+
+    // The wait for the closing handshakes is over: the worker gives up at once.
     void abandon()
     {
         m_abandoned = true;
@@ -415,29 +417,40 @@ public:
         m_workers.push_back(Worker{ std::move(thread), connection, finished });
     }
 
-    int waitForAll(std::chrono::milliseconds limit)
+    // Waits for the workers of closed or dropped sockets, cutting off those still busy at the
+    // limit; at the process's end, every other worker is cut off too, and none is left joinable.
+    // Returns how many of those waited for were still running even then.
+    int waitForClosing(std::chrono::milliseconds limit, bool atExit)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        const auto allFinished = [this] {
+        const auto closingFinished = [this] {
             for (const Worker& worker : m_workers) {
-                if (!*worker.finished)
+                if (isClosing(worker))
                     return false;
             }
             return true;
         };
-        if (!m_finished.wait_until(lock, std::chrono::steady_clock::now() + limit, allFinished)) {
-            for (Worker& worker : m_workers) {
-                if (std::shared_ptr<WebSocketConnection> connection = worker.connection.lock())
-                    connection->abandon();
+        m_finished.wait_until(lock, std::chrono::steady_clock::now() + limit, closingFinished);
+        bool abandoned = false;
+        for (Worker& worker : m_workers) {
+            std::shared_ptr<WebSocketConnection> connection = worker.connection.lock();
+            if (!*worker.finished && connection && (atExit || connection->closeRequested())) {
+                connection->abandon();
+                abandoned = true;
             }
-            // Abandoned workers end at their next wake-up; only a host name look-up holds one.
-            m_finished.wait_for(lock, std::chrono::milliseconds(100), allFinished);
         }
+        // Abandoned workers end at their next wake-up; only a host name look-up holds one.
+        if (abandoned)
+            m_finished.wait_for(lock, std::chrono::milliseconds(100), closingFinished);
+        int left = 0;
+        for (const Worker& worker : m_workers)
+            left += isClosing(worker);
         joinFinished();
-        const int left = static_cast<int>(m_workers.size());
-        for (Worker& worker : m_workers)
-            worker.thread.detach();
-        m_workers.clear();
+        if (atExit) {
+            for (Worker& worker : m_workers)
+                worker.thread.detach();
+            m_workers.clear();
+        }
         return left;
     }
 
@@ -460,10 +473,19 @@ private:
 
     static void waitAtExit()
     {
-        const int left = shared().waitForAll(
-            std::chrono::duration_cast<std::chrono::milliseconds>(platform::WebSocketTransport::kCloseTimeout));
+        const int left = shared().waitForClosing(
+            std::chrono::duration_cast<std::chrono::milliseconds>(platform::WebSocketTransport::kCloseTimeout), true);
         if (left > 0)
             CCLog("WebSocket: %d connections still look up their host at the end; left behind", left);
+    }
+
+    // Under m_mutex: a worker whose socket was closed or dropped, still running.
+    static bool isClosing(const Worker& worker)
+    {
+        if (*worker.finished)
+            return false;
+        const std::shared_ptr<WebSocketConnection> connection = worker.connection.lock();
+        return !connection || connection->closeRequested();
     }
 
     // Under m_mutex.
@@ -488,7 +510,7 @@ private:
 
 int WebSocket::waitForClosingConnections(std::chrono::milliseconds limit)
 {
-    return Workers::shared().waitForAll(limit);
+    return Workers::shared().waitForClosing(limit, false);
 }
 
 // ----- the per-frame delivery -----

@@ -117,9 +117,9 @@ public:
     static constexpr size_t kMaxQueuedSendBytes = 64u * 1024u * 1024u;
 
     // Waits, at most the limit, for the closing handshakes of every socket closed or dropped
-    // so far, all together; a connection still busy at the limit is cut off. The process's
-    // end does it by itself (with a limit of 3 s); returns how many workers were still
-    // running even then (only one stuck in a host name look-up can be).
+    // so far, all together; a connection still busy at the limit is cut off. Returns how many
+    // were still running even then (only one stuck in a host name look-up can be). The
+    // process's end does it by itself, with a limit of 3 s, and then cuts off the rest.
     static int waitForClosingConnections(std::chrono::milliseconds limit);
 
     WebSocket();

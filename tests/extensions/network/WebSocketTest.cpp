@@ -424,6 +424,11 @@ TEST_F(WebSocketTest, DroppedSocketsNeverHoldTheFrameAndTheEndWaitsForThemTogeth
         ASSERT_TRUE(sockets.back()->init(delegate, peers.back()->url()));
     }
     ASSERT_TRUE(heard(count));
+    // A socket that stays open is not the end's to wait for, nor to cut off.
+    TestWebSocketServer server;
+    WebSocket kept;
+    ASSERT_TRUE(kept.init(delegate, local(server.port())));
+    ASSERT_TRUE(heard(count + 1));
 
     // close() and the destructions return at once: the handshakes go on on their own threads.
     const auto start = Clock::now();
@@ -439,6 +444,10 @@ TEST_F(WebSocketTest, DroppedSocketsNeverHoldTheFrameAndTheEndWaitsForThemTogeth
     EXPECT_LT(millisecondsSince(start), 4500);
     for (const auto& peer : peers)
         EXPECT_TRUE(within([&] { return peer->clientHungUp(); }, 1000));
+    delegate.events.clear();
+    kept.send(std::string("still open"));
+    ASSERT_TRUE(heard(1));
+    EXPECT_EQ(delegate.events[0].payload, "still open");
 }
 
 TEST_F(WebSocketTest, ProtocolViolationsCloseWithTheirStatusAndNeverReachTheDelegate)
