@@ -14,6 +14,7 @@
 
 #include "draw_nodes/DrawTestSupport.h"
 #include "effects/CCGrid.h"
+#include "lua/LuaDrawFrameTest.h"
 #include "label_nodes/CCLabelTextPages.h"
 #include "menu_nodes/CCMenu.h"
 #include "menu_nodes/CCMenuItem.h"
@@ -33,6 +34,31 @@ namespace {
 const uint8_t kWhite[4] = {255, 255, 255, 255};
 const CCPoint kCentre = CCPointMake(32, 32);
 
+// Pixels lit (not black), and those that differ by more than a colour step (a glyph's colour
+// is applied to its vertices, the bitmap's to its texels).
+struct Difference {
+    int lit = 0;
+    int differing = 0;
+    std::string first;
+};
+
+Difference compare(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& expected, int width)
+{
+    Difference result;
+    for (size_t i = 0; i + 4 <= shown.size() && i + 4 <= expected.size(); i += 4) {
+        result.lit += expected[i] + expected[i + 1] + expected[i + 2] != 0;
+        int most = 0;
+        for (size_t c = 0; c < 4; ++c) {
+            most = std::max(most, std::abs(int(shown[i + c]) - int(expected[i + c])));
+        }
+        if (most > 1 && result.differing++ == 0) {
+            const int p = int(i / 4);
+            result.first = "first at (" + std::to_string(p % width) + ", " + std::to_string(p / width) + ")";
+        }
+    }
+    return result;
+}
+
 class LabelAsSpriteTest : public DrawFrameTest
 {
 protected:
@@ -51,30 +77,6 @@ protected:
     static bool inSharedTexture(CCLabelTTF* label)
     {
         return label->CCSprite::getTexture()->getPixelsWide() == CCLabelTextPages::kPageSide;
-    }
-
-    // Pixels lit (not black), and those that differ by more than a colour step (a glyph's
-    // colour is applied to its vertices, the bitmap's to its texels).
-    struct Difference {
-        int lit = 0;
-        int differing = 0;
-        std::string first;
-    };
-    static Difference compare(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& expected)
-    {
-        Difference result;
-        for (size_t i = 0; i + 4 <= shown.size() && i + 4 <= expected.size(); i += 4) {
-            result.lit += expected[i] + expected[i + 1] + expected[i + 2] != 0;
-            int most = 0;
-            for (size_t c = 0; c < 4; ++c) {
-                most = std::max(most, std::abs(int(shown[i + c]) - int(expected[i + c])));
-            }
-            if (most > 1 && result.differing++ == 0) {
-                const int p = int(i / 4);
-                result.first = "first at (" + std::to_string(p % kPixels) + ", " + std::to_string(p / kPixels) + ")";
-            }
-        }
-        return result;
     }
 };
 
@@ -248,7 +250,7 @@ TEST_F(LabelAsSpriteTest, EveryTakerDrawsALabelAsTheSameLabelWithItsOwnTexture)
 
             const std::vector<uint8_t> expected = drawFrame(taker.show(own));
             const std::vector<uint8_t> shown = drawFrame(taker.show(shared));
-            const Difference difference = compare(shown, expected);
+            const Difference difference = compare(shown, expected, kPixels);
             EXPECT_EQ(difference.differing, 0) << row << ": " << difference.first;
             if (taker.leastLit == 0) {
                 EXPECT_EQ(difference.lit, 0) << row;
@@ -270,6 +272,38 @@ TEST_F(LabelAsSpriteTest, ABatchNodeOnTheSharedTextureRefusesTheLabel)
         ASSERT_TRUE(inSharedTexture(label));
         CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(label->CCSprite::getTexture());
         EXPECT_MISUSE(batch->addChild(label), "CCSprite is not using the same texture id");
+    }
+}
+
+using LabelAsSpriteLuaTest = LuaDrawFrameTest;
+
+// As a script hands a label to a progress timer, with and without asking for its texture first.
+TEST_F(LabelAsSpriteLuaTest, AProgressTimerOverALabelDrawsItsText)
+{
+    ASSERT_EQ(runLua("function showTimer(stroked, own)\n"
+                     "  local label = CCLabelTTF:create('Ab8', 'DejaVu Sans', 18)\n"
+                     "  if stroked then label:enableStroke(ccc3(255, 60, 0), 1.5) end\n"
+                     "  if own then label:getTexture() end\n"
+                     "  local timer = CCProgressTimer:create(label)\n"
+                     "  timer:setType(kCCProgressTimerTypeBar)\n"
+                     "  timer:setPercentage(100)\n"
+                     "  timer:setPosition(ccp(32, 32))\n"
+                     "  local scene = CCScene:create()\n"
+                     "  scene:addChild(timer)\n"
+                     "  local director = CCDirector:sharedDirector()\n"
+                     "  if director:getRunningScene() then director:replaceScene(scene)\n"
+                     "  else director:runWithScene(scene) end\n"
+                     "end"),
+              "");
+    for (const char* stroked : {"false", "true"}) {
+        ASSERT_EQ(runLua(std::string("showTimer(") + stroked + ", true)"), "");
+        frames.tick();
+        const std::vector<uint8_t> expected = readFrame();
+        ASSERT_EQ(runLua(std::string("showTimer(") + stroked + ", false)"), "");
+        frames.tick();
+        const Difference difference = compare(readFrame(), expected, kPixels);
+        EXPECT_EQ(difference.differing, 0) << "stroked " << stroked << ": " << difference.first;
+        EXPECT_GE(difference.lit, 200) << "stroked " << stroked;
     }
 }
 
