@@ -14,8 +14,8 @@
 
 #include "draw_nodes/DrawTestSupport.h"
 #include "effects/CCGrid.h"
-#include "lua/LuaDrawFrameTest.h"
 #include "label_nodes/CCLabelTextPages.h"
+#include "lua/LuaDrawFrameTest.h"
 #include "menu_nodes/CCMenu.h"
 #include "menu_nodes/CCMenuItem.h"
 #include "misc_nodes/CCClippingNode.h"
@@ -88,7 +88,13 @@ struct Taker {
     int leastLit;
 };
 
-CCProgressTimer* progress(CCLabelTTF* label, CCProgressTimerType type, float percentage)
+CCNode* centred(CCNode* node)
+{
+    node->setPosition(kCentre);
+    return node;
+}
+
+CCNode* progress(CCLabelTTF* label, CCProgressTimerType type, float percentage)
 {
     CCProgressTimer* timer = CCProgressTimer::create(label);
     timer->setType(type);
@@ -100,8 +106,7 @@ CCProgressTimer* progress(CCLabelTTF* label, CCProgressTimerType type, float per
     // Built at 100 first, so that 0 % shows a shape with nothing in it rather than no shape.
     timer->setPercentage(100);
     timer->setPercentage(percentage);
-    timer->setPosition(kCentre);
-    return timer;
+    return centred(timer);
 }
 
 std::vector<Taker> takers()
@@ -119,19 +124,13 @@ std::vector<Taker> takers()
         }
     }
     rows.push_back({"a sprite of the frame it gives",
-                    [](CCLabelTTF* label) {
-                        CCSprite* sprite = CCSprite::createWithSpriteFrame(label->displayFrame());
-                        sprite->setPosition(kCentre);
-                        return sprite;
-                    },
+                    [](CCLabelTTF* label) { return centred(CCSprite::createWithSpriteFrame(label->displayFrame())); },
                     80});
     // The rectangle read first, as a script reads it before it asks for the texture.
     rows.push_back({"a sprite of its rectangle in its texture",
                     [](CCLabelTTF* label) {
                         const CCRect rect = label->getTextureRect();
-                        CCSprite* sprite = CCSprite::createWithTexture(label->getTexture(), rect);
-                        sprite->setPosition(kCentre);
-                        return sprite;
+                        return centred(CCSprite::createWithTexture(label->getTexture(), rect));
                     },
                     80});
     rows.push_back({"a crop of the rectangle read from it",
@@ -148,8 +147,7 @@ std::vector<Taker> takers()
                         target->beginWithClear(0, 0, 0, 0);
                         label->visit();
                         target->end();
-                        target->setPosition(kCentre);
-                        return target;
+                        return centred(target);
                     },
                     80});
     rows.push_back({"under a grid",
