@@ -1,10 +1,13 @@
 // Emoji drawn as a browser draws them: the presentation each character and sequence asks for
 // (colour picture or one-colour text glyph), keycaps, joiner and flag sequences as one
-// picture, and one log line for each sequence that cannot be drawn as asked. The machine has
-// DejaVu Sans as the system font (it has some emoji of its own, in one colour) and Noto Color
-// Emoji (see tools/install-deps.sh).
+// picture, in the text's bitmap and in labels on screen, and one log line for each sequence
+// that cannot be drawn as asked. The machine has DejaVu Sans as the system font (with some
+// emoji of its own, in one colour), Noto Color Emoji and WenQuanYi Micro Hei (see
+// tools/install-deps.sh).
 #include "platform_linux/text/TextRasterizer.h"
 
+#include "label_nodes/CCLabelTTF.h"
+#include "sprite_nodes/SpriteTestSupport.h"
 #include "support/MisuseCheck.h"
 
 #include <gmock/gmock.h>
@@ -136,16 +139,15 @@ TEST(EmojiPresentation, EachCharacterAndSequenceIsDrawnAsItAsks)
     }
 }
 
-// U+FE0E asks for the text glyph: the same pixels as the character's text default; U+FE0F
-// beside text changes nothing of the text.
-TEST(EmojiPresentation, SelectorsChangeOnlyTheCharacterBeforeThem)
+// One-colour glyphs stay one colour beside emoji, and U+FE0E finds one whatever the label's
+// font: the system font's when the label's font lacks the character or is the colour font.
+TEST(EmojiPresentation, TextGlyphsStayTextBesideEmojiAndInAnyLabelFont)
 {
-    const TextBitmap plain = drawn("\xE2\x98\xBA");          // U+263A
-    const TextBitmap asText = drawn("\xE2\x98\xBA\xEF\xB8\x8E");  // U+263A U+FE0E
-    EXPECT_TRUE(samePixels(asText, plain));
+    // U+263A U+FE0E: the same pixels as U+263A, text by default.
+    const TextBitmap plain = drawn("\xE2\x98\xBA");
+    EXPECT_TRUE(samePixels(drawn("\xE2\x98\xBA\xEF\xB8\x8E"), plain));
 
-    // Text, an emoji by default, text: only the middle is in colour, and each letter draws as
-    // it does alone.
+    // Text, an emoji by default, text: three pictures, whose advances add up.
     const TextBitmap letters = drawn("ab");
     const TextBitmap mixed = drawn("a\xF0\x9F\x98\x80" "b");
     const TextBitmap emoji = drawn("\xF0\x9F\x98\x80");
@@ -171,10 +173,54 @@ TEST(EmojiPresentation, SelectorsChangeOnlyTheCharacterBeforeThem)
     EXPECT_EQ(textInColourFont.textWidth, plain.textWidth);
 }
 
+using EmojiLabels = fennec_test::SpriteFixture;
+
+// Labels draw glyph by glyph where they can: text with a colour picture in it still shows it,
+// and text asking for one-colour glyphs shows none, on screen.
+TEST_F(EmojiLabels, ShowThePresentationTheirTextAsksFor)
+{
+    struct Row {
+        const char* text;
+        bool colour;
+    };
+    const Row rows[] = {
+        {"a\xF0\x9F\x98\x80" "b", true},            // U+1F600 between letters
+        {"1\xEF\xB8\x8F\xE2\x83\xA3", true},        // keycap 1
+        {"\xE2\x9D\xA4\xEF\xB8\x8F", true},         // U+2764 U+FE0F
+        {"a\xE2\x98\xBA" "b", false},               // U+263A, text by default
+        {"\xF0\x9F\x98\x80\xEF\xB8\x8E", false},   // U+1F600 U+FE0E
+    };
+    const int size = 96;
+    for (const Row& row : rows) {
+        fennec::CCLabelTTF* label = fennec::CCLabelTTF::create(row.text, "Helvetica", 24);
+        label->setFontFillColor(fennec::ccRED);
+        fennec_test::ScratchFramebuffer framebuffer(size, size);
+        ASSERT_TRUE(framebuffer.complete());
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        project2D(size);
+        label->setPosition(fennec::ccp(size / 2, size / 2));
+        label->visit();
+        fennec::ccGLFlushPendingDraws();
+        const std::vector<uint8_t> frame = framebuffer.read();
+        int red = 0;
+        int colourful = 0;
+        for (size_t i = 0; i < frame.size(); i += 4) {
+            red += frame[i] > 128 && frame[i + 1] == 0 && frame[i + 2] == 0;
+            colourful += frame[i + 3] > 128 && (frame[i + 1] > 8 || frame[i + 2] > 8);
+        }
+        if (row.colour) {
+            EXPECT_GT(colourful, 50) << row.text;
+        } else {
+            EXPECT_EQ(colourful, 0) << row.text;
+            EXPECT_GT(red, 20) << row.text;
+        }
+    }
+}
+
 namespace {
 
-// The emoji problems logged while `draw` runs in a process of its own (each is logged once per
-// process), one line each, after the engine's prefixes.
+// The engine's log lines in `output`, without their prefixes.
 std::vector<std::string> problemLines(const std::string& output)
 {
     std::vector<std::string> lines;
@@ -198,6 +244,8 @@ void drawAll(std::initializer_list<const char*> texts)
 
 } // namespace
 
+// The statement runs in a process of its own (each problem is logged once per process); the
+// emoji problems it logs, one a line, must match.
 #define EXPECT_PROBLEMS_LOGGED(statement, matcher)                                                               \
     EXPECT_EXIT(                                                                                                 \
         {                                                                                                        \
@@ -212,15 +260,15 @@ TEST(EmojiPresentation, EachSequenceThatCannotBeDrawnAsAskedIsLoggedOnceWithItsR
 {
     EXPECT_PROBLEMS_LOGGED(
         drawAll({
-            "A\xEF\xB8\x8F\xE2\x83\xA3",                            // a keycap on a letter
-            "A\xEF\xB8\x8F\xE2\x83\xA3",                            // again: no new line
-            "x A\xEF\xB8\x8F\xE2\x83\xA3 y",                        // in other text: no new line
-            "\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80",         // U+1F600 U+200D U+1F600
-            "\xF0\x9F\x98\x80\xCC\x81",                             // U+1F600 and a combining acute
-            "\xE2\x8C\x9A\xEF\xB8\x8E",                             // U+231A U+FE0E: no text font has it
-            "\xF4\x8F\xBF\xBD\xEF\xB8\x8F",                         // U+10FFFD U+FE0F: no font has it
+            "A\xEF\xB8\x8F\xE2\x83\xA3",                     // a keycap on a letter
+            "A\xEF\xB8\x8F\xE2\x83\xA3",                     // again: no new line
+            "x A\xEF\xB8\x8F\xE2\x83\xA3 y",                 // in other text: no new line
+            "\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80",  // U+1F600 U+200D U+1F600
+            "\xF0\x9F\x98\x80\xCC\x81",                      // U+1F600 and a combining acute
+            "\xE2\x8C\x9A\xEF\xB8\x8E",                      // U+231A U+FE0E: no text font has it
+            "\xF4\x8F\xBF\xBD\xEF\xB8\x8F",                  // U+10FFFD U+FE0F: no font has it
             "Plain text, \xF0\x9F\x98\x80, 1\xEF\xB8\x8F\xE2\x83\xA3 and \xC2\xA9",  // all as asked
-            "\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80",         // again: no new line
+            "\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80",  // again: no new line
         }),
         ::testing::ElementsAre(
             "emoji U+0041 U+FE0F U+20E3 is drawn in one colour: no colour emoji font has it",
