@@ -205,8 +205,8 @@ public:
             return;
         }
         const int percent = total > 0 ? static_cast<int>(received / total * 100) : 0;
-        m_manager->sendProgressMessage(percent);
         CCLog("downloading... %d%%", percent);
+        m_manager->sendProgressMessage(percent);
     }
 
     bool writeFailed = false;
@@ -392,8 +392,8 @@ void AssetsManager::runWorker()
     platform::InstallFolder folder(m_job.storagePath);
     std::string failure;
     if (!folder.open(&failure)) {
-        sendErrorMessage(kCreateFile);
         CCLog("can not create file %s (%s)", folder.packagePath().c_str(), failure.c_str());
+        sendErrorMessage(kCreateFile);
         m_workerRunning.store(false);
         return;
     }
@@ -422,8 +422,8 @@ bool AssetsManager::downloadPackage(const std::string& packagePath)
 {
     FILE* file = fopen(packagePath.c_str(), "wb");
     if (file == nullptr) {
-        sendErrorMessage(kCreateFile);
         CCLog("can not create file %s", packagePath.c_str());
+        sendErrorMessage(kCreateFile);
         return false;
     }
     const std::string folder = packagePath.substr(0, packagePath.rfind('/') + 1);
@@ -447,27 +447,26 @@ bool AssetsManager::downloadPackage(const std::string& packagePath)
         return true;
     }
     remove(packagePath.c_str());
+    ErrorCode error = kNetwork;
     if (sink.tooLarge && limitedByDisk) {
-        sendErrorMessage(kCreateFile);
+        error = kCreateFile;
         CCLog("AssetsManager: the package %s is larger than the %llu bytes the disk of %s can take and keep %llu "
               "MiB free; the download is stopped and the partial file deleted",
               m_job.packageUrl.c_str(), allowance, folder.c_str(), kDiskReserveBytes / (1024 * 1024));
     } else if (sink.tooLarge) {
-        sendErrorMessage(kNetwork);
         CCLog("AssetsManager: the package %s is larger than %llu bytes; the download is stopped and the partial "
               "file deleted",
               m_job.packageUrl.c_str(), allowance);
     } else if (sink.writeFailed || !closed) {
-        sendErrorMessage(kCreateFile);
+        error = kCreateFile;
         CCLog("can not write file %s", packagePath.c_str());
     } else if (transfer) {
-        sendErrorMessage(kNetwork);
         CCLog("error when download package %s (%s)", m_job.packageUrl.c_str(),
               transferFailure(*transfer, code, status).c_str());
     } else {
-        sendErrorMessage(kNetwork);
         CCLog("error when download package %s (can not init curl)", m_job.packageUrl.c_str());
     }
+    sendErrorMessage(error);
     return false;
 }
 

@@ -162,6 +162,8 @@ private:
     bool choosePackageCheck(std::vector<unsigned char>* publicKey) const;
     void putStoragePathFirst(const std::string& storagePath);
     void sendEvent(const char* event);
+    // The worker writes a step's log line before it queues the step's message: whoever hears
+    // the event, a frame later on the main thread, finds the line already in the log.
     void sendErrorMessage(ErrorCode code);
     void sendProgressMessage(int percent);
     void joinFinishedWorker();
