@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
@@ -89,15 +90,31 @@ unsigned int versionCheckLimit(unsigned int connectionTimeout, unsigned int tran
     return transferTimeout == 0 ? connectionTimeout : std::min(connectionTimeout, transferTimeout);
 }
 
+AssetsManager::FreeSpaceQuery& freeSpaceQuery()
+{
+    static AssetsManager::FreeSpaceQuery query;
+    return query;
+}
+
+bool freeBytesOnDisk(const std::string& folder, unsigned long long* bytes)
+{
+    if (freeSpaceQuery())
+        return freeSpaceQuery()(folder, bytes);
+    struct statvfs disk;
+    if (statvfs(folder.c_str(), &disk) != 0)
+        return false;
+    *bytes = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    return true;
+}
+
 // Bytes a download may write into the folder: the package limit, and no more than leaves
 // the reserve free on its disk. *byDisk tells which of the two applies.
 unsigned long long downloadAllowance(const std::string& folder, unsigned long long limit, bool* byDisk)
 {
     *byDisk = false;
-    struct statvfs disk;
-    if (statvfs(folder.c_str(), &disk) != 0)
+    unsigned long long available = 0;
+    if (!freeBytesOnDisk(folder, &available))
         return limit;
-    const unsigned long long available = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
     const unsigned long long room =
         available > AssetsManager::kDiskReserveBytes ? available - AssetsManager::kDiskReserveBytes : 0;
     if (room >= limit)
@@ -565,6 +582,11 @@ void AssetsManager::setTransferTimeout(unsigned int seconds)
 void AssetsManager::setMaxPackageSize(unsigned long long bytes)
 {
     m_maxPackageSize = bytes < kMaxPackageBytes ? bytes : kMaxPackageBytes;
+}
+
+void AssetsManager::setFreeSpaceQuery(FreeSpaceQuery query)
+{
+    freeSpaceQuery() = std::move(query);
 }
 
 void AssetsManager::registerScriptHandler(int handler)

@@ -7,6 +7,7 @@
 #define FENNEC_EXTENSIONS_ASSETSMANAGER_ASSETSMANAGER_H
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -86,6 +87,12 @@ public:
     // stopped and its partial file deleted.
     void setMaxPackageSize(unsigned long long bytes);
     unsigned long long getMaxPackageSize() const { return m_maxPackageSize; }
+
+    // The bytes free on the disk that holds a folder; false when not known, and then only the
+    // package limit applies. statvfs(3) answers unless a test stands in for a small disk it
+    // cannot mount; it sets the query while no update runs, and an empty one puts statvfs back.
+    typedef std::function<bool(const std::string& folder, unsigned long long* bytes)> FreeSpaceQuery;
+    static void setFreeSpaceQuery(FreeSpaceQuery query);
 
     void registerScriptHandler(int handler);
     void unregisterScriptHandler();
