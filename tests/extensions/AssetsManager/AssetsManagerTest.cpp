@@ -201,6 +201,16 @@ protected:
         return "<no end>";
     }
 
+    // Runs the update until it ends, as runUntilDone, with the log it writes meanwhile.
+    std::string updateCapturingLog(AssetsManager& manager, std::string* log)
+    {
+        testing::internal::CaptureStdout();
+        manager.update();
+        const std::string outcome = runUntilDone();
+        *log = testing::internal::GetCapturedStdout();
+        return outcome;
+    }
+
     int hits(const std::string& path) const
     {
         int count = 0;
@@ -378,10 +388,8 @@ TEST_F(AssetsManagerTest, ADamagedDownloadIsDeletedAndTheNextUpdateDownloadsAgai
         routes.set("/package.zip", ok(c.package));
         script->calls.clear();
         auto manager = makeManager();
-        testing::internal::CaptureStdout();
-        manager->update();
-        const std::string outcome = runUntilDone();
-        const std::string log = testing::internal::GetCapturedStdout();
+        std::string log;
+        const std::string outcome = updateCapturingLog(*manager, &log);
         ASSERT_EQ(outcome, "errorUncompress");
         frame();
         // One line names the file, where it came from and why it was refused.
@@ -670,10 +678,8 @@ TEST_F(AssetsManagerTest, OversizedOrCutShortDownloadsAreStoppedAndLeaveNoFile)
         script->calls.clear();
         auto manager = makeManager();
         manager->setMaxPackageSize(1024 * 1024);
-        testing::internal::CaptureStdout();
-        manager->update();
-        const std::string outcome = runUntilDone();
-        const std::string log = testing::internal::GetCapturedStdout();
+        std::string log;
+        const std::string outcome = updateCapturingLog(*manager, &log);
         EXPECT_EQ(outcome, "errorNetwork");
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         if (c.package.body.size() > 1024 * 1024 && !c.package.endless) {
@@ -719,10 +725,8 @@ TEST_F(AssetsManagerTest, ADownloadThatWouldLeaveLessThan64MiBFreeIsStoppedAndDe
         routes.set("/package.zip", c.package);
         script->calls.clear();
         auto manager = makeManager();
-        testing::internal::CaptureStdout();
-        manager->update();
-        const std::string outcome = runUntilDone();
-        const std::string log = testing::internal::GetCapturedStdout();
+        std::string log;
+        const std::string outcome = updateCapturingLog(*manager, &log);
         EXPECT_EQ(outcome, "errorCreateFile");
         // The line gives the room: what the disk had free less the 64 MiB it keeps.
         const std::string start = "AssetsManager: the package " + packageUrl + " is larger than the ";
@@ -796,10 +800,8 @@ TEST_F(AssetsManagerTest, APackageOfExactlyTheLimitIsTakenAndNoLimitPasses512MiB
         script->calls.clear();
         auto manager = makeManager();
         manager->setMaxPackageSize(c.limit);
-        testing::internal::CaptureStdout();
-        manager->update();
-        const std::string outcome = runUntilDone();
-        const std::string log = testing::internal::GetCapturedStdout();
+        std::string log;
+        const std::string outcome = updateCapturingLog(*manager, &log);
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_FALSE(exists(work + "fennec-update-temp-package.zip"));
