@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,83 +16,22 @@
 
 #include <gtest/gtest.h>
 
-#include "CCDirector.h"
-#include "CCScheduler.h"
 #include "extensions/network/WebSocket.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 #include "support/network/RawWebSocketPeer.h"
 #include "support/network/TestCertificates.h"
 #include "support/network/TestWebSocketServer.h"
+#include "support/network/WebSocketClientFixture.h"
 
 using fennec::extension::WebSocket;
 
 namespace fennec_test {
 namespace {
 
-// What the delegate heard, each event with the frame it arrived in.
-struct Event
-{
-    std::string what;
-    std::string payload;
-    bool binary = false;
-    int frame = 0;
-};
-
-class RecordingDelegate : public WebSocket::Delegate
-{
-public:
-    std::vector<Event> events;
-    int frame = 0;
-
-    void onOpen(WebSocket*) override { events.push_back({ "open", "", false, frame }); }
-    void onMessage(WebSocket*, const WebSocket::Data& data) override
-    {
-        events.push_back({ "message", std::string(data.bytes, data.len), data.isBinary, frame });
-    }
-    void onClose(WebSocket*) override { events.push_back({ "close", "", false, frame }); }
-    void onError(WebSocket*, const WebSocket::ErrorCode& code) override
-    {
-        events.push_back({ "error", std::to_string(code), false, frame });
-    }
-
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> result;
-        for (const Event& event : events)
-            result.push_back(event.what);
-        return result;
-    }
-};
-
-class WebSocketTest : public ::testing::Test
+class WebSocketTest : public WebSocketClientFixture
 {
 protected:
-    void SetUp() override { fennec::CCDirector::sharedDirector(); }
-
-    void frame()
-    {
-        ++delegate.frame;
-        fennec::CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60.0f);
-    }
-
-    bool framesUntil(const std::function<bool()>& condition, int seconds = 10)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            frame();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-
-    bool heard(size_t count)
-    {
-        return framesUntil([&] { return delegate.events.size() >= count; });
-    }
-
     std::unique_ptr<WebSocket> open(const std::string& url)
     {
         auto socket = std::make_unique<WebSocket>();
@@ -105,29 +43,9 @@ protected:
     }
 
     std::string local(int port, const std::string& path = "/") { return "ws://127.0.0.1:" + std::to_string(port) + path; }
-
-    RecordingDelegate delegate;
 };
 
-// A frame as a server sends it (unmasked): the first byte, then the payload's length in its
-// shortest form, then the payload.
-std::string serverFrame(unsigned char first, const std::string& payload)
-{
-    std::string frame(1, static_cast<char>(first));
-    const size_t length = payload.size();
-    if (length < 126) {
-        frame += static_cast<char>(length);
-    } else if (length <= 0xFFFF) {
-        frame += '\x7E';
-        frame += static_cast<char>(length >> 8);
-        frame += static_cast<char>(length & 0xFF);
-    } else {
-        frame += '\x7F';
-        for (int shift = 56; shift >= 0; shift -= 8)
-            frame += static_cast<char>((static_cast<uint64_t>(length) >> shift) & 0xFF);
-    }
-    return frame + payload;
-}
+const auto serverFrame = RawWebSocketPeer::serverFrame;
 
 // Only the header of a frame that announces a 64-bit length.
 std::string longFrameHeader(unsigned char first, uint64_t length)

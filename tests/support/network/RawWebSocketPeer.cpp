@@ -164,6 +164,24 @@ bool RawWebSocketPeer::readRequest(int fd)
     return true;
 }
 
+std::string RawWebSocketPeer::serverFrame(unsigned char first, const std::string& payload)
+{
+    std::string frame(1, static_cast<char>(first));
+    const size_t length = payload.size();
+    if (length < 126) {
+        frame += static_cast<char>(length);
+    } else if (length <= 0xFFFF) {
+        frame += '\x7E';
+        frame += static_cast<char>(length >> 8);
+        frame += static_cast<char>(length & 0xFF);
+    } else {
+        frame += '\x7F';
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame += static_cast<char>((static_cast<uint64_t>(length) >> shift) & 0xFF);
+    }
+    return frame + payload;
+}
+
 void RawWebSocketPeer::readFrames(int fd)
 {
     std::string data;

@@ -41,6 +41,10 @@ public:
         std::string payload;
     };
 
+    // A frame as a server sends it (unmasked): the first byte, the payload's length in its
+    // shortest form, the payload.
+    static std::string serverFrame(unsigned char first, const std::string& payload);
+
     explicit RawWebSocketPeer(const Script& script);
     ~RawWebSocketPeer();
     RawWebSocketPeer(const RawWebSocketPeer&) = delete;
