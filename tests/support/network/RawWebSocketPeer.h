@@ -2,8 +2,8 @@
 // behaviour against servers that break the protocol or the closing handshake. It takes one
 // connection, answers the opening handshake (with the proper accept value, or a test's own
 // answer) and sends, in the same write, whatever the test put after the answer; it then
-// records every frame the client sends (unmasked) until the client hangs up or the peer
-// stops.
+// records every frame the client sends (unmasked, with its header as it came) until the
+// client hangs up or the peer stops.
 #ifndef FENNEC_TESTS_SUPPORT_NETWORK_RAWWEBSOCKETPEER_H
 #define FENNEC_TESTS_SUPPORT_NETWORK_RAWWEBSOCKETPEER_H
 
@@ -32,6 +32,9 @@ public:
         // Replaces the proper answer when not empty ("{accept}" stands for the accept value).
         std::string answer;
         OnClose onClose = OnClose::HangUp;
+        // Instead of an answer: a status line, then header lines that never end, until the
+        // client hangs up.
+        bool endlessAnswer = false;
     };
 
     struct Frame
@@ -39,6 +42,9 @@ public:
         int opcode = 0;
         bool final = false;
         std::string payload;
+        // The frame's bytes before its payload as they came: the first two, the extended
+        // length and the masking key.
+        std::string header;
     };
 
     // A frame as a server sends it (unmasked): the first byte, the payload's length in its
@@ -66,6 +72,7 @@ public:
 private:
     void serve();
     bool readRequest(int fd);
+    void sendEndlessAnswer(int fd);
     void readFrames(int fd);
 
     Script m_script;
