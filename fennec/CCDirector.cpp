@@ -354,6 +354,24 @@ std::string readName(const Setting& setting)
     return setting.fitsNoSetting() ? std::string() : setting.text;
 }
 
+// Among named choices, the one called `wanted` (NULL when none is); `inForceName` becomes the
+// name of the choice whose value is in force, for the refusal's "kept".
+template <typename Choice, typename Value, size_t N>
+const Choice* namedChoice(const Choice (&choices)[N], Value Choice::*value, const std::string& wanted,
+                          Value inForce, const char*& inForceName)
+{
+    const Choice* chosen = NULL;
+    for (const Choice& known : choices) {
+        if (wanted == known.name) {
+            chosen = &known;
+        }
+        if (known.*value == inForce) {
+            inForceName = known.name;
+        }
+    }
+    return chosen;
+}
+
 } // namespace
 
 // The director's own state stands as the default of every key: at creation that is 60 frames
@@ -402,17 +420,9 @@ void CCDirector::applyConfiguration(const std::function<bool(const char* key)>& 
 
     const Setting formatSetting = setting("fennec.texture.pixel_format_for_png");
     if (formatSetting.isSet()) {
-        const std::string wanted = readName(formatSetting);
-        const PNGPixelFormat* chosen = NULL;
         const char* current = "the current format";
-        for (const PNGPixelFormat& known : kPNGPixelFormats) {
-            if (wanted == known.name) {
-                chosen = &known;
-            }
-            if (CCTexture2D::defaultAlphaPixelFormat() == known.format) {
-                current = known.name;
-            }
-        }
+        const PNGPixelFormat* chosen = namedChoice(kPNGPixelFormats, &PNGPixelFormat::format, readName(formatSetting),
+                                                   CCTexture2D::defaultAlphaPixelFormat(), current);
         if (chosen != NULL) {
             CCTexture2D::setDefaultAlphaPixelFormat(chosen->format);
         } else {
@@ -434,17 +444,9 @@ void CCDirector::applyConfiguration(const std::function<bool(const char* key)>& 
     // Only recorded here; the projection is applied when a view is attached.
     const Setting projectionSetting = setting("fennec.gl.projection");
     if (projectionSetting.isSet()) {
-        const std::string wanted = readName(projectionSetting);
-        const ProjectionName* chosen = NULL;
         const char* current = "the current projection";
-        for (const ProjectionName& known : kProjectionNames) {
-            if (wanted == known.name) {
-                chosen = &known;
-            }
-            if (m_eProjection == known.projection) {
-                current = known.name;
-            }
-        }
+        const ProjectionName* chosen = namedChoice(kProjectionNames, &ProjectionName::projection,
+                                                   readName(projectionSetting), m_eProjection, current);
         if (chosen != NULL) {
             m_eProjection = chosen->projection;
         } else {

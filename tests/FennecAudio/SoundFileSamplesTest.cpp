@@ -3,8 +3,6 @@
 // why in one line and does not count as playing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -32,18 +30,10 @@ protected:
         return path;
     }
 
-    // The largest absolute sample of a tenth of a second the loopback device mixes now.
+    // The loudest sample of the next tenth of a second.
     int loudestSample()
     {
-        CDSoundEngine* engine = CDAudioManager::sharedManager()->soundEngine();
-        const int frames = 4410;
-        std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
-        EXPECT_TRUE(al::renderLoopbackSamples(al::contextsDevice(engine->openALContext()), samples.data(), frames));
-        int loudest = 0;
-        for (int16_t sample : samples) {
-            loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
-        }
-        return loudest;
+        return fennec_test::loudestLoopbackSample(CDAudioManager::sharedManager()->soundEngine(), 4410);
     }
 
     int musicLoudness(const std::string& name)
