@@ -344,7 +344,8 @@ std::vector<WrittenEntry> readWrittenData(const char* filename)
     for (const tinyxml2::XMLElement* key = top->FirstChildElement("key"); key != nullptr;
          key = key->NextSiblingElement("key")) {
         const tinyxml2::XMLElement* value = key->NextSiblingElement();
-        if (value != nullptr && std::strcmp(value->Name(), "dict") == 0 && trimmed(key->GetText()) == "data") {
+        if (value != nullptr && std::strcmp(value->Name(), "dict") == 0 && key->GetText() != nullptr &&
+            std::strcmp(key->GetText(), "data") == 0) {
             data = value;
         }
     }
