@@ -10,8 +10,15 @@
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 NS_FN_BEGIN
 
@@ -237,11 +244,28 @@ CCObject* CCConfiguration::getObject(const char* key) const
 void CCConfiguration::setObject(const char* key, CCObject* value)
 {
     m_pValueDict->setObject(value, key);
+    m_writtenValues.erase(key);
 }
 
 void CCConfiguration::removeObject(const char* key)
 {
     m_pValueDict->removeObjectForKey(key);
+    m_writtenValues.erase(key);
+}
+
+bool CCConfiguration::getWrittenValue(const char* key, std::string* element, std::string* text) const
+{
+    const auto found = m_writtenValues.find(key);
+    if (found == m_writtenValues.end()) {
+        return false;
+    }
+    if (element != nullptr) {
+        *element = found->second.element;
+    }
+    if (text != nullptr) {
+        *text = found->second.text;
+    }
+    return true;
 }
 
 void CCConfiguration::dumpInfo() const
@@ -257,6 +281,118 @@ namespace {
 bool isEngineKey(const char* key)
 {
     return std::strncmp(key, "fennec.", 7) == 0;
+}
+
+struct WrittenEntry
+{
+    std::string key;
+    std::string element;
+    std::string text;
+};
+
+std::string trimmed(const char* text)
+{
+    std::string result = text != nullptr ? text : "";
+    const size_t first = result.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return result.substr(first, result.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Base64 data is written across lines; the log line quotes it on one, and only its start.
+std::string dataText(const char* text)
+{
+    std::string result;
+    for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+            result += *c;
+        }
+    }
+    const size_t kQuoted = 64;
+    return result.size() > kQuoted ? result.substr(0, kQuoted) + "..." : result;
+}
+
+// The entries of the "data" dictionary of an XML configuration file as their author wrote
+// them, in the file's order. libplist reads what the engine keeps of them, but it reads an
+// integer past 64 bits as -1, a boolean as 1 or 0, and leaves dates and data out; this is
+// what the file said. Empty for binary files and anything the XML reader cannot read (the
+// property-list reader has already accepted the file by then).
+std::vector<WrittenEntry> readWrittenData(const char* filename)
+{
+    std::vector<WrittenEntry> entries;
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string path = files->fullPathForFilename(filename);
+    unsigned long size = 0;
+    std::unique_ptr<unsigned char[]> bytes(files->getFileData(path.c_str(), "rb", &size));
+    const char* text = reinterpret_cast<const char*>(bytes.get());
+    if (text == nullptr || size == 0 || (size >= 6 && std::memcmp(text, "bplist", 6) == 0)) {
+        return entries;
+    }
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(text, static_cast<size_t>(size)) != tinyxml2::XML_SUCCESS) {
+        return entries;
+    }
+    const tinyxml2::XMLElement* top = document.RootElement();
+    if (top != nullptr && std::strcmp(top->Name(), "plist") == 0) {
+        top = top->FirstChildElement();
+    }
+    if (top == nullptr || std::strcmp(top->Name(), "dict") != 0) {
+        return entries;
+    }
+    const tinyxml2::XMLElement* data = nullptr;
+    for (const tinyxml2::XMLElement* key = top->FirstChildElement("key"); key != nullptr;
+         key = key->NextSiblingElement("key")) {
+        const tinyxml2::XMLElement* value = key->NextSiblingElement();
+        if (value != nullptr && std::strcmp(value->Name(), "dict") == 0 && key->GetText() != nullptr &&
+            std::strcmp(key->GetText(), "data") == 0) {
+            data = value;
+        }
+    }
+    if (data == nullptr) {
+        return entries;
+    }
+    for (const tinyxml2::XMLElement* key = data->FirstChildElement("key"); key != nullptr;
+         key = key->NextSiblingElement("key")) {
+        const tinyxml2::XMLElement* value = key->NextSiblingElement();
+        if (value == nullptr || std::strcmp(value->Name(), "key") == 0) {
+            continue;
+        }
+        WrittenEntry entry;
+        entry.key = key->GetText() != nullptr ? key->GetText() : "";
+        entry.element = value->Name();
+        if (entry.element == "true" || entry.element == "false") {
+            entry.text = entry.element;
+        } else if (entry.element == "string") {
+            entry.text = value->GetText() != nullptr ? value->GetText() : "";
+        } else if (entry.element == "data") {
+            entry.text = dataText(value->GetText());
+        } else if (entry.element != "array" && entry.element != "dict") {
+            entry.text = trimmed(value->GetText());
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// Why the configuration cannot keep a value as its file wrote it; NULL when it can. Said only
+// of values no reader has refused with its own line.
+const char* unkeptReason(const std::string& element, const std::string& text)
+{
+    if (element == "date") {
+        return "is a date, which the configuration does not hold";
+    }
+    if (element == "data") {
+        return "is data, which the configuration does not hold";
+    }
+    if (element == "integer") {
+        errno = 0;
+        strtoll(text.c_str(), nullptr, 0);
+        if (errno == ERANGE) {
+            return "must be an integer from -9223372036854775808 to 9223372036854775807";
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -283,25 +419,66 @@ void CCConfiguration::loadConfigFile(const char* filename)
         return;
     }
 
+    // A key written twice holds its last value, as the dictionary does.
+    std::map<std::string, WrittenValue> written;
+    const std::vector<WrittenEntry> entries = readWrittenData(filename);
+    for (const WrittenEntry& entry : entries) {
+        written[entry.key] = WrittenValue{ entry.element, entry.text };
+    }
+
     std::vector<std::string> added;
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(data, element)
     {
-        if (m_pValueDict->objectForKey(element->getStrKey()) != nullptr) {
-            CCLog("Key already present. Ignoring '%s'", element->getStrKey());
-        } else if (isEngineKey(element->getStrKey()) && dynamic_cast<CCString*>(element->getObject()) == nullptr) {
+        const char* key = element->getStrKey();
+        if (m_pValueDict->objectForKey(key) != nullptr) {
+            CCLog("Key already present. Ignoring '%s'", key);
+        } else if (isEngineKey(key) && dynamic_cast<CCString*>(element->getObject()) == nullptr) {
             // The engine reads its own settings with typed getters, natively and at start-up,
             // where a list or a dictionary would fail the misuse check and stop the game.
-            CCLog("fennec: CCConfiguration: '%s' must be a single value; ignored. Config file: %s",
-                  element->getStrKey(), filename);
+            CCLog("fennec: CCConfiguration: '%s' must be a single value; ignored. Config file: %s", key, filename);
         } else {
-            m_pValueDict->setObject(element->getObject(), element->getStrKey());
-            added.push_back(element->getStrKey());
+            m_pValueDict->setObject(element->getObject(), key);
+            const auto found = written.find(key);
+            if (found != written.end()) {
+                m_writtenValues[key] = found->second;
+            }
+            added.push_back(key);
         }
+    }
+    // Dates and data have no container in the engine, so the dictionary read left them out:
+    // they are known only as written, long enough for a reader to refuse them.
+    for (const WrittenEntry& entry : entries) {
+        const WrittenValue& value = written[entry.key];
+        if ((value.element != "date" && value.element != "data") || data->objectForKey(entry.key) != nullptr ||
+            std::find(added.begin(), added.end(), entry.key) != added.end()) {
+            continue;
+        }
+        if (m_pValueDict->objectForKey(entry.key) != nullptr) {
+            CCLog("Key already present. Ignoring '%s'", entry.key.c_str());
+            continue;
+        }
+        m_writtenValues[entry.key] = value;
+        added.push_back(entry.key);
     }
 
     if (configFileLoadedHandler()) {
         configFileLoadedHandler()(filename, added);
+    }
+
+    // What no reader took up and the configuration cannot keep as written goes, with a line:
+    // a game would otherwise read -1 for a number its file wrote, or nothing without a word.
+    for (const std::string& key : added) {
+        const auto found = m_writtenValues.find(key);
+        if (found == m_writtenValues.end()) {
+            continue;
+        }
+        const WrittenValue value = found->second;
+        if (const char* reason = unkeptReason(value.element, value.text)) {
+            CCLog("fennec: CCConfiguration: '%s' in %s %s: '%s' %s", key.c_str(), filename, reason, value.text.c_str(),
+                  value.element == "integer" ? "refused" : "left out");
+            removeObject(key.c_str());
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "cocoa/CCObject.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ public:
     void setObject(const char* key, CCObject* value);
     // Forgets a value a reader refused, as if it had never been set.
     void removeObject(const char* key);
+    // How an XML configuration file wrote the value of a key it added: the property-list
+    // element ("integer", "real", "string", "true", "false", "date", "data", "array" or
+    // "dict") and its text as written ("true" and "false" for the two booleans), so that a
+    // refusal can quote what the author wrote rather than how it was read. Dates and data,
+    // which the configuration cannot hold, are known this way only while the file is being
+    // loaded. False for keys no XML file added, or set by a script since.
+    bool getWrittenValue(const char* key, std::string* element, std::string* text) const;
 
     void dumpInfo() const;
     void loadConfigFile(const char* filename);
@@ -84,6 +92,12 @@ private:
     bool m_bHasGLExtensions;
     std::string m_sGLExtensions;
     CCDictionary* m_pValueDict;
+    struct WrittenValue
+    {
+        std::string element;
+        std::string text;
+    };
+    std::map<std::string, WrittenValue> m_writtenValues;
 };
 
 NS_FN_END

@@ -275,43 +275,101 @@ std::string configurationText(CCObject* value)
     return number;
 }
 
-// A number written whole (nothing after it), finite.
-bool readNumber(CCObject* value, double& number)
+// A setting as the director judges it. A key an XML configuration file added is judged by
+// the text its author wrote: libplist reads 99999999999999999999 as -1 and <true/> as 1, and
+// keeps no dates or data at all. Any other value is judged by what the configuration holds.
+struct Setting
 {
-    if (CCInteger* integer = dynamic_cast<CCInteger*>(value)) {
-        number = integer->getValue();
-        return true;
+    CCObject* stored;
+    std::string element; // the property-list element a file wrote, empty for none
+    std::string text;    // what a refusal quotes
+
+    bool isSet() const { return stored != NULL || !element.empty(); }
+    // No setting is a date or data, however their text reads.
+    bool fitsNoSetting() const { return element == "date" || element == "data"; }
+};
+
+Setting readSetting(CCConfiguration* conf, const char* key)
+{
+    Setting setting;
+    setting.stored = conf->getObject(key);
+    if (!conf->getWrittenValue(key, &setting.element, &setting.text)) {
+        setting.element.clear();
+        setting.text = configurationText(setting.stored);
     }
-    if (CCDouble* real = dynamic_cast<CCDouble*>(value)) {
-        number = real->getValue();
-        return std::isfinite(number);
+    return setting;
+}
+
+// A number written whole (nothing after it), finite; never a boolean, a date or data.
+bool readNumber(const Setting& setting, double& number)
+{
+    if (setting.fitsNoSetting() || setting.element == "true" || setting.element == "false") {
+        return false;
     }
-    CCString* text = dynamic_cast<CCString*>(value);
-    if (text == NULL || text->length() == 0) {
+    if (setting.element.empty()) {
+        if (CCInteger* integer = dynamic_cast<CCInteger*>(setting.stored)) {
+            number = integer->getValue();
+            return true;
+        }
+        if (CCDouble* real = dynamic_cast<CCDouble*>(setting.stored)) {
+            number = real->getValue();
+            return std::isfinite(number);
+        }
+        if (dynamic_cast<CCString*>(setting.stored) == NULL) {
+            return false;
+        }
+    }
+    if (setting.text.empty()) {
         return false;
     }
     char* end = NULL;
-    number = strtod(text->getCString(), &end);
+    number = strtod(setting.text.c_str(), &end);
     return *end == '\0' && std::isfinite(number);
 }
 
-// true or false as a property list writes them (<true/> arrives as "1"), or as words.
-bool readFlag(CCObject* value, bool& flag)
+// true or false as a property list writes them (<true/> is stored as "1"), or as words.
+bool readFlag(const Setting& setting, bool& flag)
 {
-    if (CCBool* boolean = dynamic_cast<CCBool*>(value)) {
+    if (setting.fitsNoSetting()) {
+        return false;
+    }
+    if (CCBool* boolean = dynamic_cast<CCBool*>(setting.stored)) {
         flag = boolean->getValue();
         return true;
     }
-    const std::string text = configurationText(value);
-    if (text == "1" || text == "true") {
+    if (setting.text == "1" || setting.text == "true") {
         flag = true;
         return true;
     }
-    if (text == "0" || text == "false") {
+    if (setting.text == "0" || setting.text == "false") {
         flag = false;
         return true;
     }
     return false;
+}
+
+// The text of a setting that names one of a few choices; empty for a date or data.
+std::string readName(const Setting& setting)
+{
+    return setting.fitsNoSetting() ? std::string() : setting.text;
+}
+
+// Among named choices, the one called `wanted` (NULL when none is); `inForceName` becomes the
+// name of the choice whose value is in force, for the refusal's "kept".
+template <typename Choice, typename Value, size_t N>
+const Choice* namedChoice(const Choice (&choices)[N], Value Choice::*value, const std::string& wanted,
+                          Value inForce, const char*& inForceName)
+{
+    const Choice* chosen = NULL;
+    for (const Choice& known : choices) {
+        if (wanted == known.name) {
+            chosen = &known;
+        }
+        if (known.*value == inForce) {
+            inForceName = known.name;
+        }
+    }
+    return chosen;
 }
 
 } // namespace
@@ -321,22 +379,24 @@ bool readFlag(CCObject* value, bool& flag)
 void CCDirector::applyConfiguration(const std::function<bool(const char* key)>& isRead, const char* source)
 {
     CCConfiguration* conf = CCConfiguration::sharedConfiguration();
-    const auto isSet = [conf, &isRead](const char* key) { return isRead(key) && conf->getObject(key) != NULL; };
+    const auto setting = [conf, &isRead](const char* key) {
+        return isRead(key) ? readSetting(conf, key) : Setting{ NULL, std::string(), std::string() };
+    };
     // One line naming the file, the key, what it must be, the value refused and the one kept;
     // the value leaves the configuration.
-    const auto refuse = [conf, source](const char* key, const char* rule, const std::string& kept) {
+    const auto refuse = [conf, source](const char* key, const Setting& value, const char* rule,
+                                       const std::string& kept) {
         CCLog("fennec: CCDirector: '%s' in %s must be %s: '%s' refused, %s kept", key,
-              source != NULL ? source : "the configuration", rule, configurationText(conf->getObject(key)).c_str(),
-              kept.c_str());
+              source != NULL ? source : "the configuration", rule, value.text.c_str(), kept.c_str());
         conf->removeObject(key);
     };
 
-    if (isSet("fennec.fps")) {
+    const Setting fpsSetting = setting("fennec.fps");
+    if (fpsSetting.isSet()) {
         // A paused director runs at its pause rate; the rate it resumes to is the one set here.
         double& interval = m_bPaused ? m_dOldAnimationInterval : m_dAnimationInterval;
         double fps = 0;
-        if (readNumber(conf->getObject("fennec.fps"), fps) && fps >= kLowestConfiguredFPS &&
-            fps <= kHighestConfiguredFPS) {
+        if (readNumber(fpsSetting, fps) && fps >= kLowestConfiguredFPS && fps <= kHighestConfiguredFPS) {
             interval = 1.0 / fps;
             if (!m_bPaused) {
                 m_dOldAnimationInterval = interval;
@@ -344,62 +404,54 @@ void CCDirector::applyConfiguration(const std::function<bool(const char* key)>& 
         } else {
             char kept[32];
             snprintf(kept, sizeof(kept), "%g", 1.0 / interval);
-            refuse("fennec.fps", "a number of frames a second from 1 to 240", kept);
+            refuse("fennec.fps", fpsSetting, "a number of frames a second from 1 to 240", kept);
         }
     }
 
-    if (isSet("fennec.display_fps")) {
+    const Setting statsSetting = setting("fennec.display_fps");
+    if (statsSetting.isSet()) {
         bool display = false;
-        if (!readFlag(conf->getObject("fennec.display_fps"), display)) {
-            refuse("fennec.display_fps", "true or false", m_bDisplayStats ? "true" : "false");
+        if (!readFlag(statsSetting, display)) {
+            refuse("fennec.display_fps", statsSetting, "true or false", m_bDisplayStats ? "true" : "false");
         } else if (display != m_bDisplayStats) {
             setDisplayStats(display);
         }
     }
 
-    if (isSet("fennec.texture.pixel_format_for_png")) {
-        const std::string wanted = configurationText(conf->getObject("fennec.texture.pixel_format_for_png"));
-        const PNGPixelFormat* chosen = NULL;
+    const Setting formatSetting = setting("fennec.texture.pixel_format_for_png");
+    if (formatSetting.isSet()) {
         const char* current = "the current format";
-        for (const PNGPixelFormat& known : kPNGPixelFormats) {
-            if (wanted == known.name) {
-                chosen = &known;
-            }
-            if (CCTexture2D::defaultAlphaPixelFormat() == known.format) {
-                current = known.name;
-            }
-        }
+        const PNGPixelFormat* chosen = namedChoice(kPNGPixelFormats, &PNGPixelFormat::format, readName(formatSetting),
+                                                   CCTexture2D::defaultAlphaPixelFormat(), current);
         if (chosen != NULL) {
             CCTexture2D::setDefaultAlphaPixelFormat(chosen->format);
         } else {
-            refuse("fennec.texture.pixel_format_for_png", "rgba8888, rgba4444 or rgba5551", current);
+            refuse("fennec.texture.pixel_format_for_png", formatSetting, "rgba8888, rgba4444 or rgba5551", current);
         }
     }
 
-    if (isSet("fennec.texture.pvrv2_has_alpha_premultiplied")) {
+    const Setting pvrSetting = setting("fennec.texture.pvrv2_has_alpha_premultiplied");
+    if (pvrSetting.isSet()) {
         bool premultiplied = false;
-        if (readFlag(conf->getObject("fennec.texture.pvrv2_has_alpha_premultiplied"), premultiplied)) {
+        if (readFlag(pvrSetting, premultiplied)) {
             CCTexture2D::PVRImagesHavePremultipliedAlpha(premultiplied);
         } else {
-            refuse("fennec.texture.pvrv2_has_alpha_premultiplied", "true or false",
+            refuse("fennec.texture.pvrv2_has_alpha_premultiplied", pvrSetting, "true or false",
                    CCTexture2D::PVRImagesHavePremultipliedAlpha() ? "true" : "false");
         }
     }
 
-    // Only recorded here; the projection is applied when a view is attached. Read last: an
-    // unknown value is refused as a script error when a script loaded the file.
-    if (!isSet("fennec.gl.projection")) {
-        return;
-    }
-    const char* projection = conf->getCString("fennec.gl.projection", "");
-    for (const ProjectionName& known : kProjectionNames) {
-        if (strcmp(projection, known.name) == 0) {
-            m_eProjection = known.projection;
-            return;
+    // Only recorded here; the projection is applied when a view is attached.
+    const Setting projectionSetting = setting("fennec.gl.projection");
+    if (projectionSetting.isSet()) {
+        const char* current = "the current projection";
+        const ProjectionName* chosen = namedChoice(kProjectionNames, &ProjectionName::projection,
+                                                   readName(projectionSetting), m_eProjection, current);
+        if (chosen != NULL) {
+            m_eProjection = chosen->projection;
+        } else {
+            refuse("fennec.gl.projection", projectionSetting, "2d, 3d or custom", current);
         }
-    }
-    if (!cc_assert_script_compatible("Invalid projection value")) {
-        CCLog("fennec: CCDirector: Invalid projection value '%s'; the projection stays as it is", projection);
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 USING_NS_FN;
 using ::testing::HasSubstr;
 
@@ -166,6 +168,58 @@ TEST_F(CCConfigurationTest, EngineSettingsFromAFileMustBeSingleValues)
     EXPECT_EQ(60.0, config->getNumber("fennec.fps", 60));
     EXPECT_FALSE(config->getBool("fennec.display_fps"));
     EXPECT_NE(nullptr, dynamic_cast<CCArray*>(config->getObject("game.levels"))) << "a game's own keys keep lists";
+}
+
+// A game's own keys, and engine keys no reader takes up, get the configuration's own line for
+// what it cannot keep as written: libplist would hand the game -1 for the integer, and nothing,
+// without a word, for the date and the data.
+TEST_F(CCConfigurationTest, ValuesTheConfigurationCannotKeepAsWrittenAreNamedAndLeftOut)
+{
+    std::vector<std::string> handed;
+    CCConfiguration::setConfigFileLoadedHandler(
+        [&](const char*, const std::vector<std::string>& keys) { handed = keys; });
+    writeConfig("kinds.plist", kFormat1,
+                "<key>data</key><dict>"
+                "<key>game.best</key><integer>99999999999999999999</integer>"
+                "<key>game.lowest</key><integer>-9223372036854775808</integer>"
+                "<key>game.launch</key><date>2024-01-01T00:00:00Z</date>"
+                "<key>game.blob</key><data>\n  AAEC\n  AwQ=\n</data>"
+                "<key>fennec.updater.public_key</key><date>2024-01-01T00:00:00Z</date>"
+                "<key>fennec.version</key><data>AAEC</data>"
+                "<key>game.title</key><string>Fox</string>"
+                "</dict>");
+
+    const std::string log = load("kinds.plist");
+    const char* lines[] = {
+        "fennec: CCConfiguration: 'game.best' in kinds.plist must be an integer from -9223372036854775808 to "
+        "9223372036854775807: '99999999999999999999' refused\n",
+        "fennec: CCConfiguration: 'game.launch' in kinds.plist is a date, which the configuration does not hold: "
+        "'2024-01-01T00:00:00Z' left out\n",
+        "fennec: CCConfiguration: 'game.blob' in kinds.plist is data, which the configuration does not hold: "
+        "'AAECAwQ=' left out\n",
+        "fennec: CCConfiguration: 'fennec.updater.public_key' in kinds.plist is a date",
+        "Key already present. Ignoring 'fennec.version'",
+    };
+    for (const char* line : lines) {
+        EXPECT_THAT(log, HasSubstr(line));
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+    // Readers hear of every key the file added, dates and data included, before they go.
+    EXPECT_THAT(handed, ::testing::UnorderedElementsAre("game.best", "game.lowest", "game.launch", "game.blob",
+                                                        "fennec.updater.public_key", "game.title"));
+    for (const char* gone : { "game.best", "game.launch", "game.blob", "fennec.updater.public_key" }) {
+        EXPECT_EQ(nullptr, config->getObject(gone)) << gone;
+        EXPECT_FALSE(config->getWrittenValue(gone, nullptr, nullptr)) << gone;
+    }
+    EXPECT_STREQ("-9223372036854775808", config->getCString("game.lowest"));
+    EXPECT_STREQ("Fox", config->getCString("game.title"));
+    std::string element, text;
+    ASSERT_TRUE(config->getWrittenValue("game.title", &element, &text));
+    EXPECT_EQ("string", element);
+    EXPECT_EQ("Fox", text);
+    // A script's value is its own: nothing a file wrote is quoted for it.
+    config->setObject("game.title", CCString::create("Owl"));
+    EXPECT_FALSE(config->getWrittenValue("game.title", nullptr, nullptr));
 }
 
 TEST_F(CCConfigurationTest, TypedReadsOfTheWrongKindAreMisuse)

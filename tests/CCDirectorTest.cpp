@@ -489,10 +489,9 @@ TEST_F(CCDirectorConfigScriptTest, AConfigurationFileTakesEffectAtOnceAndChanges
     EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 20.0);
     EXPECT_FALSE(director()->isDisplayStats());
 
-    // A projection the director does not know is the loading script's error; the game goes on.
-    EXPECT_NE(loadConfig(writeConfig("projection.plist", "<key>fennec.gl.projection</key><string>4d</string>"))
-                  .find("Invalid projection value"),
-              std::string::npos);
+    // A projection the director does not know is refused as any other value is: the loading
+    // script goes on.
+    EXPECT_EQ(loadConfig(writeConfig("projection.plist", "<key>fennec.gl.projection</key><string>4d</string>")), "");
     EXPECT_EQ(director()->getProjection(), kCCDirectorProjection2D);
     frames.tick();
     EXPECT_EQ(director()->getTotalFrames(), 2u);
@@ -517,20 +516,33 @@ TEST_F(CCDirectorConfigScriptTest, SettingsOfTheWrongKindOrRangeAreRefusedWithTh
         {"fennec.fps", "<real>240</real>", ""},
         {"fennec.fps", "<integer>0</integer>", "must be a number of frames a second from 1 to 240: '0' refused, 20 kept"},
         {"fennec.fps", "<real>0.0001</real>", "'0.0001' refused, 20 kept"},
-        {"fennec.fps", "<real>1e20</real>", "'1e+20' refused, 20 kept"},
+        {"fennec.fps", "<real>1e20</real>", "'1e20' refused, 20 kept"},
         {"fennec.fps", "<real>240.5</real>", "'240.5' refused, 20 kept"},
         {"fennec.fps", "<integer>-3</integer>", "'-3' refused, 20 kept"},
         {"fennec.fps", "<string>fast</string>", "'fast' refused, 20 kept"},
         {"fennec.fps", "<string>30fps</string>", "'30fps' refused, 20 kept"},
+        {"fennec.fps", "<integer> 30 </integer>", ""},
+        // What libplist reads of these (1, -1, 30, nothing) is not what the file says: the
+        // file's own text is judged and quoted.
+        {"fennec.fps", "<true/>", "'true' refused, 20 kept"},
+        {"fennec.fps", "<integer>99999999999999999999</integer>", "'99999999999999999999' refused, 20 kept"},
+        {"fennec.fps", "<integer>-18446744073709551586</integer>", "'-18446744073709551586' refused, 20 kept"},
+        {"fennec.fps", "<date>2024-01-01T00:00:00Z</date>", "'2024-01-01T00:00:00Z' refused, 20 kept"},
+        // Base64 that reads as a number in range is still data.
+        {"fennec.fps", "<data>\n  0030\n</data>", "'0030' refused, 20 kept"},
         {"fennec.display_fps", "<true/>", ""},
         {"fennec.display_fps", "<string>false</string>", ""},
         {"fennec.display_fps", "<string>maybe</string>", "must be true or false: 'maybe' refused, false kept"},
         {"fennec.display_fps", "<string>FALSE</string>", "'FALSE' refused, false kept"},
+        {"fennec.display_fps", "<integer>0</integer>", ""},
+        {"fennec.display_fps", "<data>AQ==</data>", "must be true or false: 'AQ==' refused, false kept"},
         {"fennec.texture.pixel_format_for_png", "<string>rgba4444</string>", ""},
         {"fennec.texture.pixel_format_for_png", "<string>rgba9999</string>",
          "must be rgba8888, rgba4444 or rgba5551: 'rgba9999' refused, rgba8888 kept"},
         {"fennec.texture.pvrv2_has_alpha_premultiplied", "<string>perhaps</string>",
          "must be true or false: 'perhaps' refused, false kept"},
+        {"fennec.gl.projection", "<string>4d</string>", "must be 2d, 3d or custom: '4d' refused, 2d kept"},
+        {"fennec.gl.projection", "<date>2024-01-01T00:00:00Z</date>", "'2024-01-01T00:00:00Z' refused, 2d kept"},
     };
     drawFrame(CCNode::create());
     for (const Case& c : cases) {
@@ -551,7 +563,10 @@ TEST_F(CCDirectorConfigScriptTest, SettingsOfTheWrongKindOrRangeAreRefusedWithTh
                       std::string::npos)
                 << out;
             EXPECT_NE(out.find(c.refusal), std::string::npos) << out;
+            EXPECT_EQ(out.find("refused"), out.rfind("refused")) << "one line: " << out;
+            EXPECT_EQ(out.find("CCConfiguration: '"), std::string::npos) << "the director's line alone: " << out;
             EXPECT_EQ(CCConfiguration::sharedConfiguration()->getObject(c.key), nullptr);
+            EXPECT_FALSE(CCConfiguration::sharedConfiguration()->getWrittenValue(c.key, nullptr, nullptr));
         } else {
             EXPECT_EQ(out.find("refused"), std::string::npos) << out;
         }
@@ -563,6 +578,8 @@ TEST_F(CCDirectorConfigScriptTest, SettingsOfTheWrongKindOrRangeAreRefusedWithTh
                              1.0 / CCConfiguration::sharedConfiguration()->getNumber("fennec.fps"));
         } else if (key == "fennec.display_fps") {
             EXPECT_EQ(director()->isDisplayStats(), !refused && std::string(c.element) == "<true/>");
+        } else if (key == "fennec.gl.projection") {
+            EXPECT_EQ(director()->getProjection(), kCCDirectorProjection2D);
         } else if (key == "fennec.texture.pixel_format_for_png") {
             EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(),
                       refused ? kCCTexture2DPixelFormat_RGBA8888 : kCCTexture2DPixelFormat_RGBA4444);

@@ -4,14 +4,17 @@
 # so the last frame is the README's picture (docs/sample-game.png).
 # FENNEC_PLAYER names a player already built (the tests run the script that way): then
 # nothing is installed or built, and the screenshot goes to that player's build folder.
+# JOBS=N limits the build to N compilers at once (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+source tools/jobs.sh
 
 player="${FENNEC_PLAYER:-}"
 if [ -z "$player" ]; then
   bash tools/install-deps.sh
   cmake -S . -B build -G Ninja
-  cmake --build build -j "$(nproc)" --target fennec-player
+  cmake --build build -j "$jobs" --target fennec-player
   player=build/player/fennec-player
 fi
 game=samples/game

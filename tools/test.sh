@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds Fennec and runs every test: the normal build, then the same tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then fuzzes every reader of outside bytes
-# for a bounded time. Usage: tools/test.sh [--no-asan] [--no-fuzz]
+# for a bounded time. Usage: [JOBS=N] tools/test.sh [--no-asan] [--no-fuzz]
+# JOBS limits the compilers, the tests and the fuzzers running at once (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source tools/jobs.sh
+
 bash tools/install-deps.sh
 
-jobs=$(nproc)
 # Software GL draws on the calling thread: reproducible pixels, no rasteriser
 # threads alive when the leak checker scans at exit.
 export LP_NUM_THREADS=0
@@ -39,11 +41,12 @@ if [ "$asan" = 1 ]; then
 fi
 
 if [ "$fuzz" = 1 ]; then
-  # Only the readers and their targets build with clang; 30 s per target, two at a time.
+  # Only the readers and their targets build with clang; 30 s per target, two at a time
+  # (one when JOBS is 1).
   echo "== Fennec: fuzz the readers (libFuzzer, ASan + UBSan)"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFENNEC_FUZZ=ON
   cmake --build build-fuzz -j "$jobs" --target fuzz_all
   tools/fuzz.sh --build build-fuzz --check
-  tools/fuzz.sh --build build-fuzz --seconds 30 --jobs 2
+  tools/fuzz.sh --build build-fuzz --seconds 30 --jobs $((jobs < 2 ? jobs : 2))
 fi

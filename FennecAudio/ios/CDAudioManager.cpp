@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ccMacros.h"
+#include "platform/CCCommon.h"
 #include "platform_linux/audio/AudioSession.h"
 #include "platform_linux/audio/OpenALDevice.h"
 #include "platform_linux/audio/StreamingPlayer.h"
@@ -50,16 +51,22 @@ CDLongAudioSource::~CDLongAudioSource()
 
 void CDLongAudioSource::load(const std::string& filePath)
 {
-    if (state_ == 1 && filePath == audioSourceFilePath_) {
+    if (state_ == 1 && filePath == audioSourceFilePath_ && audioSourcePlayer_) {
         // The same file again: the player that has it plays it from the start.
         pause();
         rewind();
     } else {
+        // A file that could not be opened is tried again, as an effect's is: it may have
+        // been put in place since.
         audioSourcePlayer_.reset();
         CDMainThread::sharedMainThread()->removePoll(this);
         audioSourceFilePath_ = filePath;
         const std::string path = CDUtilities::fullPathFromRelativePath(filePath);
-        audioSourcePlayer_ = StreamingPlayer::open(path);
+        std::string whyNot;
+        audioSourcePlayer_ = StreamingPlayer::open(path, &whyNot);
+        if (!whyNot.empty()) {
+            CCLog("fennec: music file %s is not loaded: %s", path.c_str(), whyNot.c_str());
+        }
         if (audioSourcePlayer_) {
             audioSourcePlayer_->prepareToPlay();
             CDMainThread::sharedMainThread()->addPoll(this);

@@ -14,7 +14,8 @@
 
 using fennec::platform_audio::AudioFile;
 using fennec::platform_audio::AudioFileDescription;
-using fennec::platform_audio::AudioFileError;
+using fennec::platform_audio::channelLayoutRefusal;
+using fennec::platform_audio::openFailureReason;
 
 namespace {
 
@@ -33,42 +34,6 @@ std::string pathExtension(const std::string& path)
 void logRefusal(const std::string& path, const std::string& reason)
 {
     fennec::CCLog("fennec: sound file %s is not loaded: %s", path.c_str(), reason.c_str());
-}
-
-// Why the file did not open, in the words of the reader that tried it.
-std::string openFailure(const AudioFile& file, const char* unknownFormat)
-{
-    const std::string& detail = file.openErrorDetail();
-    switch (file.openError()) {
-    case AudioFileError::Missing:
-        return "no such file";
-    case AudioFileError::NotAFile:
-        return "not a file";
-    case AudioFileError::Unreadable:
-        return "it cannot be read (" + detail + ")";
-    case AudioFileError::NoLibrary:
-        return "libsndfile cannot be loaded";
-    case AudioFileError::Empty:
-        return "the file is empty";
-    case AudioFileError::UnknownFormat:
-        return unknownFormat;
-    case AudioFileError::Damaged:
-    case AudioFileError::None:
-        break;
-    }
-    return "damaged header (" + detail + ")";
-}
-
-// Empty when both readers can take the layout of the samples.
-std::string channelsOrRateRefusal(const AudioFileDescription& description)
-{
-    if (description.channels < 1 || description.channels > 2) {
-        return std::to_string(description.channels) + " channels (a sound must have one or two)";
-    }
-    if (description.sampleRate < 1.0) {
-        return "no sample rate";
-    }
-    return "";
 }
 
 // Empty when the block of `frames` frames fits an effect's buffer.
@@ -102,7 +67,7 @@ std::string waveRefusal(const AudioFileDescription& description)
     if (description.bigEndian) {
         return "big-endian samples" + rule;
     }
-    return channelsOrRateRefusal(description);
+    return channelLayoutRefusal(description);
 }
 
 } // namespace
@@ -111,7 +76,7 @@ void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDat
 {
     AudioFile file;
     if (!file.open(path)) {
-        logRefusal(path, openFailure(file, "not a WAV file"));
+        logRefusal(path, openFailureReason(file, "not a WAV file"));
         return nullptr;
     }
     const AudioFileDescription& description = file.description();
@@ -152,12 +117,12 @@ void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outData
 {
     AudioFile file;
     if (!file.open(path)) {
-        logRefusal(path, openFailure(file, "not a sound file libsndfile can decode"));
+        logRefusal(path, openFailureReason(file, "not a sound file libsndfile can decode"));
         return nullptr;
     }
     const AudioFileDescription& description = file.description();
     const int64_t bytesPerFrame = 2 * description.channels;
-    std::string refusal = channelsOrRateRefusal(description);
+    std::string refusal = channelLayoutRefusal(description);
     if (refusal.empty()) {
         refusal = lengthRefusal(description.frames, bytesPerFrame);
     }

@@ -16,8 +16,10 @@ target_link_libraries(fennec PUBLIC PkgConfig::FREETYPE PkgConfig::HARFBUZZ PkgC
 add_executable(fennec_make_fps_image
   ${CMAKE_SOURCE_DIR}/tools/fps_image/make_fps_image.cpp
   ${CMAKE_SOURCE_DIR}/platform_linux/text/TextRasterizer.cpp
-  ${CMAKE_SOURCE_DIR}/platform_linux/text/FontLibrary.cpp)
-target_include_directories(fennec_make_fps_image PRIVATE ${CMAKE_SOURCE_DIR})
+  ${CMAKE_SOURCE_DIR}/platform_linux/text/FontLibrary.cpp
+  ${CMAKE_SOURCE_DIR}/platform_linux/text/EmojiPresentation.cpp
+  ${CMAKE_SOURCE_DIR}/fennec/platform/CCCommon.cpp)
+target_include_directories(fennec_make_fps_image PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/fennec)
 if(NOT TARGET PkgConfig::PNG)
   pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 endif()

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
@@ -89,15 +90,31 @@ unsigned int versionCheckLimit(unsigned int connectionTimeout, unsigned int tran
     return transferTimeout == 0 ? connectionTimeout : std::min(connectionTimeout, transferTimeout);
 }
 
+AssetsManager::FreeSpaceQuery& freeSpaceQuery()
+{
+    static AssetsManager::FreeSpaceQuery query;
+    return query;
+}
+
+bool freeBytesOnDisk(const std::string& folder, unsigned long long* bytes)
+{
+    if (freeSpaceQuery())
+        return freeSpaceQuery()(folder, bytes);
+    struct statvfs disk;
+    if (statvfs(folder.c_str(), &disk) != 0)
+        return false;
+    *bytes = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    return true;
+}
+
 // Bytes a download may write into the folder: the package limit, and no more than leaves
 // the reserve free on its disk. *byDisk tells which of the two applies.
 unsigned long long downloadAllowance(const std::string& folder, unsigned long long limit, bool* byDisk)
 {
     *byDisk = false;
-    struct statvfs disk;
-    if (statvfs(folder.c_str(), &disk) != 0)
+    unsigned long long available = 0;
+    if (!freeBytesOnDisk(folder, &available))
         return limit;
-    const unsigned long long available = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
     const unsigned long long room =
         available > AssetsManager::kDiskReserveBytes ? available - AssetsManager::kDiskReserveBytes : 0;
     if (room >= limit)
@@ -205,8 +222,8 @@ public:
             return;
         }
         const int percent = total > 0 ? static_cast<int>(received / total * 100) : 0;
-        m_manager->sendProgressMessage(percent);
         CCLog("downloading... %d%%", percent);
+        m_manager->sendProgressMessage(percent);
     }
 
     bool writeFailed = false;
@@ -392,8 +409,8 @@ void AssetsManager::runWorker()
     platform::InstallFolder folder(m_job.storagePath);
     std::string failure;
     if (!folder.open(&failure)) {
-        sendErrorMessage(kCreateFile);
         CCLog("can not create file %s (%s)", folder.packagePath().c_str(), failure.c_str());
+        sendErrorMessage(kCreateFile);
         m_workerRunning.store(false);
         return;
     }
@@ -422,8 +439,8 @@ bool AssetsManager::downloadPackage(const std::string& packagePath)
 {
     FILE* file = fopen(packagePath.c_str(), "wb");
     if (file == nullptr) {
-        sendErrorMessage(kCreateFile);
         CCLog("can not create file %s", packagePath.c_str());
+        sendErrorMessage(kCreateFile);
         return false;
     }
     const std::string folder = packagePath.substr(0, packagePath.rfind('/') + 1);
@@ -447,27 +464,26 @@ bool AssetsManager::downloadPackage(const std::string& packagePath)
         return true;
     }
     remove(packagePath.c_str());
+    ErrorCode error = kNetwork;
     if (sink.tooLarge && limitedByDisk) {
-        sendErrorMessage(kCreateFile);
+        error = kCreateFile;
         CCLog("AssetsManager: the package %s is larger than the %llu bytes the disk of %s can take and keep %llu "
               "MiB free; the download is stopped and the partial file deleted",
               m_job.packageUrl.c_str(), allowance, folder.c_str(), kDiskReserveBytes / (1024 * 1024));
     } else if (sink.tooLarge) {
-        sendErrorMessage(kNetwork);
         CCLog("AssetsManager: the package %s is larger than %llu bytes; the download is stopped and the partial "
               "file deleted",
               m_job.packageUrl.c_str(), allowance);
     } else if (sink.writeFailed || !closed) {
-        sendErrorMessage(kCreateFile);
+        error = kCreateFile;
         CCLog("can not write file %s", packagePath.c_str());
     } else if (transfer) {
-        sendErrorMessage(kNetwork);
         CCLog("error when download package %s (%s)", m_job.packageUrl.c_str(),
               transferFailure(*transfer, code, status).c_str());
     } else {
-        sendErrorMessage(kNetwork);
         CCLog("error when download package %s (can not init curl)", m_job.packageUrl.c_str());
     }
+    sendErrorMessage(error);
     return false;
 }
 
@@ -566,6 +582,11 @@ void AssetsManager::setTransferTimeout(unsigned int seconds)
 void AssetsManager::setMaxPackageSize(unsigned long long bytes)
 {
     m_maxPackageSize = bytes < kMaxPackageBytes ? bytes : kMaxPackageBytes;
+}
+
+void AssetsManager::setFreeSpaceQuery(FreeSpaceQuery query)
+{
+    freeSpaceQuery() = std::move(query);
 }
 
 void AssetsManager::registerScriptHandler(int handler)

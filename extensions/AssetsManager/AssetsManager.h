@@ -7,6 +7,7 @@
 #define FENNEC_EXTENSIONS_ASSETSMANAGER_ASSETSMANAGER_H
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -87,6 +88,12 @@ public:
     void setMaxPackageSize(unsigned long long bytes);
     unsigned long long getMaxPackageSize() const { return m_maxPackageSize; }
 
+    // The bytes free on the disk that holds a folder; false when not known, and then only the
+    // package limit applies. statvfs(3) answers unless a test stands in for a small disk it
+    // cannot mount; it sets the query while no update runs, and an empty one puts statvfs back.
+    typedef std::function<bool(const std::string& folder, unsigned long long* bytes)> FreeSpaceQuery;
+    static void setFreeSpaceQuery(FreeSpaceQuery query);
+
     void registerScriptHandler(int handler);
     void unregisterScriptHandler();
 
@@ -162,6 +169,8 @@ private:
     bool choosePackageCheck(std::vector<unsigned char>* publicKey) const;
     void putStoragePathFirst(const std::string& storagePath);
     void sendEvent(const char* event);
+    // The worker writes a step's log line before it queues the step's message: whoever hears
+    // the event, a frame later on the main thread, finds the line already in the log.
     void sendErrorMessage(ErrorCode code);
     void sendProgressMessage(int percent);
     void joinFinishedWorker();

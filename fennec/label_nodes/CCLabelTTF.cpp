@@ -59,6 +59,7 @@ CCLabelTTF::CCLabelTTF()
 , m_uGlyphGeneration(0)
 , m_bGlyphs(false)
 , m_bShowsText(false)
+, m_bSettingTextTexture(false)
 {
 }
 
@@ -309,10 +310,7 @@ bool CCLabelTTF::updateTexture()
     if (!m_bOwnTexture && CCLabelGlyphs::isEnabled() && placeGlyphs(texDef)) {
         return true;
     }
-    m_bGlyphs = false;
-    m_glyphBoxes.clear();
-    m_glyphQuads.clear();
-    m_uGlyphMargins = kNoGlyphQuads;
+    dropGlyphs();
     unsigned int width = 0;
     unsigned int height = 0;
     const unsigned char* rgba = CCTexture2D::renderStringPixels(m_string.c_str(), &texDef, &width, &height);
@@ -450,7 +448,9 @@ void CCLabelTTF::showTextTexture(CCTexture2D* texture)
     }
     // Where the text lies is the label's own business: a blend function set on the label stays.
     const ccBlendFunc blend = m_sBlendFunc;
+    m_bSettingTextTexture = true;
     setTexture(texture);
+    m_bSettingTextTexture = false;
     if (m_bShowsText) {
         m_sBlendFunc = blend;
     }
@@ -468,6 +468,20 @@ void CCLabelTTF::keepOwnTexture()
     }
 }
 
+void CCLabelTTF::dropGlyphs()
+{
+    m_bGlyphs = false;
+    m_glyphBoxes.clear();
+    m_glyphQuads.clear();
+    m_uGlyphMargins = kNoGlyphQuads;
+}
+
+void CCLabelTTF::leaveSharedTexture()
+{
+    CCLabelTextPages::shared().release(m_tTextSlot);
+    dropGlyphs();
+}
+
 CCTexture2D* CCLabelTTF::getTexture()
 {
     keepOwnTexture();
@@ -478,6 +492,28 @@ CCSpriteFrame* CCLabelTTF::displayFrame()
 {
     keepOwnTexture();
     return CCSprite::displayFrame();
+}
+
+const CCRect& CCLabelTTF::getTextureRect()
+{
+    keepOwnTexture();
+    return CCSprite::getTextureRect();
+}
+
+ccV3F_C4B_T2F_Quad CCLabelTTF::getQuad()
+{
+    keepOwnTexture();
+    return CCSprite::getQuad();
+}
+
+void CCLabelTTF::setTexture(CCTexture2D* texture)
+{
+    // The rectangle that comes with another texture is one of that texture, not of the text's
+    // place in the shared one: that place is given up before the rectangle is set.
+    if (!m_bSettingTextTexture && texture != m_pobTexture) {
+        leaveSharedTexture();
+    }
+    CCSprite::setTexture(texture);
 }
 
 void CCLabelTTF::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize)

@@ -32,13 +32,19 @@ public:
     virtual bool init();
     virtual void draw() override;
     // The label's text is drawn from a slot of a texture shared with other labels (so labels
-    // drawn one after another make one draw) until someone asks for its texture or frame, or
-    // sets a rectangle of its own: from then on the label has a texture holding its text alone,
-    // as a sprite's texture holds its picture.
+    // drawn one after another make one draw) until someone asks for its texture, frame,
+    // rectangle or quad, or sets a rectangle of its own: from then on the label has a texture
+    // holding its text alone, as a sprite's texture holds its picture, and whatever reads the
+    // label's texture coordinates reads them in the texture it draws with.
     virtual CCTexture2D* getTexture() override;
     virtual CCSpriteFrame* displayFrame() override;
+    virtual const CCRect& getTextureRect() override;
+    virtual ccV3F_C4B_T2F_Quad getQuad() override;
     virtual void setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize) override;
     using CCSprite::setTextureRect;
+    // A texture given from outside (a frame shown on the label, say) replaces the text until
+    // the label renders again.
+    virtual void setTexture(CCTexture2D* texture) override;
     bool initWithString(const char* string, const char* fontName, float fontSize);
     bool initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
                         CCTextAlignment hAlignment);
@@ -94,6 +100,9 @@ protected:
 private:
     // Moves the text out of its page into a texture of the label's own, for good.
     void keepOwnTexture();
+    // Gives up the text's place in the shared texture: its slot, or its glyphs.
+    void leaveSharedTexture();
+    void dropGlyphs();
     // Shows the texture that holds the label's text (its own, or a shared page).
     void showTextTexture(CCTexture2D* texture);
     // Lays the text out glyph by glyph from the label glyphs; false where it needs a bitmap.
@@ -132,6 +141,8 @@ private:
     bool m_bGlyphs;
     // A texture of the text has been shown: later ones keep the blend function it had.
     bool m_bShowsText;
+    // The label itself is setting the texture that holds its text.
+    bool m_bSettingTextTexture;
 };
 
 NS_FN_END

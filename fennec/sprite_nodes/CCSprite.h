@@ -107,10 +107,12 @@ public:
     void setAtlasIndex(unsigned int uAtlasIndex) { m_uAtlasIndex = uAtlasIndex; }
     // Batched, the number the sprite took when its batch node last drew it.
     virtual unsigned int getDrawOrder() const;
-    const CCRect& getTextureRect() { return m_obRect; }
+    // The rect and the quad's texture coordinates are in the texture getTexture() gives: a
+    // sprite that may change its texture when asked for it (a label) changes it first.
+    virtual const CCRect& getTextureRect() { return m_obRect; }
     bool isTextureRectRotated() { return m_bRectRotated; }
     const CCPoint& getOffsetPosition() { return m_obOffsetPosition; }
-    ccV3F_C4B_T2F_Quad getQuad() { return m_sQuad; }
+    virtual ccV3F_C4B_T2F_Quad getQuad() { return m_sQuad; }
     bool isFlipX() { return m_bFlipX; }
     void setFlipX(bool bFlipX);
     bool isFlipY() { return m_bFlipY; }

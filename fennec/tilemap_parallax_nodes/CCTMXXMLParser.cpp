@@ -436,8 +436,9 @@ void CCTMXMapInfo::startMap(const TMXAttributes& attributes)
     } else if (orientation == "hexagonal") {
         m_nOrientation = CCTMXOrientationHex;
     } else {
-        CCLog("fennec: TMXFomat: Unsupported orientation: %d", m_nOrientation);
-        logUnsupported("orientation=\"" + orientation + "\"");
+        // One line for one problem: the design's own words, then which map and what it asks.
+        CCLog("fennec: TMXFomat: Unsupported orientation: %d (%s: orientation=\"%s\" is not supported)", m_nOrientation,
+              mapDescription().c_str(), orientation.c_str());
     }
     // The hexagonal layout drawn here staggers odd columns; other staggers would scramble the map.
     if (orientation == "hexagonal") {

@@ -4,8 +4,10 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +25,7 @@ struct SndfileLibrary {
     decltype(&::sf_open) open;
     decltype(&::sf_read_raw) read_raw;
     decltype(&::sf_readf_short) readf_short;
+    decltype(&::sf_readf_float) readf_float;
     decltype(&::sf_seek) seek;
     decltype(&::sf_close) close;
     decltype(&::sf_error) error;
@@ -38,6 +41,7 @@ void loadSndfile()
     SndfileLibrary& l = s_sndfile;
     s_bSndfileLoaded = platform::openAndBind("libsndfile.so.1", "sound files", [&l](auto bind) {
         return bind("sf_open", l.open) && bind("sf_read_raw", l.read_raw) && bind("sf_readf_short", l.readf_short) &&
+               bind("sf_readf_float", l.readf_float) &&
                bind("sf_seek", l.seek) && bind("sf_close", l.close) && bind("sf_error", l.error) &&
                bind("sf_strerror", l.strerror);
     });
@@ -120,6 +124,19 @@ const char* sampleKindName(int subtype)
     }
 }
 
+// A float sample in the 16-bit range: 1.0 is 32768, clipped; NaN is silence.
+int16_t shortSample(float sample)
+{
+    const float scaled = sample * 32768.0f;
+    if (scaled >= 32767.0f) {
+        return 32767;
+    }
+    if (scaled <= -32768.0f) {
+        return -32768;
+    }
+    return std::isnan(scaled) ? 0 : static_cast<int16_t>(std::lrint(scaled));
+}
+
 } // namespace
 
 AudioFile::~AudioFile()
@@ -195,6 +212,7 @@ bool AudioFile::open(const std::string& path)
     m_description.bitsPerSample = bitsOfSubtype(subtype);
     m_description.linearPCM = m_description.bitsPerSample != 0;
     m_description.bigEndian = (info.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG;
+    m_description.floatingPoint = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
     m_description.waveContainer = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
     m_description.container = containerName(major);
     m_description.sampleKind = m_description.linearPCM ? "" : sampleKindName(subtype);
@@ -216,8 +234,42 @@ int64_t AudioFile::readShortFrames(int16_t* out, int64_t capacityFrames)
     if (m_file == nullptr || capacityFrames <= 0) {
         return 0;
     }
+    if (m_description.floatingPoint) {
+        return readFloatFramesAsShort(out, capacityFrames);
+    }
     const sf_count_t read = sndfile().readf_short(static_cast<SNDFILE*>(m_file), out, capacityFrames);
     return read > 0 ? read : 0;
+}
+
+// libsndfile hands float samples to a 16-bit reader unscaled, so a full-scale tone arrives as
+// -1, 0 and 1, and its own scaling option normalises every file to its peak, which makes a
+// quiet file loud. Float samples are read as such and scaled here the way integer samples
+// come out of it: 1.0 is 32768, clipped to the 16-bit range.
+int64_t AudioFile::readFloatFramesAsShort(int16_t* out, int64_t capacityFrames)
+{
+    const int channels = std::max(m_description.channels, 1);
+    // At most a quarter of a second of a stereo stream at a time: an effect read whole does
+    // not need a second copy of itself in floats.
+    const int64_t chunkFrames = std::min<int64_t>(capacityFrames, 16384);
+    m_floatBlock.resize(static_cast<size_t>(chunkFrames * channels));
+    int64_t done = 0;
+    while (done < capacityFrames) {
+        const int64_t wanted = std::min(chunkFrames, capacityFrames - done);
+        const sf_count_t read = sndfile().readf_float(static_cast<SNDFILE*>(m_file), m_floatBlock.data(), wanted);
+        if (read <= 0) {
+            break;
+        }
+        int16_t* target = out + done * channels;
+        const size_t samples = static_cast<size_t>(read * channels);
+        for (size_t i = 0; i < samples; ++i) {
+            target[i] = shortSample(m_floatBlock[i]);
+        }
+        done += read;
+        if (read < wanted) {
+            break;
+        }
+    }
+    return done;
 }
 
 bool AudioFile::seekToFrame(int64_t frame)
@@ -236,6 +288,40 @@ void AudioFile::close()
 int AudioFile::openCount()
 {
     return s_openCount.load();
+}
+
+std::string openFailureReason(const AudioFile& file, const char* unknownFormat)
+{
+    const std::string& detail = file.openErrorDetail();
+    switch (file.openError()) {
+    case AudioFileError::Missing:
+        return "no such file";
+    case AudioFileError::NotAFile:
+        return "not a file";
+    case AudioFileError::Unreadable:
+        return "it cannot be read (" + detail + ")";
+    case AudioFileError::NoLibrary:
+        return "libsndfile cannot be loaded";
+    case AudioFileError::Empty:
+        return "the file is empty";
+    case AudioFileError::UnknownFormat:
+        return unknownFormat;
+    case AudioFileError::Damaged:
+    case AudioFileError::None:
+        break;
+    }
+    return "damaged header (" + detail + ")";
+}
+
+std::string channelLayoutRefusal(const AudioFileDescription& description)
+{
+    if (description.channels < 1 || description.channels > 2) {
+        return std::to_string(description.channels) + " channels (a sound must have one or two)";
+    }
+    if (description.sampleRate < 1.0) {
+        return "no sample rate";
+    }
+    return "";
 }
 
 } // namespace platform_audio

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fennec {
 namespace platform_audio {
@@ -18,6 +19,7 @@ struct AudioFileDescription
     int bitsPerSample = 0;      // of the stored samples; 0 when they are not integers
     bool linearPCM = false;     // stored as uncompressed integer samples
     bool bigEndian = false;
+    bool floatingPoint = false; // stored as 32 or 64-bit floats
     bool waveContainer = false; // a RIFF WAVE (or WAVE_FORMAT_EXTENSIBLE) file
     const char* container = "";  // the kind of file ("WAV", "OGG", "AIFF", ...)
     const char* sampleKind = ""; // how samples are stored when not as integers ("float", "A-law", ...)
@@ -56,7 +58,8 @@ public:
 
     // The stored sample bytes from the current position, at most `capacity`; the count read.
     int64_t readRawBytes(void* out, int64_t capacity);
-    // Interleaved signed 16-bit frames from the current position, at most `capacityFrames`.
+    // Interleaved signed 16-bit frames from the current position, at most `capacityFrames`;
+    // float samples are scaled from [-1, 1] to the full 16-bit range and clipped beyond it.
     int64_t readShortFrames(int16_t* out, int64_t capacityFrames);
     bool seekToFrame(int64_t frame);
     void close();
@@ -67,11 +70,22 @@ public:
 private:
     bool fail(AudioFileError error, const std::string& detail = std::string());
 
+    int64_t readFloatFramesAsShort(int16_t* out, int64_t capacityFrames);
+
     void* m_file = nullptr;
     AudioFileDescription m_description;
+    // Float samples on their way to 16 bits, kept between reads of a stream.
+    std::vector<float> m_floatBlock;
     AudioFileError m_openError = AudioFileError::None;
     std::string m_openErrorDetail;
 };
+
+// Why the file did not open, for the line that names it; `unknownFormat` is what a file of
+// no kind the reader knows is called.
+std::string openFailureReason(const AudioFile& file, const char* unknownFormat);
+// Why the samples cannot be played, whatever their encoding: a channel count other than one
+// or two, or no sample rate. Empty when they can.
+std::string channelLayoutRefusal(const AudioFileDescription& description);
 
 } // namespace platform_audio
 } // namespace fennec

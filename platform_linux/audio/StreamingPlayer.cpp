@@ -19,22 +19,40 @@ constexpr auto kFeedInterval = std::chrono::milliseconds(20);
 
 } // namespace
 
-std::unique_ptr<StreamingPlayer> StreamingPlayer::open(const std::string& path)
+std::unique_ptr<StreamingPlayer> StreamingPlayer::open(const std::string& path, std::string* whyNot)
 {
     std::unique_ptr<StreamingPlayer> player(new StreamingPlayer());
-    if (!player->start(path)) {
+    std::string reason;
+    if (!player->start(path, reason)) {
+        if (whyNot != nullptr) {
+            *whyNot = reason;
+        }
         return nullptr;
     }
     return player;
 }
 
-bool StreamingPlayer::start(const std::string& path)
+bool StreamingPlayer::start(const std::string& path, std::string& whyNot)
 {
-    if (alcGetCurrentContext() == nullptr || !m_file.open(path)) {
+    // The file is judged even without a sound device: what is wrong with it is said on any
+    // machine.
+    if (!m_file.open(path)) {
+        whyNot = openFailureReason(m_file, "not a sound file libsndfile can decode");
         return false;
     }
     const AudioFileDescription& description = m_file.description();
-    if (description.channels < 1 || description.channels > 2 || description.sampleRate < 1.0) {
+    whyNot = channelLayoutRefusal(description);
+    if (!whyNot.empty()) {
+        return false;
+    }
+    m_block.resize(static_cast<size_t>(kBlockFrames * description.channels));
+    // A header libsndfile takes can still lead to samples it cannot decode: better said at
+    // load than heard as silence while the game believes the music plays.
+    if (m_file.readShortFrames(m_block.data(), kBlockFrames) <= 0 || !m_file.seekToFrame(0)) {
+        whyNot = description.frames <= 0 ? "it holds no samples" : "its samples cannot be decoded";
+        return false;
+    }
+    if (alcGetCurrentContext() == nullptr) {
         return false;
     }
     m_channels = description.channels;
@@ -56,7 +74,6 @@ bool StreamingPlayer::start(const std::string& path)
         }
         m_freeBuffers.push_back(buffer);
     }
-    m_block.resize(static_cast<size_t>(kBlockFrames * m_channels));
     m_feeder = std::thread(&StreamingPlayer::feed, this);
     return true;
 }

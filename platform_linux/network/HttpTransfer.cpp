@@ -4,8 +4,11 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 
+#include "platform/CCCommon.h"
 #include "platform_linux/crypto/CryptoLibrary.h"
 #include "platform_linux/native/LoadedLibrary.h"
 #include "platform_linux/network/TestTrustHook.h"
@@ -83,6 +86,22 @@ CURLcode sslContextCallback(CURL*, void* sslContext, void*)
     return addTestTrustedAuthorities(store) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
+// When both bundles are named, one line says which one transfers trust, once for each pair a
+// run sets (transfers run on worker threads, several at a time).
+void sayWhichBundle(const char* used, const char* passedOver)
+{
+    static std::mutex mutex;
+    static std::string said;
+    const std::string pair = std::string(used) + '\n' + passedOver;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (pair == said)
+        return;
+    said = pair;
+    CCLog("fennec: HTTP: trusting the certificate authorities in %s (SSL_CERT_FILE), not those in %s "
+          "(CURL_CA_BUNDLE)",
+          used, passedOver);
+}
+
 // The environment's value, or null when unset or empty.
 const char* environmentPath(const char* name)
 {
@@ -94,15 +113,20 @@ const char* environmentPath(const char* name)
 // the environment (and so as WebSocket connections do): SSL_CERT_FILE names a PEM bundle
 // used instead of the system's bundle, SSL_CERT_DIR a hashed folder used instead of the
 // system's folder; what is not named stays the system's. CURL_CA_BUNDLE, the transfer
-// library's own name for the bundle, comes before SSL_CERT_FILE. Read at each transfer, so
-// that a game started with them set trusts a private authority from its first request.
+// library's own name for the bundle, is taken only when SSL_CERT_FILE is not set: a desktop
+// session may export it for every program, and a game started with SSL_CERT_FILE (as the
+// README shows) must trust what that names. Read at each transfer, so that a game started
+// with them set trusts a private authority from its first request.
 void trustEnvironmentAuthorities(CURL* handle)
 {
+    const char* file = environmentPath("SSL_CERT_FILE");
     const char* bundle = environmentPath("CURL_CA_BUNDLE");
-    if (bundle == nullptr)
-        bundle = environmentPath("SSL_CERT_FILE");
-    if (bundle != nullptr)
-        curl().easy_setopt(handle, CURLOPT_CAINFO, bundle);
+    if (file != nullptr && bundle != nullptr && std::strcmp(file, bundle) != 0)
+        sayWhichBundle(file, bundle);
+    if (file == nullptr)
+        file = bundle;
+    if (file != nullptr)
+        curl().easy_setopt(handle, CURLOPT_CAINFO, file);
     if (const char* folder = environmentPath("SSL_CERT_DIR"))
         curl().easy_setopt(handle, CURLOPT_CAPATH, folder);
 }

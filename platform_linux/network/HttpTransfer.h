@@ -42,8 +42,8 @@ public:
     // first transfer is made (the library's global set-up is not thread-safe).
     static void initialiseLibrary();
     // A transfer that verifies the server against the system's authorities, or those that
-    // CURL_CA_BUNDLE, SSL_CERT_FILE and SSL_CERT_DIR name as the environment stands now;
-    // NULL when the library cannot make a handle.
+    // SSL_CERT_FILE (else CURL_CA_BUNDLE) and SSL_CERT_DIR name as the environment stands
+    // now; NULL when the library cannot make a handle.
     static std::unique_ptr<HttpTransfer> create();
     // The library's text for a result code ("" for 0).
     static std::string errorText(int code);

@@ -250,10 +250,14 @@ void WebSocketTransport::buildRequest()
     std::string protocols;
     for (const std::string& name : m_target.protocols)
         protocols += (protocols.empty() ? "" : ", ") + name;
-    // An IPv6 literal is bracketed in the header, as in a URL, so its colons are not a port's.
+    // An IPv6 literal is bracketed in the header, as in a URL, so its colons are not a port's;
+    // a port other than the scheme's own follows the host, as a server hosting several names
+    // on several ports tells them apart by it.
     const std::string host =
         m_target.host.find(':') == std::string::npos ? m_target.host : "[" + m_target.host + "]";
-    const std::string request = "GET " + m_target.path + " HTTP/1.1\r\n" + "Host: " + host + "\r\n" +
+    const bool defaultPort = m_target.port == (m_target.secure ? 443 : 80);
+    const std::string hostAndPort = defaultPort ? host : host + ":" + std::to_string(m_target.port);
+    const std::string request = "GET " + m_target.path + " HTTP/1.1\r\n" + "Host: " + hostAndPort + "\r\n" +
                                 "Upgrade: websocket\r\n" + "Connection: Upgrade\r\n" + "Sec-WebSocket-Key: " + m_key +
                                 "\r\n" + "Origin: " + host + "\r\n" +
                                 "Sec-WebSocket-Protocol: " + protocols + "\r\n" + "Sec-WebSocket-Version: 13\r\n\r\n";

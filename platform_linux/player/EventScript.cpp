@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -18,7 +19,8 @@ namespace {
 const long kMaxFrame = 60L * 60 * 60 * 24 * 365 * 31;
 // The view takes at most this many touch identities at once; ids are the window system's.
 const long kMaxTouchId = 1000000;
-const long kMaxAlertButton = 1000;
+// An alert numbers its buttons with an int: it can have as many as that counts.
+const long kMaxAlertButton = INT_MAX;
 
 struct LineReader
 {
@@ -243,7 +245,7 @@ bool parseLine(const std::string& line, ScriptedEvent& event, std::string& error
         event.kind = ScriptedEvent::AlertButton;
         long button = 0;
         if (!parseLong(reader.word(), button) || button < 1 || button > kMaxAlertButton) {
-            error = "alert needs a button number from 1";
+            error = "alert needs a button number from 1 to " + std::to_string(kMaxAlertButton);
             return false;
         }
         event.alertButton = static_cast<int>(button);

@@ -143,7 +143,18 @@ int strikeFor(FT_Face face, unsigned pixelSize)
     return best;
 }
 
+bool serves(FT_Face face, uint32_t codepoint, FaceKind kind)
+{
+    return FT_Get_Char_Index(face, codepoint) != 0 &&
+           (kind == FaceKind::Any || drawsInColour(face) == (kind == FaceKind::Colour));
+}
+
 } // namespace
+
+bool drawsInColour(FT_Face face)
+{
+    return FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face);
+}
 
 std::string bareFontName(const std::string& fontName)
 {
@@ -361,17 +372,18 @@ bool FontLibrary::hasFontNamed(const std::string& fontName)
     return locateByName(bareFontName(fontName)).found;
 }
 
-FT_Face FontLibrary::fallbackFaceFor(uint32_t codepoint)
+FT_Face FontLibrary::fallbackFaceFor(uint32_t codepoint, FaceKind kind)
 {
     for (FT_Face face : m_fallbackFaces) {
-        if (FT_Get_Char_Index(face, codepoint) != 0) {
+        if (serves(face, codepoint, kind)) {
             return face;
         }
     }
-    if (m_uncoveredCodepoints.count(codepoint) != 0 || !anyFontHas(codepoint)) {
+    const uint64_t miss = uint64_t(codepoint) | uint64_t(kind) << 32;
+    if (m_uncoveredCodepoints.count(miss) != 0 || !anyFontHas(codepoint)) {
         return nullptr;
     }
-    FT_Face face = searchFallback(codepoint);
+    FT_Face face = searchFallback(codepoint, kind);
     if (face) {
         m_fallbackFaces.push_back(face);
         return face;
@@ -381,7 +393,7 @@ FT_Face FontLibrary::fallbackFaceFor(uint32_t codepoint)
     if (m_uncoveredCodepoints.size() >= kMaxRememberedMisses) {
         m_uncoveredCodepoints.clear();
     }
-    m_uncoveredCodepoints.insert(codepoint);
+    m_uncoveredCodepoints.insert(miss);
     return nullptr;
 }
 
@@ -404,7 +416,7 @@ bool FontLibrary::anyFontHas(uint32_t codepoint)
     return m_pCoverage && FcCharSetHasChar(m_pCoverage, codepoint);
 }
 
-FT_Face FontLibrary::searchFallback(uint32_t codepoint)
+FT_Face FontLibrary::searchFallback(uint32_t codepoint, FaceKind kind)
 {
     PatternPtr pattern(FcPatternCreate());
     FcCharSet* wanted = FcCharSetCreate();
@@ -439,7 +451,7 @@ FT_Face FontLibrary::searchFallback(uint32_t codepoint)
             continue;
         }
         FT_Face face = loadFace(path, index);
-        if (face && FT_Get_Char_Index(face, codepoint) != 0) {
+        if (face && serves(face, codepoint, kind)) {
             return face;
         }
     }

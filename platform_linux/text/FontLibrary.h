@@ -22,6 +22,14 @@
 namespace fennec {
 namespace platform_text {
 
+// The faces a fallback may be: any, only those drawn in their own colours (colour emoji), or
+// only those drawn in the text's one colour.
+enum class FaceKind { Any, Colour, Text };
+
+// Whether the face's glyphs are pictures in their own colours. A scalable face with colour
+// layers is drawn from its outlines, in one colour, and does not count.
+bool drawsInColour(FT_Face face);
+
 // A face at one pixel size with its HarfBuzz font. The size object is its own: FontLibrary::sized
 // makes it the face's current one, for the text that asked.
 struct SizedFace {
@@ -54,11 +62,12 @@ public:
 
     FT_Library library() const { return m_library; }
 
-    // A face that has a glyph for `codepoint`, for text the chosen face lacks: a face already
-    // used that way when it has the character (so a run stays in one font), else the first
-    // scalable font fontconfig ranks for it. NULL when no installed font has it. Call with
-    // the lock held.
-    FT_Face fallbackFaceFor(uint32_t codepoint);
+    // A face of the kind asked for that has a glyph for `codepoint`, for text the chosen face
+    // lacks or should draw another way: a face already used that way when it has the character
+    // (so a run stays in one font), else the first font fontconfig ranks for it (scalable
+    // fonts ranked first).
+    // NULL when no installed font of that kind has it. Call with the lock held.
+    FT_Face fallbackFaceFor(uint32_t codepoint, FaceKind kind = FaceKind::Any);
 
     // Whether an installed (or shipped and loaded) font answers to the name, without falling
     // back to the system font. Call with the lock held.
@@ -92,7 +101,7 @@ private:
     static void destroy(SizedFace& sized);
     FontLocation locateByName(const std::string& name);
     FontLocation locateSystemFont();
-    FT_Face searchFallback(uint32_t codepoint);
+    FT_Face searchFallback(uint32_t codepoint, FaceKind kind);
     bool anyFontHas(uint32_t codepoint);
     void forgetCoverage();
 
@@ -102,7 +111,7 @@ private:
     std::map<std::string, FontLocation> m_locations;  // font name as asked
     std::set<std::string> m_registeredFiles;
     std::vector<FT_Face> m_fallbackFaces;           // in the order they were first needed
-    std::unordered_set<uint32_t> m_uncoveredCodepoints;  // asked for and found nowhere
+    std::unordered_set<uint64_t> m_uncoveredCodepoints;  // asked for and found nowhere, by kind
     FcCharSet* m_pCoverage = nullptr;                     // every installed font's characters
     std::vector<std::unique_ptr<SizedFace>> m_sizedFaces;
     uint64_t m_nTextStamp = 1;

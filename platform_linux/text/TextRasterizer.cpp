@@ -5,6 +5,7 @@
 // their sizes, the drawn glyphs and every working buffer are kept from one text to the next.
 #include "platform_linux/text/TextRasterizer.h"
 
+#include "platform_linux/text/EmojiPresentation.h"
 #include "platform_linux/text/FontLibrary.h"
 
 #include FT_GLYPH_H
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
@@ -298,25 +300,6 @@ private:
     std::vector<SizedFace*>& m_faces;
 };
 
-// The code point at `i` of valid UTF-8, moving `i` past it.
-uint32_t nextCodepoint(const char* text, size_t& i)
-{
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    uint32_t cp = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < length; ++k) {
-        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    i += length;
-    return cp;
-}
-
-// Skin tones: with the emoji before them they make one picture.
-bool isEmojiModifier(uint32_t cp)
-{
-    return cp >= 0x1F3FB && cp <= 0x1F3FF;
-}
-
 // Marks, joiners, variation selectors and skin tones belong to the character before them:
 // shaped apart from it they would lose their place or show on their own.
 bool attachesToPrevious(hb_unicode_funcs_t* unicode, uint32_t cp)
@@ -347,13 +330,34 @@ bool hasGlyph(FT_Face face, uint32_t cp)
     return FT_Get_Char_Index(face, cp) != 0;
 }
 
+// The end of the sequence whose first character ends at `i`: the marks, selectors, skin tones
+// and tags attached to it, and each character a joiner joins to it.
+size_t sequenceEnd(hb_unicode_funcs_t* unicode, const char* text, size_t i, size_t end)
+{
+    bool joins = false;
+    while (i < end) {
+        size_t next = i;
+        const uint32_t cp = nextCodepoint(text, next);
+        if (!joins && !attachesToPrevious(unicode, cp)) {
+            break;
+        }
+        joins = cp == kZeroWidthJoiner;
+        i = next;
+    }
+    return i;
+}
+
 // Splits bytes [start, end) of the text (one paragraph) into runs: a run ends where the face
 // that has the next character changes, or its script does (each run is shaped in its own
 // direction). Spaces and punctuation stay in the run they follow when its face has them,
 // except after right-to-left text when no more of it follows (shaped with it they would be
 // turned round to its far side), and except after emoji when the chosen face has them (an
-// emoji font's digits and spaces are pictures and gaps of its own). A character followed by
-// a skin tone goes to a face that has both.
+// emoji font's digits and spaces are pictures and gaps of its own). A character that asks for
+// emoji presentation (by default, or with U+FE0F, a keycap or a skin tone after it, or a joiner
+// inside an emoji sequence before it) goes to a colour face that has it with what makes its
+// picture; one followed by U+FE0E to a face that draws in one colour. Otherwise a character
+// followed by a skin tone goes to a face that has both. Presentations no installed font can
+// give are logged, once each.
 void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::vector<Run>& runs)
 {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
@@ -361,6 +365,7 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
     const size_t first = runs.size();
     hb_script_t runScript = HB_SCRIPT_COMMON;
     size_t neutralTail = SIZE_MAX;  // where the neutrals ending a right-to-left run begin
+    bool joined = false;            // a joiner ended the colour run last extended
     // Gives the neutrals ending a right-to-left run a run of their own.
     auto splitNeutralTail = [&]() {
         if (neutralTail != SIZE_MAX) {
@@ -379,35 +384,69 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
         const hb_script_t script = hb_unicode_script(unicode, cp);
         if (inRun && attachesToPrevious(unicode, cp)) {
             runs.back().end = i;
+            joined = cp == kZeroWidthJoiner && faces.sized(runs.back().face).colourBitmap;
             continue;
         }
         size_t after = i;
-        const uint32_t modifier = i < end ? nextCodepoint(text, after) : 0;
-        const bool modified = isEmojiModifier(modifier);
+        const uint32_t following = i < end ? nextCodepoint(text, after) : 0;
+        const bool modified = isEmojiModifier(following);
         // Whether the face draws the character (with the skin tone that follows it).
-        auto draws = [&](FT_Face face) { return hasGlyph(face, cp) && (!modified || hasGlyph(face, modifier)); };
-        if (inRun && isNeutralScript(script) && draws(faces.face(runs.back().face)) &&
-            !(faces.sized(runs.back().face).colourBitmap && hasGlyph(faces.face(0), cp))) {
+        auto draws = [&](FT_Face face) { return hasGlyph(face, cp) && (!modified || hasGlyph(face, following)); };
+        // The next picture of an emoji sequence stays in its picture's face when it has it.
+        if (joined && draws(faces.face(runs.back().face))) {
+            joined = false;
+            runs.back().end = i;
+            continue;
+        }
+        joined = false;
+        const Presentation presentation = presentationOf(cp, following);
+        const bool colourWanted = wantsColour(cp, presentation);
+        const bool textWanted = presentation == Presentation::Text;
+        if (inRun && !colourWanted && isNeutralScript(script) && draws(faces.face(runs.back().face)) &&
+            !(faces.sized(runs.back().face).colourBitmap && (textWanted || hasGlyph(faces.face(0), cp)))) {
             if (neutralTail == SIZE_MAX && isRightToLeft(runScript)) {
                 neutralTail = at;
             }
             runs.back().end = i;
             continue;
         }
-        size_t face = 0;
-        if (!draws(faces.face(0))) {
-            FT_Face fallback = nullptr;
-            if (modified) {
-                fallback = library.fallbackFaceFor(modifier);
-                if (fallback && !hasGlyph(fallback, cp)) {
-                    fallback = nullptr;
+        size_t face = SIZE_MAX;
+        if (colourWanted) {
+            // A chosen face that is a colour face comes back from the search too: faces load once.
+            if (FT_Face colour = library.fallbackFaceFor(cp, FaceKind::Colour)) {
+                face = faces.indexOf(colour);
+            }
+        }
+        if (face == SIZE_MAX) {
+            face = 0;
+            if (!draws(faces.face(0)) || (textWanted && drawsInColour(faces.face(0)))) {
+                FT_Face fallback = nullptr;
+                if (modified) {
+                    fallback = library.fallbackFaceFor(following);
+                    if (fallback && !hasGlyph(fallback, cp)) {
+                        fallback = nullptr;
+                    }
+                }
+                if (fallback == nullptr && textWanted) {
+                    fallback = library.fallbackFaceFor(cp, FaceKind::Text);
+                }
+                if (fallback == nullptr && !hasGlyph(faces.face(0), cp)) {
+                    fallback = library.fallbackFaceFor(cp);
+                }
+                if (fallback) {
+                    face = faces.indexOf(fallback);
                 }
             }
-            if (fallback == nullptr && !hasGlyph(faces.face(0), cp)) {
-                fallback = library.fallbackFaceFor(cp);
-            }
-            if (fallback) {
-                face = faces.indexOf(fallback);
+            const FT_Face drawnWith = faces.face(face);
+            if (colourWanted && !hasGlyph(drawnWith, cp)) {
+                reportEmojiProblem("emoji", text, at, sequenceEnd(unicode, text, i, end),
+                                   "is drawn as a missing-glyph box", "no installed font has it");
+            } else if (colourWanted && !drawsInColour(drawnWith)) {
+                reportEmojiProblem("emoji", text, at, sequenceEnd(unicode, text, i, end), "is drawn in one colour",
+                                   "no colour emoji font has it");
+            } else if (textWanted && drawsInColour(drawnWith)) {
+                reportEmojiProblem("text-style", text, at, sequenceEnd(unicode, text, i, end), "is drawn in colour",
+                                   "no text font has it");
             }
         }
         auto joinsRun = [&]() {
@@ -615,6 +654,48 @@ void shape(const SizedFace& face, hb_buffer_t* buffer, const char* paragraph, si
     }
 }
 
+// Each cluster of a colour run is one emoji sequence, which the colour face should have made
+// one picture of: a sequence it has no picture for (a joiner or flag sequence it doesn't know)
+// comes out as several, and a character it lacks as its missing glyph. Either is logged once.
+void reportBrokenEmoji(const FaceSet& faces, const Run* runs, size_t runCount, const std::vector<ShapedGlyph>& glyphs,
+                       const char* paragraph, size_t length, const std::vector<unsigned char>& clusterStart)
+{
+    for (size_t r = 0; r < runCount; ++r) {
+        const Run& run = runs[r];
+        const SizedFace& face = faces.sized(run.face);
+        if (!face.colourBitmap) {
+            continue;
+        }
+        const size_t last = run.firstGlyph + run.glyphCount;
+        for (size_t g = run.firstGlyph; g < last;) {
+            const unsigned cluster = glyphs[g].cluster;
+            unsigned pictures = 0;
+            bool missing = false;
+            for (; g < last && glyphs[g].cluster == cluster; ++g) {
+                pictures += glyphs[g].xAdvance != 0;
+                missing = missing || glyphs[g].glyph == 0;
+            }
+            if (!missing && pictures <= 1) {
+                continue;
+            }
+            size_t clusterEnd = std::min<size_t>(cluster, length) + 1;
+            while (clusterEnd < length && !clusterStart[clusterEnd]) {
+                ++clusterEnd;
+            }
+            char outcome[48] = "is drawn with a missing glyph";
+            if (!missing) {
+                snprintf(outcome, sizeof(outcome), "is drawn as %u pictures", pictures);
+            }
+            char reason[160];
+            snprintf(reason, sizeof(reason), "%s has no picture of %s",
+                     face.face->family_name ? face.face->family_name : "the colour font",
+                     missing ? "part of it" : "the whole sequence");
+            reportEmojiProblem("emoji", paragraph, std::min<size_t>(cluster, length), std::min(clusterEnd, length),
+                               outcome, reason);
+        }
+    }
+}
+
 // Shapes each run of a paragraph (starting at byte `offset` of the text) whole, keeping the
 // glyphs in `glyphs`; the advance of each cluster is filed under the cluster's first byte, and
 // clusterStart marks those bytes and the end.
@@ -636,6 +717,7 @@ void shapeParagraph(const FaceSet& faces, Run* runs, size_t runCount, hb_buffer_
         }
     }
     clusterStart[length] = 1;
+    reportBrokenEmoji(faces, runs, runCount, glyphs, text + offset, length, clusterStart);
 }
 
 // Wraps one paragraph greedily at spaces; a word wider than the limit breaks between clusters

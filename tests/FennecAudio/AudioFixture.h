@@ -8,8 +8,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -115,6 +117,19 @@ inline bool runFramesUntil(const std::function<bool()>& condition, double second
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// The largest absolute sample of `frames` stereo frames the engine's loopback device mixes now.
+inline int loudestLoopbackSample(CDSoundEngine* engine, int frames)
+{
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
+    EXPECT_TRUE(fennec::platform_audio::renderLoopbackSamples(
+        fennec::platform_audio::contextsDevice(engine->openALContext()), samples.data(), frames));
+    int loudest = 0;
+    for (int16_t sample : samples) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    }
+    return loudest;
 }
 
 inline void sleepSeconds(double seconds)

@@ -221,18 +221,6 @@ TEST_F(CDSoundEngineTest, NoDeviceMeansSilenceNotFailure)
     EXPECT_EQ(engine->soundSourceForSound(0, 0), nullptr);
 }
 
-// The largest absolute sample of `frames` stereo frames rendered by the loopback device.
-int loudestSample(CDSoundEngine* engine, int frames)
-{
-    std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
-    EXPECT_TRUE(al::renderLoopbackSamples(al::contextsDevice(engine->openALContext()), samples.data(), frames));
-    int loudest = 0;
-    for (int16_t sample : samples) {
-        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
-    }
-    return loudest;
-}
-
 TEST_F(CDSoundEngineTest, LoopbackDeviceRendersThePlayedToneAndSilenceWhenMuted)
 {
     engine->release();
@@ -241,15 +229,15 @@ TEST_F(CDSoundEngineTest, LoopbackDeviceRendersThePlayedToneAndSilenceWhenMuted)
     ASSERT_TRUE(engine->functioning());
     ASSERT_TRUE(loadTone(0));
     // Silence renders as (dithered) zeros.
-    EXPECT_LE(loudestSample(engine, 2048), 2);
+    EXPECT_LE(fennec_test::loudestLoopbackSample(engine, 2048), 2);
     ASSERT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true), kNoSoundSource);
-    EXPECT_GT(loudestSample(engine, 4410), 2000);
+    EXPECT_GT(fennec_test::loudestLoopbackSample(engine, 4410), 2000);
     engine->setMute(true);
-    loudestSample(engine, 4410); // the gain change is faded in over a few milliseconds
-    EXPECT_LE(loudestSample(engine, 4410), 2);
+    fennec_test::loudestLoopbackSample(engine, 4410); // the gain change is faded in over a few milliseconds
+    EXPECT_LE(fennec_test::loudestLoopbackSample(engine, 4410), 2);
     engine->setMute(false);
-    loudestSample(engine, 4410);
-    EXPECT_GT(loudestSample(engine, 4410), 2000);
+    fennec_test::loudestLoopbackSample(engine, 4410);
+    EXPECT_GT(fennec_test::loudestLoopbackSample(engine, 4410), 2000);
 }
 
 class NoticeRecorder : public fennec::CCObject

@@ -102,7 +102,7 @@ protected:
         CCTexture2D* page = label->CCSprite::getTexture();
         const int side = int(page->getPixelsWide());
         const std::vector<uint8_t> texels = fennec_test::readTexture(page->getName(), side, side);
-        const CCRect text = label->getTextureRect();
+        const CCRect text = label->CCSprite::getTextureRect();
         const int left = int(text.origin.x) - 1;
         const int top = int(text.origin.y) - 1;
         const int right = int(text.origin.x + text.size.width);

@@ -306,4 +306,48 @@ TEST_F(GuardBandFrameTest, EachProgramDrawsThroughTheViewportItsVertexStageAllow
     own->release();
 }
 
+// Render textures drawn one inside another: the inner one's end hands the outer framebuffer
+// back with the view's viewport, which covers only the lower-left quarter of an outer target
+// twice the window's size. What the outer one draws after that must stay inside that quarter,
+// as it does through the exact viewport; a guard band there would let it spill into the rest.
+TEST_F(GuardBandFrameTest, AfterANestedRenderTextureEndsTheOuterOneDrawsThroughTheExactViewport)
+{
+    CCRenderTexture* outer = CCRenderTexture::create(2 * kPixels, 2 * kPixels);
+    outer->setAutoDraw(true);
+    outer->setClearFlags(GL_COLOR_BUFFER_BIT);
+    outer->setClearColor(ccc4f(0, 0, 0, 0));
+    CCRenderTexture* inner = CCRenderTexture::create(8, 8);
+    inner->setAutoDraw(true);
+    outer->addChild(inner);
+    // Four times the outer target's width and height about its corner: it reaches past
+    // every edge of the view's viewport.
+    CCSprite* across = CCSprite::createWithTexture(pattern(255, 96, 64));
+    across->setScale(8 * kPixels / 8.0f);
+    across->setPosition(ccp(0, 0));
+    outer->addChild(across, 1);
+    outer->retain();
+
+    drawFrame(outer);
+
+    CCImage* image = outer->newCCImage(false);
+    ASSERT_EQ(image->getWidth(), 2 * kPixels);
+    int insideLit = 0;
+    int outsideLit = 0;
+    std::string firstOutside;
+    for (int y = 0; y < 2 * kPixels; ++y) {
+        for (int x = 0; x < 2 * kPixels; ++x) {
+            const bool lit = image->getData()[(size_t(y) * 2 * kPixels + x) * 4 + 3] != 0;
+            if (x < kPixels && y < kPixels) {
+                insideLit += lit;
+            } else if (lit && outsideLit++ == 0) {
+                firstOutside = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+    }
+    image->release();
+    EXPECT_EQ(insideLit, kPixels * kPixels) << "the sprite covers the view's viewport";
+    EXPECT_EQ(outsideLit, 0) << "first lit pixel outside the view's viewport at " << firstOutside;
+    outer->release();
+}
+
 } // namespace fennec_test

@@ -3,6 +3,7 @@
 // rectangle arithmetic, and hostile documents that are refused without reading past a buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -410,7 +411,10 @@ TEST_F(CCTMXXMLParserTest, FeaturesOfNewerEditorsAreNamedWithTheirMapAndAttribut
             EXPECT_EQ(logged.find("is not supported"), std::string::npos) << logged;
             continue;
         }
-        EXPECT_NE(logged.find("fennec: TMXFormat: " + path + ": " + row.logged), std::string::npos) << logged;
+        // An unknown orientation's line begins with the design's own words; the others with
+        // the reader's name. Either way one line says it.
+        EXPECT_NE(logged.find(path + ": " + row.logged), std::string::npos) << logged;
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
         // What is read past still leaves the rest of the map as it is drawn today.
         EXPECT_EQ(tilesOf(layerAt(info, 0)), std::vector<uint32_t>({1, 2, 1, 2}));
     }

@@ -2,6 +2,7 @@
 // packages the tests build: the version check, download with progress, unpacking into a new
 // install and the switch, resumption after a failed unpacking, signatures over plain HTTP,
 // and hostile archives that must leave the install in use untouched.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +74,50 @@ TestResponse ok(const std::string& body)
     response.body = body;
     return response;
 }
+
+// Bytes that deflate cannot shrink, so that a package is as large as its content.
+std::string noise(size_t size)
+{
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    return bytes;
+}
+
+// A disk of its own for a folder, with the given bytes free: a tmpfs of that size mounted by
+// the test where it may mount one, else the updater's free-space query answering for it.
+// Unmounted, or the real query put back, when it goes.
+class DiskWithFreeSpace
+{
+public:
+    DiskWithFreeSpace(const std::string& folder, unsigned long long freeBytes) : m_folder(folder)
+    {
+        mkdir(folder.c_str(), 0755);
+        const std::string options = "size=" + std::to_string(freeBytes);
+        m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+        if (!m_mounted)
+            AssetsManager::setFreeSpaceQuery([freeBytes](const std::string&, unsigned long long* bytes) {
+                *bytes = freeBytes;
+                return true;
+            });
+    }
+    ~DiskWithFreeSpace()
+    {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+        else
+            AssetsManager::setFreeSpaceQuery(nullptr);
+    }
+    DiskWithFreeSpace(const DiskWithFreeSpace&) = delete;
+    DiskWithFreeSpace& operator=(const DiskWithFreeSpace&) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
 
 class AssetsManagerTest : public FileServiceFixture
 {
@@ -153,6 +199,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return "<no end>";
+    }
+
+    // Runs the update until it ends, as runUntilDone, with the log it writes meanwhile.
+    std::string updateCapturingLog(AssetsManager& manager, std::string* log)
+    {
+        testing::internal::CaptureStdout();
+        manager.update();
+        const std::string outcome = runUntilDone();
+        *log = testing::internal::GetCapturedStdout();
+        return outcome;
     }
 
     int hits(const std::string& path) const
@@ -332,10 +388,8 @@ TEST_F(AssetsManagerTest, ADamagedDownloadIsDeletedAndTheNextUpdateDownloadsAgai
         routes.set("/package.zip", ok(c.package));
         script->calls.clear();
         auto manager = makeManager();
-        testing::internal::CaptureStdout();
-        manager->update();
-        const std::string outcome = runUntilDone();
-        const std::string log = testing::internal::GetCapturedStdout();
+        std::string log;
+        const std::string outcome = updateCapturingLog(*manager, &log);
         ASSERT_EQ(outcome, "errorUncompress");
         frame();
         // One line names the file, where it came from and why it was refused.
@@ -624,10 +678,8 @@ TEST_F(AssetsManagerTest, OversizedOrCutShortDownloadsAreStoppedAndLeaveNoFile)
         script->calls.clear();
         auto manager = makeManager();
         manager->setMaxPackageSize(1024 * 1024);
-        testing::internal::CaptureStdout();
-        manager->update();
-        const std::string outcome = runUntilDone();
-        const std::string log = testing::internal::GetCapturedStdout();
+        std::string log;
+        const std::string outcome = updateCapturingLog(*manager, &log);
         EXPECT_EQ(outcome, "errorNetwork");
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         if (c.package.body.size() > 1024 * 1024 && !c.package.endless) {
@@ -642,6 +694,120 @@ TEST_F(AssetsManagerTest, OversizedOrCutShortDownloadsAreStoppedAndLeaveNoFile)
         EXPECT_EQ(installed("marker.txt"), "v1");
     }
     server->stop();
+}
+
+TEST_F(AssetsManagerTest, ADownloadThatWouldLeaveLessThan64MiBFreeIsStoppedAndDeleted)
+{
+    startServer();
+    // Room for 2 MiB above the 64 MiB the disk keeps free.
+    const std::string disk = home.path() + "Documents/disk/";
+    const unsigned long long room = 2ull << 20;
+    DiskWithFreeSpace small(disk, AssetsManager::kDiskReserveBytes + room);
+    SCOPED_TRACE(small.mounted() ? "on a tmpfs of its own" : "on a disk the free-space query stands in for");
+    storage = disk + "updates/";
+    work = disk + ".updates.fennec-update/";
+    routes.set("/version", ok("2"));
+    const std::string packageUrl = server->url("/package.zip");
+    const std::string tooLarge = writeZipArchive(home.path() + "large.zip", { { "big.bin", noise(room * 3 / 2) } });
+    TestResponse unannounced = ok(tooLarge);
+    unannounced.unannouncedLength = true;
+    const struct
+    {
+        const char* name;
+        TestResponse package;
+    } cases[] = {
+        { "announced length", ok(tooLarge) },
+        // Written until it reaches the room, then deleted.
+        { "no announced length", unannounced },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        routes.set("/package.zip", c.package);
+        script->calls.clear();
+        auto manager = makeManager();
+        std::string log;
+        const std::string outcome = updateCapturingLog(*manager, &log);
+        EXPECT_EQ(outcome, "errorCreateFile");
+        // The line gives the room: what the disk had free less the 64 MiB it keeps.
+        const std::string start = "AssetsManager: the package " + packageUrl + " is larger than the ";
+        const std::string end = " bytes the disk of " + work +
+                                " can take and keep 64 MiB free; the download is stopped and the partial file deleted";
+        const size_t at = log.find(start);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        ASSERT_GT(line.size(), start.size() + end.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+        const unsigned long long allowed = std::stoull(line.substr(start.size()));
+        EXPECT_LE(allowed, room) << line;
+        EXPECT_GT(allowed, room - 64 * 1024) << line;
+        EXPECT_FALSE(exists(work + "fennec-update-temp-package.zip"));
+        EXPECT_EQ(defaults()->getStringForKey("downloaded-version-code"), "");
+        EXPECT_EQ(defaults()->getStringForKey("current-version-code"), "1");
+    }
+
+    // A package that fits the room is taken.
+    const std::string content = noise(room * 3 / 4);
+    routes.set("/package.zip", ok(writeZipArchive(home.path() + "fits.zip", { { "big.bin", content } })));
+    script->calls.clear();
+    auto manager = makeManager();
+    manager->update();
+    ASSERT_EQ(runUntilDone(), "success");
+    EXPECT_EQ(installed("big.bin"), content);
+}
+
+// The largest package is the limit set, itself at most 512 MiB; a package of exactly the
+// limit is taken, whether its length is announced or found while it comes.
+TEST_F(AssetsManagerTest, APackageOfExactlyTheLimitIsTakenAndNoLimitPasses512MiB)
+{
+    startServer();
+    // Room for more than the largest limit.
+    const std::string disk = home.path() + "Documents/disk/";
+    DiskWithFreeSpace roomy(disk, 1ull << 30);
+    storage = disk + "updates/";
+    work = disk + ".updates.fennec-update/";
+    routes.set("/version", ok("2"));
+    const std::string package = writeZipArchive(home.path() + "built.zip", { { "marker.txt", "v2" } });
+    const std::string packageUrl = server->url("/package.zip");
+    TestResponse announced = ok(package);
+    TestResponse unannounced = ok(package);
+    unannounced.unannouncedLength = true;
+    // Only the length is sent: refused before its body, or the body is found cut short.
+    TestResponse pastTheMost = ok("PK");
+    pastTheMost.announcedLength = static_cast<long long>(AssetsManager::kMaxPackageBytes) + 1;
+    const unsigned long long size = package.size();
+    const auto refusal = [&](unsigned long long limit) {
+        return "AssetsManager: the package " + packageUrl + " is larger than " + std::to_string(limit) +
+               " bytes; the download is stopped and the partial file deleted";
+    };
+    const struct
+    {
+        const char* name;
+        TestResponse response;
+        unsigned long long limit;
+        std::string outcome;
+        std::string logged;
+    } cases[] = {
+        { "exactly the limit, announced", announced, size, "success", "succeed downloading package " + packageUrl },
+        { "exactly the limit, found", unannounced, size, "success", "succeed downloading package " + packageUrl },
+        { "a byte more, announced", announced, size - 1, "errorNetwork", refusal(size - 1) },
+        { "a byte more, found", unannounced, size - 1, "errorNetwork", refusal(size - 1) },
+        { "a limit set past 512 MiB", pastTheMost, 1ull << 40, "errorNetwork", refusal(512ull * 1024 * 1024) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        routes.set("/package.zip", c.response);
+        defaults()->setStringForKey("current-version-code", "1");
+        script->calls.clear();
+        auto manager = makeManager();
+        manager->setMaxPackageSize(c.limit);
+        std::string log;
+        const std::string outcome = updateCapturingLog(*manager, &log);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_FALSE(exists(work + "fennec-update-temp-package.zip"));
+        EXPECT_EQ(defaults()->getStringForKey("current-version-code"), c.outcome == "success" ? "2" : "1");
+    }
+    EXPECT_EQ(installed("marker.txt"), "v2");
 }
 
 TEST_F(AssetsManagerTest, StoppingMidUnpackKeepsThePackageAndTheRecordedVersion)

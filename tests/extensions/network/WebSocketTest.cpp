@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,14 +21,13 @@
 
 #include <gtest/gtest.h>
 
-#include "CCDirector.h"
-#include "CCScheduler.h"
 #include "extensions/network/WebSocket.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
 #include "support/network/RawWebSocketPeer.h"
 #include "support/network/TestCertificates.h"
 #include "support/network/TestWebSocketServer.h"
+#include "support/network/WebSocketClientFixture.h"
 
 using fennec::extension::WebSocket;
 using Clock = std::chrono::steady_clock;
@@ -37,94 +35,9 @@ using Clock = std::chrono::steady_clock;
 namespace fennec_test {
 namespace {
 
-// What the delegate heard, each event with the frame it arrived in (and an error's reason).
-struct Event
-{
-    std::string what;
-    std::string payload;
-    bool binary = false;
-    int frame = 0;
-    std::string reason;
-};
-
-class RecordingDelegate : public WebSocket::Delegate
-{
-public:
-    std::vector<Event> events;
-    int frame = 0;
-    // Called for each message before it is recorded, when set.
-    std::function<void(const WebSocket::Data&)> onEachMessage;
-
-    void onOpen(WebSocket*) override { events.push_back({ "open", "", false, frame, "" }); }
-    void onMessage(WebSocket*, const WebSocket::Data& data) override
-    {
-        if (onEachMessage)
-            onEachMessage(data);
-        events.push_back({ "message", std::string(data.bytes, data.len), data.isBinary, frame, "" });
-    }
-    void onClose(WebSocket*) override { events.push_back({ "close", "", false, frame, "" }); }
-    void onError(WebSocket* ws, const WebSocket::ErrorCode& code) override
-    {
-        events.push_back({ "error", std::to_string(code), false, frame, ws->getErrorReason() });
-    }
-
-    size_t count(const std::string& what) const
-    {
-        size_t n = 0;
-        for (const Event& event : events)
-            n += event.what == what;
-        return n;
-    }
-
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> result;
-        for (const Event& event : events)
-            result.push_back(event.what);
-        return result;
-    }
-};
-
-class WebSocketTest : public ::testing::Test
+class WebSocketTest : public WebSocketClientFixture
 {
 protected:
-    void SetUp() override { fennec::CCDirector::sharedDirector(); }
-
-    void frame()
-    {
-        ++delegate.frame;
-        fennec::CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60.0f);
-    }
-
-    bool framesUntil(const std::function<bool()>& condition, int seconds = 10)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            frame();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-
-    bool heard(size_t count)
-    {
-        return framesUntil([&] { return delegate.events.size() >= count; });
-    }
-
-    // Waits without running frames: what the socket's thread does alone.
-    static bool within(const std::function<bool()>& condition, int milliseconds = 10000)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-        while (!condition()) {
-            if (Clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
     std::unique_ptr<WebSocket> open(const std::string& url)
     {
         auto socket = std::make_unique<WebSocket>();
@@ -136,19 +49,10 @@ protected:
     }
 
     std::string local(int port, const std::string& path = "/") { return "ws://127.0.0.1:" + std::to_string(port) + path; }
-
-    RecordingDelegate delegate;
 };
 
-std::string serverFrame(unsigned char first, const std::string& payload)
-{
-    return RawWebSocketPeer::serverFrame(first, payload);
-}
-
-bool sendAll(int fd, const std::string& bytes)
-{
-    return RawWebSocketPeer::sendAll(fd, bytes);
-}
+const auto serverFrame = RawWebSocketPeer::serverFrame;
+const auto sendAll = RawWebSocketPeer::sendAll;
 
 long long millisecondsSince(Clock::time_point start)
 {
@@ -839,7 +743,8 @@ TEST_F(WebSocketTest, ReachesAServerAtAnIpv6Literal)
     socket->send(std::string("over IPv6"));
     ASSERT_TRUE(within([&] { return !peer->frames().empty(); }));
     EXPECT_EQ(peer->frames().front().payload, "over IPv6");
-    EXPECT_NE(peer->request().find("\r\nHost: [::1]\r\n"), std::string::npos) << peer->request();
+    EXPECT_NE(peer->request().find("\r\nHost: [::1]:" + std::to_string(peer->port()) + "\r\n"), std::string::npos)
+        << peer->request();
 }
 
 TEST_F(WebSocketTest, KeepsUpWithABusyServer)

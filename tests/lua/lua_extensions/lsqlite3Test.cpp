@@ -572,6 +572,33 @@ TEST_F(LuaSqliteTest, ClosingEitherDatabaseFinishesItsBackupsFirst)
     )lua"), "");
 }
 
+// A busy handler runs inside the backup's step: finishing the backup there would free it
+// under SQLite. The finish is refused, and the backup goes on once the lock is gone.
+TEST_F(LuaSqliteTest, ABackupCanNotBeFinishedFromItsOwnStepsBusyHandler)
+{
+    EXPECT_EQ(run(R"lua(
+        local setup = sqlite3.open(dbPath)
+        setup:exec("CREATE TABLE b (v); INSERT INTO b VALUES ('copied')")
+        setup:close()
+        local targetPath = dbPath .. ".copy"
+        for _, locked in ipairs({"source", "target"}) do
+            local ends = {source = sqlite3.open(dbPath), target = sqlite3.open(targetPath)}
+            local locker = sqlite3.open(locked == "source" and dbPath or targetPath)
+            check(locked .. ": lock", locker:exec("BEGIN EXCLUSIVE"), sqlite3.OK)
+            local backup = sqlite3.backup_init(ends.target, "main", ends.source, "main")
+            local refused
+            ends[locked]:busy_handler(function() refused = failure(backup.finish, backup) return false end)
+            check(locked .. ": busy step", backup:step(-1), sqlite3.BUSY)
+            check(locked .. ": finish refused", refused, "attempt to finish an sqlite backup from inside a callback of its databases")
+            locker:exec("COMMIT")
+            check(locked .. ": step after", backup:step(-1), sqlite3.DONE)
+            check(locked .. ": finish after", backup:finish(), sqlite3.OK)
+            check(locked .. ": copy", firstRow(ends.target, "SELECT v FROM b"), "copied")
+            for _, db in ipairs({locker, ends.source, ends.target}) do db:close() end
+        end
+    )lua"), "");
+}
+
 TEST_F(LuaSqliteTest, OpenFlagsPointersTypesAndTemporaryStatements)
 {
     EXPECT_EQ(run(R"lua(

@@ -63,6 +63,18 @@ TEST(EventScriptTest, EveryKindIsRead)
     EXPECT_EQ(events[12].kind, ScriptedEvent::BecomeActive);
 }
 
+// Alerts take as many buttons as their int index counts, not a thousand.
+TEST(EventScriptTest, AlertButtonsAreReadUpToTheLastAnAlertCanHave)
+{
+    const std::vector<ScriptedEvent> events = parseOk("3 alert 1\n4 alert 1001\n5 alert 2147483647\n");
+    ASSERT_EQ(events.size(), 3u);
+    const int buttons[] = { 1, 1001, 2147483647 };
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].kind, ScriptedEvent::AlertButton);
+        EXPECT_EQ(events[i].alertButton, buttons[i]);
+    }
+}
+
 TEST(EventScriptTest, EditingKeysAndPastesAreRead)
 {
     const std::vector<ScriptedEvent> events = parseOk("1 key left\n"
@@ -155,8 +167,9 @@ TEST(EventScriptTest, MistakesNameTheirLine)
         { "3 key copy shift", "unexpected 'shift'" },
         { "3 paste", "paste needs some text" },
         { "3 accel 1 2", "accel needs three numbers" },
-        { "3 alert", "alert needs a button number from 1" },
-        { "3 alert 0", "alert needs a button number from 1" },
+        { "3 alert", "alert needs a button number from 1 to 2147483647" },
+        { "3 alert 0", "alert needs a button number from 1 to 2147483647" },
+        { "3 alert 2147483648", "alert needs a button number from 1 to 2147483647" },
         { "3 alert 2 3", "unexpected '3'" },
         { "3 accel 1 2 inf", "accel needs three numbers" },
         { "3 text", "text needs something to type" },

@@ -11,6 +11,7 @@
 #include <openssl/sha.h>
 #include <strings.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace fennec_test {
@@ -94,6 +95,7 @@ bool takeFrame(std::string& data, RawWebSocketPeer::Frame* frame)
     frame->opcode = first & 0x0F;
     frame->final = (first & 0x80) != 0;
     frame->payload = data.substr(header, static_cast<size_t>(length));
+    frame->header = data.substr(0, header);
     for (size_t i = 0; masked && i < frame->payload.size(); ++i)
         frame->payload[i] = static_cast<char>(frame->payload[i] ^ data[maskAt + (i & 3)]);
     frame->at = RawWebSocketPeer::Clock::now();
@@ -229,7 +231,10 @@ void RawWebSocketPeer::serve()
     }
     if (fd < 0)
         return;
-    if (readRequest(fd)) {
+    const bool requested = readRequest(fd);
+    if (requested && m_script.endlessAnswer) {
+        sendEndlessAnswer(fd);
+    } else if (requested) {
         std::string answer = m_script.answer;
         const std::string accept = acceptFor(request());
         if (answer.empty())
@@ -265,6 +270,27 @@ bool RawWebSocketPeer::readRequest(int fd)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_request = data;
     return true;
+}
+
+void RawWebSocketPeer::sendEndlessAnswer(int fd)
+{
+    std::string bytes = "HTTP/1.1 101 Switching Protocols\r\n";
+    const std::string line = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+    while (!m_stopping) {
+        pollfd waiting = { fd, POLLOUT, 0 };
+        if (poll(&waiting, 1, 20) <= 0)
+            continue;
+        if (bytes.empty())
+            bytes = line;
+        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (n <= 0) {
+            m_hungUp = true;
+            return;
+        }
+        bytes.erase(0, static_cast<size_t>(n));
+    }
 }
 
 void RawWebSocketPeer::readFrames(int fd)

@@ -3,8 +3,8 @@
 // handshake, flood it or never read. It takes one connection, answers the opening handshake
 // (with the proper accept value, or a test's own answer) and sends, in the same write,
 // whatever the test put after the answer; a test's own conversation may follow on the raw
-// socket; it then records every frame the client sends (unmasked) until the client hangs up
-// or the peer stops.
+// socket; it then records every frame the client sends (unmasked, with its header as it came)
+// until the client hangs up or the peer stops.
 #ifndef FENNEC_TESTS_SUPPORT_NETWORK_RAWWEBSOCKETPEER_H
 #define FENNEC_TESTS_SUPPORT_NETWORK_RAWWEBSOCKETPEER_H
 
@@ -44,6 +44,9 @@ public:
         // Runs on the peer's thread once the answer is out and before frames are recorded,
         // with the connected socket; it should return once `stopping` is set.
         std::function<void(int fd, const std::atomic<bool>& stopping)> afterOpen;
+        // Instead of an answer: a status line, then header lines that never end, until the
+        // client hangs up.
+        bool endlessAnswer = false;
     };
 
     using Clock = std::chrono::steady_clock;
@@ -54,6 +57,9 @@ public:
         bool final = false;
         std::string payload;
         Clock::time_point at; // when the peer had read it whole
+        // The frame's bytes before its payload as they came: the first two, the extended
+        // length and the masking key.
+        std::string header;
     };
 
     // A frame as a server sends it (unmasked): the first byte (FIN, opcode), the payload's
@@ -88,6 +94,7 @@ public:
 private:
     void serve();
     bool readRequest(int fd);
+    void sendEndlessAnswer(int fd);
     void readFrames(int fd);
 
     Script m_script;

@@ -1,4 +1,4 @@
-// X.509 certificates on P-256 keys, valid from an hour ago for a day.
+// X.509 certificates on P-256 keys, valid from an hour ago for a day unless asked otherwise.
 #include "support/network/TestCertificates.h"
 
 #include <openssl/bio.h>
@@ -46,13 +46,13 @@ void addExtension(X509* certificate, X509* issuer, int nid, const char* value)
 
 // A certificate for the subject's key; issuer NULL makes it sign itself.
 X509* makeCertificate(const char* commonName, EVP_PKEY* key, const TlsIdentity* issuer, bool authority,
-                      const char* subjectAltName)
+                      const char* subjectAltName, long notBefore = -3600, long notAfter = 24 * 3600)
 {
     X509* certificate = X509_new();
     X509_set_version(certificate, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), s_serial++);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), notBefore);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), notAfter);
     X509_set_pubkey(certificate, key);
     X509_NAME* name = X509_get_subject_name(certificate);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Fennec tests"), -1,
@@ -132,16 +132,23 @@ void TestCertificateAuthority::writeIntoHashedFolder(const std::string& folder) 
 
 std::unique_ptr<TlsIdentity> TestCertificateAuthority::issueForLocalHost() const
 {
-    EVP_PKEY* key = makeKey();
-    X509* certificate = makeCertificate("127.0.0.1", key, m_identity.get(), false, "IP:127.0.0.1,DNS:localhost");
-    return std::unique_ptr<TlsIdentity>(new TlsIdentity(certificate, key));
+    return issue("IP:127.0.0.1,DNS:localhost");
 }
 
 std::unique_ptr<TlsIdentity> TestCertificateAuthority::issueForHost(const std::string& dnsName) const
 {
+    return issue("DNS:" + dnsName);
+}
+
+std::unique_ptr<TlsIdentity> TestCertificateAuthority::issue(const std::string& subjectAltName, long notBefore,
+                                                             long notAfter) const
+{
+    // The common name is the first name listed, without its kind.
+    const std::string first = subjectAltName.substr(0, subjectAltName.find(','));
+    const std::string commonName = first.substr(first.find(':') + 1);
     EVP_PKEY* key = makeKey();
-    const std::string altName = "DNS:" + dnsName;
-    X509* certificate = makeCertificate(dnsName.c_str(), key, m_identity.get(), false, altName.c_str());
+    X509* certificate = makeCertificate(commonName.c_str(), key, m_identity.get(), false, subjectAltName.c_str(),
+                                        notBefore, notAfter);
     return std::unique_ptr<TlsIdentity>(new TlsIdentity(certificate, key));
 }
 

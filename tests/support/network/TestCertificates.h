@@ -46,6 +46,10 @@ public:
     std::unique_ptr<TlsIdentity> issueForLocalHost() const;
     // Signed by this authority, but for another host name only.
     std::unique_ptr<TlsIdentity> issueForHost(const std::string& dnsName) const;
+    // Signed by this authority for the names of a subjectAltName value ("IP:10.1.2.3",
+    // "IP:127.0.0.1,DNS:localhost"), valid from `notBefore` to `notAfter` seconds from now.
+    std::unique_ptr<TlsIdentity> issue(const std::string& subjectAltName, long notBefore = -3600,
+                                       long notAfter = 24 * 3600) const;
 
     // Writes the certificate as a PEM file, for SSL_CERT_FILE or CURL_CA_BUNDLE.
     void writePemFile(const std::string& path) const;

@@ -4,6 +4,8 @@
 #include "platform_linux/network/Reachability.h"
 #include "support/network/TestHttpServer.h"
 
+#include <future>
+
 using fennec::platform::Reachability;
 using fennec::platform::ReachabilityTarget;
 
@@ -56,11 +58,29 @@ TEST_F(CCNetworkTest, RealMonitorKnowsTheLoopbackHostAndNotAnUnresolvableOne)
 
 TEST_F(CCNetworkTest, CreateHTTPRequestReturnsAStartedRequest)
 {
-    TestHttpServer server([](const RecordedRequest& request) {
+    // The server answers only once the checks of a started request are done: a worker that
+    // finished first would leave the request completed before the script reads its state.
+    std::promise<void> checked;
+    std::shared_future<void> answer = checked.get_future().share();
+    TestHttpServer server([answer](const RecordedRequest& request) {
+        answer.wait();
         TestResponse response;
         response.body = request.method + " " + request.body;
         return response;
     });
+    // Declared after the server, so a failed check lets the server answer before it stops.
+    struct Answer {
+        std::promise<void>& checked;
+        bool given = false;
+        void give()
+        {
+            if (!given) {
+                given = true;
+                checked.set_value();
+            }
+        }
+        ~Answer() { give(); }
+    } release{ checked };
     engine->executeString("done = {} function listener(e) done[#done + 1] = e.request:getResponseString() end");
     ASSERT_EQ(runLua("r = track(CCNetwork:createHTTPRequest(listener, '" + server.url("/") +
                      "', kCCHTTPRequestMethodPOST))\nstate = r:getState()"),
@@ -68,6 +88,7 @@ TEST_F(CCNetworkTest, CreateHTTPRequestReturnsAStartedRequest)
     EXPECT_EQ(globalNumber("state"), 2);
     EXPECT_NE(runLua("r:addPOSTValue('a', 'b')").find("CCHTTPRequest::addPOSTValue() - request not idle"),
               std::string::npos);
+    release.give();
     ASSERT_TRUE(framesUntil("#done == 1"));
     EXPECT_EQ(eval("done[1]"), "POST ");
     engine->executeString("r = nil");

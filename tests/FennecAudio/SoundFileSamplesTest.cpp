@@ -1,0 +1,142 @@
+// Sound files heard through the facade on a loopback device: float samples play as loud as
+// the same tone in 16 bits, as music and as effects, and music that cannot be played says
+// why in one line and does not count as playing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "FennecAudio/AudioFixture.h"
+#include "FennecAudio/ios/CDAudioManager.h"
+
+using fennec_test::AudioFixture;
+namespace al = fennec::platform_audio;
+
+namespace {
+
+class SoundFileSamplesTest : public AudioFixture
+{
+protected:
+    FennecAudio::SimpleAudioEngine* audio() { return FennecAudio::SimpleAudioEngine::sharedEngine(); }
+
+    // A 440 Hz stereo tone at half of full scale, stored as `bits` bits of `encoding`.
+    std::string halfScaleTone(const std::string& name, int bits, const std::string& encoding)
+    {
+        game.makeDirectory("");
+        const std::string path = game.path() + name;
+        EXPECT_TRUE(fennec_test::runSox({ "-n", "-r", "44100", "-c", "2", "-b", std::to_string(bits), "-e", encoding,
+                                          path, "synth", "2", "sine", "440", "vol", "0.5" }))
+            << path;
+        return path;
+    }
+
+    // The loudest sample of the next tenth of a second.
+    int loudestSample()
+    {
+        return fennec_test::loudestLoopbackSample(CDAudioManager::sharedManager()->soundEngine(), 4410);
+    }
+
+    int musicLoudness(const std::string& name)
+    {
+        audio()->playBackgroundMusic(name.c_str(), true);
+        EXPECT_TRUE(audio()->isBackgroundMusicPlaying()) << name;
+        const int loudest = loudestSample();
+        audio()->stopBackgroundMusic();
+        loudestSample(); // a stopped source fades out over the next few milliseconds
+        return loudest;
+    }
+
+    int effectLoudness(const std::string& name)
+    {
+        const unsigned int id = audio()->playEffect(name.c_str(), true);
+        EXPECT_NE(id, kSoundMuted) << name;
+        EXPECT_NE(id, kNoSoundSource) << name;
+        const int loudest = loudestSample();
+        audio()->stopAllEffects();
+        loudestSample();
+        return loudest;
+    }
+};
+
+TEST_F(SoundFileSamplesTest, FloatSamplesPlayAsLoudAsTheSameToneInSixteenBits)
+{
+    halfScaleTone("tone16.wav", 16, "signed-integer");
+    halfScaleTone("float.wav", 32, "floating-point");
+    halfScaleTone("float.au", 32, "floating-point");
+    halfScaleTone("double.au", 64, "floating-point");
+    al::useLoopbackDevice(true);
+
+    const int music = musicLoudness("tone16.wav");
+    const int effect = effectLoudness("tone16.wav");
+    // A half-scale tone is clearly heard, and neither silent nor raised to full scale below.
+    ASSERT_GT(music, 8000);
+    ASSERT_GT(effect, 8000);
+    for (const char* name : { "float.wav", "float.au", "double.au" }) {
+        const int loudest = musicLoudness(name);
+        EXPECT_GT(loudest, music * 9 / 10) << name << " as music";
+        EXPECT_LT(loudest, music * 11 / 10) << name << " as music";
+    }
+    // A float WAV effect is refused with its line (WAV effects are handed on as stored);
+    // a float file of another kind is decoded.
+    for (const char* name : { "float.au", "double.au" }) {
+        const int loudest = effectLoudness(name);
+        EXPECT_GT(loudest, effect * 9 / 10) << name << " as an effect";
+        EXPECT_LT(loudest, effect * 11 / 10) << name << " as an effect";
+    }
+}
+
+TEST_F(SoundFileSamplesTest, MusicThatCannotPlaySaysWhyInOneLine)
+{
+    tone("six.wav", 22050, 6, 16, 0.2);
+    // A FLAC header whose frames are cut off: libsndfile opens it and decodes nothing.
+    std::ifstream flac(tone("whole.flac", 22050, 2, 16, 1.0), std::ios::binary);
+    game.write("cut.flac", std::string(std::istreambuf_iterator<char>(flac), {}).substr(0, 200));
+    game.write("text.ogg", std::string(4000, 'x'));
+    game.write("empty.mp3", "");
+    game.makeDirectory("folder.ogg");
+    const struct {
+        const char* name;
+        const char* reason;
+    } rows[] = {
+        { "six.wav", "6 channels (a sound must have one or two)" },
+        { "text.ogg", "not a sound file libsndfile can decode" },
+        { "cut.flac", "its samples cannot be decoded" },
+        { "empty.mp3", "the file is empty" },
+        { "folder.ogg", "not a file" },
+        // Not in the game folder, so named as the game gave it.
+        { "missing.ogg", "no such file" },
+    };
+    for (const auto& row : rows) {
+        // Twice: a file that failed is tried again, and said again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ::testing::internal::CaptureStdout();
+            audio()->playBackgroundMusic(row.name, true);
+            const std::string log = ::testing::internal::GetCapturedStdout();
+            const std::string shown = std::string(row.name) == "missing.ogg" ? row.name : game.path() + row.name;
+            const std::string line = "Fennec: fennec: music file " + shown + " is not loaded: " + row.reason + "\n";
+            EXPECT_EQ(log, line) << row.name;
+            EXPECT_FALSE(audio()->isBackgroundMusicPlaying()) << row.name;
+        }
+    }
+    // The missing file put in place plays at the next call.
+    fennec_test::makeTone(game.path() + "missing.ogg", 22050, 2, 0, 1.0);
+    audio()->playBackgroundMusic("missing.ogg", true);
+    EXPECT_TRUE(audio()->isBackgroundMusicPlaying());
+}
+
+TEST_F(SoundFileSamplesTest, MusicIsJudgedEvenWithoutASoundDevice)
+{
+    tone("six.wav", 22050, 6, 16, 0.2);
+    tone("fine.wav", 22050, 2, 16, 0.2);
+    al::refuseDevicesForTesting(true);
+    ::testing::internal::CaptureStdout();
+    audio()->playBackgroundMusic("fine.wav", true);
+    audio()->playBackgroundMusic("six.wav", true);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    // A sound file that would play is silent without a word; a bad one is named all the same.
+    EXPECT_EQ(log, "Fennec: fennec: music file " + game.path() + "six.wav is not loaded: 6 channels (a sound must have "
+                   "one or two)\n");
+    EXPECT_FALSE(audio()->isBackgroundMusicPlaying());
+}
+
+} // namespace
