@@ -1,8 +1,11 @@
 // 1,000 system-font labels drawn headless, each given new text every frame as a score or a
 // timer is, against the same labels drawn with their text unchanged: what changing the text
-// costs beside drawing. Reports the frame time, the draw calls and the heap allocations per
-// frame (there must be none once the glyphs the texts use are kept), and at the end the ratio
-// of the two.
+// costs beside drawing. Two kinds of new text: numbers that come back the next frame in
+// another label (frame * 7 + i), and numbers no label has shown for 13 frames
+// ((frame * 7 + i * 13) % 100000: 13,000 texts in turn, more than any cache of whole texts
+// keeps). Reports the frame time, the draw calls and the heap allocations per frame (there
+// must be none once the glyphs the texts use are kept), and at the end the ratio of each to
+// the unchanged labels.
 #include "CCDirector.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "shaders/ccGLStateCache.h"
@@ -39,13 +42,16 @@ std::vector<CCLabelTTF*> makeLabels(int count)
     return labels;
 }
 
-// New numbers every frame, as the workload's script gives them: frame * 7 + i.
-void giveNewText(std::vector<CCLabelTTF*>& labels, int frame)
+enum class Text { Unchanged, Recent, Unseen };
+
+// New numbers every frame, as the side-by-side workloads' scripts give them (i from 1).
+void giveNewText(std::vector<CCLabelTTF*>& labels, int frame, Text kind)
 {
     char text[16];
-    for (size_t i = 0; i < labels.size(); ++i) {
-        snprintf(text, sizeof(text), "%d", frame * 7 + int(i) + 1);
-        labels[i]->setString(text);
+    for (int i = 1; i <= int(labels.size()); ++i) {
+        const int number = kind == Text::Recent ? frame * 7 + i : (frame * 7 + i * 13) % 100000;
+        snprintf(text, sizeof(text), "%d", number);
+        labels[size_t(i - 1)]->setString(text);
     }
 }
 
@@ -56,7 +62,7 @@ void drawLabels(const std::vector<CCLabelTTF*>& labels)
     }
 }
 
-void runLabels(benchmark::State& state, bool newText)
+void runLabels(benchmark::State& state, Text kind)
 {
     if (!fennec_test::sharedHeadlessSurface()) {
         state.SkipWithError("no headless GL context");
@@ -66,11 +72,11 @@ void runLabels(benchmark::State& state, bool newText)
     fennec_bench::project2D(kFrame);
     std::vector<CCLabelTTF*> labels = makeLabels(static_cast<int>(state.range(0)));
     // Warm-up frames: the fonts get their sizes and the glyphs of the digits are drawn and kept
-    // once; the steady state after them is what a game runs. The numbers keep five digits (all
-    // as wide in this font) for 12,000 frames, so each label's text keeps its size.
+    // once; the steady state after them is what a game runs. The recent numbers keep five
+    // digits (all as wide in this font) for 12,000 frames, so each label's text keeps its size.
     int frame = 2000;
     for (const int warm = frame + 20; frame < warm; ++frame) {
-        giveNewText(labels, frame);
+        giveNewText(labels, frame, kind == Text::Unchanged ? Text::Recent : kind);
         drawLabels(labels);
         ccGLFlushPendingDraws();
     }
@@ -79,8 +85,8 @@ void runLabels(benchmark::State& state, bool newText)
     const long allocationsBefore = fennec_bench::heapAllocations();
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
-        if (newText) {
-            giveNewText(labels, frame++);
+        if (kind != Text::Unchanged) {
+            giveNewText(labels, frame++, kind);
         }
         const unsigned int before = g_uNumberOfDraws;
         drawLabels(labels);
@@ -103,15 +109,21 @@ void runLabels(benchmark::State& state, bool newText)
 
 void BM_LabelsGivenNewText(benchmark::State& state)
 {
-    runLabels(state, true);
+    runLabels(state, Text::Recent);
+}
+
+void BM_LabelsGivenUnseenText(benchmark::State& state)
+{
+    runLabels(state, Text::Unseen);
 }
 
 void BM_LabelsUnchanged(benchmark::State& state)
 {
-    runLabels(state, false);
+    runLabels(state, Text::Unchanged);
 }
 
 BENCHMARK(BM_LabelsGivenNewText)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsGivenUnseenText)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelsUnchanged)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -121,5 +133,6 @@ int main(int argc, char** argv)
     // A cost ratio: 2x means a frame with new text takes twice as long as drawing alone.
     fennec_bench::RatioReporter reporter("frame_ms");
     reporter.ratioTo("BM_LabelsGivenNewText", "BM_LabelsUnchanged");
+    reporter.ratioTo("BM_LabelsGivenUnseenText", "BM_LabelsUnchanged");
     return fennec_bench::runWithRatios(argc, argv, reporter);
 }

@@ -15,7 +15,9 @@
 #   -c  the cores both engines are pinned to, as taskset takes them (default 0-3);
 #       LP_NUM_THREADS follows their number unless it is set
 #   WORKLOAD  any of: bunnymark-10k-2 bunnymark-10k-32 bunnymark-100k-2 bunnymark-100k-32
-#             particles-10k particles-50k labels-1000 tilemap-200 (default: all of them)
+#             particles-10k particles-50k labels-1000 labels-unseen-1000 tilemap-200
+#             (default: all of them). labels-1000 gives each label a number another label
+#             showed the frame before; labels-unseen-1000 numbers no label showed for 13 frames.
 #
 # Headless, the player draws with --headless (EGL surfaceless) and LÖVE through SDL's
 # offscreen video driver (an EGL pbuffer, no display server); in a window both run under
@@ -42,7 +44,7 @@ while getopts "p:m:n:s:c:h" option; do
     esac
 done
 shift $((OPTIND - 1))
-all="bunnymark-10k-2 bunnymark-10k-32 bunnymark-100k-2 bunnymark-100k-32 particles-10k particles-50k labels-1000 tilemap-200"
+all="bunnymark-10k-2 bunnymark-10k-32 bunnymark-100k-2 bunnymark-100k-32 particles-10k particles-50k labels-1000 labels-unseen-1000 tilemap-200"
 workloads=("$@")
 [ ${#workloads[@]} -gt 0 ] || read -r -a workloads <<< "$all"
 for w in "${workloads[@]}"; do
@@ -72,7 +74,7 @@ warmup=60
 # Lays out workload $1's game and peer folders in $work/$1 and sets `game_args`
 # (workload.txt lines) and `peer_args` (the peer's arguments after its folder).
 prepare() {
-    local name="$1" kind count size dir="$work/$1"
+    local name="$1" kind count size step dir="$work/$1"
     kind="${name%%-*}"
     rm -rf "$dir"
     mkdir -p "$dir"
@@ -98,11 +100,17 @@ prepare() {
             printf "warmup %s\nseconds %s\n" "$warmup" "$seconds" > "$dir/game/workload.txt"
             peer_args=("$warmup" "$seconds")
             if [ "$kind" != tilemap ]; then
-                count="${name#*-}"
+                count="${name##*-}"
                 count="${count%k}"
-                [ "$count" = "${name#*-}" ] || count="${count}000"
+                [ "$count" = "${name##*-}" ] || count="${count}000"
                 printf "count %s\n" "$count" >> "$dir/game/workload.txt"
                 peer_args=("$count" "${peer_args[@]}")
+            fi
+            if [ "$kind" = labels ]; then
+                step=1
+                [ "$name" = "labels-unseen-${name##*-}" ] && step=13
+                printf "step %s\n" "$step" >> "$dir/game/workload.txt"
+                peer_args+=("$step")
             fi
             ;;
     esac

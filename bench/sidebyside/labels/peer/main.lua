@@ -1,12 +1,14 @@
 -- The labels workload in the peer engine: COUNT texts in its default font (Vera Sans, 12
--- pixels) in the grid of labels/game/scripts/main.lua, each with new text every frame, drawn
--- with love.graphics.print. `love peer COUNT WARMUP SECONDS`: after WARMUP frames it times at
--- least SECONDS of frames and prints "fps <value>".
+-- pixels) in the grid of labels/game/scripts/main.lua, each with new text every frame (the
+-- game's numbers: (frame * 7 + i * STEP) % 100000), drawn with love.graphics.print.
+-- `love peer COUNT WARMUP SECONDS [STEP]`: after WARMUP frames it times at least SECONDS of
+-- frames and prints "fps <value>".
 function love.run()
     local args = love.arg.parseGameArguments(arg)
     local count = tonumber(args[1]) or 1000
     local warmup = tonumber(args[2]) or 60
     local seconds = tonumber(args[3]) or 4
+    local step = tonumber(args[4]) or 1
 
     love.graphics.setFont(love.graphics.newFont(12))
     local columns = 20
@@ -27,7 +29,7 @@ function love.run()
         end
         love.graphics.clear(0, 0, 0)
         for i = 1, count do
-            love.graphics.print(tostring((frame + 1) * 7 + i), xs[i], ys[i])
+            love.graphics.print(tostring(((frame + 1) * 7 + i * step) % 100000), xs[i], ys[i])
         end
         love.graphics.present()
         frame = frame + 1
