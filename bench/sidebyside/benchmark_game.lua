@@ -20,10 +20,24 @@ function M.readSettings(fileName, settings)
     return settings
 end
 
+-- Returns when every frame handed to GL so far is drawn: a pixel cleared off-screen and read
+-- back waits for all the drawing before it, as a glFinish would.
+local finishTarget
+local function finishFrames()
+    if not finishTarget then
+        finishTarget = CCRenderTexture:create(1, 1)
+        finishTarget:retain()
+    end
+    finishTarget:beginWithClear(0, 0, 0, 0)
+    finishTarget:endToLua()
+    finishTarget:newCCImage(false)
+end
+
 -- A function to call once a frame: after `warmup` frames it times at least `seconds` of
 -- frames (and 10 at the least), prints "fps <value>" and ends the game. The peers time the
--- same way (peer_timer.lua). The player's present waits for the frame before it, so at most
--- one frame is still being drawn when the clock is read (the peers read a frame back for it).
+-- same way (peer_timer.lua). The clock is read once the frames before are drawn, at the start
+-- and at the end (the peers read a frame back for it; the player's present alone waits only
+-- for the frame before the one presented).
 function M.frameTimer(warmup, seconds)
     local clock = cc_timeval:new()
     local function now()
@@ -34,14 +48,14 @@ function M.frameTimer(warmup, seconds)
     return function()
         frame = frame + 1
         if frame == warmup then
+            finishFrames()
             started = now()
-        elseif started then
+        elseif started and now() - started >= seconds and frame - warmup >= 10 then
+            finishFrames()
             local elapsed = now() - started
-            if elapsed >= seconds and frame - warmup >= 10 then
-                print(string.format("fps %.2f", (frame - warmup) / elapsed))
-                started = nil
-                CCDirector:sharedDirector():endToLua()
-            end
+            print(string.format("fps %.2f", (frame - warmup) / elapsed))
+            started = nil
+            CCDirector:sharedDirector():endToLua()
         end
     end
 end
