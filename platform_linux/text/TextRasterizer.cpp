@@ -2,7 +2,8 @@
 // the chosen face lacks go to a font that has them), shape the runs, wrap them into the box,
 // size the bitmap the way the engine expects, then draw fill, stroke, colour glyphs (emoji)
 // and shadow into premultiplied RGBA. Labels change their text every frame: the faces at
-// their sizes, the drawn glyphs and every working buffer are kept from one text to the next.
+// their sizes, the drawn glyphs and every working buffer are kept from one text to the next,
+// and a line of plain text (digits, say) is placed from its characters' kept advances.
 #include "platform_linux/text/TextRasterizer.h"
 
 #include "platform_linux/text/EmojiPresentation.h"
@@ -10,9 +11,12 @@
 
 #include FT_GLYPH_H
 #include FT_STROKER_H
+#include <hb-aat.h>
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -1594,7 +1598,8 @@ namespace {
 // draw(faces, frame, style, work, chosen face), whose answer it returns. False without drawing when
 // no font can be found or the bitmap would exceed the limits: `refused` then holds the size it
 // would need (see TextBitmap). Before the layout, lookUp(chosen face, style, length) may answer
-// for text laid out before: true when it has.
+// for the text without it (text laid out before, or text simple enough to place at once): it
+// returns the answer then, and nothing otherwise.
 template <class LookUp, class Draw>
 bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refused)[2], LookUp&& lookUp, Draw&& draw)
 {
@@ -1621,8 +1626,8 @@ bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refus
     if (chosen == nullptr) {
         return false;
     }
-    if (lookUp(*chosen, style, length)) {
-        return true;
+    if (const std::optional<bool> answer = lookUp(*chosen, style, length)) {
+        return *answer;
     }
     FaceSet faces(fonts, chosen, work.faces);
     layoutText(faces, utf8, length, style, work);
@@ -1640,7 +1645,7 @@ bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refus
 bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap& out)
 {
     uint64_t refused[2];
-    auto noLookUp = [](const SizedFace&, const TextStyle&, size_t) { return false; };
+    auto noLookUp = [](const SizedFace&, const TextStyle&, size_t) { return std::optional<bool>(); };
     const bool drawn = laidOut(utf8, requestedStyle, refused, noLookUp, [&](const FaceSet& faces, const Frame& frame,
                                                                   const TextStyle& style, Scratch& work,
                                                                   const SizedFace* chosen) {
@@ -1805,11 +1810,398 @@ bool allInChosenFace(const FaceSet& faces, const Layout& layout)
     return true;
 }
 
+// Whether plain text is placed from kept advances, and how many texts were; under the font
+// library's lock.
+bool g_bPlainTextPlacement = true;
+uint64_t g_nPlainTextsPlaced = 0;
+
+// Text of characters whose glyphs take part in no substitution or positioning rule that
+// HarfBuzz applies to the text's script in the face: HarfBuzz shapes it as each glyph shaped
+// alone, one after another, so it is shaped from advances kept per character without being
+// itemized or shaped. A score or a clock is such text in most fonts (in DejaVu Sans, digits
+// and punctuation outside Latin words are; Latin letters take part in kerning). Every match
+// of a rule starts at a glyph the rule covers, so text of glyphs that no rule covers matches
+// none. Covers the characters below U+0250 (ASCII, Latin-1, the Latin extensions), for the
+// fonts that have none of what makes shaping depend on more than the glyphs' own rules (font
+// variations, Apple's layout tables, kerning outside the positioning table). What the rules
+// touch is kept per face and script, the characters per sized face and script, each found on
+// first use. Used with the font library's lock held.
+class PlainTextShaper
+{
+public:
+    static constexpr uint32_t kChars = 0x250;
+
+    PlainTextShaper() = default;
+    PlainTextShaper(const PlainTextShaper&) = delete;
+    PlainTextShaper& operator=(const PlainTextShaper&) = delete;
+    ~PlainTextShaper()
+    {
+        for (Rules& rules : m_rules) {
+            hb_set_destroy(rules.ruled);
+        }
+    }
+
+    // Appends the glyphs of `text` (valid UTF-8 of `length` bytes) to `glyphs` and the sum of
+    // their advances to `width`; false (with `glyphs` as it may be) when a character is not
+    // plain in the face.
+    bool shape(FontLibrary& fonts, SizedFace& face, const char* text, size_t length, Scratch& work,
+               std::vector<ShapedGlyph>& glyphs, FT_Pos& width)
+    {
+        if (face.colourBitmap || length == 0) {
+            return false;
+        }
+        // HarfBuzz shapes with the script of the first character that has one; itemizing
+        // splits text where the script changes.
+        hb_script_t script = HB_SCRIPT_INVALID;
+        for (size_t i = 0; i < length;) {
+            const uint32_t cp = plainCodepoint(text, length, i);
+            if (cp >= kChars) {
+                return false;
+            }
+            const hb_script_t of = scriptOf(cp);
+            if (!isNeutralScript(of)) {
+                if (script != HB_SCRIPT_INVALID && of != script) {
+                    return false;
+                }
+                script = of;
+            }
+        }
+        Table* table = tableFor(face, script);
+        if (table == nullptr) {
+            return false;
+        }
+        for (size_t i = 0; i < length;) {
+            const size_t at = i;
+            const uint32_t cp = plainCodepoint(text, length, i);
+            Glyph& g = table->chars[cp];
+            if (g.glyph == kUnknown) {
+                g = lookUpChar(fonts, face, script, cp, work);
+            }
+            if (g.glyph == kNotPlain) {
+                return false;
+            }
+            glyphs.push_back(ShapedGlyph{g.glyph, unsigned(at), g.xAdvance, g.xOffset, g.yOffset});
+            width += g.xAdvance;
+        }
+        return true;
+    }
+
+private:
+    static constexpr uint32_t kNotPlain = 0;
+    static constexpr uint32_t kUnknown = UINT32_MAX;
+    static constexpr size_t kTables = 16;
+    static constexpr size_t kMaxRules = 16;
+
+    struct Glyph {
+        uint32_t glyph;
+        int32_t xAdvance;
+        int32_t xOffset;
+        int32_t yOffset;
+    };
+
+    struct Table {
+        uint64_t face;  // the sized face's serial; 0 for a table in no use yet
+        hb_script_t script;
+        uint64_t lastUse;
+        Glyph chars[kChars];
+    };
+
+    // The glyphs the face's shaping plan for a script touches.
+    struct Rules {
+        FT_Face face = nullptr;
+        hb_script_t script = HB_SCRIPT_INVALID;
+        uint64_t lastUse = 0;
+        hb_set_t* ruled = nullptr;  // null: the face shapes by more than its glyphs' rules
+    };
+
+    // The code point at `i` when it takes one or two bytes, else kChars; moves `i` past it.
+    static uint32_t plainCodepoint(const char* text, size_t length, size_t& i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            return c;
+        }
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < length) {
+            const uint32_t cp = (uint32_t(c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+            i += 2;
+            return cp;
+        }
+        i = length;
+        return kChars;
+    }
+
+    static hb_script_t scriptOf(uint32_t cp)
+    {
+        static const std::array<hb_script_t, kChars> scripts = [] {
+            std::array<hb_script_t, kChars> made{};
+            hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+            for (uint32_t c = 0; c < kChars; ++c) {
+                made[c] = hb_unicode_script(unicode, c);
+            }
+            return made;
+        }();
+        return scripts[cp];
+    }
+
+    static hb_segment_properties_t propertiesFor(hb_script_t script)
+    {
+        // As HarfBuzz guesses them for text in the script.
+        hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+        props.script = script;
+        props.direction = hb_script_get_horizontal_direction(script);
+        if (props.direction == HB_DIRECTION_INVALID) {
+            props.direction = HB_DIRECTION_LTR;
+        }
+        props.language = hb_language_get_default();
+        return props;
+    }
+
+    // Characters that shape on their own: no control, format character (HarfBuzz hides the
+    // default ignorables), mark or line break, nothing unassigned.
+    static bool plainCategory(uint32_t cp)
+    {
+        switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
+        case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
+        case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        case HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED:
+        case HB_UNICODE_GENERAL_CATEGORY_PRIVATE_USE:
+        case HB_UNICODE_GENERAL_CATEGORY_SURROGATE:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
+        case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR:
+            return false;
+        default:
+            return true;
+        }
+    }
+
+    static bool hasTable(hb_face_t* face, const char* tag)
+    {
+        hb_blob_t* blob = hb_face_reference_table(face, hb_tag_from_string(tag, 4));
+        const bool has = hb_blob_get_length(blob) != 0;
+        hb_blob_destroy(blob);
+        return has;
+    }
+
+    static bool hasFeature(hb_face_t* face, hb_tag_t table, hb_tag_t feature)
+    {
+        hb_tag_t tags[64];
+        for (unsigned start = 0;;) {
+            unsigned count = 64;
+            const unsigned total = hb_ot_layout_table_get_feature_tags(face, table, start, &count, tags);
+            if (std::find(tags, tags + count, feature) != tags + count) {
+                return true;
+            }
+            start += count;
+            if (count == 0 || start >= total) {
+                return false;
+            }
+        }
+    }
+
+    // Whether HarfBuzz shapes the face by its glyphs' own rules alone: no font variations, no
+    // Apple layout tables, and kerning only from the positioning table (a face with a kerning
+    // table whose positioning table has no kerning is kerned from the former).
+    static bool shapesByRulesAlone(hb_face_t* face)
+    {
+        if (hb_ot_var_has_data(face) || hb_aat_layout_has_substitution(face) ||
+            hb_aat_layout_has_positioning(face) || hb_aat_layout_has_tracking(face)) {
+            return false;
+        }
+        return !hasTable(face, "kern") || hasFeature(face, HB_OT_TAG_GPOS, HB_TAG('k', 'e', 'r', 'n'));
+    }
+
+    // Every glyph a substitution or positioning rule of the face's plan for the script may
+    // read, change or make; null when the face shapes by more than these rules.
+    static hb_set_t* ruledGlyphs(hb_face_t* face, hb_script_t script)
+    {
+        const hb_segment_properties_t props = propertiesFor(script);
+        // Text placed from the left, glyph after glyph.
+        if (props.direction != HB_DIRECTION_LTR || !shapesByRulesAlone(face)) {
+            return nullptr;
+        }
+        hb_shape_plan_t* plan = hb_shape_plan_create_cached(face, &props, nullptr, 0, nullptr);
+        hb_set_t* lookups = hb_set_create();
+        hb_set_t* ruled = hb_set_create();
+        for (const hb_tag_t layoutTable : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+            hb_set_clear(lookups);
+            hb_ot_shape_plan_collect_lookups(plan, layoutTable, lookups);
+            for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
+                hb_ot_layout_lookup_collect_glyphs(face, layoutTable, lookup, ruled, ruled, ruled, ruled);
+            }
+        }
+        const bool complete = hb_set_allocation_successful(lookups) && hb_set_allocation_successful(ruled);
+        hb_set_destroy(lookups);
+        hb_shape_plan_destroy(plan);
+        if (!complete) {
+            hb_set_destroy(ruled);
+            return nullptr;
+        }
+        return ruled;
+    }
+
+    const Rules& rulesFor(SizedFace& face, hb_script_t script)
+    {
+        ++m_nUse;
+        for (Rules& rules : m_rules) {
+            if (rules.face == face.face && rules.script == script) {
+                rules.lastUse = m_nUse;
+                return rules;
+            }
+        }
+        if (m_rules.size() >= kMaxRules) {
+            auto oldest = std::min_element(m_rules.begin(), m_rules.end(),
+                                           [](const Rules& a, const Rules& b) { return a.lastUse < b.lastUse; });
+            hb_set_destroy(oldest->ruled);
+            m_rules.erase(oldest);
+        }
+        m_rules.push_back(Rules{face.face, script, m_nUse, ruledGlyphs(hb_font_get_face(face.font), script)});
+        return m_rules.back();
+    }
+
+    // The table of the sized face and script, made over the least recently used one when
+    // there is none; null without memory for tables.
+    Table* tableFor(const SizedFace& face, hb_script_t script)
+    {
+        if (m_tables == nullptr) {
+            m_tables.reset(new (std::nothrow) Table[kTables]());
+            if (m_tables == nullptr) {
+                return nullptr;
+            }
+        }
+        ++m_nUse;
+        Table* oldest = &m_tables[0];
+        for (size_t i = 0; i < kTables; ++i) {
+            Table& table = m_tables[i];
+            if (table.face == face.serial && table.script == script) {
+                table.lastUse = m_nUse;
+                return &table;
+            }
+            if (table.lastUse < oldest->lastUse) {
+                oldest = &table;
+            }
+        }
+        oldest->face = face.serial;
+        oldest->script = script;
+        oldest->lastUse = m_nUse;
+        std::fill(std::begin(oldest->chars), std::end(oldest->chars), Glyph{kUnknown, 0, 0, 0});
+        return oldest;
+    }
+
+    // The character shaped alone as text in the script, when it is plain.
+    Glyph lookUpChar(FontLibrary& fonts, SizedFace& face, hb_script_t script, uint32_t cp, Scratch& work)
+    {
+        const Glyph notPlain{kNotPlain, 0, 0, 0};
+        const hb_set_t* ruled = rulesFor(face, script).ruled;
+        const FT_UInt glyph = FT_Get_Char_Index(face.face, cp);
+        hb_face_t* hbFace = hb_font_get_face(face.font);
+        if (ruled == nullptr || glyph == 0 || !plainCategory(cp) || hb_set_has(ruled, glyph) ||
+            hb_ot_layout_get_glyph_class(hbFace, glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK) {
+            return notPlain;
+        }
+        char utf8[2];
+        const size_t bytes = cp < 0x80 ? 1 : 2;
+        if (bytes == 1) {
+            utf8[0] = char(cp);
+        } else {
+            utf8[0] = char(0xC0 | (cp >> 6));
+            utf8[1] = char(0x80 | (cp & 0x3F));
+        }
+        // Itemized alone, the character stays in the face (itemizing may give a character
+        // another face although this one has it).
+        FaceSet faces(fonts, &face, work.faces);
+        std::vector<Run>& runs = work.layout.runs;
+        runs.clear();
+        itemize(utf8, 0, bytes, faces, runs);
+        if (runs.size() != 1 || runs[0].face != 0) {
+            return notPlain;
+        }
+        const hb_segment_properties_t props = propertiesFor(script);
+        hb_buffer_clear_contents(work.buffer);
+        hb_buffer_add_utf8(work.buffer, utf8, int(bytes), 0, int(bytes));
+        hb_buffer_set_segment_properties(work.buffer, &props);
+        hb_shape(face.font, work.buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(work.buffer, &count);
+        const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(work.buffer, &count);
+        // Advances that never go back keep every stretch of a text within the text's width.
+        if (count != 1 || info[0].codepoint != glyph || position[0].x_advance < 0) {
+            return notPlain;
+        }
+        return Glyph{glyph, position[0].x_advance, position[0].x_offset, position[0].y_offset};
+    }
+
+    std::unique_ptr<Table[]> m_tables;
+    std::vector<Rules> m_rules;
+    uint64_t m_nUse = 0;
+};
+
+// Places text that PlainTextShaper shapes, where its layout is one line that holds the whole
+// text: no line break, no space at either end (lines leave them out) and no wider than the
+// box. The same placement as the whole layout gives, or nothing where it does not apply.
+template <class PlaceGlyph>
+std::optional<bool> placePlainText(const char* utf8, size_t length, SizedFace& chosen, const TextStyle& style,
+                                   GlyphLayout& out, PlaceGlyph&& placeGlyph)
+{
+    static PlainTextShaper shaper;
+    if (!g_bPlainTextPlacement || length == 0 || utf8[0] == ' ' || utf8[length - 1] == ' ') {
+        return std::nullopt;
+    }
+    Scratch& work = scratch();
+    Layout& layout = work.layout;
+    layout.clear();
+    FT_Pos width = 0;
+    if (!shaper.shape(FontLibrary::shared(), chosen, utf8, length, work, layout.glyphs, width)) {
+        return std::nullopt;
+    }
+    if (style.boxWidth > 0 && width > FT_Pos(style.boxWidth) * 64) {
+        return std::nullopt;
+    }
+    FaceSet faces(FontLibrary::shared(), &chosen, work.faces);
+    setLineMetrics(faces, layout);
+    layout.textWidth = pixelsUp(width);
+    layout.textHeight = layout.lineHeight;
+    const Frame frame = frameFor(layout, style);
+    if (!acceptableSize(frame.width, frame.height, sideLimit(style)) || layout.textHeight > int(sideLimit(style))) {
+        return std::nullopt;
+    }
+    const unsigned horizontal = style.alignment & 0xF;
+    const FT_Pos room = FT_Pos(frame.drawWidth) * 64 - width;
+    FT_Pos pen = FT_Pos(frame.drawLeft) * 64 + (horizontal == 2 ? room : horizontal == 3 ? room / 2 : 0);
+    const int baseline = int(frame.drawTop) + layout.ascender;
+    for (const ShapedGlyph& glyph : layout.glyphs) {
+        if (!placeGlyph(chosen, glyph.glyph, pen + glyph.xOffset, glyph.yOffset, baseline)) {
+            out.glyphs.clear();
+            return false;
+        }
+        pen += glyph.xAdvance;
+    }
+    out.width = uint32_t(frame.width);
+    out.height = uint32_t(frame.height);
+    ++g_nPlainTextsPlaced;
+    return true;
+}
+
 std::atomic<uint64_t> g_nextStoreSerial{1};
 
 } // namespace
 
 GlyphStore::GlyphStore() : m_nSerial(g_nextStoreSerial++) {}
+
+void setPlainTextPlacement(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(FontLibrary::shared().mutex());
+    g_bPlainTextPlacement = enabled;
+}
+
+uint64_t plainTextsPlaced()
+{
+    std::lock_guard<std::mutex> lock(FontLibrary::shared().mutex());
+    return g_nPlainTextsPlaced;
+}
 
 bool placeGlyphs(const char* utf8, const TextStyle& requestedStyle, GlyphStore& store, GlyphLayout& out)
 {
@@ -1818,49 +2210,56 @@ bool placeGlyphs(const char* utf8, const TextStyle& requestedStyle, GlyphStore& 
     if (requestedStyle.stroke || requestedStyle.shadow) {
         return false;
     }
+    // Places a glyph of the face whose origin is at (penX in 26.6, baseline in whole pixels),
+    // moved up by offsetY (26.6), keeping its picture in the store first when the store has
+    // none; false when the text needs the bitmap.
+    auto placeGlyph = [&](const SizedFace& face, unsigned glyph, FT_Pos penX, FT_Pos offsetY, int baseline) {
+        if (face.colourBitmap) {
+            return false;
+        }
+        const GlyphName name{face.serial, glyph, penX & 63, offsetY};
+        const StoredGlyph* stored = store.find(name);
+        if (stored == nullptr) {
+            const GlyphImage* image = outlineImage(scratch(), face, glyph, penX, offsetY);
+            // A glyph the font can't draw draws nothing, as in the bitmap.
+            if (image == nullptr) {
+                return true;
+            }
+            stored = store.keep(name, image->pixels.get(), ptrdiff_t(image->width), image->left, image->top,
+                                image->width, image->rows);
+            if (stored == nullptr) {
+                return false;
+            }
+        }
+        if (stored->width != 0 && stored->rows != 0) {
+            out.glyphs.push_back(PlacedGlyph{stored, int(penX >> 6) + stored->left, baseline - stored->top});
+        }
+        return true;
+    };
     static PlacementCache placements;
     PlacementCache::Key key{};
     size_t laidLength = 0;  // the text's bytes as laid out: none when it is not UTF-8
     uint64_t refused[2];
-    auto lookUp = [&](const SizedFace& chosen, const TextStyle& style, size_t length) {
+    auto lookUp = [&](SizedFace& chosen, const TextStyle& style, size_t length) -> std::optional<bool> {
         if (chosen.colourBitmap) {
-            return false;
+            return std::nullopt;
+        }
+        if (const std::optional<bool> placed = placePlainText(utf8, length, chosen, style, out, placeGlyph)) {
+            return placed;
         }
         key = PlacementCache::keyFor(store, chosen, style);
         laidLength = length;
-        return placements.find(key, utf8, length, out);
+        if (placements.find(key, utf8, length, out)) {
+            return true;
+        }
+        return std::nullopt;
     };
     return laidOut(utf8, requestedStyle, refused, lookUp, [&](const FaceSet& faces, const Frame& frame,
                                                               const TextStyle& style, Scratch& work, const SizedFace*) {
         bool placed = true;
         walkGlyphs(faces, utf8, frame, style, work,
                    [&](const SizedFace& face, unsigned glyph, FT_Pos penX, FT_Pos offsetY, int baseline) {
-                       if (!placed) {
-                           return;
-                       }
-                       if (face.colourBitmap) {
-                           placed = false;
-                           return;
-                       }
-                       const GlyphName name{face.serial, glyph, penX & 63, offsetY};
-                       const StoredGlyph* stored = store.find(name);
-                       if (stored == nullptr) {
-                           const GlyphImage* image = outlineImage(work, face, glyph, penX, offsetY);
-                           // A glyph the font can't draw draws nothing, as in the bitmap.
-                           if (image == nullptr) {
-                               return;
-                           }
-                           stored = store.keep(name, image->pixels.get(), ptrdiff_t(image->width), image->left,
-                                               image->top, image->width, image->rows);
-                           if (stored == nullptr) {
-                               placed = false;
-                               return;
-                           }
-                       }
-                       if (stored->width != 0 && stored->rows != 0) {
-                           out.glyphs.push_back(
-                               PlacedGlyph{stored, int(penX >> 6) + stored->left, baseline - stored->top});
-                       }
+                       placed = placed && placeGlyph(face, glyph, penX, offsetY, baseline);
                    });
         if (!placed) {
             out.glyphs.clear();

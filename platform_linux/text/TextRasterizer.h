@@ -146,6 +146,14 @@ struct GlyphLayout {
 // doesn't keep, no font, or a bitmap beyond the limits (rasterizeText then says which).
 bool placeGlyphs(const char* utf8, const TextStyle& style, GlyphStore& store, GlyphLayout& out);
 
+// One line of text whose glyphs take part in none of its font's substitution or positioning
+// rules (digits and punctuation in most fonts: a score, a clock) is placed from its
+// characters' advances, kept per sized face, without being itemized, shaped or wrapped: the
+// same placement as shaping gives. On unless switched off (tests compare both ways); the
+// count is of the texts placed that way.
+void setPlainTextPlacement(bool enabled);
+uint64_t plainTextsPlaced();
+
 // The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(const std::string& text);
 

@@ -2,7 +2,8 @@
 // the label has, sizes under content scale 2, shadow and stroke padding, text too large for a
 // texture, headless pictures (ink inside the label's box, emoji in their own colours), the
 // textures labels share: one draw for many, new text that leaves nothing behind, crops; and
-// text drawn glyph by glyph, which must show what the text's bitmap shows.
+// text drawn glyph by glyph, which must show what the text's bitmap shows, plain text placed
+// without shaping exactly what shaped text shows.
 #include "label_nodes/CCLabelTTF.h"
 
 #include "CCDirector.h"
@@ -35,6 +36,7 @@ protected:
     void TearDown() override
     {
         CCLabelGlyphs::setEnabled(true);
+        platform_text::setPlainTextPlacement(true);
         fennec_test::SpriteFixture::TearDown();
     }
 
@@ -613,6 +615,77 @@ TEST_F(CCLabelTTFTest, GlyphByGlyphShowsWhatTheTextsBitmapShows)
         }
         EXPECT_LE(differing, row.filtered ? ink / 100 : 0) << row.name;
         EXPECT_GT(ink, 400) << row.name;
+    }
+}
+
+// Plain text (one line whose glyphs take part in none of the font's rules: digits, a clock, a
+// score) is placed from its characters' kept advances: it draws exactly what the same text
+// shaped draws, in each face, size, alignment and box. Text that is not plain in the face
+// (kerned letters, punctuation a face kerns), or that is not one line holding all of it
+// (spaces at an end, a box too narrow, a line break), is shaped as before.
+TEST_F(CCLabelTTFTest, PlainTextDrawsExactlyAsShapedText)
+{
+    struct Row {
+        const char* font;
+        float size;
+        CCSize box;
+        CCTextAlignment horizontal;
+        CCVerticalTextAlignment vertical;
+        uint64_t plain;  // labels of the row whose text is placed plain
+    } rows[] = {
+        {"DejaVu Sans", 12, CCSizeZero, kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop, 10},
+        {"DejaVu Sans", 17, CCSizeMake(70, 30), kCCTextAlignmentRight, kCCVerticalTextAlignmentCenter, 5},
+        {"DejaVu Sans Mono", 15, CCSizeMake(90, 0), kCCTextAlignmentLeft, kCCVerticalTextAlignmentBottom, 9},
+        {"DejaVu Serif", 23, CCSizeZero, kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop, 7},
+    };
+    const std::vector<std::string> texts = {"0",
+                                            "12345",
+                                            "3:59.07",
+                                            "-1,024%",
+                                            "(7/8) +9",
+                                            "#42 @ $3",
+                                            "1 2  3",
+                                            " 12",
+                                            "12 ",
+                                            "99999 88888",
+                                            "AVAT",
+                                            "To 77",
+                                            "Wave fjord",
+                                            "\xC2\xA3" "5 \xC3\x97" "3 \xC2\xBD\xC2\xB0",
+                                            "\xC5\xA6\xC4\x99\xC5\xA1\xC5\xA5",
+                                            "7.5",
+                                            "12\n34",
+                                            "\xE2\x82\xAC" "1"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.font) + " at " + std::to_string(int(row.size)));
+        Picture pictures[2];
+        for (bool plain : {true, false}) {
+            platform_text::setPlainTextPlacement(plain);
+            const uint64_t placedBefore = platform_text::plainTextsPlaced();
+            std::vector<CCLabelTTF*> labels;
+            for (size_t i = 0; i < texts.size(); ++i) {
+                CCLabelTTF* label = CCLabelTTF::create(texts[i].c_str(), row.font, row.size, row.box,
+                                                       row.horizontal, row.vertical);
+                label->setAnchorPoint(CCPointZero);
+                label->setPosition(ccp(float(i % 3) * 170, float(i / 3) * 42));
+                labels.push_back(label);
+            }
+            pictures[plain ? 0 : 1] = drawAll(labels, 512);
+            const uint64_t placed = platform_text::plainTextsPlaced() - placedBefore;
+            if (plain) {
+                EXPECT_EQ(placed, row.plain);
+            } else {
+                EXPECT_EQ(placed, 0u);
+            }
+        }
+        platform_text::setPlainTextPlacement(true);
+        EXPECT_EQ(pictures[0].draws, 1u);
+        EXPECT_TRUE(pictures[0].pixels == pictures[1].pixels);
+        int ink = 0;
+        for (size_t i = 3; i < pictures[1].pixels.size(); i += 4) {
+            ink += pictures[1].pixels[i] != 0;
+        }
+        EXPECT_GT(ink, 1000);
     }
 }
 
