@@ -1279,6 +1279,15 @@ private:
     ColourLayer& m_colour;
 };
 
+// Where the pen starts a line of the given width (26.6), aligned in the drawing rectangle.
+FT_Pos lineStart(const Frame& frame, const TextStyle& style, FT_Pos lineWidth)
+{
+    const unsigned horizontal = style.alignment & 0xF;
+    const FT_Pos room = FT_Pos(frame.drawWidth) * 64 - lineWidth;
+    const FT_Pos left = FT_Pos(frame.drawLeft) * 64;
+    return horizontal == 2 ? left + room : horizontal == 3 ? left + room / 2 : left;
+}
+
 // Calls paint(face, glyph, penX, offsetY, baseline) for each glyph of the laid-out lines, in
 // drawing order, with the pen where the glyph's origin goes.
 template <class Paint>
@@ -1286,7 +1295,6 @@ void walkGlyphs(const FaceSet& faces, const char* text, const Frame& frame, cons
                 Paint&& paint)
 {
     const Layout& layout = work.layout;
-    const unsigned horizontal = style.alignment & 0xF;
     int top = int(frame.drawTop);
     for (const Line& line : layout.lines) {
         const int baseline = top + layout.ascender;
@@ -1294,13 +1302,7 @@ void walkGlyphs(const FaceSet& faces, const char* text, const Frame& frame, cons
         if (line.end <= line.start) {
             continue;
         }
-        const FT_Pos room = FT_Pos(frame.drawWidth) * 64 - line.width;
-        FT_Pos pen = FT_Pos(frame.drawLeft) * 64;
-        if (horizontal == 2) {
-            pen += room;
-        } else if (horizontal == 3) {
-            pen += room / 2;
-        }
+        FT_Pos pen = lineStart(frame, style, line.width);
         const size_t from = line.paragraph + line.start;
         const size_t to = line.paragraph + line.end;
         auto run = std::upper_bound(layout.runs.begin(), layout.runs.end(), from,
@@ -2168,9 +2170,7 @@ std::optional<bool> placePlainText(const char* utf8, size_t length, SizedFace& c
     if (!acceptableSize(frame.width, frame.height, sideLimit(style)) || layout.textHeight > int(sideLimit(style))) {
         return std::nullopt;
     }
-    const unsigned horizontal = style.alignment & 0xF;
-    const FT_Pos room = FT_Pos(frame.drawWidth) * 64 - width;
-    FT_Pos pen = FT_Pos(frame.drawLeft) * 64 + (horizontal == 2 ? room : horizontal == 3 ? room / 2 : 0);
+    FT_Pos pen = lineStart(frame, style, width);
     const int baseline = int(frame.drawTop) + layout.ascender;
     for (const ShapedGlyph& glyph : layout.glyphs) {
         if (!placeGlyph(chosen, glyph.glyph, pen + glyph.xOffset, glyph.yOffset, baseline)) {
