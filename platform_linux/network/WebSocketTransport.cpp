@@ -601,13 +601,15 @@ void WebSocketTransport::end()
         return;
     const bool wasOpen = m_phase == kOpen;
     m_phase = kEnded;
-    m_stream.reset();
+    // The observer logs the end before the hang-up, so whoever sees the connection go (the
+    // server, a test) finds the line already written.
     if (wasOpen)
         m_observer->onTransportClosed(m_closeReceived, m_endReason.empty()
                                                            ? "the server closed the connection without a Close"
                                                            : m_endReason);
     else
         m_observer->onTransportFailed(m_endReason.empty() ? "the connection ended" : m_endReason);
+    m_stream.reset();
 }
 
 void WebSocketTransport::randomBytes(unsigned char* out, size_t count)
