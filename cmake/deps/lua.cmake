@@ -5,6 +5,16 @@
 if(NOT TARGET PkgConfig::LUAJIT)
   pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 endif()
+# LuaJIT from its static archive: a bound call asks the Lua C API for its arguments several
+# times, and from the shared library each of those calls goes through an indirect jump of the
+# procedure linkage table. The programs export the C API (lua-api.dynamic-list), as the
+# shared library did, so a C module a script requires still finds it.
+find_library(LUAJIT_STATIC_LIBRARY libluajit-5.1.a HINTS ${LUAJIT_LIBRARY_DIRS} REQUIRED)
+add_library(fennec_luajit INTERFACE)
+target_include_directories(fennec_luajit INTERFACE ${LUAJIT_INCLUDE_DIRS})
+target_link_libraries(fennec_luajit INTERFACE ${LUAJIT_STATIC_LIBRARY} m ${CMAKE_DL_LIBS})
+target_link_options(fennec_luajit INTERFACE
+  LINKER:--dynamic-list=${CMAKE_CURRENT_LIST_DIR}/lua-api.dynamic-list)
 find_program(TOLUA_PP_EXECUTABLE tolua++5.1 REQUIRED)
 find_file(TOLUA_PP_LIBRARY libtolua++5.1.a PATHS /usr/lib /usr/lib/x86_64-linux-gnu NO_DEFAULT_PATH REQUIRED)
 # The post-processing of the generated bindings is a Lua script run by Debian's luajit.
@@ -42,7 +52,7 @@ endforeach()
 set_source_files_properties(${FENNEC_LUA_GENERATED_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
 
 target_sources(fennec PRIVATE ${FENNEC_LUA_SOURCES} ${FENNEC_LUA_GENERATED_SOURCES})
-target_link_libraries(fennec PUBLIC ${TOLUA_PP_LIBRARY} PkgConfig::LUAJIT)
+target_link_libraries(fennec PUBLIC ${TOLUA_PP_LIBRARY} fennec_luajit)
 
 # The classes scripts cannot reach yet, one per line; the generator refuses to bind a listed one.
 file(STRINGS ${FENNEC_LUA_UNBOUND_LIST} FENNEC_LUA_UNBOUND_CLASSES)

@@ -30,6 +30,14 @@ TEST_F(CCLuaStackTest, PrintStampsTheLineAndSeparatesValuesWithTwoSpaces)
     EXPECT_EQ(log.size() - values.size() - dot - 1, 4u) << log;
 }
 
+TEST_F(CCLuaStackTest, ACModuleFoundOnTheCPathCallsTheProgramsLuaApi)
+{
+    EXPECT_EQ(runLua("package.cpath = '" FENNEC_TEST_LUA_CMODULE_DIR "/?.so'\n"
+                     "local module = require 'fennec_test_cmodule'\n"
+                     "assert(module.twice(21) == 42, 'twice(21) gave ' .. tostring(module.twice(21)))"),
+              "");
+}
+
 TEST_F(CCLuaStackTest, ChunkResultsBecomeIntegers)
 {
     const struct {
