@@ -19,6 +19,8 @@
 --   the argument, never an undefined conversion. An enumeration's values come from its
 --   enumerators as the binding declarations name them.
 --
+-- * A method's wrapper reads its `self` once, in its class check.
+--
 -- Every other rewrite substitutes one call for another: no wrapper gains work per call but
 -- the range test of an integer argument.
 --
@@ -219,6 +221,19 @@ local function useArgumentCount(text)
     end))
 end
 
+-- A wrapper that checks `self` hands its block on to the read of the object: every path to that
+-- read passes the check (the first try's or the second's), which asks for the block anyway.
+local function readSelfOnce(text)
+    return (text:gsub(wrapperPattern, function(head, name, body)
+        if not body:find("toluafix_isusertype(tolua_S,1,", 1, true) then
+            return nil
+        end
+        body = replacePlain(body, "toluafix_isusertype(tolua_S,1,", "toluafix_isself(tolua_S,&tolua_self,")
+        body = replacePlain(body, "toluafix_toself(tolua_S)", "toluafix_selfof(tolua_self)")
+        return head .. " void* tolua_self = nullptr;\n" .. body
+    end))
+end
+
 -- The enumerations the binding declarations of a group declare (following its $pfile lines):
 -- the C++ name of each, qualified by its class when declared inside one, and the C++ names of
 -- its enumerators.
@@ -389,7 +404,7 @@ local function rewrite(text, enums)
         .. "(\"[^\"]*\",%d+,&tolua_err)%)%)", "!toluafix_isvalue_usertype(tolua_S,%1,%2)")
     text = text:gsub("%f[%w_]tolua_pushnumber%(", "lua_pushnumber(")
     text = text:gsub("%f[%w_]tolua_pushboolean%(", "lua_pushboolean(")
-    return useArgumentCount(referenceFunctionsLast(rewriteOverloads(text)))
+    return useArgumentCount(readSelfOnce(referenceFunctionsLast(rewriteOverloads(text))))
 end
 
 local rawPath, outPath, unboundPath, pkgPath = arg[1], arg[2], arg[3], arg[4]

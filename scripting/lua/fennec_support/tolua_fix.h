@@ -16,6 +16,11 @@
 
 #include "cocoa/CCObject.h"
 
+// The checks and reads every bound call makes. A file of generated wrappers calls them
+// thousands of times, past the size where the compiler stops inlining on its own, and each
+// one left out of line is a call more at the script border.
+#define TOLUAFIX_INLINE inline __attribute__((always_inline))
+
 #define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
 #define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
 #define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
@@ -104,7 +109,7 @@ int toluafix_fail_check(tolua_Error* err, int lo, const char* type);
 // the failure's record to the functions above and to tolua++'s own.
 
 // True when the argument is absent and may be: `def` says the parameter has a default.
-inline bool toluafix_left_out(lua_State* L, int lo, int def)
+TOLUAFIX_INLINE bool toluafix_left_out(lua_State* L, int lo, int def)
 {
     return def && lua_gettop(L) < abs(lo);
 }
@@ -113,28 +118,28 @@ inline bool toluafix_left_out(lua_State* L, int lo, int def)
 // alone, so a call whose arguments fit one overload exactly never reaches another by a
 // conversion. `def` allows the argument to be left out (booleans: also nil). The string-or-nil
 // form is for a text parameter where NULL means "none" to the engine.
-inline int toluafix_isstring_exact(lua_State* L, int lo, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isstring_exact(lua_State* L, int lo, int def, tolua_Error* err)
 {
     if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TSTRING)
         return 1;
     return toluafix_fail_check(err, lo, "string");
 }
 
-inline int toluafix_isstringornil_exact(lua_State* L, int lo, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isstringornil_exact(lua_State* L, int lo, int def, tolua_Error* err)
 {
     if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TSTRING || lua_type(L, lo) == LUA_TNIL)
         return 1;
     return toluafix_fail_check(err, lo, "string");
 }
 
-inline int toluafix_isnumber_exact(lua_State* L, int lo, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isnumber_exact(lua_State* L, int lo, int def, tolua_Error* err)
 {
     if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TNUMBER)
         return 1;
     return toluafix_fail_check(err, lo, "number");
 }
 
-inline int toluafix_isboolean_exact(lua_State* L, int lo, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isboolean_exact(lua_State* L, int lo, int def, tolua_Error* err)
 {
     if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TBOOLEAN || (def && lua_isnil(L, lo)))
         return 1;
@@ -147,26 +152,26 @@ inline int toluafix_isboolean_exact(lua_State* L, int lo, int def, tolua_Error* 
 // first, so a call that needs no conversion pays nothing for them.
 int toluafix_isnumber_converted(lua_State* L, int lo, tolua_Error* err);
 
-inline int toluafix_isstring(lua_State* L, int lo, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isstring(lua_State* L, int lo, int def, tolua_Error* err)
 {
     if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TSTRING || lua_type(L, lo) == LUA_TNUMBER)
         return 1;
     return toluafix_fail_check(err, lo, "string");
 }
 
-inline int toluafix_isstringornil(lua_State* L, int lo, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isstringornil(lua_State* L, int lo, int def, tolua_Error* err)
 {
     return lua_type(L, lo) == LUA_TNIL || toluafix_isstring(L, lo, def, err);
 }
 
-inline int toluafix_isnumber(lua_State* L, int lo, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isnumber(lua_State* L, int lo, int def, tolua_Error* err)
 {
     if (toluafix_left_out(L, lo, def) || lua_type(L, lo) == LUA_TNUMBER)
         return 1;
     return toluafix_isnumber_converted(L, lo, err);
 }
 
-inline int toluafix_isboolean(lua_State* L, int lo, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isboolean(lua_State* L, int lo, int def, tolua_Error* err)
 {
     (void)def;
     // LUA_TNONE, LUA_TNIL, LUA_TBOOLEAN.
@@ -236,7 +241,7 @@ constexpr ToluafixIntegerType toluafix_enum_type(const char* name)
 inline constexpr ToluafixIntegerType toluafix_int_type = toluafix_integer_type<int>("int");
 
 // Whether `n`, truncated toward zero, is a value of the type (false for NaN).
-inline bool toluafix_integer_fits(lua_Number n, const ToluafixIntegerType& type)
+TOLUAFIX_INLINE bool toluafix_integer_fits(lua_Number n, const ToluafixIntegerType& type)
 {
     return n > static_cast<lua_Number>(type.min) - 1 && n < static_cast<lua_Number>(type.max) + 1;
 }
@@ -246,7 +251,7 @@ int toluafix_integer_error(lua_State* L, int lo, const ToluafixIntegerType& type
 int toluafix_integer_variable_error(lua_State* L, int lo, const ToluafixIntegerType& type, const char* variable);
 
 template <class T>
-inline T toluafix_integer_value(lua_Number n)
+TOLUAFIX_INLINE T toluafix_integer_value(lua_Number n)
 {
     if constexpr (std::is_enum<T>::value)
         return static_cast<T>(static_cast<long long>(n));
@@ -256,7 +261,7 @@ inline T toluafix_integer_value(lua_Number n)
 
 // The integer argument at `lo` (0 when absent), which passed its number check.
 template <class T>
-inline T toluafix_tointeger(lua_State* L, int lo, const ToluafixIntegerType& type, const char* function)
+TOLUAFIX_INLINE T toluafix_tointeger(lua_State* L, int lo, const ToluafixIntegerType& type, const char* function)
 {
     const lua_Number n = lua_tonumber(L, lo);
     if (toluafix_integer_fits(n, type))
@@ -267,7 +272,7 @@ inline T toluafix_tointeger(lua_State* L, int lo, const ToluafixIntegerType& typ
 
 // The same with the parameter's default for an absent argument.
 template <class T, class D>
-inline T toluafix_tointeger(lua_State* L, int lo, D def, const ToluafixIntegerType& type, const char* function)
+TOLUAFIX_INLINE T toluafix_tointeger(lua_State* L, int lo, D def, const ToluafixIntegerType& type, const char* function)
 {
     if (lua_gettop(L) < lo)
         return static_cast<T>(def);
@@ -276,7 +281,7 @@ inline T toluafix_tointeger(lua_State* L, int lo, D def, const ToluafixIntegerTy
 
 // The value assigned to an integer variable (argument 2 of its setter).
 template <class T>
-inline T toluafix_tointeger_variable(lua_State* L, const ToluafixIntegerType& type, const char* variable)
+TOLUAFIX_INLINE T toluafix_tointeger_variable(lua_State* L, const ToluafixIntegerType& type, const char* variable)
 {
     const lua_Number n = lua_tonumber(L, 2);
     if (toluafix_integer_fits(n, type))
@@ -290,19 +295,19 @@ inline T toluafix_tointeger_variable(lua_State* L, const ToluafixIntegerType& ty
 extern bool toluafix_converting;
 
 // tolua_isnoobj and tolua_isvaluenil.
-inline int toluafix_isnoobj(lua_State* L, int lo, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isnoobj(lua_State* L, int lo, tolua_Error* err)
 {
     return lua_gettop(L) < abs(lo) ? 1 : tolua_isnoobj(L, lo, err);
 }
 
-inline int toluafix_isvaluenil(lua_State* L, int lo, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isvaluenil(lua_State* L, int lo, tolua_Error* err)
 {
     return lua_type(L, lo) > LUA_TNIL ? 0 : tolua_isvaluenil(L, lo, err);
 }
 
 // tolua_tousertype with a NULL default for an argument past its class check: a user value's
 // object, NULL for nil or an absent argument; tolua++ reads anything else (a table instance).
-inline void* toluafix_tousertype(lua_State* L, int lo)
+TOLUAFIX_INLINE void* toluafix_tousertype(lua_State* L, int lo)
 {
     void* block = lua_touserdata(L, lo);
     if (block != nullptr)
@@ -324,13 +329,13 @@ struct ToluafixKnownClass
 const unsigned kToluafixKnownClasses = 1024;
 extern ToluafixKnownClass toluafix_known_classes[kToluafixKnownClasses];
 
-inline ToluafixKnownClass& toluafix_known_class_slot(const void* mt, const char* type)
+TOLUAFIX_INLINE ToluafixKnownClass& toluafix_known_class_slot(const void* mt, const char* type)
 {
     const uintptr_t slot = (reinterpret_cast<uintptr_t>(mt) >> 4) ^ (reinterpret_cast<uintptr_t>(type) >> 3);
     return toluafix_known_classes[slot % kToluafixKnownClasses];
 }
 
-inline bool toluafix_known_class(const void* mt, const char* type)
+TOLUAFIX_INLINE bool toluafix_known_class(const void* mt, const char* type)
 {
     const ToluafixKnownClass& known = toluafix_known_class_slot(mt, type);
     return known.mt == mt && known.type == type && known.generation == toluafix_generation;
@@ -340,13 +345,12 @@ inline bool toluafix_known_class(const void* mt, const char* type)
 // opened), or 0: the metatable is then read through the API.
 extern ptrdiff_t toluafix_metatable_offset;
 
-// The metatable of the full userdata at `lo` (nullptr for none).
-inline const void* toluafix_userdata_metatable(lua_State* L, int lo)
+// The metatable of the full userdata at `lo` whose block is `block` (nullptr for none).
+TOLUAFIX_INLINE const void* toluafix_block_metatable(lua_State* L, int lo, const void* block)
 {
     if (toluafix_metatable_offset != 0) {
-        const char* block = static_cast<const char*>(lua_touserdata(L, lo));
         const void* mt;
-        memcpy(&mt, block + toluafix_metatable_offset, sizeof(mt));
+        memcpy(&mt, static_cast<const char*>(block) + toluafix_metatable_offset, sizeof(mt));
         return mt;
     }
     if (!lua_getmetatable(L, lo))
@@ -356,13 +360,19 @@ inline const void* toluafix_userdata_metatable(lua_State* L, int lo)
     return mt;
 }
 
+// The metatable of the full userdata at `lo` (nullptr for none).
+TOLUAFIX_INLINE const void* toluafix_userdata_metatable(lua_State* L, int lo)
+{
+    return toluafix_block_metatable(L, lo, toluafix_metatable_offset != 0 ? lua_touserdata(L, lo) : nullptr);
+}
+
 // tolua_isusertype that remembers its answers: a user value whose class was once found to be
 // `type`, or to derive from it, passes without the walk through the registry. `type` must have
 // static storage (the generated wrappers' literals); every other case is tolua_isusertype's.
 // Every bound call checks its self this way, and most arguments of a class.
 int toluafix_isusertype_checked(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
-inline int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
 {
     if (lua_type(L, lo) == LUA_TUSERDATA && toluafix_known_class(toluafix_userdata_metatable(L, lo), type))
         return 1;
@@ -372,7 +382,7 @@ inline int toluafix_isusertype(lua_State* L, int lo, const char* type, int def, 
 // A value argument's check: no nil (tolua_isvaluenil) and of the class (toluafix_isusertype).
 int toluafix_isvalue_usertype_checked(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
-inline int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+TOLUAFIX_INLINE int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
 {
     if (lua_type(L, lo) == LUA_TUSERDATA && toluafix_known_class(toluafix_userdata_metatable(L, lo), type))
         return 1;
@@ -380,9 +390,30 @@ inline int toluafix_isvalue_usertype(lua_State* L, int lo, const char* type, int
 }
 
 // The object of a user value that passed its class check (nil gives NULL).
-inline void* toluafix_toself(lua_State* L)
+TOLUAFIX_INLINE void* toluafix_toself(lua_State* L)
 {
     void* block = lua_touserdata(L, 1);
+    return block != nullptr ? *static_cast<void**>(block) : nullptr;
+}
+
+// toluafix_isusertype for `self` (argument 1) that also hands its user value's block to
+// `block` (NULL for any other value), so that the wrapper reads its object from there
+// (toluafix_selfof) instead of asking for the block again.
+TOLUAFIX_INLINE int toluafix_isself(lua_State* L, void** block, const char* type, int def, tolua_Error* err)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        *block = lua_touserdata(L, 1);
+        if (toluafix_known_class(toluafix_block_metatable(L, 1, *block), type))
+            return 1;
+    } else {
+        *block = nullptr;
+    }
+    return toluafix_isusertype_checked(L, 1, type, def, err);
+}
+
+// The object of the block toluafix_isself handed over, as toluafix_toself reads it.
+TOLUAFIX_INLINE void* toluafix_selfof(void* block)
+{
     return block != nullptr ? *static_cast<void**>(block) : nullptr;
 }
 
