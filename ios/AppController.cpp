@@ -88,6 +88,7 @@ int AppController::didFinishLaunchingWithOptions(const LaunchOptions& options)
     }
     // A window's present waits for the whole frame: its frames are handed to GL in parts.
     ccGLSetFrameParts(m_pWindow->backend() == GLSurfaceBackend::Window);
+    ccGLSetFramePartHandOff(GLSurface::handOffFramePart);
     CCConfiguration::setGLFactsProvider(readGLFacts);
 
     // The view's frame is in points: the device's pixels over its scale.

@@ -33,6 +33,7 @@ void (*s_pPendingDraws)(void) = nullptr;
 bool s_bFrameParts = false;
 unsigned int s_uPartQuads = kCCFirstFramePartQuads;  // the current part's size
 unsigned int s_uQuadsInPart = 0;
+void (*s_pFramePartHandOff)(void) = nullptr;  // NULL: glFlush
 
 // The viewport as set through the cache (none since the last reset: GL's is left as it is),
 // whether it may have a guard band, whether the program in use wants one, and which of the
@@ -125,10 +126,19 @@ void ccGLDrewQuads(unsigned int quads)
     }
     s_uQuadsInPart += std::min(quads, s_uPartQuads - s_uQuadsInPart);
     if (s_uQuadsInPart == s_uPartQuads) {
-        glFlush();
+        if (s_pFramePartHandOff != nullptr) {
+            s_pFramePartHandOff();
+        } else {
+            glFlush();
+        }
         s_uQuadsInPart = 0;
         s_uPartQuads = std::min(s_uPartQuads * 2, static_cast<unsigned int>(kCCLargestFramePartQuads));
     }
+}
+
+void ccGLSetFramePartHandOff(void (*handOff)(void))
+{
+    s_pFramePartHandOff = handOff;
 }
 
 void ccGLInvalidateStateCache(void)

@@ -57,6 +57,9 @@ void ccGLBeginFrameParts(void);
 unsigned int ccGLQuadsLeftInPart(void);
 // Counts quads just drawn, handing the part on when it is full.
 void ccGLDrewQuads(unsigned int quads);
+// What hands a full part on: glFlush unless the platform sets another (NULL puts glFlush back),
+// such as one that also keeps the parts the driver holds at once few.
+void ccGLSetFramePartHandOff(void (*handOff)(void));
 
 void ccGLInvalidateStateCache(void);
 void ccGLUseProgram(GLuint program);

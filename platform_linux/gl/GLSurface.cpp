@@ -161,6 +161,32 @@ bool GLSurface::presentFramebuffer(GLuint framebuffer)
     return true;
 }
 
+void* GLSurface::lookUpForPacer(const void* surface, const char* name)
+{
+    return static_cast<const GLSurface*>(surface)->getProcAddress(name);
+}
+
+void GLSurface::handOffRecorded(uint8_t* payload)
+{
+    GLSurface* surface = *reinterpret_cast<GLSurface**>(payload);
+    surface->m_framePartPacer.handOff(lookUpForPacer, surface);
+}
+
+void GLSurface::handOffFramePart()
+{
+    GLSurface* surface = s_pMainSurface;
+    if (surface == nullptr) {
+        glFlush();
+        return;
+    }
+    if (!GLCommandStream::recording()) {
+        surface->m_framePartPacer.handOff(lookUpForPacer, surface);
+        return;
+    }
+    new (GLCommandStream::reserve(sizeof(GLSurface*))) GLSurface*(surface);
+    GLCommandStream::commit(&GLSurface::handOffRecorded);
+}
+
 bool GLSurface::presentHere(GLuint framebuffer)
 {
     GLint bound = 0;

@@ -10,6 +10,8 @@
 
 #include <GLES2/gl2.h>
 
+#include "platform_linux/gl/FramePartPacer.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,6 +71,12 @@ public:
     // Entry points of extensions, which the GL library does not export.
     virtual void* getProcAddress(const char* name) const = 0;
 
+    // Hands a full frame part of the main surface on to the driver (the engine's
+    // ccGLSetFramePartHandOff), paced by its FramePartPacer on the thread its context is
+    // current on; with the render thread running, the main thread records it and goes on.
+    static void handOffFramePart();
+    const FramePartPacer& framePartPacer() const { return m_framePartPacer; }
+
     // The drawable in pixels: what a renderbuffer gets as storage "from the layer".
     virtual int drawableWidth() const = 0;
     virtual int drawableHeight() const = 0;
@@ -122,6 +130,8 @@ private:
     bool presentHere(GLuint framebuffer);
     std::vector<uint8_t> readPixelsHere() const;
     static void presentRecorded(uint8_t* payload);
+    static void handOffRecorded(uint8_t* payload);
+    static void* lookUpForPacer(const void* surface, const char* name);
 
     float m_fContentScaleFactor;
     GLuint m_uPresentedFramebuffer = 0;
@@ -129,6 +139,7 @@ private:
     // The drawable's frame read at its last present, while frames are kept (else empty).
     std::vector<uint8_t> m_keptFrame;
     bool m_bStartedRenderThread = false;
+    FramePartPacer m_framePartPacer;
 };
 
 // Reads a rectangle of the framebuffer bound for reading as RGBA bytes with the top row
