@@ -6,9 +6,10 @@
 --   warmup W, seconds S    (both optional) after W frames, time at least S seconds of frames,
 --                          print "fps <value>" and end the game
 --   move   yes | no        no: the sprites stay where they were put (only the drawing is left)
+--   heap   yes | no        yes: print "lua heap <KiB>" once a second (bench/bunnymark/memory.sh)
 local bench = require("benchmark_game")
 local settings = bench.readSettings("bunnymark.txt",
-    { count = 10000, size = 32, mode = "batch", move = "yes", warmup = 60, seconds = 0 })
+    { count = 10000, size = 32, mode = "batch", move = "yes", warmup = 60, seconds = 0, heap = "no" })
 
 local count = settings.count
 local image = "bunny" .. settings.size .. ".png"
@@ -71,6 +72,16 @@ if settings.seconds > 0 then
     end, 0)
 else
     scene:scheduleUpdateWithPriorityLua(step, 0)
+end
+-- Once a second of wall time (the game's own clock runs 1/60 s a frame with --fixed-dt).
+if settings.heap == "yes" then
+    local printedAt = 0
+    CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+        if os.time() ~= printedAt then
+            printedAt = os.time()
+            print(string.format("lua heap %.0f", collectgarbage("count")))
+        end
+    end, 0, false)
 end
 print(string.format("bunnymark: %d sprites of %d pixels, %s", count, settings.size, settings.mode))
 CCDirector:sharedDirector():runWithScene(scene)
