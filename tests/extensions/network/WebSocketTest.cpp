@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -142,9 +143,7 @@ TEST_F(WebSocketTest, EchoesTextAndFragmentsLargeBinarySendsInOrder)
     TestWebSocketServer server;
     auto socket = std::make_unique<WebSocket>();
     ASSERT_TRUE(socket->init(delegate, local(server.port(), "/chat")));
-    socket->send(std::string("early")); // not open yet: dropped
-    frame();
-    EXPECT_TRUE(delegate.events.empty()) << "open arrives in a later frame";
+    EXPECT_TRUE(delegate.events.empty()) << "open arrives in a frame, never inside init()";
     ASSERT_TRUE(heard(1));
     ASSERT_EQ(delegate.names(), std::vector<std::string>{ "open" });
     EXPECT_EQ(server.requestedProtocols(), std::vector<std::string>{ "default-protocol" });
@@ -165,7 +164,7 @@ TEST_F(WebSocketTest, EchoesTextAndFragmentsLargeBinarySendsInOrder)
     EXPECT_EQ(delegate.events[3].payload, "after");
 
     const std::vector<ReceivedFrame> frames = server.frames();
-    ASSERT_EQ(frames.size(), 5u) << "the early send must not have gone out";
+    ASSERT_EQ(frames.size(), 5u);
     struct Expected
     {
         size_t length;
@@ -653,8 +652,13 @@ TEST_F(WebSocketTest, AServerThatDoesNotReadEndsTheConnectionPastTheSendBound)
 
 TEST_F(WebSocketTest, SendsWhileNotOpenAreDroppedWithOneLine)
 {
+    // The peer answers the handshake only once the early sends are made, so the socket is
+    // surely still connecting when they come.
+    std::promise<void> earlySent;
+    std::shared_future<void> answer = earlySent.get_future().share();
     RawWebSocketPeer::Script script;
     script.onClose = RawWebSocketPeer::OnClose::Echo;
+    script.beforeAnswer = [answer] { answer.wait_for(std::chrono::seconds(10)); };
     RawWebSocketPeer peer(script);
     const std::string name = "127.0.0.1:" + std::to_string(peer.port());
     WebSocket socket;
@@ -662,6 +666,7 @@ TEST_F(WebSocketTest, SendsWhileNotOpenAreDroppedWithOneLine)
     ASSERT_TRUE(socket.init(delegate, peer.url()));
     for (int i = 0; i < 3; ++i)
         socket.send(std::string("early"));
+    earlySent.set_value();
     ASSERT_TRUE(heard(1));
     socket.send(std::string("open"));
     socket.close();

@@ -232,6 +232,8 @@ void RawWebSocketPeer::serve()
     if (fd < 0)
         return;
     const bool requested = readRequest(fd);
+    if (requested && m_script.beforeAnswer)
+        m_script.beforeAnswer();
     if (requested && m_script.endlessAnswer) {
         sendEndlessAnswer(fd);
     } else if (requested) {

@@ -47,6 +47,9 @@ public:
         // Instead of an answer: a status line, then header lines that never end, until the
         // client hangs up.
         bool endlessAnswer = false;
+        // Runs on the peer's thread once the request has come, before the answer goes out: a
+        // test holds the client in its connecting state for as long as this takes.
+        std::function<void()> beforeAnswer;
     };
 
     using Clock = std::chrono::steady_clock;
