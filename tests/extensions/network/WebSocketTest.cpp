@@ -262,6 +262,9 @@ TEST_F(WebSocketTest, ClosingFromThisSideCompletesTheHandshakeWith1000)
             socket.reset();
         }
         EXPECT_TRUE(within([&] { return server.openConnections() == 0; }));
+        // The server may hang up before the socket's thread has read its Close: the line
+        // comes once that thread is done.
+        EXPECT_EQ(WebSocket::waitForClosingConnections(std::chrono::seconds(10)), 0);
         const std::string log = ::testing::internal::GetCapturedStdout();
         // Logged when the connection ended on the server's Close.
         EXPECT_NE(log.find("connection closing.."), std::string::npos) << log;
