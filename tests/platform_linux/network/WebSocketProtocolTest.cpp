@@ -60,7 +60,6 @@ protected:
                                  "; closing with status " + std::to_string(status);
         EXPECT_NE(log.find(line), std::string::npos) << log;
     }
-
 };
 
 TEST_F(WebSocketProtocolTest, FramesThatBreakTheProtocolCloseWithTheirStatus)
