@@ -135,11 +135,13 @@ TEST_F(FramePartPacerTest, PartsPastTheLimitWaitForTheOldestAndTheFrameIsTheSame
     const unsigned long long handOffs = 5;
     // The render thread's frame comes first: the pacer finds the context's fences there. The
     // first frame's first hand-offs find no parts before them; the next frame's find the last
-    // frame's, drawn by then and waited for at once.
+    // frame's, drawn by then and waited for at once. The surface lasts as long as the test
+    // process: a run before this one in the same process left its last parts to be waited for.
+    const bool fresh = surface->framePartPacer().partsWaitedFor() == 0;
     const struct {
         bool renderThread;
         unsigned long long waited;
-    } frames[] = {{true, handOffs - FramePartPacer::kPartsInFlight}, {false, handOffs}};
+    } frames[] = {{true, fresh ? handOffs - FramePartPacer::kPartsInFlight : handOffs}, {false, handOffs}};
     for (const auto& frame : frames) {
         SCOPED_TRACE(frame.renderThread ? "the render thread makes the GL calls" : "the main thread makes them");
         if (frame.renderThread) {
