@@ -12,6 +12,7 @@
 // Files without an extension or ending in ".wav" (any case) go to the WAV reader, which
 // takes little-endian linear PCM of 8 or 16 bits and one or two channels as stored; every
 // other file goes to the decoder, which gives signed 16-bit samples at the file's own rate.
+// A file that does not tell its length is read to its end.
 void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate);
 void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate);
 void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "FennecAudio/ios/CDConfig.h"
 #include "FennecAudio/ios/CDOpenALSupport.h"
@@ -145,6 +147,49 @@ TEST_F(CDOpenALSupportTest, DamagedFilesGiveNoDataAndSayWhy)
     expectRefusal(game.makeDirectory("folder.wav"), "not a file");
     expectRefusal(game.path() + "missing.wav", "no such file");
     expectRefusal(game.path() + "missing.ogg", "no such file");
+}
+
+// The FLAC file with the length in its stream information zeroed, as an encoder that could
+// not seek back to write it leaves it: libsndfile then cannot tell the length.
+std::string withoutLength(const std::string& flacPath)
+{
+    std::ifstream in(flacPath, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // "fLaC", the block header, then the stream information: its total sample count is the
+    // low 36 bits of the 8 bytes from offset 18.
+    EXPECT_EQ(bytes.compare(0, 4, "fLaC"), 0) << flacPath;
+    bytes[21] = static_cast<char>(bytes[21] & 0xF0);
+    std::fill(bytes.begin() + 22, bytes.begin() + 26, '\0');
+    std::ofstream(flacPath, std::ios::binary) << bytes;
+    return flacPath;
+}
+
+TEST_F(CDOpenALSupportTest, FilesThatDoNotTellTheirLengthAreReadToTheirEnd)
+{
+    const std::string whole = tone("whole.ogg", 44100, 2, 0, 2.0);
+    const std::string cut = fennec_test::cutCopy(whole, game.path() + "cut.ogg", 100);
+    ::testing::internal::CaptureStdout();
+    const Loaded wholeLoaded = load(whole);
+    const Loaded cutLoaded = load(cut);
+    const Loaded flac = load(withoutLength(tone("nolength.flac", 44100, 2, 16, 1.0)));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    // The cut Ogg stream gives what its whole pages hold: most of the two seconds, nothing
+    // made up.
+    ASSERT_TRUE(wholeLoaded.ok);
+    EXPECT_EQ(wholeLoaded.size, 352800);
+    ASSERT_TRUE(cutLoaded.ok);
+    EXPECT_EQ(cutLoaded.format, CD_FORMAT_STEREO16);
+    EXPECT_EQ(cutLoaded.rate, 44100);
+    EXPECT_GT(cutLoaded.size, 352800 / 2);
+    EXPECT_LT(cutLoaded.size, 352800);
+    EXPECT_EQ(cutLoaded.size % 4, 0);
+    // The FLAC stream is whole: every frame of it, read on past the first block.
+    ASSERT_TRUE(flac.ok);
+    EXPECT_EQ(flac.size, 176400);
+    // Read to its end, a stream longer than an effect may be is refused for that, in one line.
+    const std::string longer = game.path() + "longer.flac";
+    ASSERT_TRUE(fennec_test::runSox({ "-n", "-r", "44100", "-c", "2", "-b", "16", "-D", longer, "trim", "0", "400" }));
+    expectRefusal(withoutLength(longer), "its samples take more than the 64 MiB an effect may hold\n");
 }
 
 TEST_F(CDOpenALSupportTest, DataChunkClaimingMoreThanTheFileHoldsReadsOnlyWhatIsThere)

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "FennecAudio/AudioFixture.h"
 #include "FennecAudio/ios/CDAudioManager.h"
@@ -19,14 +20,18 @@ class SoundFileSamplesTest : public AudioFixture
 protected:
     FennecAudio::SimpleAudioEngine* audio() { return FennecAudio::SimpleAudioEngine::sharedEngine(); }
 
-    // A 440 Hz stereo tone at half of full scale, stored as `bits` bits of `encoding`.
+    // A 440 Hz stereo tone at half of full scale, stored as `bits` bits of `encoding` (0 bits:
+    // as the kind of file the name says stores it).
     std::string halfScaleTone(const std::string& name, int bits, const std::string& encoding)
     {
         game.makeDirectory("");
         const std::string path = game.path() + name;
-        EXPECT_TRUE(fennec_test::runSox({ "-n", "-r", "44100", "-c", "2", "-b", std::to_string(bits), "-e", encoding,
-                                          path, "synth", "2", "sine", "440", "vol", "0.5" }))
-            << path;
+        std::vector<std::string> arguments = { "-n", "-r", "44100", "-c", "2" };
+        if (bits > 0) {
+            arguments.insert(arguments.end(), { "-b", std::to_string(bits), "-e", encoding });
+        }
+        arguments.insert(arguments.end(), { path, "synth", "2", "sine", "440", "vol", "0.5" });
+        EXPECT_TRUE(fennec_test::runSox(arguments)) << path;
         return path;
     }
 
@@ -83,6 +88,18 @@ TEST_F(SoundFileSamplesTest, FloatSamplesPlayAsLoudAsTheSameToneInSixteenBits)
         EXPECT_GT(loudest, effect * 9 / 10) << name << " as an effect";
         EXPECT_LT(loudest, effect * 11 / 10) << name << " as an effect";
     }
+}
+
+TEST_F(SoundFileSamplesTest, CutOggIsHeardAsEffectAndAsMusic)
+{
+    fennec_test::cutCopy(halfScaleTone("whole.ogg", 0, ""), game.path() + "cut.ogg", 100);
+    al::useLoopbackDevice(true);
+    ::testing::internal::CaptureStdout();
+    const int effect = effectLoudness("cut.ogg");
+    const int music = musicLoudness("cut.ogg");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_GT(effect, 8000);
+    EXPECT_GT(music, 8000);
 }
 
 TEST_F(SoundFileSamplesTest, MusicThatCannotPlaySaysWhyInOneLine)
