@@ -196,12 +196,16 @@ void* decode(const std::string& path, int* outDataSize, int* outDataFormat, int*
 
 using Reader = void* (*)(const std::string&, int*, int*, int*, std::string&);
 
-void* readOrLog(Reader reader, const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
+// The reader's refusal goes to `whyNot` when the caller takes it, else to the log.
+void* readOrSayWhyNot(Reader reader, const std::string& path, int* outDataSize, int* outDataFormat,
+                      int* outSampleRate, std::string* whyNot)
 {
-    std::string whyNot;
-    void* data = reader(path, outDataSize, outDataFormat, outSampleRate, whyNot);
-    if (data == nullptr) {
-        logRefusal(path, whyNot);
+    std::string reason;
+    void* data = reader(path, outDataSize, outDataFormat, outSampleRate, reason);
+    if (data == nullptr && whyNot != nullptr) {
+        *whyNot = reason;
+    } else if (data == nullptr) {
+        logRefusal(path, reason);
     }
     return data;
 }
@@ -210,19 +214,30 @@ void* readOrLog(Reader reader, const std::string& path, int* outDataSize, int* o
 
 void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
 {
-    return readOrLog(readWave, path, outDataSize, outDataFormat, outSampleRate);
+    return readOrSayWhyNot(readWave, path, outDataSize, outDataFormat, outSampleRate, nullptr);
 }
 
 void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
 {
-    return readOrLog(decode, path, outDataSize, outDataFormat, outSampleRate);
+    return readOrSayWhyNot(decode, path, outDataSize, outDataFormat, outSampleRate, nullptr);
 }
 
-void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
+void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
+                           std::string* whyNot)
 {
     const std::string extension = pathExtension(path);
     const bool wave = extension.empty() || strcasecmp(extension.c_str(), "wav") == 0;
-    return readOrLog(wave ? readWave : decode, path, outDataSize, outDataFormat, outSampleRate);
+    return readOrSayWhyNot(wave ? readWave : decode, path, outDataSize, outDataFormat, outSampleRate, whyNot);
+}
+
+void CDRefusalLog::say(const std::string& path, const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string& said = m_said[path];
+    if (said != reason) {
+        said = reason;
+        logRefusal(path, reason);
+    }
 }
 
 std::string CDUtilities::fullPathFromRelativePath(const std::string& path)

@@ -102,6 +102,36 @@ TEST_F(SoundFileSamplesTest, CutOggIsHeardAsEffectAndAsMusic)
     EXPECT_GT(music, 8000);
 }
 
+TEST_F(SoundFileSamplesTest, RefusedEffectIsSaidOncePerFileAndTriedAtEveryPlay)
+{
+    game.write("text.ogg", std::string(4000, 'x'));
+    tone("deep.wav", 22050, 1, 24, 0.1);
+    ::testing::internal::CaptureStdout();
+    for (int play = 0; play < 10; ++play) {
+        EXPECT_EQ(audio()->playEffect("text.ogg"), kSoundMuted);
+        EXPECT_EQ(audio()->playEffect("deep.wav"), kSoundMuted);
+        EXPECT_EQ(audio()->playEffect("missing.ogg"), kSoundMuted);
+        audio()->preloadEffect("text.ogg");
+    }
+    const std::string prefix = "Fennec: fennec: sound file ";
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              prefix + game.path() + "text.ogg is not loaded: not a sound file libsndfile can decode\n" + prefix +
+                  game.path() + "deep.wav is not loaded: 24-bit samples (a WAV file must hold 8 or 16-bit " +
+                  "little-endian integer samples in one or two channels)\n" + prefix +
+                  "missing.ogg is not loaded: no such file\n");
+    // A file put right plays at the next call; a file gone wrong in another way is said anew.
+    tone("missing.ogg", 22050, 1, 0, 0.2);
+    const unsigned int played = audio()->playEffect("missing.ogg");
+    EXPECT_NE(played, kSoundMuted);
+    EXPECT_NE(played, kNoSoundSource);
+    game.write("text.ogg", "");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(audio()->playEffect("text.ogg"), kSoundMuted);
+    EXPECT_EQ(audio()->playEffect("text.ogg"), kSoundMuted);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              prefix + game.path() + "text.ogg is not loaded: the file is empty\n");
+}
+
 TEST_F(SoundFileSamplesTest, MusicThatCannotPlaySaysWhyInOneLine)
 {
     tone("six.wav", 22050, 6, 16, 0.2);
