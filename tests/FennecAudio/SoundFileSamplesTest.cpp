@@ -140,6 +140,7 @@ TEST_F(SoundFileSamplesTest, MusicThatCannotPlaySaysWhyInOneLine)
     game.write("cut.flac", std::string(std::istreambuf_iterator<char>(flac), {}).substr(0, 200));
     game.write("text.ogg", std::string(4000, 'x'));
     game.write("empty.mp3", "");
+    game.write("nodata.wav", fennec_test::waveBytes(2, 16, 22050, 0));
     game.makeDirectory("folder.ogg");
     const struct {
         const char* name;
@@ -148,6 +149,8 @@ TEST_F(SoundFileSamplesTest, MusicThatCannotPlaySaysWhyInOneLine)
         { "six.wav", "6 channels (a sound must have one or two)" },
         { "text.ogg", "not a sound file libsndfile can decode" },
         { "cut.flac", "its samples cannot be decoded" },
+        // A header and no samples: nothing to hear, so not playing.
+        { "nodata.wav", "it holds no samples" },
         { "empty.mp3", "the file is empty" },
         { "folder.ogg", "not a file" },
         // Not in the game folder, so named as the game gave it.
