@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -36,17 +37,84 @@ void logRefusal(const std::string& path, const std::string& reason)
     fennec::CCLog("fennec: sound file %s is not loaded: %s", path.c_str(), reason.c_str());
 }
 
+std::string tooLong()
+{
+    return "its samples take more than the " + std::to_string(CD_MAX_EFFECT_BYTES / (1024 * 1024)) +
+           " MiB an effect may hold";
+}
+
 // Empty when the block of `frames` frames fits an effect's buffer.
 std::string lengthRefusal(int64_t frames, int64_t bytesPerFrame)
 {
-    if (frames <= 0) {
+    if (frames == 0) {
         return "it holds no samples";
     }
-    if (frames > CD_MAX_EFFECT_BYTES / bytesPerFrame) {
-        return "its samples take more than the " + std::to_string(CD_MAX_EFFECT_BYTES / (1024 * 1024)) +
-               " MiB an effect may hold";
+    return frames > CD_MAX_EFFECT_BYTES / bytesPerFrame ? tooLong() : "";
+}
+
+// A file that does not tell its length starts in a block this big, doubled as it turns out longer.
+constexpr int64_t kFirstUnknownLengthBytes = int64_t(1) << 20;
+
+// The samples from the file's position to its end, in whole frames, read by `read` (block,
+// capacity in bytes -> bytes read; 0 at the end). `frames` is the length the file tells,
+// -1 when it tells none: such a file is read until it ends, and refused only when what it
+// really holds passes an effect's bound, so reading stops one frame past the bound. Null
+// with the reason in `whyNot` when nothing is read or it does not fit.
+template <typename Read>
+void* readSamples(int64_t frames, int64_t bytesPerFrame, const Read& read, const char* unreadable, int* outDataSize,
+                  std::string& whyNot)
+{
+    const bool lengthKnown = frames >= 0;
+    if (lengthKnown) {
+        whyNot = lengthRefusal(frames, bytesPerFrame);
+        if (!whyNot.empty()) {
+            return nullptr;
+        }
     }
-    return "";
+    // Sizes are 64-bit all the way: a header claiming gigabytes must not wrap into a small
+    // allocation that the read then overruns.
+    const int64_t limit =
+        lengthKnown ? frames * bytesPerFrame : (CD_MAX_EFFECT_BYTES / bytesPerFrame + 1) * bytesPerFrame;
+    int64_t capacity = lengthKnown ? limit : std::min(limit, kFirstUnknownLengthBytes / bytesPerFrame * bytesPerFrame);
+    char* data = static_cast<char*>(calloc(static_cast<size_t>(capacity), 1));
+    int64_t done = 0;
+    while (data != nullptr) {
+        if (done == capacity) {
+            if (capacity == limit) {
+                break;
+            }
+            // Full, and a file that does not tell its length may go on.
+            capacity = std::min(limit, capacity * 2);
+            char* bigger = static_cast<char*>(realloc(data, static_cast<size_t>(capacity)));
+            if (bigger == nullptr) {
+                free(data);
+            }
+            data = bigger;
+            continue;
+        }
+        const int64_t got = read(data + done, capacity - done);
+        if (got <= 0) {
+            break;
+        }
+        done += got;
+    }
+    if (data == nullptr) {
+        whyNot = "no memory for " + std::to_string(capacity) + " bytes of samples";
+        return nullptr;
+    }
+    // A file cut inside a frame leaves a part that no buffer takes.
+    done -= done % bytesPerFrame;
+    if (!lengthKnown && done > CD_MAX_EFFECT_BYTES) {
+        whyNot = tooLong();
+    } else if (done == 0) {
+        whyNot = unreadable;
+    }
+    if (!whyNot.empty()) {
+        free(data);
+        return nullptr;
+    }
+    *outDataSize = static_cast<int>(done);
+    return data;
 }
 
 // Empty when the samples can be handed on as stored; otherwise what is in the way.
@@ -70,40 +138,26 @@ std::string waveRefusal(const AudioFileDescription& description)
     return channelLayoutRefusal(description);
 }
 
-} // namespace
-
-void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
+void* readWave(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
+               std::string& whyNot)
 {
     AudioFile file;
     if (!file.open(path)) {
-        logRefusal(path, openFailureReason(file, "not a WAV file"));
+        whyNot = openFailureReason(file, "not a WAV file");
         return nullptr;
     }
     const AudioFileDescription& description = file.description();
-    std::string refusal = waveRefusal(description);
-    const int bytesPerFrame = description.channels * description.bitsPerSample / 8;
-    if (refusal.empty()) {
-        refusal = lengthRefusal(description.frames, bytesPerFrame);
-    }
-    if (!refusal.empty()) {
-        logRefusal(path, refusal);
+    whyNot = waveRefusal(description);
+    if (!whyNot.empty()) {
         return nullptr;
     }
-    // Sizes are 64-bit all the way: a header claiming gigabytes must not wrap into a small
-    // allocation that the read then overruns.
-    const int64_t byteCount = description.frames * bytesPerFrame;
-    void* data = calloc(static_cast<size_t>(byteCount), 1);
+    const int64_t bytesPerFrame = description.channels * description.bitsPerSample / 8;
+    const auto read = [&file](void* block, int64_t capacity) { return file.readRawBytes(block, capacity); };
+    void* data =
+        readSamples(description.frames, bytesPerFrame, read, "its samples cannot be read", outDataSize, whyNot);
     if (data == nullptr) {
-        logRefusal(path, "no memory for " + std::to_string(byteCount) + " bytes of samples");
         return nullptr;
     }
-    const int64_t read = file.readRawBytes(data, byteCount);
-    if (read <= 0) {
-        free(data);
-        logRefusal(path, "its samples cannot be read");
-        return nullptr;
-    }
-    *outDataSize = static_cast<int>(read);
     if (description.bitsPerSample == 16) {
         *outDataFormat = description.channels == 1 ? CD_FORMAT_MONO16 : CD_FORMAT_STEREO16;
     } else {
@@ -113,49 +167,77 @@ void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDat
     return data;
 }
 
-void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
+void* decode(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate, std::string& whyNot)
 {
     AudioFile file;
     if (!file.open(path)) {
-        logRefusal(path, openFailureReason(file, "not a sound file libsndfile can decode"));
+        whyNot = openFailureReason(file, "not a sound file libsndfile can decode");
         return nullptr;
     }
     const AudioFileDescription& description = file.description();
+    whyNot = channelLayoutRefusal(description);
+    if (!whyNot.empty()) {
+        return nullptr;
+    }
     const int64_t bytesPerFrame = 2 * description.channels;
-    std::string refusal = channelLayoutRefusal(description);
-    if (refusal.empty()) {
-        refusal = lengthRefusal(description.frames, bytesPerFrame);
-    }
-    if (!refusal.empty()) {
-        logRefusal(path, refusal);
-        return nullptr;
-    }
-    const int64_t byteCount = description.frames * bytesPerFrame;
-    int16_t* data = static_cast<int16_t*>(calloc(static_cast<size_t>(byteCount), 1));
-    if (data == nullptr) {
-        logRefusal(path, "no memory for " + std::to_string(byteCount) + " bytes of samples");
-        return nullptr;
-    }
     // The decoder never writes more frames than the block holds, whatever the header said.
-    const int64_t frames = file.readShortFrames(data, description.frames);
-    if (frames <= 0) {
-        free(data);
-        logRefusal(path, "its samples cannot be decoded");
+    const auto read = [&file, bytesPerFrame](void* block, int64_t capacity) {
+        return file.readShortFrames(static_cast<int16_t*>(block), capacity / bytesPerFrame) * bytesPerFrame;
+    };
+    void* data =
+        readSamples(description.frames, bytesPerFrame, read, "its samples cannot be decoded", outDataSize, whyNot);
+    if (data == nullptr) {
         return nullptr;
     }
-    *outDataSize = static_cast<int>(frames * bytesPerFrame);
     *outDataFormat = description.channels > 1 ? CD_FORMAT_STEREO16 : CD_FORMAT_MONO16;
     *outSampleRate = static_cast<int>(description.sampleRate);
     return data;
 }
 
-void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
+using Reader = void* (*)(const std::string&, int*, int*, int*, std::string&);
+
+// The reader's refusal goes to `whyNot` when the caller takes it, else to the log.
+void* readOrSayWhyNot(Reader reader, const std::string& path, int* outDataSize, int* outDataFormat,
+                      int* outSampleRate, std::string* whyNot)
+{
+    std::string reason;
+    void* data = reader(path, outDataSize, outDataFormat, outSampleRate, reason);
+    if (data == nullptr && whyNot != nullptr) {
+        *whyNot = reason;
+    } else if (data == nullptr) {
+        logRefusal(path, reason);
+    }
+    return data;
+}
+
+} // namespace
+
+void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
+{
+    return readOrSayWhyNot(readWave, path, outDataSize, outDataFormat, outSampleRate, nullptr);
+}
+
+void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
+{
+    return readOrSayWhyNot(decode, path, outDataSize, outDataFormat, outSampleRate, nullptr);
+}
+
+void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
+                           std::string* whyNot)
 {
     const std::string extension = pathExtension(path);
-    if (extension.empty() || strcasecmp(extension.c_str(), "wav") == 0) {
-        return CDloadWaveAudioData(path, outDataSize, outDataFormat, outSampleRate);
+    const bool wave = extension.empty() || strcasecmp(extension.c_str(), "wav") == 0;
+    return readOrSayWhyNot(wave ? readWave : decode, path, outDataSize, outDataFormat, outSampleRate, whyNot);
+}
+
+void CDRefusalLog::say(const std::string& path, const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string& said = m_said[path];
+    if (said != reason) {
+        said = reason;
+        logRefusal(path, reason);
     }
-    return CDloadCafAudioData(path, outDataSize, outDataFormat, outSampleRate);
 }
 
 std::string CDUtilities::fullPathFromRelativePath(const std::string& path)

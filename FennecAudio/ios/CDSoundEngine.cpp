@@ -447,7 +447,11 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath)
     int size = 0;
     int format = 0;
     int frequency = 0;
-    void* data = CDGetOpenALAudioData(path, &size, &format, &frequency);
+    std::string whyNot;
+    void* data = CDGetOpenALAudioData(path, &size, &format, &frequency, &whyNot);
+    if (data == nullptr) {
+        m_refusals.say(path, whyNot);
+    }
     const bool loaded = loadBufferFromData(soundId, data, format, size, frequency);
     free(data);
     return loaded;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FennecAudio/ios/CDConfig.h"
+#include "FennecAudio/ios/CDOpenALSupport.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCObject.h"
 
@@ -118,6 +119,8 @@ public:
     bool sourceGroupEnabled(int sourceGroupId);
     int sourceGroupTotal() const { return static_cast<int>(m_sourceGroups.size()); }
 
+    // A file that is not loaded is said once in the log with its reason, however often a
+    // game plays it; it is tried again each time, so a file put right later loads.
     bool loadBuffer(int soundId, const std::string& filePath);
     bool loadBufferFromData(int soundId, void* soundData, int format, int size, int freq);
     bool unloadBuffer(int soundId);
@@ -177,6 +180,7 @@ private:
     float _preMuteGain = 1.0f;
     std::recursive_mutex _mutexBufferLoad;
     std::mutex m_asynchLoadMutex;
+    CDRefusalLog m_refusals;
     bool mute_ = false;
     bool enabled_ = false;
     bool functioning_ = false;

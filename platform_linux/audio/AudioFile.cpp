@@ -216,7 +216,7 @@ bool AudioFile::open(const std::string& path)
     m_description.waveContainer = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
     m_description.container = containerName(major);
     m_description.sampleKind = m_description.linearPCM ? "" : sampleKindName(subtype);
-    m_description.frames = info.frames;
+    m_description.frames = info.frames == SF_COUNT_MAX ? -1 : info.frames;
     return true;
 }
 

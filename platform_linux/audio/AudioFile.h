@@ -23,6 +23,8 @@ struct AudioFileDescription
     bool waveContainer = false; // a RIFF WAVE (or WAVE_FORMAT_EXTENSIBLE) file
     const char* container = "";  // the kind of file ("WAV", "OGG", "AIFF", ...)
     const char* sampleKind = ""; // how samples are stored when not as integers ("float", "A-law", ...)
+    // -1 when the file does not tell its length: an Ogg stream cut short, a FLAC stream
+    // written without it. Its samples are then there until a read comes back empty.
     int64_t frames = 0;
 };
 

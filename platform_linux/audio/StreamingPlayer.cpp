@@ -49,7 +49,7 @@ bool StreamingPlayer::start(const std::string& path, std::string& whyNot)
     // A header libsndfile takes can still lead to samples it cannot decode: better said at
     // load than heard as silence while the game believes the music plays.
     if (m_file.readShortFrames(m_block.data(), kBlockFrames) <= 0 || !m_file.seekToFrame(0)) {
-        whyNot = description.frames <= 0 ? "it holds no samples" : "its samples cannot be decoded";
+        whyNot = description.frames == 0 ? "it holds no samples" : "its samples cannot be decoded";
         return false;
     }
     if (alcGetCurrentContext() == nullptr) {
@@ -262,7 +262,10 @@ void StreamingPlayer::setCurrentTime(double seconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     int64_t frame = seconds > 0.0 ? static_cast<int64_t>(seconds * m_rate) : 0;
-    frame = std::min(frame, m_totalFrames);
+    // 0 frames is a file that does not tell its length (one that holds none is not played).
+    if (m_totalFrames > 0) {
+        frame = std::min(frame, m_totalFrames);
+    }
     if (m_playing) {
         startStreamingAt(frame);
     } else {

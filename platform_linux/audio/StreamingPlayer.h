@@ -69,7 +69,7 @@ private:
     int m_format = 0;
     int m_channels = 0;
     int m_rate = 0;
-    int64_t m_totalFrames = 0;
+    int64_t m_totalFrames = 0; // 0 when the file does not tell its length
     unsigned int m_source = 0;
     std::vector<unsigned int> m_freeBuffers;
     struct QueuedBlock

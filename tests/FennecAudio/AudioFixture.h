@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +93,17 @@ inline std::string waveBytes(int channels, int bits, int rate, uint32_t dataByte
         bytes += char((i * 37) & 0xFF);
     }
     return bytes;
+}
+
+// A copy of the file without its last `missing` bytes, as an interrupted copy leaves it.
+inline std::string cutCopy(const std::string& path, const std::string& cutPath, size_t missing)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_GT(bytes.size(), missing) << path;
+    bytes.resize(bytes.size() > missing ? bytes.size() - missing : 0);
+    std::ofstream(cutPath, std::ios::binary) << bytes;
+    return cutPath;
 }
 
 // Mono signed 16-bit samples of a 440 Hz tone at 44100 Hz.

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "FennecAudio/ios/CDConfig.h"
 #include "FennecAudio/ios/CDOpenALSupport.h"
@@ -145,6 +150,109 @@ TEST_F(CDOpenALSupportTest, DamagedFilesGiveNoDataAndSayWhy)
     expectRefusal(game.makeDirectory("folder.wav"), "not a file");
     expectRefusal(game.path() + "missing.wav", "no such file");
     expectRefusal(game.path() + "missing.ogg", "no such file");
+}
+
+// The FLAC file with the length in its stream information zeroed, as an encoder that could
+// not seek back to write it leaves it: libsndfile then cannot tell the length.
+std::string withoutLength(const std::string& flacPath)
+{
+    std::ifstream in(flacPath, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // "fLaC", the block header, then the stream information: its total sample count is the
+    // low 36 bits of the 8 bytes from offset 18.
+    EXPECT_EQ(bytes.compare(0, 4, "fLaC"), 0) << flacPath;
+    bytes[21] = static_cast<char>(bytes[21] & 0xF0);
+    std::fill(bytes.begin() + 22, bytes.begin() + 26, '\0');
+    std::ofstream(flacPath, std::ios::binary) << bytes;
+    return flacPath;
+}
+
+TEST_F(CDOpenALSupportTest, FilesThatDoNotTellTheirLengthAreReadToTheirEnd)
+{
+    const std::string whole = tone("whole.ogg", 44100, 2, 0, 2.0);
+    const std::string cut = fennec_test::cutCopy(whole, game.path() + "cut.ogg", 100);
+    ::testing::internal::CaptureStdout();
+    const Loaded wholeLoaded = load(whole);
+    const Loaded cutLoaded = load(cut);
+    const Loaded flac = load(withoutLength(tone("nolength.flac", 44100, 2, 16, 1.0)));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    // The cut Ogg stream gives what its whole pages hold: most of the two seconds, nothing
+    // made up.
+    ASSERT_TRUE(wholeLoaded.ok);
+    EXPECT_EQ(wholeLoaded.size, 352800);
+    ASSERT_TRUE(cutLoaded.ok);
+    EXPECT_EQ(cutLoaded.format, CD_FORMAT_STEREO16);
+    EXPECT_EQ(cutLoaded.rate, 44100);
+    EXPECT_GT(cutLoaded.size, 352800 / 2);
+    EXPECT_LT(cutLoaded.size, 352800);
+    EXPECT_EQ(cutLoaded.size % 4, 0);
+    // The FLAC stream is whole: every frame of it, read on past the first block.
+    ASSERT_TRUE(flac.ok);
+    EXPECT_EQ(flac.size, 176400);
+    // Read to its end, a stream longer than an effect may be is refused for that, in one line.
+    const std::string longer = game.path() + "longer.flac";
+    ASSERT_TRUE(fennec_test::runSox({ "-n", "-r", "44100", "-c", "2", "-b", "16", "-D", longer, "trim", "0", "400" }));
+    expectRefusal(withoutLength(longer), "its samples take more than the 64 MiB an effect may hold\n");
+}
+
+// A Sun AU file of interleaved 32-bit float samples, stored big-endian as the format has it.
+std::string floatAuBytes(int channels, int rate, const std::vector<float>& samples)
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{ char((v >> 24) & 0xFF), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF) };
+    };
+    std::string bytes = ".snd" + be32(24) + be32(static_cast<uint32_t>(samples.size() * 4)) + be32(6) +
+                        be32(static_cast<uint32_t>(rate)) + be32(static_cast<uint32_t>(channels));
+    for (float sample : samples) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &sample, 4);
+        bytes += be32(bits);
+    }
+    return bytes;
+}
+
+TEST_F(CDOpenALSupportTest, FloatSamplesBecomeSixteenBitsAtFullScaleClippedOverLongReads)
+{
+    const struct {
+        float input;
+        int16_t expected;
+    } rows[] = {
+        { -1.0f, -32768 }, { 1.0f, 32767 },   { 1.5f, 32767 }, { -1.5f, -32768 }, { NAN, 0 },
+        { 0.75f, 24576 },  { -0.5f, -16384 }, { INFINITY, 32767 }, { -INFINITY, -32768 },
+    };
+    const size_t rowCount = sizeof(rows) / sizeof(rows[0]);
+    // Stereo, several times the decoder's chunk: the left channel runs through the table, the
+    // right one counts the frames (exactly, k/32768 is k), so a frame out of place shows.
+    const int frames = 40000;
+    std::vector<float> samples;
+    for (int i = 0; i < frames; ++i) {
+        samples.push_back(rows[static_cast<size_t>(i) % rowCount].input);
+        samples.push_back(static_cast<float>(i % 32768 - 16384) / 32768.0f);
+    }
+    const std::string path = game.write("table.au", floatAuBytes(2, 44100, samples));
+    int size = 0, format = 0, rate = 0;
+    int16_t* data = static_cast<int16_t*>(CDGetOpenALAudioData(path, &size, &format, &rate));
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(size, frames * 4);
+    EXPECT_EQ(format, CD_FORMAT_STEREO16);
+    for (size_t row = 0; row < rowCount; ++row) {
+        int wrong = 0;
+        int firstWrong = -1;
+        for (int i = static_cast<int>(row); i < frames; i += static_cast<int>(rowCount)) {
+            if (data[2 * i] != rows[row].expected && wrong++ == 0) {
+                firstWrong = i;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << rows[row].input << " should be " << rows[row].expected << "; frame " << firstWrong
+                            << " has " << (firstWrong >= 0 ? data[2 * firstWrong] : 0);
+    }
+    int firstMisplaced = -1;
+    for (int i = 0; i < frames && firstMisplaced < 0; ++i) {
+        firstMisplaced = data[2 * i + 1] == i % 32768 - 16384 ? -1 : i;
+    }
+    EXPECT_EQ(firstMisplaced, -1) << "frame " << firstMisplaced << " holds "
+                                  << (firstMisplaced >= 0 ? data[2 * firstMisplaced + 1] : 0);
+    free(data);
 }
 
 TEST_F(CDOpenALSupportTest, DataChunkClaimingMoreThanTheFileHoldsReadsOnlyWhatIsThere)

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "FennecAudio/AudioFixture.h"
 #include "FennecAudio/ios/CDAudioManager.h"
@@ -19,14 +20,18 @@ class SoundFileSamplesTest : public AudioFixture
 protected:
     FennecAudio::SimpleAudioEngine* audio() { return FennecAudio::SimpleAudioEngine::sharedEngine(); }
 
-    // A 440 Hz stereo tone at half of full scale, stored as `bits` bits of `encoding`.
+    // A 440 Hz stereo tone at half of full scale, stored as `bits` bits of `encoding` (0 bits:
+    // as the kind of file the name says stores it).
     std::string halfScaleTone(const std::string& name, int bits, const std::string& encoding)
     {
         game.makeDirectory("");
         const std::string path = game.path() + name;
-        EXPECT_TRUE(fennec_test::runSox({ "-n", "-r", "44100", "-c", "2", "-b", std::to_string(bits), "-e", encoding,
-                                          path, "synth", "2", "sine", "440", "vol", "0.5" }))
-            << path;
+        std::vector<std::string> arguments = { "-n", "-r", "44100", "-c", "2" };
+        if (bits > 0) {
+            arguments.insert(arguments.end(), { "-b", std::to_string(bits), "-e", encoding });
+        }
+        arguments.insert(arguments.end(), { path, "synth", "2", "sine", "440", "vol", "0.5" });
+        EXPECT_TRUE(fennec_test::runSox(arguments)) << path;
         return path;
     }
 
@@ -85,6 +90,48 @@ TEST_F(SoundFileSamplesTest, FloatSamplesPlayAsLoudAsTheSameToneInSixteenBits)
     }
 }
 
+TEST_F(SoundFileSamplesTest, CutOggIsHeardAsEffectAndAsMusic)
+{
+    fennec_test::cutCopy(halfScaleTone("whole.ogg", 0, ""), game.path() + "cut.ogg", 100);
+    al::useLoopbackDevice(true);
+    ::testing::internal::CaptureStdout();
+    const int effect = effectLoudness("cut.ogg");
+    const int music = musicLoudness("cut.ogg");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_GT(effect, 8000);
+    EXPECT_GT(music, 8000);
+}
+
+TEST_F(SoundFileSamplesTest, RefusedEffectIsSaidOncePerFileAndTriedAtEveryPlay)
+{
+    game.write("text.ogg", std::string(4000, 'x'));
+    tone("deep.wav", 22050, 1, 24, 0.1);
+    ::testing::internal::CaptureStdout();
+    for (int play = 0; play < 10; ++play) {
+        EXPECT_EQ(audio()->playEffect("text.ogg"), kSoundMuted);
+        EXPECT_EQ(audio()->playEffect("deep.wav"), kSoundMuted);
+        EXPECT_EQ(audio()->playEffect("missing.ogg"), kSoundMuted);
+        audio()->preloadEffect("text.ogg");
+    }
+    const std::string prefix = "Fennec: fennec: sound file ";
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              prefix + game.path() + "text.ogg is not loaded: not a sound file libsndfile can decode\n" + prefix +
+                  game.path() + "deep.wav is not loaded: 24-bit samples (a WAV file must hold 8 or 16-bit " +
+                  "little-endian integer samples in one or two channels)\n" + prefix +
+                  "missing.ogg is not loaded: no such file\n");
+    // A file put right plays at the next call; a file gone wrong in another way is said anew.
+    tone("missing.ogg", 22050, 1, 0, 0.2);
+    const unsigned int played = audio()->playEffect("missing.ogg");
+    EXPECT_NE(played, kSoundMuted);
+    EXPECT_NE(played, kNoSoundSource);
+    game.write("text.ogg", "");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(audio()->playEffect("text.ogg"), kSoundMuted);
+    EXPECT_EQ(audio()->playEffect("text.ogg"), kSoundMuted);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              prefix + game.path() + "text.ogg is not loaded: the file is empty\n");
+}
+
 TEST_F(SoundFileSamplesTest, MusicThatCannotPlaySaysWhyInOneLine)
 {
     tone("six.wav", 22050, 6, 16, 0.2);
@@ -93,6 +140,7 @@ TEST_F(SoundFileSamplesTest, MusicThatCannotPlaySaysWhyInOneLine)
     game.write("cut.flac", std::string(std::istreambuf_iterator<char>(flac), {}).substr(0, 200));
     game.write("text.ogg", std::string(4000, 'x'));
     game.write("empty.mp3", "");
+    game.write("nodata.wav", fennec_test::waveBytes(2, 16, 22050, 0));
     game.makeDirectory("folder.ogg");
     const struct {
         const char* name;
@@ -101,6 +149,8 @@ TEST_F(SoundFileSamplesTest, MusicThatCannotPlaySaysWhyInOneLine)
         { "six.wav", "6 channels (a sound must have one or two)" },
         { "text.ogg", "not a sound file libsndfile can decode" },
         { "cut.flac", "its samples cannot be decoded" },
+        // A header and no samples: nothing to hear, so not playing.
+        { "nodata.wav", "it holds no samples" },
         { "empty.mp3", "the file is empty" },
         { "folder.ogg", "not a file" },
         // Not in the game folder, so named as the game gave it.
