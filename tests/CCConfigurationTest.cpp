@@ -264,7 +264,7 @@ TEST_F(CCConfigurationTest, EveryFileTheReaderReadsIsJudgedAsItWasRead)
 {
     const std::string values = "<key>fennec.fps</key><true/>"
                                "<key>game.launch</key><date>2024-01-01T00:00:00Z</date>"
-                               "<key>game.best</key><integer>9223372036854775808</integer>"
+                               "<key>game.best</key><integer>99999999999999999999</integer>"
                                "<key>game.title</key><string>Fox</string>";
     const auto shape = [&values](const std::string& extra, const std::string& after) {
         return configText(kFormat1, "<key>data</key><dict>" + values + extra + "</dict>") + after;
@@ -277,31 +277,39 @@ TEST_F(CCConfigurationTest, EveryFileTheReaderReadsIsJudgedAsItWasRead)
     for (int i = 0; i < 100; ++i) {
         deep += "</array>";
     }
-    const std::pair<const char*, std::string> files[] = {
-        { "plain.plist", shape("", "") },
-        { "deep.plist", shape(deep, "") },
-        { "trailing.plist", shape("", "\nsaved by the level editor\n") },
-        { "attribute.plist", shape("<key>game.subtitle</key><string lang=en>Owl</string>", "") },
-        { "binary.plist", fennec_test::binaryPropertyList(shape("", "")) },
+    struct File
+    {
+        const char* name;
+        std::string bytes;
+        // XML files are quoted as written; the binary form holds the largest unsigned integer.
+        const char* best;
     };
-    for (const auto& file : files) {
-        SCOPED_TRACE(file.first);
+    const File files[] = {
+        { "plain.plist", shape("", ""), "99999999999999999999" },
+        { "deep.plist", shape(deep, ""), "99999999999999999999" },
+        { "trailing.plist", shape("", "\nsaved by the level editor\n"), "99999999999999999999" },
+        { "attribute.plist", shape("<key>game.subtitle</key><string lang=en>Owl</string>", ""),
+          "99999999999999999999" },
+        { "binary.plist", fennec_test::binaryPropertyList(shape("", "")), "18446744073709551615" },
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
         CCConfiguration::purgeConfiguration();
         fennec_test::endSharedDirector();
         CCDirector* director = CCDirector::sharedDirector();
         config = CCConfiguration::sharedConfiguration();
-        game.write(file.first, file.second);
+        game.write(file.name, file.bytes);
 
-        const std::string log = load(file.first);
-        const std::string name = file.first;
+        const std::string log = load(file.name);
+        const std::string name = file.name;
         const std::string lines[] = {
             "fennec: CCDirector: 'fennec.fps' in " + name +
                 " must be a number of frames a second from 1 to 240: 'true' refused, 60 kept\n",
             "fennec: CCConfiguration: 'game.launch' in " + name +
                 " is a date, which the configuration does not hold: '2024-01-01T00:00:00Z' left out\n",
             "fennec: CCConfiguration: 'game.best' in " + name +
-                " must be an integer from -9223372036854775808 to 9223372036854775807: '9223372036854775808' "
-                "refused\n",
+                " must be an integer from -9223372036854775808 to 9223372036854775807: '" + file.best +
+                "' refused\n",
         };
         for (const std::string& line : lines) {
             EXPECT_THAT(log, HasSubstr(line));
@@ -365,6 +373,11 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
           binary("<key>data</key><dict><key>game.titl#</key><string>Fox</string><key>game.title</key>" + date + "</dict>",
                  "game.titl#", "game.title"),
           "game.title", nullptr, dateLine },
+        // libplist reads no character references in numbers: the text it read the 0 it holds
+        // from is judged, not the one a reference spells.
+        { "XML, a number libplist reads otherwise than its text",
+          xml("<key>data</key><dict><key>game.best</key><integer>&#57;9999999999999999999</integer></dict>"),
+          "game.best", "0", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
