@@ -655,10 +655,10 @@ std::string textAsRead(plist_t node)
     case PLIST_UINT: {
         uint64_t value = 0;
         plist_get_uint_val(node, &value);
-        // libplist tells an integer written past 2^63 from a negative one of the same bits
-        // only in how it compares with a node of its own making.
-        PlistHolder negative(plist_new_uint(value));
-        if (!plist_compare_node_value(node, negative.get())) {
+        // An integer written past 2^63 has the bits of a negative one; libplist marks it
+        // unsigned, which shows only in that it compares unequal to a node made from its bits.
+        PlistHolder sameBits(plist_new_uint(value));
+        if (!plist_compare_node_value(node, sameBits.get())) {
             char text[32];
             snprintf(text, sizeof(text), "%" PRIu64, value);
             return text;
