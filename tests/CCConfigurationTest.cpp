@@ -180,6 +180,7 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
         { "missing.plist", "config file: missing.plist (there is no such file)\n" },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
         const std::string log = load(c.first);
         EXPECT_THAT(log, HasSubstr(c.second));
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
