@@ -11,10 +11,8 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform_linux/plist/PropertyListFile.h"
 
-#include <tinyxml2.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -283,107 +281,60 @@ bool isEngineKey(const char* key)
     return std::strncmp(key, "fennec.", 7) == 0;
 }
 
-struct WrittenEntry
+// The configuration file read once, as a dictionary, with how it wrote each entry of its
+// "data" dictionary; NULL, with why in *damage, when there is no such dictionary to read.
+CCDictionary* readConfigFile(const char* filename, std::vector<platform::PropertyListEntry>* entries,
+                             std::string* damage)
 {
-    std::string key;
-    std::string element;
-    std::string text;
-};
-
-std::string trimmed(const char* text)
-{
-    std::string result = text != nullptr ? text : "";
-    const size_t first = result.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return result.substr(first, result.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// Base64 data is written across lines; the log line quotes it on one, and only its start.
-std::string dataText(const char* text)
-{
-    std::string result;
-    for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
-        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
-            result += *c;
-        }
-    }
-    const size_t kQuoted = 64;
-    return result.size() > kQuoted ? result.substr(0, kQuoted) + "..." : result;
-}
-
-// The entries of the "data" dictionary of an XML configuration file as their author wrote
-// them, in the file's order. libplist reads what the engine keeps of them, but it reads an
-// integer past 64 bits as -1, a boolean as 1 or 0, and leaves dates and data out; this is
-// what the file said. Empty for binary files and anything the XML reader cannot read (the
-// property-list reader has already accepted the file by then).
-std::vector<WrittenEntry> readWrittenData(const char* filename)
-{
-    std::vector<WrittenEntry> entries;
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const std::string path = files->fullPathForFilename(filename);
+    // Checked first so that a missing file gets the configuration's line alone.
+    if (!files->isFileExist(path) || files->isDirectoryExist(path)) {
+        *damage = "there is no such file";
+        return nullptr;
+    }
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> bytes(files->getFileData(path.c_str(), "rb", &size));
-    const char* text = reinterpret_cast<const char*>(bytes.get());
-    if (text == nullptr || size == 0 || (size >= 6 && std::memcmp(text, "bplist", 6) == 0)) {
-        return entries;
+    if (bytes == nullptr) {
+        *damage = "it cannot be read";
+        return nullptr;
     }
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(text, static_cast<size_t>(size)) != tinyxml2::XML_SUCCESS) {
-        return entries;
+    CCDictionary* dict = platform::readPropertyListDictionary(reinterpret_cast<const char*>(bytes.get()),
+                                                              static_cast<size_t>(size), "data", entries, damage);
+    if (dict != nullptr) {
+        dict->autorelease();
     }
-    const tinyxml2::XMLElement* top = document.RootElement();
-    if (top != nullptr && std::strcmp(top->Name(), "plist") == 0) {
-        top = top->FirstChildElement();
-    }
-    if (top == nullptr || std::strcmp(top->Name(), "dict") != 0) {
-        return entries;
-    }
-    const tinyxml2::XMLElement* data = nullptr;
-    for (const tinyxml2::XMLElement* key = top->FirstChildElement("key"); key != nullptr;
-         key = key->NextSiblingElement("key")) {
-        const tinyxml2::XMLElement* value = key->NextSiblingElement();
-        if (value != nullptr && std::strcmp(value->Name(), "dict") == 0 && key->GetText() != nullptr &&
-            std::strcmp(key->GetText(), "data") == 0) {
-            data = value;
-        }
-    }
-    if (data == nullptr) {
-        return entries;
-    }
-    for (const tinyxml2::XMLElement* key = data->FirstChildElement("key"); key != nullptr;
-         key = key->NextSiblingElement("key")) {
-        const tinyxml2::XMLElement* value = key->NextSiblingElement();
-        if (value == nullptr || std::strcmp(value->Name(), "key") == 0) {
-            continue;
-        }
-        WrittenEntry entry;
-        entry.key = key->GetText() != nullptr ? key->GetText() : "";
-        entry.element = value->Name();
-        if (entry.element == "true" || entry.element == "false") {
-            entry.text = entry.element;
-        } else if (entry.element == "string") {
-            entry.text = value->GetText() != nullptr ? value->GetText() : "";
-        } else if (entry.element == "data") {
-            entry.text = dataText(value->GetText());
-        } else if (entry.element != "array" && entry.element != "dict") {
-            entry.text = trimmed(value->GetText());
-        }
-        entries.push_back(entry);
-    }
-    return entries;
+    return dict;
 }
 
-// Why the configuration cannot keep a value as its file wrote it; NULL when it can. Said only
-// of values no reader has refused with its own line.
-const char* unkeptReason(const std::string& element, const std::string& text)
+// Base64 data can be long; a log line quotes its start.
+std::string quotedData(const std::string& text)
+{
+    const size_t kQuoted = 64;
+    return text.size() > kQuoted ? text.substr(0, kQuoted) + "..." : text;
+}
+
+// Why the configuration holds no value of this kind; NULL for the kinds it holds.
+const char* unkeptKind(const std::string& element)
 {
     if (element == "date") {
         return "is a date, which the configuration does not hold";
     }
     if (element == "data") {
         return "is data, which the configuration does not hold";
+    }
+    if (element == "uid") {
+        return "is a UID, which the configuration does not hold";
+    }
+    return nullptr;
+}
+
+// Why the configuration cannot keep a value as its file wrote it; NULL when it can. Said only
+// of values no reader has refused with its own line.
+const char* unkeptReason(const std::string& element, const std::string& text)
+{
+    if (const char* reason = unkeptKind(element)) {
+        return reason;
     }
     if (element == "integer") {
         errno = 0;
@@ -399,10 +350,13 @@ const char* unkeptReason(const std::string& element, const std::string& text)
 
 void CCConfiguration::loadConfigFile(const char* filename)
 {
-    CCDictionary* dict = CCDictionary::createWithContentsOfFile(filename);
+    std::vector<platform::PropertyListEntry> entries;
+    std::string damage;
+    CCDictionary* dict = readConfigFile(filename, &entries, &damage);
     if (dict == nullptr) {
         // A missing or damaged file leaves the settings as they are.
-        CCLog("fennec: CCConfiguration: cannot create dictionary from config file: %s", filename);
+        CCLog("fennec: CCConfiguration: cannot create dictionary from config file: %s (%s)", filename,
+              damage.c_str());
         return;
     }
 
@@ -419,47 +373,28 @@ void CCConfiguration::loadConfigFile(const char* filename)
         return;
     }
 
-    // A key written twice holds its last value, as the dictionary does.
-    std::map<std::string, WrittenValue> written;
-    const std::vector<WrittenEntry> entries = readWrittenData(filename);
-    for (const WrittenEntry& entry : entries) {
-        written[entry.key] = WrittenValue{ entry.element, entry.text };
-    }
-
+    // The entries are what the reader read, each key once with its last value: what they were
+    // written as is known for every one, whatever the file's form.
     std::vector<std::string> added;
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(data, element)
-    {
-        const char* key = element->getStrKey();
+    for (const platform::PropertyListEntry& entry : entries) {
+        const char* key = entry.key.c_str();
+        // Dates, data and UIDs have no container in the engine, so the dictionary left them
+        // out: they are known only as written, long enough for a reader to refuse them.
+        const bool heldAsWritten = unkeptKind(entry.element) != nullptr;
+        CCObject* value = heldAsWritten ? nullptr : data->objectForKey(key);
         if (m_pValueDict->objectForKey(key) != nullptr) {
             CCLog("Key already present. Ignoring '%s'", key);
-        } else if (isEngineKey(key) && dynamic_cast<CCString*>(element->getObject()) == nullptr) {
+        } else if (isEngineKey(key) && value != nullptr && dynamic_cast<CCString*>(value) == nullptr) {
             // The engine reads its own settings with typed getters, natively and at start-up,
             // where a list or a dictionary would fail the misuse check and stop the game.
             CCLog("fennec: CCConfiguration: '%s' must be a single value; ignored. Config file: %s", key, filename);
-        } else {
-            m_pValueDict->setObject(element->getObject(), key);
-            const auto found = written.find(key);
-            if (found != written.end()) {
-                m_writtenValues[key] = found->second;
+        } else if (value != nullptr || heldAsWritten) {
+            if (value != nullptr) {
+                m_pValueDict->setObject(value, key);
             }
+            m_writtenValues[key] = WrittenValue{ entry.element, entry.text };
             added.push_back(key);
         }
-    }
-    // Dates and data have no container in the engine, so the dictionary read left them out:
-    // they are known only as written, long enough for a reader to refuse them.
-    for (const WrittenEntry& entry : entries) {
-        const WrittenValue& value = written[entry.key];
-        if ((value.element != "date" && value.element != "data") || data->objectForKey(entry.key) != nullptr ||
-            std::find(added.begin(), added.end(), entry.key) != added.end()) {
-            continue;
-        }
-        if (m_pValueDict->objectForKey(entry.key) != nullptr) {
-            CCLog("Key already present. Ignoring '%s'", entry.key.c_str());
-            continue;
-        }
-        m_writtenValues[entry.key] = value;
-        added.push_back(entry.key);
     }
 
     if (configFileLoadedHandler()) {
@@ -475,7 +410,8 @@ void CCConfiguration::loadConfigFile(const char* filename)
         }
         const WrittenValue value = found->second;
         if (const char* reason = unkeptReason(value.element, value.text)) {
-            CCLog("fennec: CCConfiguration: '%s' in %s %s: '%s' %s", key.c_str(), filename, reason, value.text.c_str(),
+            const std::string quoted = value.element == "data" ? quotedData(value.text) : value.text;
+            CCLog("fennec: CCConfiguration: '%s' in %s %s: '%s' %s", key.c_str(), filename, reason, quoted.c_str(),
                   value.element == "integer" ? "refused" : "left out");
             removeObject(key.c_str());
         }

@@ -63,12 +63,14 @@ public:
     void setObject(const char* key, CCObject* value);
     // Forgets a value a reader refused, as if it had never been set.
     void removeObject(const char* key);
-    // How an XML configuration file wrote the value of a key it added: the property-list
-    // element ("integer", "real", "string", "true", "false", "date", "data", "array" or
-    // "dict") and its text as written ("true" and "false" for the two booleans), so that a
-    // refusal can quote what the author wrote rather than how it was read. Dates and data,
-    // which the configuration cannot hold, are known this way only while the file is being
-    // loaded. False for keys no XML file added, or set by a script since.
+    // How a configuration file wrote the value of a key it added, as the file's reader read
+    // it: the property-list element ("integer", "real", "string", "true", "false", "date",
+    // "data", "array", "dict", or "uid" in the binary form) and its text ("true" and "false"
+    // for the two booleans; for numbers, an XML file's own text wherever it reads as the
+    // number read), so that a refusal can judge and quote what the author wrote rather than
+    // how it is held. Dates, data and UIDs, which the configuration cannot hold, are known this
+    // way only while the file is being loaded. False for keys no file added, or set by a
+    // script since.
     bool getWrittenValue(const char* key, std::string* element, std::string* text) const;
 
     void dumpInfo() const;

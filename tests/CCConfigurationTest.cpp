@@ -2,12 +2,16 @@
 // configuration files that extend but never override.
 #include "CCConfiguration.h"
 
+#include "CCDirector.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCFloat.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 #include "platform/FileServiceFixture.h"
+#include "platform_linux/frame/CCDirectorCaller.h"
+#include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
+#include "support/PropertyListFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -30,16 +34,23 @@ protected:
 
     void TearDown() override
     {
+        fennec_test::endSharedDirector();
+        CCDirectorCaller::destroy();
         CCConfiguration::purgeConfiguration();
         CCConfiguration::setGLFactsProvider(nullptr);
         CCConfiguration::setConfigFileLoadedHandler(nullptr);
         FileServiceFixture::TearDown();
     }
 
+    static std::string configText(const std::string& metadata, const std::string& data)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + metadata + data +
+               "</dict></plist>";
+    }
+
     void writeConfig(const std::string& name, const std::string& metadata, const std::string& data)
     {
-        game.write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + metadata +
-                             data + "</dict></plist>");
+        game.write(name, configText(metadata, data));
     }
 
     std::string load(const char* name)
@@ -145,11 +156,35 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
                 "<key>data</key><dict><key>a</key><string>x</string></dict>");
     writeConfig("nodata.plist", kFormat1, "<key>other</key><string>x</string>");
     game.write("broken.plist", "<plist><dict><key>data</key>");
+    game.write("list.plist", "<plist><array><string>a</string></array></plist>");
+    game.write("empty.plist", "");
+    std::string deep = "<plist><dict><key>data</key><dict><key>a</key>";
+    for (int i = 0; i < 600; ++i) {
+        deep += "<array>";
+    }
+    game.write("deep.plist", deep);
+    std::string truncated = fennec_test::binaryPropertyList(configText(kFormat1, "<key>data</key><dict/>"));
+    truncated.resize(truncated.size() - 4);
+    game.write("truncated.plist", truncated);
 
-    EXPECT_THAT(load("format2.plist"), HasSubstr("Invalid config format for file: format2.plist"));
-    EXPECT_THAT(load("nodata.plist"), HasSubstr("Expected 'data' dict, but not found. Config file: nodata.plist"));
-    EXPECT_THAT(load("broken.plist"), HasSubstr("cannot create dictionary"));
-    EXPECT_THAT(load("missing.plist"), HasSubstr("cannot create dictionary"));
+    // One line each, naming the file and what is wrong with it.
+    const std::pair<const char*, const char*> cases[] = {
+        { "format2.plist", "Invalid config format for file: format2.plist\n" },
+        { "nodata.plist", "Expected 'data' dict, but not found. Config file: nodata.plist\n" },
+        { "broken.plist", "cannot create dictionary from config file: broken.plist (it is not a well-formed "
+                          "property list)\n" },
+        { "list.plist", "config file: list.plist (it holds no dictionary at its top)\n" },
+        { "empty.plist", "config file: empty.plist (it is empty)\n" },
+        { "deep.plist", "config file: deep.plist (it nests too deeply or expands too far)\n" },
+        { "truncated.plist", "config file: truncated.plist (its trailer gives offsets or references no width)\n" },
+        { "missing.plist", "config file: missing.plist (there is no such file)\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::string log = load(c.first);
+        EXPECT_THAT(log, HasSubstr(c.second));
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
     EXPECT_EQ(nullptr, config->getObject("a"));
     EXPECT_STREQ("2.2.1", config->getCString("fennec.version"));
 }
@@ -220,6 +255,150 @@ TEST_F(CCConfigurationTest, ValuesTheConfigurationCannotKeepAsWrittenAreNamedAnd
     // A script's value is its own: nothing a file wrote is quoted for it.
     config->setObject("game.title", CCString::create("Owl"));
     EXPECT_FALSE(config->getWrittenValue("game.title", nullptr, nullptr));
+}
+
+// Files that libplist reads but a stricter XML reader refuses, and the binary form: what a
+// key was written as comes from the reading that gave its value, so each file is judged the
+// same way. <true/> reads as 1 and would have set one frame a second; the date would have
+// gone without a word.
+TEST_F(CCConfigurationTest, EveryFileTheReaderReadsIsJudgedAsItWasRead)
+{
+    const std::string values = "<key>fennec.fps</key><true/>"
+                               "<key>game.launch</key><date>2024-01-01T00:00:00Z</date>"
+                               "<key>game.best</key><integer>99999999999999999999</integer>"
+                               "<key>game.title</key><string>Fox</string>";
+    const auto shape = [&values](const std::string& extra, const std::string& after) {
+        return configText(kFormat1, "<key>data</key><dict>" + values + extra + "</dict>") + after;
+    };
+    std::string deep = "<key>game.deep</key>";
+    for (int i = 0; i < 100; ++i) {
+        deep += "<array>";
+    }
+    deep += "<string>x</string>";
+    for (int i = 0; i < 100; ++i) {
+        deep += "</array>";
+    }
+    struct File
+    {
+        const char* name;
+        std::string bytes;
+        // XML files are quoted as written; the binary form holds the largest unsigned integer.
+        const char* best;
+    };
+    const File files[] = {
+        { "plain.plist", shape("", ""), "99999999999999999999" },
+        { "deep.plist", shape(deep, ""), "99999999999999999999" },
+        { "trailing.plist", shape("", "\nsaved by the level editor\n"), "99999999999999999999" },
+        { "attribute.plist", shape("<key>game.subtitle</key><string lang=en>Owl</string>", ""),
+          "99999999999999999999" },
+        { "binary.plist", fennec_test::binaryPropertyList(shape("", "")), "18446744073709551615" },
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        CCConfiguration::purgeConfiguration();
+        fennec_test::endSharedDirector();
+        CCDirector* director = CCDirector::sharedDirector();
+        config = CCConfiguration::sharedConfiguration();
+        game.write(file.name, file.bytes);
+
+        const std::string log = load(file.name);
+        const std::string name = file.name;
+        const std::string lines[] = {
+            "fennec: CCDirector: 'fennec.fps' in " + name +
+                " must be a number of frames a second from 1 to 240: 'true' refused, 60 kept\n",
+            "fennec: CCConfiguration: 'game.launch' in " + name +
+                " is a date, which the configuration does not hold: '2024-01-01T00:00:00Z' left out\n",
+            "fennec: CCConfiguration: 'game.best' in " + name +
+                " must be an integer from -9223372036854775808 to 9223372036854775807: '" + file.best +
+                "' refused\n",
+        };
+        for (const std::string& line : lines) {
+            EXPECT_THAT(log, HasSubstr(line));
+        }
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+        EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+        for (const char* gone : { "fennec.fps", "game.launch", "game.best" }) {
+            EXPECT_EQ(nullptr, config->getObject(gone)) << gone;
+        }
+        EXPECT_STREQ("Fox", config->getCString("game.title"));
+    }
+}
+
+// Which entries are judged, and by which value, when a file names a dictionary or a key
+// twice: always those the configuration goes on to hold, so that a game never reads a value
+// that was judged as another.
+TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
+{
+    const std::string past64 = "<key>game.best</key><integer>99999999999999999999</integer>";
+    const std::string five = "<key>game.best</key><integer>5</integer>";
+    const std::string tooBig = "'game.best' in twice.plist must be an integer from -9223372036854775808 to "
+                               "9223372036854775807: '";
+    const std::string date = "<date>2024-01-01T00:00:00Z</date>";
+    const std::string dateLine = "'game.title' in twice.plist is a date, which the configuration does not hold: "
+                                 "'2024-01-01T00:00:00Z' left out";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* key;
+        const char* held;  // NULL for none
+        std::string line;  // empty for none
+    };
+    const auto xml = [](const std::string& data) { return configText(kFormat1, data); };
+    const auto binary = [](const std::string& data, const char* alias, const char* key) {
+        return fennec_test::binaryPropertyList(configText(kFormat1, data), alias, key);
+    };
+    const Case cases[] = {
+        // libplist's dictionary names "data" exactly; another spelling is a key of its own.
+        { "'data' before 'Data'", xml("<key>data</key><dict>" + past64 + "</dict><key>Data</key><dict>" + five + "</dict>"),
+          "game.best", nullptr, tooBig + "99999999999999999999' refused" },
+        { "'Data' before 'data'", xml("<key>Data</key><dict>" + five + "</dict><key>data</key><dict>" + past64 + "</dict>"),
+          "game.best", nullptr, tooBig + "99999999999999999999' refused" },
+        { "'data' twice, binary",
+          binary("<key>dat#</key><dict>" + five + "</dict><key>data</key><dict>"
+                 "<key>game.best</key><integer>9223372036854775808</integer></dict>", "dat#", "data"),
+          "game.best", nullptr, tooBig + "9223372036854775808' refused" },
+        // A key written twice holds its last value.
+        { "XML, past 64 bits then a string",
+          xml("<key>data</key><dict>" + past64 + "<key>game.best</key><string>Fox</string></dict>"), "game.best",
+          "Fox", "" },
+        { "binary, 5 then past 64 bits",
+          binary("<key>data</key><dict><key>game.bes#</key><integer>5</integer>"
+                 "<key>game.best</key><integer>9223372036854775808</integer></dict>", "game.bes#", "game.best"),
+          "game.best", nullptr, tooBig + "9223372036854775808' refused" },
+        { "binary, a date then a string",
+          binary("<key>data</key><dict><key>game.titl#</key>" + date + "<key>game.title</key><string>Fox</string></dict>",
+                 "game.titl#", "game.title"),
+          "game.title", "Fox", "" },
+        { "binary, a string then a date",
+          binary("<key>data</key><dict><key>game.titl#</key><string>Fox</string><key>game.title</key>" + date + "</dict>",
+                 "game.titl#", "game.title"),
+          "game.title", nullptr, dateLine },
+        // libplist reads no character references in numbers: the text it read the 0 it holds
+        // from is judged, not the one a reference spells.
+        { "XML, a number libplist reads otherwise than its text",
+          xml("<key>data</key><dict><key>game.best</key><integer>&#57;9999999999999999999</integer></dict>"),
+          "game.best", "0", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCConfiguration::purgeConfiguration();
+        config = CCConfiguration::sharedConfiguration();
+        game.write("twice.plist", c.bytes);
+
+        const std::string log = load("twice.plist");
+        if (c.line.empty()) {
+            EXPECT_EQ("", log);
+        } else {
+            EXPECT_THAT(log, HasSubstr(c.line));
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        }
+        if (c.held != nullptr) {
+            EXPECT_STREQ(c.held, config->getCString(c.key));
+        } else {
+            EXPECT_EQ(nullptr, config->getObject(c.key));
+        }
+    }
 }
 
 TEST_F(CCConfigurationTest, TypedReadsOfTheWrongKindAreMisuse)

@@ -6,6 +6,8 @@
 #include "CCConfiguration.h"
 #include "platform/CCFileUtils.h"
 
+#include <string>
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fennec::fuzz::initialiseEngine();
@@ -25,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     configuration->getNumber("fennec.fps", 60);
     configuration->getBool("fennec.display_fps", false);
     configuration->getCString("fennec.gl.projection", "3d");
+    std::string element;
+    std::string text;
+    configuration->getWrittenValue("game.name", &element, &text);
 
     fennec::CCFileUtils* files = fennec::CCFileUtils::sharedFileUtils();
     files->loadFilenameLookupDictionaryFromFile("config.plist");

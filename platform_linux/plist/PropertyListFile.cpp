@@ -20,8 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <cctype>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace fennec {
@@ -73,11 +77,12 @@ bool readWholeFile(const std::string& path, std::vector<char>* bytes)
 const int kDeepestNesting = 512;
 const uint64_t kLargestNodeCount = 1u << 22;
 
-// Element nesting of XML text; comments, CDATA sections and declarations do not count.
-bool xmlNestingIsTractable(const char* bytes, size_t size)
+// Calls onTag(open, close) for every element tag of XML text, with the positions of its '<'
+// and its '>'; comments, CDATA sections, declarations and processing instructions are not
+// tags. Stops, returning false, when onTag does.
+template <typename OnTag>
+bool forEachXmlTag(const std::string& text, OnTag onTag)
 {
-    const std::string text(bytes, size);
-    int depth = 0;
     size_t i = text.find('<');
     while (i != std::string::npos && i + 1 < text.size()) {
         size_t end;
@@ -90,13 +95,8 @@ bool xmlNestingIsTractable(const char* bytes, size_t size)
         } else {
             end = text.find('>', i + 1);
             const char kind = text[i + 1];
-            if (end != std::string::npos && kind != '!' && kind != '?') {
-                if (kind == '/') {
-                    // Stray closing tags cannot buy room for deeper nesting later on.
-                    depth = depth > 0 ? depth - 1 : 0;
-                } else if (text[end - 1] != '/' && ++depth > kDeepestNesting) {
-                    return false;
-                }
+            if (end != std::string::npos && kind != '!' && kind != '?' && !onTag(i, end)) {
+                return false;
             }
         }
         if (end == std::string::npos) {
@@ -105,6 +105,21 @@ bool xmlNestingIsTractable(const char* bytes, size_t size)
         i = text.find('<', end + 1);
     }
     return true;
+}
+
+// Element nesting of XML text.
+bool xmlNestingIsTractable(const char* bytes, size_t size)
+{
+    const std::string text(bytes, size);
+    int depth = 0;
+    return forEachXmlTag(text, [&text, &depth](size_t open, size_t close) {
+        if (text[open + 1] == '/') {
+            // Stray closing tags cannot buy room for deeper nesting later on.
+            depth = depth > 0 ? depth - 1 : 0;
+            return true;
+        }
+        return text[close - 1] == '/' || ++depth <= kDeepestNesting;
+    });
 }
 
 // The object graph of a binary property list ("bplist00"), walked without building it.
@@ -342,21 +357,36 @@ const char* damageOf(const char* bytes, size_t size)
     return damage != nullptr ? damage : "its objects cannot be read";
 }
 
-// NULL when the bytes are not a property list; name only labels the log line.
-plist_t parseBytes(const char* bytes, size_t size, const char* name)
+const char* const kIntractable = "it nests too deeply or expands too far";
+
+// NULL when the bytes are not a property list, with why in *damage.
+plist_t parseBytesQuietly(const char* bytes, size_t size, std::string* damage)
 {
     if (size == 0 || size > UINT32_MAX) {
-        CCLog("fennec: property list %s is damaged (%s); not read", name, size == 0 ? "it is empty" : "it is over 4 GB");
+        *damage = size == 0 ? "it is empty" : "it is over 4 GB";
         return nullptr;
     }
     if (!propertyListIsTractable(bytes, size)) {
-        CCLog("fennec: property list %s nests too deeply or expands too far; not read", name);
+        *damage = kIntractable;
         return nullptr;
     }
     plist_t root = nullptr;
     plist_from_memory(bytes, static_cast<uint32_t>(size), &root);
     if (root == nullptr) {
-        CCLog("fennec: property list %s is damaged (%s); not read", name, damageOf(bytes, size));
+        *damage = damageOf(bytes, size);
+    }
+    return root;
+}
+
+// NULL when the bytes are not a property list; name only labels the log line.
+plist_t parseBytes(const char* bytes, size_t size, const char* name)
+{
+    std::string damage;
+    plist_t root = parseBytesQuietly(bytes, size, &damage);
+    if (root == nullptr && damage == kIntractable) {
+        CCLog("fennec: property list %s nests too deeply or expands too far; not read", name);
+    } else if (root == nullptr) {
+        CCLog("fennec: property list %s is damaged (%s); not read", name, damage.c_str());
     }
     return root;
 }
@@ -373,9 +403,11 @@ plist_t parseFile(const std::string& path)
 
 CCObject* convertNode(plist_t node);
 
-CCDictionary* convertDictionary(plist_t node)
+// Calls visit(key, value) for each entry of a dictionary node, in its order; the key is
+// NULL for an entry libplist holds without one.
+template <typename Visit>
+void forEachEntry(plist_t node, Visit visit)
 {
-    CCDictionary* dict = new CCDictionary();
     plist_dict_iter iter = nullptr;
     plist_dict_new_iter(node, &iter);
     for (;;) {
@@ -386,20 +418,27 @@ CCDictionary* convertDictionary(plist_t node)
             free(key);
             break;
         }
+        visit(key, value);
+        free(key);
+    }
+    free(iter);
+}
+
+CCDictionary* convertDictionary(plist_t node)
+{
+    CCDictionary* dict = new CCDictionary();
+    forEachEntry(node, [dict](const char* key, plist_t value) {
         // The dictionary refuses empty keys; such an entry cannot be kept.
         if (key == nullptr || key[0] == '\0') {
             CCLog("fennec: property list: an entry without a key name was left out");
-            free(key);
-            continue;
+            return;
         }
         CCObject* object = convertNode(value);
         if (object != nullptr) {
             dict->setObject(object, key);
             object->release();
         }
-        free(key);
-    }
-    free(iter);
+    });
     return dict;
 }
 
@@ -558,7 +597,254 @@ bool hasTopOfType(const PlistHolder& root, plist_type type, const char* name)
     return false;
 }
 
+const char* elementOf(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return value ? "true" : "false";
+    }
+    case PLIST_UINT:
+        return "integer";
+    case PLIST_REAL:
+        return "real";
+    case PLIST_STRING:
+        return "string";
+    case PLIST_DATE:
+        return "date";
+    case PLIST_DATA:
+        return "data";
+    case PLIST_ARRAY:
+        return "array";
+    case PLIST_DICT:
+        return "dict";
+    case PLIST_UID:
+        return "uid";
+    default:
+        return "";
+    }
+}
+
+std::string base64Text(const char* bytes, uint64_t length)
+{
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (uint64_t i = 0; i < length; i += 3) {
+        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < length) {
+            group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        }
+        if (i + 2 < length) {
+            group |= static_cast<uint8_t>(bytes[i + 2]);
+        }
+        text += kDigits[group >> 18 & 63];
+        text += kDigits[group >> 12 & 63];
+        text += i + 1 < length ? kDigits[group >> 6 & 63] : '=';
+        text += i + 2 < length ? kDigits[group & 63] : '=';
+    }
+    return text;
+}
+
+// The text of a scalar as the engine reads it: decimal numbers, ISO 8601 dates, base64 data.
+std::string textAsRead(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN:
+        return elementOf(node);
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        // An integer written past 2^63 has the bits of a negative one; libplist marks it
+        // unsigned, which shows only in that it compares unequal to a node made from its bits.
+        PlistHolder sameBits(plist_new_uint(value));
+        if (!plist_compare_node_value(node, sameBits.get())) {
+            char text[32];
+            snprintf(text, sizeof(text), "%" PRIu64, value);
+            return text;
+        }
+        return propertyListIntegerText(value);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return propertyListRealText(value);
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return std::string(text != nullptr ? text : "", static_cast<size_t>(length));
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t micros = 0;
+        plist_get_date_val(node, &seconds, &micros);
+        // Property-list dates count from 2001-01-01.
+        const time_t since1970 = static_cast<time_t>(seconds) + 978307200;
+        struct tm fields;
+        char text[32] = "";
+        if (gmtime_r(&since1970, &fields) != nullptr) {
+            strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &fields);
+        }
+        return text;
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        return base64Text(bytes, bytes != nullptr ? length : 0);
+    }
+    default:
+        return std::string();
+    }
+}
+
+// The entries of a dictionary node with a key name, in its order, each key once with its last
+// value: the binary form can hold a key twice, and the conversion keeps the last.
+std::vector<std::pair<std::string, plist_t>> lastEntries(plist_t node)
+{
+    std::vector<std::pair<std::string, plist_t>> entries;
+    if (node == nullptr) {
+        return entries;
+    }
+    std::map<std::string, size_t> index;
+    forEachEntry(node, [&entries, &index](const char* key, plist_t value) {
+        if (key == nullptr || key[0] == '\0') {
+            return;
+        }
+        const auto found = index.emplace(key, entries.size());
+        if (found.second) {
+            entries.emplace_back(key, value);
+        } else {
+            entries[found.first->second].second = value;
+        }
+    });
+    return entries;
+}
+
+// The dictionary the conversion keeps under key at the top of root (the last one so named), or
+// NULL.
+plist_t sectionOf(plist_t root, const char* key)
+{
+    plist_t section = nullptr;
+    forEachEntry(root, [key, &section](const char* name, plist_t value) {
+        if (name != nullptr && std::strcmp(name, key) == 0) {
+            section = value;
+        }
+    });
+    return section != nullptr && plist_get_node_type(section) == PLIST_DICT ? section : nullptr;
+}
+
+// XML text with every integer and real element turned into a string element, so that libplist
+// itself hands back the text it read each number from. Nothing else changes: the copy reads
+// as the same tree but for those elements.
+std::string withNumbersAsStrings(const char* bytes, size_t size)
+{
+    const std::string text(bytes, size);
+    std::string result;
+    size_t copied = 0;
+    forEachXmlTag(text, [&](size_t open, size_t close) {
+        const size_t name = open + (text[open + 1] == '/' ? 2 : 1);
+        size_t length = 0;
+        while (name + length < close && std::isalpha(static_cast<unsigned char>(text[name + length]))) {
+            ++length;
+        }
+        if (text.compare(name, length, "integer") == 0 || text.compare(name, length, "real") == 0) {
+            result.append(text, copied, name - copied);
+            result += "string";
+            copied = name + length;
+        }
+        return true;
+    });
+    result.append(text, copied, std::string::npos);
+    return result;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// True when libplist reads text, as an integer or a real, as the value node holds. Integers
+// are read as a sign and an unsigned number of any base, wrapping past 64 bits; reals as strtod
+// reads them.
+bool readsAs(const std::string& text, plist_t node)
+{
+    if (plist_get_node_type(node) == PLIST_REAL) {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        const double written = strtod(text.c_str(), nullptr);
+        return written == value || (std::isnan(written) && std::isnan(value));
+    }
+    uint64_t value = 0;
+    plist_get_uint_val(node, &value);
+    size_t start = text.find_first_not_of(" \t\r\n");
+    const bool negative = start != std::string::npos && text[start] == '-';
+    if (start != std::string::npos && (text[start] == '-' || text[start] == '+')) {
+        ++start;
+    }
+    const uint64_t magnitude = start != std::string::npos ? strtoull(text.c_str() + start, nullptr, 0) : 0;
+    return (negative ? 0 - magnitude : magnitude) == value;
+}
+
+// What each entry of section, as read from root, was written as. Numbers take their text
+// from written, the same file read with its numbers as strings, where that text reads as
+// the value did; everything else is described as root holds it.
+std::vector<PropertyListEntry> describeSection(plist_t root, plist_t written, const char* section)
+{
+    std::vector<PropertyListEntry> described;
+    const plist_t read = sectionOf(root, section);
+    if (read == nullptr) {
+        return described;
+    }
+    const auto entries = lastEntries(read);
+    const plist_t writtenSection = written != nullptr ? sectionOf(written, section) : nullptr;
+    auto texts = lastEntries(writtenSection);
+    if (texts.size() != entries.size()) {
+        texts.clear();
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const plist_t value = entries[i].second;
+        PropertyListEntry entry{ entries[i].first, elementOf(value), textAsRead(value) };
+        const plist_type kind = plist_get_node_type(value);
+        if ((kind == PLIST_UINT || kind == PLIST_REAL) && i < texts.size() && texts[i].first == entry.key &&
+            plist_get_node_type(texts[i].second) == PLIST_STRING) {
+            const std::string text = trimmed(textAsRead(texts[i].second));
+            if (readsAs(text, value)) {
+                entry.text = text;
+            }
+        }
+        described.push_back(entry);
+    }
+    return described;
+}
+
 } // namespace
+
+CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const char* section,
+                                         std::vector<PropertyListEntry>* entries, std::string* damage)
+{
+    entries->clear();
+    PlistHolder root(parseBytesQuietly(bytes, size, damage));
+    if (!root) {
+        return nullptr;
+    }
+    if (plist_get_node_type(root.get()) != PLIST_DICT) {
+        *damage = "it holds no dictionary at its top";
+        return nullptr;
+    }
+    PlistHolder written;
+    if (!isBinaryPropertyList(bytes, size)) {
+        const std::string numbersAsStrings = withNumbersAsStrings(bytes, size);
+        std::string unused;
+        written.reset(parseBytesQuietly(numbersAsStrings.data(), numbersAsStrings.size(), &unused));
+    }
+    *entries = describeSection(root.get(), written.get(), section);
+    return convertDictionary(root.get());
+}
 
 CCDictionary* readPropertyListDictionary(const std::string& path)
 {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace fennec {
 
@@ -21,6 +22,27 @@ CCArray* readPropertyListArray(const std::string& path);
 // The same for property-list bytes already in memory (downloads, enciphered resources).
 CCDictionary* readPropertyListDictionary(const char* bytes, size_t size);
 CCArray* readPropertyListArray(const char* bytes, size_t size);
+
+// How a property list wrote one entry of a dictionary.
+struct PropertyListEntry
+{
+    std::string key;
+    // "integer", "real", "string", "true", "false", "date", "data", "array" or "dict" ("uid"
+    // only in the binary form).
+    std::string element;
+    // For scalars: an XML file's own text of an integer or a real (blanks around it trimmed)
+    // where libplist reads that text as the number it holds; otherwise the value as read:
+    // decimal numbers, ISO 8601 dates, base64 data, strings as they are, "true" and "false".
+    // Empty for containers.
+    std::string text;
+};
+
+// The root dictionary of property-list bytes, converted as above, with the entries of its
+// dictionary named section as the file wrote them, in the file's order; a key written twice
+// is described once, by its last value. Logs nothing: NULL, with why in *damage, when the
+// bytes hold no property list with a dictionary at its top.
+CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const char* section,
+                                         std::vector<PropertyListEntry>* entries, std::string* damage);
 
 // Writes the dictionary (NULL: an empty one) as an XML property list, atomically. Keeps
 // only CCDictionary, CCArray and CCString values. False when the file was not written.

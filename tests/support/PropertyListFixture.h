@@ -1,9 +1,13 @@
-// Forged binary property lists written by the tests: nesting and sharing that a real file
-// never has, to check that readers refuse them before libplist sees them.
+// Binary property lists written by the tests: forged nesting and sharing that a real file
+// never has, to check that readers refuse them before libplist sees them, and dictionaries
+// that hold a key twice, as the format allows.
 #ifndef FENNEC_TESTS_SUPPORT_PROPERTYLISTFIXTURE_H
 #define FENNEC_TESTS_SUPPORT_PROPERTYLISTFIXTURE_H
 
+#include <plist/plist.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,30 @@ inline std::string nestedBinaryArrays(uint64_t levels, unsigned int fanOut, int 
     bigEndian(&bytes, 0, 8);
     bigEndian(&bytes, table, 8);
     return bytes;
+}
+
+// The binary form of an XML property list, as libplist writes it; then every key spelled
+// `alias` is spelled `key`, which must be as long: libplist writes no dictionary that holds a
+// key twice, so a second spelling stands in for the repeated key until the bytes are written.
+inline std::string binaryPropertyList(const std::string& xml, const std::string& alias = std::string(),
+                                      const std::string& key = std::string())
+{
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    if (root != nullptr) {
+        plist_to_bin(root, &bytes, &length);
+        plist_free(root);
+    }
+    std::string binary(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+    free(bytes);
+    if (!alias.empty() && alias.size() == key.size()) {
+        for (size_t at = binary.find(alias); at != std::string::npos; at = binary.find(alias, at + 1)) {
+            binary.replace(at, alias.size(), key);
+        }
+    }
+    return binary;
 }
 
 } // namespace fennec_test
