@@ -125,6 +125,8 @@ public:
     WebSocket();
     virtual ~WebSocket();
 
+    // A URL, or a protocol name, that can not be used is refused with one line: the delegate
+    // hears an error that says why, then the close, and nothing is sent.
     bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
     // A send on a socket that is not open is dropped, with one line for a run of them; a text
     // that is not UTF-8 is not sent, with a line saying so.

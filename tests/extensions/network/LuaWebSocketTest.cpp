@@ -136,7 +136,7 @@ TEST_F(LuaWebSocketTest, ProtocolArrayAndFailures)
     ASSERT_EQ(runLua("ws:close() heard = {} ws = listen(WebSocket:create('ws://127.0.0.1:70000/'))"), "");
     ASSERT_TRUE(framesUntil("#heard >= 2"));
     EXPECT_EQ(heard(), "error:connection,close");
-    EXPECT_EQ(eval("why"), "the port is outside 1 to 65535");
+    EXPECT_EQ(eval("why"), "the port \"70000\" is not a number from 1 to 65535");
 }
 
 TEST_F(LuaWebSocketTest, SocketsNoScriptKeepsAreClosedAtCollectionWithoutWaiting)

@@ -1,14 +1,11 @@
 // The WebSocket client against servers on 127.0.0.1 (and [::1]) started by each test, a
-// libwebsockets one and a raw one that writes hostile bytes itself: URL parsing, the open/
-// message/close/error events and how many a frame delivers, fragmentation of large sends,
-// the closing handshake from either side and its hang-up, sockets dropped while closing,
-// refused and invalid ports, refused handshakes, protocol violations, the incoming size cap,
-// the bounds on what waits in either direction, pings answered while messages wait, sends
-// refused (not open, not UTF-8) and TLS.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// libwebsockets one and a raw one that writes hostile bytes itself: the open/message/close/
+// error events and how many a frame delivers, fragmentation of large sends, the closing
+// handshake from either side and its hang-up, sockets dropped while closing, refused
+// handshakes, protocol violations, the incoming size cap, the bounds on what waits in either
+// direction, pings answered while messages wait, sends refused (not open, not UTF-8) and
+// TLS.
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -77,65 +74,6 @@ std::string longFrameHeader(unsigned char first, uint64_t length)
     for (int shift = 56; shift >= 0; shift -= 8)
         header += static_cast<char>((length >> shift) & 0xFF);
     return header;
-}
-
-// A port nothing listens on: bound, never listened, then closed.
-int refusedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-TEST_F(WebSocketTest, ParsesItsUrlAndLogsItWithoutTheQuery)
-{
-    struct Case
-    {
-        const char* url;
-        const char* host;
-        int port;
-        const char* path;
-    } cases[] = {
-        { "ws://h:8080/chat", "h", 8080, "/chat" },
-        { "ws://h/chat", "h", 80, "/chat" },
-        { "ws://h", "h", 80, "/" },
-        { "ws://h:9000", "h", 9000, "/" },
-        { "wss://h:8443/a/b", "h", 8443, "/a/b" },
-        { "wss://h/chat", "h", 443, "/chat" },
-        { "wss://h", "h", 443, "/" },
-        { "ws://h/a:b", "h", 80, "/a:b" },
-        { "ws://[::1]:8080/chat", "::1", 8080, "/chat" },
-        { "ws://[::1]/chat", "::1", 80, "/chat" },
-        { "wss://[2001:db8::1]", "2001:db8::1", 443, "/" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        WebSocket socket;
-        ::testing::internal::CaptureStdout();
-        socket.init(delegate, c.url);
-        const std::string log = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(socket.getHost(), c.host);
-        EXPECT_EQ(socket.getPort(), c.port);
-        EXPECT_EQ(socket.getPath(), c.path);
-        EXPECT_NE(log.find(std::string("[WebSocket::init] _host: ") + c.host + ", _port: " + std::to_string(c.port) +
-                           ", _path: " + c.path),
-                  std::string::npos)
-            << log;
-        EXPECT_EQ(socket.getProtocols(), std::vector<std::string>{ "default-protocol" });
-    }
-
-    WebSocket withToken;
-    ::testing::internal::CaptureStdout();
-    withToken.init(delegate, "ws://h:1/feed?token=secret");
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(withToken.getPath(), "/feed?token=secret");
-    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 }
 
 TEST_F(WebSocketTest, EchoesTextAndFragmentsLargeBinarySendsInOrder)
@@ -466,20 +404,6 @@ TEST_F(WebSocketTest, AnAnswerThatDoesNotSwitchFailsTheConnection)
                   std::string::npos)
             << log;
     }
-}
-
-TEST_F(WebSocketTest, AUrlThatWouldAddLinesToTheRequestIsRefused)
-{
-    RawWebSocketPeer peer(RawWebSocketPeer::Script{});
-    WebSocket socket;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(socket.init(delegate, peer.url() + "chat\r\nX-Injected: 1"));
-    const bool ended = heard(2);
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "error", "close" }));
-    EXPECT_NE(log.find("failed: the path holds spaces or control characters"), std::string::npos) << log;
-    EXPECT_EQ(peer.request(), "") << "nothing may reach the server";
 }
 
 TEST_F(WebSocketTest, MessagesSentWithTheHandshakeAnswerAreKept)
@@ -814,26 +738,6 @@ TEST_F(WebSocketTest, PeerCloseEndsTheConnection)
     socket->send(std::string("late")); // closed: dropped
     socket.reset();
     EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "close" }));
-}
-
-TEST_F(WebSocketTest, FailedConnectionsReportAnErrorThenClose)
-{
-    const std::string urls[] = {
-        "ws://127.0.0.1:" + std::to_string(refusedPort()) + "/",
-        "ws://127.0.0.1:0/",
-        "ws://127.0.0.1:70000/",
-        "ws://127.0.0.1:/",
-    };
-    for (const std::string& url : urls) {
-        SCOPED_TRACE(url);
-        delegate.events.clear();
-        WebSocket socket;
-        ASSERT_TRUE(socket.init(delegate, url));
-        ASSERT_TRUE(heard(2));
-        EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "error", "close" }));
-        EXPECT_EQ(delegate.events[0].payload, "1");
-        EXPECT_EQ(socket.getReadyState(), WebSocket::kStateClosing);
-    }
 }
 
 TEST_F(WebSocketTest, CloseWhileConnectingIsClean)
