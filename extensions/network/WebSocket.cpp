@@ -275,14 +275,15 @@ public:
     {
         start();
         while (m_transport && !m_transport->hasEnded() && !m_abandoned) {
+            // An overflow found before the game closed the socket closes it with 1008, not 1000.
+            if (m_sendOverflow && !m_sendOverflowReported)
+                reportSendOverflow();
             if (m_closeRequested && !m_closeBegun) {
                 m_closeBegun = true;
                 // A connection that never opened has nobody to say goodbye to.
                 if (!m_transport->requestClose(kNormalClosure))
                     break;
             }
-            if (m_sendOverflow && !m_sendOverflowReported)
-                reportSendOverflow();
             m_transport->service();
         }
         std::unique_ptr<platform::WebSocketTransport> transport;
@@ -649,7 +650,8 @@ void WsThreadHelper::update(float)
         m_taken.pop_front();
         if (message->what == WsMessage::kReceived)
             m_connection->receivedMessageTaken(static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len));
-        m_socket->onUIThreadReceiveMessage(message);
+        if (!m_endOnly || message->what == WsMessage::kFailed || message->what == WsMessage::kClosed)
+            m_socket->onUIThreadReceiveMessage(message);
         freeMessage(message);
     } while (m_scheduled && !m_taken.empty() && std::chrono::steady_clock::now() < end);
     release();
@@ -791,15 +793,30 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
 // with the closing handshake.
 void WebSocket::close()
 {
-    if (_wsHelper == nullptr)
+    if (_wsHelper == nullptr || _closeHeard)
         return;
-    _wsHelper->stopDelivery();
-    const int state = getReadyState();
-    if (state == kStateClosing || state == kStateClosed)
-        return;
-    CCLog("websocket (%p) connection closed by client", static_cast<void*>(this));
-    _connection->state = kStateClosed;
+    // The worker may be ending the connection at this very moment: whichever side moves the
+    // state first decides who tells the delegate.
+    int state = _connection->state;
+    while ((state == kStateConnecting || state == kStateOpen) &&
+           !_connection->state.compare_exchange_weak(state, kStateClosed)) {
+    }
+    // Whoever began the end, the connection is the game's to wait for at the process's end.
     _connection->requestClose(false);
+    if (state == kStateClosing || state == kStateClosed) {
+        // Its error, if any, and its close are queued or about to be: they still come.
+        _wsHelper->deliverEndOnly();
+        return;
+    }
+    CCLog("websocket (%p) connection closed by client", static_cast<void*>(this));
+    hearClose();
+}
+
+// The delegate may let the socket go from onClose: nothing touches it after the call.
+void WebSocket::hearClose()
+{
+    _closeHeard = true;
+    _wsHelper->stopDelivery();
     _delegate->onClose(this);
 }
 
@@ -822,7 +839,12 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* message)
         break;
     }
     case WsMessage::kClosed:
-        _delegate->onClose(this);
+        if (_closeHeard)
+            break;
+        // A connection that failed while connecting ends its worker in the closing state;
+        // once the game hears the close, it reads closed like every ended connection.
+        _connection->state = kStateClosed;
+        hearClose();
         break;
     default:
         break;

@@ -3,8 +3,8 @@
 // error events and how many a frame delivers, fragmentation of large sends, the closing
 // handshake from either side and its hang-up, sockets dropped while closing, refused
 // handshakes, protocol violations, the incoming size cap, the bounds on what waits in either
-// direction, pings answered while messages wait, sends refused (not open, not UTF-8) and
-// TLS.
+// direction (and a game that keeps up never meeting them), pings answered while messages
+// wait, sends refused (not open, not UTF-8) and TLS.
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -499,6 +499,53 @@ TEST_F(WebSocketTest, AGameThatFallsBehindEndsWith1008)
         EXPECT_EQ(delegate.events[c.delivered + 1].what, "error");
         EXPECT_EQ(delegate.events[c.delivered + 1].reason, c.reason);
         EXPECT_EQ(delegate.events.back().what, "close");
+    }
+}
+
+TEST_F(WebSocketTest, AGameThatKeepsUpIsNeverCutOff)
+{
+    // The server sends each batch once the game has heard the one before: far past either
+    // bound in all, never more than a part of it waiting at once.
+    const struct
+    {
+        const char* name;
+        size_t batches;
+        size_t perBatch;
+        size_t size;
+    } cases[] = {
+        { "ten messages of 8 MiB", 10, 1, 8u * 1024u * 1024u },
+        { "three batches of 30,000 messages", 3, 30000, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.events.clear();
+        delegate.keepPayloads = false;
+        std::atomic<size_t> taken{ 0 };
+        delegate.onEachMessage = [&taken](const WebSocket::Data&) { ++taken; };
+        RawWebSocketPeer::Script script;
+        script.afterOpen = [&c, &taken](int fd, const std::atomic<bool>& stopping) {
+            const std::string message = serverFrame(0x82, std::string(c.size, 'k'));
+            std::string batch;
+            for (size_t i = 0; i < c.perBatch; ++i)
+                batch += message;
+            for (size_t sent = 0; sent < c.batches; ++sent) {
+                while (taken < sent * c.perBatch && !stopping)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (stopping || !sendAll(fd, batch))
+                    return;
+            }
+        };
+        RawWebSocketPeer peer(script);
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(delegate, peer.url()));
+        const size_t all = c.batches * c.perBatch;
+        framesUntil([&] { return delegate.events.size() >= all + 1 || delegate.count("error") > 0; }, 60);
+        EXPECT_EQ(delegate.count("message"), all);
+        EXPECT_EQ(delegate.count("error"), 0u) << (delegate.count("error") ? delegate.events.back().reason : "");
+        EXPECT_EQ(socket.getReadyState(), WebSocket::kStateOpen);
+        EXPECT_EQ(peer.closeStatus(), 0);
+        delegate.onEachMessage = nullptr;
+        delegate.keepPayloads = true;
     }
 }
 

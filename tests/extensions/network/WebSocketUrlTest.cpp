@@ -131,6 +131,8 @@ TEST_F(WebSocketUrlTest, AUrlThatCanNotBeUsedIsRefusedBeforeAnythingIsSent)
         ASSERT_TRUE(ended) << log;
         EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "error", "close" }));
         EXPECT_EQ(delegate.events[0].reason, reason);
+        EXPECT_EQ(delegate.events[1].state, WebSocket::kStateClosed);
+        EXPECT_EQ(socket.getReadyState(), WebSocket::kStateClosed);
         EXPECT_EQ(linesWith(log, "WebSocket: "), 1u) << log;
         EXPECT_EQ(linesWith(log, " failed: " + reason + "\n"), 1u) << log;
         EXPECT_EQ(log.find("secret"), std::string::npos) << log;
