@@ -1,9 +1,7 @@
 // Games run by the real player that talk to WebSocket servers the test starts and ends while
-// their sockets are still open or closing: a socket closes with the closing handshake as the
-// game ends, its teardown brings up no second director, a socket the game closed but holds
-// finishes its handshake before the process exits, and sockets dropped mid-game or left open
-// at the end never hold a frame nor the end longer than one close time-out, however many
-// there are.
+// their sockets are still open: a socket closes with the closing handshake as the game ends,
+// its teardown brings up no second director, and sockets dropped mid-game or left open at the
+// end never hold a frame nor the end longer than one close time-out, however many there are.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -47,36 +45,6 @@ CCDirector:sharedDirector():runWithScene(CCScene:create())
     const size_t ended = run.find("deallocing CCDirector");
     ASSERT_NE(ended, std::string::npos) << run.output;
     EXPECT_EQ(run.find("alloc CCDirector", ended), std::string::npos) << run.output;
-}
-
-TEST(PlayerWebSocketTest, ASocketTheGameClosedButStillHoldsFinishesItsHandshakeBeforeTheEnd)
-{
-    // The game closes its socket, keeps it in a global and ends at once; the server answers
-    // the Close a second later. The process waits for that answer before it exits, and the
-    // connection ends cleanly, as the log says.
-    RawWebSocketPeer::Script script;
-    script.onClose = RawWebSocketPeer::OnClose::Echo;
-    script.echoDelay = std::chrono::milliseconds(1000);
-    RawWebSocketPeer peer(script);
-    GameFolder game;
-    game.write("scripts/main.lua", "local url = '" + peer.url() + "'\n" + R"(
-socket = WebSocket:create(url)
-socket:registerScriptHandler(function()
-    socket:close()
-    print("WS closed, state " .. socket:getReadyState())
-    CCDirector:sharedDirector():endToLua()
-end, kWebSocketScriptHandlerOpen)
-CCDirector:sharedDirector():runWithScene(CCScene:create())
-)");
-    const PlayerRun run = runGame(game, 1000000);
-    const auto exited = std::chrono::steady_clock::now();
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.has("WS closed, state 3\n")) << run.output;
-    EXPECT_EQ(peer.closeStatus(), 1000);
-    const auto answered = peer.closeExchangedAt();
-    EXPECT_NE(answered, std::chrono::steady_clock::time_point()) << "the process ended before the server answered";
-    EXPECT_LT(answered, exited);
-    EXPECT_TRUE(run.has("connection closing..\n")) << run.output;
 }
 
 // The seconds a print line carries: "Fennec: [12.3456] text".

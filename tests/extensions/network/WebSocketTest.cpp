@@ -624,6 +624,31 @@ TEST_F(WebSocketTest, AServerThatDoesNotReadEndsTheConnectionPastTheSendBound)
     EXPECT_EQ(peer.countFrames(0x1), 0);
 }
 
+TEST_F(WebSocketTest, AGameThatClosesAsItsSendsOverflowStillEndsWith1008)
+{
+    // The close() comes the moment the overflowing send has made the socket closing, before
+    // the socket's thread has acted on it: the server still reads why, and the game hears the
+    // error before the close.
+    std::atomic<bool> readNow{ false };
+    RawWebSocketPeer::Script script;
+    script.receiveBuffer = 65536;
+    script.afterOpen = [&readNow](int, const std::atomic<bool>& stopping) {
+        while (!readNow && !stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    RawWebSocketPeer peer(script);
+    auto socket = open(peer.url());
+    const std::vector<unsigned char> megabyte(1024 * 1024, 0x5A);
+    for (int sends = 0; socket->getReadyState() == WebSocket::kStateOpen && sends < 400; ++sends)
+        socket->send(megabyte.data(), static_cast<unsigned int>(megabyte.size()));
+    ASSERT_EQ(socket->getReadyState(), WebSocket::kStateClosing);
+    socket->close();
+    readNow = true;
+    EXPECT_TRUE(framesUntil([&] { return delegate.count("close") == 1 && peer.closeStatus() != 0; }));
+    EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "error", "close" }));
+    EXPECT_EQ(peer.closeStatus(), 1008);
+}
+
 TEST_F(WebSocketTest, SendsWhileNotOpenAreDroppedWithOneLine)
 {
     // The peer answers the handshake only once the early sends are made, so the socket is
