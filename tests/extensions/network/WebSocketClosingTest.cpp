@@ -252,7 +252,7 @@ TEST_F(WebSocketClosingTest, TheEndIsLoggedBeforeTheServerSeesTheHangUp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         delegate.events.clear();
-        CapturedLog log;
+        WatchedLog log;
         std::atomic<bool> loggedAtTheHangUp{ false };
         RawWebSocketPeer::Script script;
         script.onClose = RawWebSocketPeer::OnClose::Echo;

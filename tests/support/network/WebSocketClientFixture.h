@@ -94,10 +94,10 @@ private:
 // from any thread at any moment: each log line is flushed as it is written, so whatever was
 // logged before an instant is in the file by then. What was logged is printed when the test
 // has failed by the end.
-class CapturedLog
+class WatchedLog
 {
 public:
-    CapturedLog()
+    WatchedLog()
     {
         fflush(stdout);
         m_path = m_folder.path() + "log.txt";
@@ -107,7 +107,7 @@ public:
         close(file);
     }
 
-    ~CapturedLog()
+    ~WatchedLog()
     {
         fflush(stdout);
         dup2(m_saved, STDOUT_FILENO);
@@ -116,8 +116,8 @@ public:
             printf("The log meanwhile:\n%s", text().c_str());
     }
 
-    CapturedLog(const CapturedLog&) = delete;
-    CapturedLog& operator=(const CapturedLog&) = delete;
+    WatchedLog(const WatchedLog&) = delete;
+    WatchedLog& operator=(const WatchedLog&) = delete;
 
     std::string text() const
     {
