@@ -584,16 +584,22 @@ TEST_F(WebSocketTest, PongsToAServerThatDoesNotReadCoalesce)
     EXPECT_EQ(socket.getReadyState(), WebSocket::kStateOpen);
 }
 
-TEST_F(WebSocketTest, AServerThatDoesNotReadEndsTheConnectionPastTheSendBound)
+// A server that reads nothing, through a receive buffer that soon fills, until told to.
+RawWebSocketPeer::Script readingOnlyOnceToldTo(const std::atomic<bool>& readNow)
 {
-    std::atomic<bool> readNow{ false };
     RawWebSocketPeer::Script script;
     script.receiveBuffer = 65536;
     script.afterOpen = [&readNow](int, const std::atomic<bool>& stopping) {
         while (!readNow && !stopping)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
-    RawWebSocketPeer peer(script);
+    return script;
+}
+
+TEST_F(WebSocketTest, AServerThatDoesNotReadEndsTheConnectionPastTheSendBound)
+{
+    std::atomic<bool> readNow{ false };
+    RawWebSocketPeer peer(readingOnlyOnceToldTo(readNow));
     auto socket = open(peer.url());
     const std::vector<unsigned char> megabyte(1024 * 1024, 0x5A);
     ::testing::internal::CaptureStdout();
@@ -630,13 +636,7 @@ TEST_F(WebSocketTest, AGameThatClosesAsItsSendsOverflowStillEndsWith1008)
     // the socket's thread has acted on it: the server still reads why, and the game hears the
     // error before the close.
     std::atomic<bool> readNow{ false };
-    RawWebSocketPeer::Script script;
-    script.receiveBuffer = 65536;
-    script.afterOpen = [&readNow](int, const std::atomic<bool>& stopping) {
-        while (!readNow && !stopping)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
-    RawWebSocketPeer peer(script);
+    RawWebSocketPeer peer(readingOnlyOnceToldTo(readNow));
     auto socket = open(peer.url());
     const std::vector<unsigned char> megabyte(1024 * 1024, 0x5A);
     for (int sends = 0; socket->getReadyState() == WebSocket::kStateOpen && sends < 400; ++sends)
