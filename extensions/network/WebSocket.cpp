@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 #include <system_error>
 #include <thread>
 
@@ -77,11 +78,103 @@ const char* stateName(int state)
     }
 }
 
-// "host:port" for log lines, an IPv6 literal in brackets.
+// "host:port" for log lines, an IPv6 literal in brackets; the host alone when the URL's port
+// is refused.
 std::string endpointName(const std::string& host, int port)
 {
-    const std::string shownHost = host.find(':') == std::string::npos ? host : "[" + host + "]";
-    return shownHost + ":" + std::to_string(port);
+    const std::string shownHost =
+        platform::printableText(host.find(':') == std::string::npos ? host : "[" + host + "]");
+    return port == kNoPort ? shownHost : shownHost + ":" + std::to_string(port);
+}
+
+// What a URL names, or why no connection is made to it.
+struct ParsedUrl
+{
+    std::string host;
+    int port = 80;
+    std::string path = "/";
+    bool secure = false;
+    std::string refusal;
+};
+
+// 1 to 65535 written in digits alone, else kNoPort.
+int portNumber(const std::string& text)
+{
+    int port = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return kNoPort;
+        port = port * 10 + (c - '0');
+        if (port > 65535)
+            return kNoPort;
+    }
+    return port >= 1 ? port : kNoPort;
+}
+
+// Schemes are case-insensitive (RFC 3986 3.1).
+bool isScheme(const std::string& text, const char* scheme)
+{
+    return text.size() == strlen(scheme) && strncasecmp(text.data(), scheme, text.size()) == 0;
+}
+
+// The URL is [scheme://]host[:port][/path][?query][#fragment]: the scheme ws (the default) or
+// wss in any case, an IPv6 host in brackets, and without a port 80 for ws, 443 for wss. The
+// fragment belongs to the page and is never sent; a user name or password is refused rather
+// than sent in the clear or dropped without a word.
+ParsedUrl parseUrl(const std::string& url)
+{
+    ParsedUrl parsed;
+    const auto refuse = [&parsed](const std::string& why) {
+        if (parsed.refusal.empty())
+            parsed.refusal = why;
+    };
+    std::string text = url.substr(0, url.find('#'));
+    const size_t schemeEnd = text.find("://");
+    if (schemeEnd != std::string::npos && schemeEnd < text.find_first_of("/?")) {
+        const std::string scheme = text.substr(0, schemeEnd);
+        if (isScheme(scheme, "wss")) {
+            parsed.secure = true;
+            parsed.port = 443;
+        } else if (!isScheme(scheme, "ws")) {
+            refuse("the scheme \"" + platform::printableText(scheme) + "\" is not ws or wss");
+        }
+        text.erase(0, schemeEnd + 3);
+    }
+
+    const size_t authorityEnd = text.find_first_of("/?");
+    std::string authority = text.substr(0, authorityEnd);
+    const size_t userEnd = authority.rfind('@');
+    if (userEnd != std::string::npos) {
+        authority.erase(0, userEnd + 1);
+        refuse("the URL holds a user name or password, which is never sent");
+    }
+    std::string portText;
+    bool hasPort = false;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t bracket = authority.find(']');
+        parsed.host = authority.substr(1, bracket == std::string::npos ? std::string::npos : bracket - 1);
+        const std::string rest = bracket == std::string::npos ? "" : authority.substr(bracket + 1);
+        hasPort = !rest.empty() && rest[0] == ':';
+        if (hasPort)
+            portText = rest.substr(1);
+        else if (bracket == std::string::npos || !rest.empty())
+            refuse("the host \"" + platform::printableText(authority) + "\" is not [address] or [address]:port");
+    } else {
+        const size_t colon = authority.find(':');
+        parsed.host = authority.substr(0, colon);
+        hasPort = colon != std::string::npos;
+        if (hasPort)
+            portText = authority.substr(colon + 1);
+    }
+    if (hasPort) {
+        parsed.port = portNumber(portText);
+        if (parsed.port == kNoPort)
+            refuse("the port \"" + platform::printableText(portText) + "\" is not a number from 1 to 65535");
+    }
+
+    if (authorityEnd != std::string::npos)
+        parsed.path = text[authorityEnd] == '/' ? text.substr(authorityEnd) : "/" + text.substr(authorityEnd);
+    return parsed;
 }
 
 } // namespace
@@ -93,8 +186,9 @@ std::string endpointName(const std::string& host, int port)
 class WebSocketConnection : public platform::WebSocketTransportObserver
 {
 public:
-    explicit WebSocketConnection(const platform::WebSocketTransport::Target& target)
-        : m_target(target), m_name(endpointName(target.host, target.port))
+    // A connection with a refusal fails at its start with that reason, before anything is sent.
+    WebSocketConnection(const platform::WebSocketTransport::Target& target, const std::string& refusal)
+        : m_target(target), m_refusal(refusal), m_name(endpointName(target.host, target.port))
     {
     }
 
@@ -181,14 +275,15 @@ public:
     {
         start();
         while (m_transport && !m_transport->hasEnded() && !m_abandoned) {
+            // An overflow found before the game closed the socket closes it with 1008, not 1000.
+            if (m_sendOverflow && !m_sendOverflowReported)
+                reportSendOverflow();
             if (m_closeRequested && !m_closeBegun) {
                 m_closeBegun = true;
                 // A connection that never opened has nobody to say goodbye to.
                 if (!m_transport->requestClose(kNormalClosure))
                     break;
             }
-            if (m_sendOverflow && !m_sendOverflowReported)
-                reportSendOverflow();
             m_transport->service();
         }
         std::unique_ptr<platform::WebSocketTransport> transport;
@@ -268,9 +363,8 @@ private:
     {
         if (state != WebSocket::kStateConnecting)
             return;
-        if (m_target.port == kNoPort) {
-            CCLog("WebSocket: the port of %s is outside 1 to 65535", m_target.host.c_str());
-            reportFailure("the port is outside 1 to 65535");
+        if (!m_refusal.empty()) {
+            onTransportFailed(m_refusal);
             return;
         }
         std::unique_ptr<platform::WebSocketTransport> transport = platform::WebSocketTransport::connect(this, m_target);
@@ -366,6 +460,7 @@ private:
     }
 
     const platform::WebSocketTransport::Target m_target;
+    const std::string m_refusal;
     const std::string m_name;
 
     std::mutex m_toUIMutex;
@@ -555,7 +650,8 @@ void WsThreadHelper::update(float)
         m_taken.pop_front();
         if (message->what == WsMessage::kReceived)
             m_connection->receivedMessageTaken(static_cast<size_t>(static_cast<WebSocket::Data*>(message->obj)->len));
-        m_socket->onUIThreadReceiveMessage(message);
+        if (!m_endOnly || message->what == WsMessage::kFailed || message->what == WsMessage::kClosed)
+            m_socket->onUIThreadReceiveMessage(message);
         freeMessage(message);
     } while (m_scheduled && !m_taken.empty() && std::chrono::steady_clock::now() < end);
     release();
@@ -604,52 +700,21 @@ std::string WebSocket::name() const
     return endpointName(_host, _port);
 }
 
-// The URL is scheme://host[:port]/path; the host may be an IPv6 literal in brackets. Without
-// a port, "ws://" takes 80 and "wss://" 443.
 bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols)
 {
     CCAssert(_wsHelper == nullptr, "WebSocket::init - the socket is already started");
     if (_wsHelper != nullptr)
         return false;
     _delegate = &delegate;
-    std::string text = url;
-    _port = 80;
-    if (text.compare(0, 5, "ws://") == 0) {
-        text.erase(0, 5);
-    } else if (text.compare(0, 6, "wss://") == 0) {
-        text.erase(0, 6);
-        _secure = true;
-        _port = 443;
-    }
-
-    const size_t authorityEnd = text.find_first_of("/?");
-    const std::string authority = text.substr(0, authorityEnd);
-    size_t colon = std::string::npos;
-    if (!authority.empty() && authority[0] == '[') {
-        const size_t bracket = authority.find(']');
-        _host = authority.substr(1, bracket == std::string::npos ? std::string::npos : bracket - 1);
-        if (bracket != std::string::npos && bracket + 1 < authority.size() && authority[bracket + 1] == ':')
-            colon = bracket + 1;
-    } else {
-        colon = authority.find(':');
-        _host = authority.substr(0, colon);
-    }
-    if (colon != std::string::npos) {
-        long port = 0;
-        size_t i = colon + 1;
-        for (; i < authority.size() && authority[i] >= '0' && authority[i] <= '9' && port <= 65535; ++i)
-            port = port * 10 + (authority[i] - '0');
-        _port = (port >= 1 && port <= 65535) ? static_cast<int>(port) : kNoPort;
-    }
-    if (authorityEnd == std::string::npos)
-        _path = "/";
-    else if (text[authorityEnd] == '/')
-        _path = text.substr(authorityEnd);
-    else
-        _path = "/" + text.substr(authorityEnd);
+    const ParsedUrl parsed = parseUrl(url);
+    _host = parsed.host;
+    _port = parsed.port;
+    _path = parsed.path;
+    _secure = parsed.secure;
     // A query string may carry credentials: the log never shows it.
     const std::string loggedPath = _path.substr(0, _path.find('?'));
-    CCLog("[WebSocket::init] _host: %s, _port: %d, _path: %s", _host.c_str(), _port, loggedPath.c_str());
+    CCLog("[WebSocket::init] _host: %s, _port: %d, _path: %s", platform::printableText(_host).c_str(), _port,
+          platform::printableText(loggedPath).c_str());
 
     _protocols.clear();
     if (protocols != nullptr)
@@ -664,7 +729,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     target.secure = _secure;
     target.protocols = _protocols;
     target.maxMessageSize = s_maxIncoming;
-    _connection = std::make_shared<WebSocketConnection>(target);
+    _connection = std::make_shared<WebSocketConnection>(target, parsed.refusal);
     _wsHelper = new WsThreadHelper(this, CCDirector::sharedDirector()->getScheduler(), _connection);
     try {
         Workers::shared().start(_connection);
@@ -728,15 +793,30 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
 // with the closing handshake.
 void WebSocket::close()
 {
-    if (_wsHelper == nullptr)
+    if (_wsHelper == nullptr || _closeHeard)
         return;
-    _wsHelper->stopDelivery();
-    const int state = getReadyState();
-    if (state == kStateClosing || state == kStateClosed)
-        return;
-    CCLog("websocket (%p) connection closed by client", static_cast<void*>(this));
-    _connection->state = kStateClosed;
+    // The worker may be ending the connection at this very moment: whichever side moves the
+    // state first decides who tells the delegate.
+    int state = _connection->state;
+    while ((state == kStateConnecting || state == kStateOpen) &&
+           !_connection->state.compare_exchange_weak(state, kStateClosed)) {
+    }
+    // Whoever began the end, the connection is the game's to wait for at the process's end.
     _connection->requestClose(false);
+    if (state == kStateClosing || state == kStateClosed) {
+        // Its error, if any, and its close are queued or about to be: they still come.
+        _wsHelper->deliverEndOnly();
+        return;
+    }
+    CCLog("websocket (%p) connection closed by client", static_cast<void*>(this));
+    hearClose();
+}
+
+// The delegate may let the socket go from onClose: nothing touches it after the call.
+void WebSocket::hearClose()
+{
+    _closeHeard = true;
+    _wsHelper->stopDelivery();
     _delegate->onClose(this);
 }
 
@@ -759,7 +839,12 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* message)
         break;
     }
     case WsMessage::kClosed:
-        _delegate->onClose(this);
+        if (_closeHeard)
+            break;
+        // A connection that failed while connecting ends its worker in the closing state;
+        // once the game hears the close, it reads closed like every ended connection.
+        _connection->state = kStateClosed;
+        hearClose();
         break;
     default:
         break;

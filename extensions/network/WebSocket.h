@@ -52,6 +52,9 @@ public:
 
     void update(float dt) override;
     void stopDelivery();
+    // The game closed a socket that was already ending on its own: of what is still to come,
+    // only its error and its close reach the socket.
+    void deliverEndOnly() { m_endOnly = true; }
 
 private:
     WebSocket* m_socket;
@@ -61,6 +64,7 @@ private:
     // order; what the frame's time budget leaves goes first in the next frame.
     std::list<WsMessage*> m_taken;
     bool m_scheduled = false;
+    bool m_endOnly = false;
 };
 
 class WebSocket
@@ -125,11 +129,16 @@ public:
     WebSocket();
     virtual ~WebSocket();
 
+    // A URL, or a protocol name, that can not be used is refused with one line: the delegate
+    // hears an error that says why, then the close, and nothing is sent.
     bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
     // A send on a socket that is not open is dropped, with one line for a run of them; a text
     // that is not UTF-8 is not sent, with a line saying so.
     void send(const std::string& message);
     void send(const unsigned char* binaryMsg, unsigned int len);
+    // The delegate hears onClose once however the connection ends: at once when this closes a
+    // connecting or open socket; after the error, if there is one, when the connection was
+    // already ending on its own.
     void close();
     State getReadyState() const;
 
@@ -150,6 +159,7 @@ protected:
 
 private:
     bool queueSend(int kind, const unsigned char* bytes, size_t length);
+    void hearClose();
     void sayDropped();
     std::string name() const;
 
@@ -163,6 +173,7 @@ private:
     Delegate* _delegate = nullptr;
     std::shared_ptr<WebSocketConnection> _connection;
     bool _dropSaid = false; // a line has said that sends are dropped; sends that go out reset it
+    bool _closeHeard = false; // the delegate has heard onClose, which it hears once
 };
 
 } // namespace extension

@@ -91,6 +91,25 @@ size_t validUtf8Length(const unsigned char* bytes, size_t length)
     return characterStart;
 }
 
+std::string printableText(const std::string& text, size_t limit)
+{
+    std::string shown;
+    for (const char c : text.substr(0, limit)) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == '\r')
+            shown += "\\r";
+        else if (byte == '\n')
+            shown += "\\n";
+        else if (byte == '\t')
+            shown += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+            shown += formatted("\\x%02llX", byte);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 WebSocketFrameReader::WebSocketFrameReader(size_t maxMessageSize) : m_maxMessageSize(maxMessageSize) {}
 
 size_t WebSocketFrameReader::read(const unsigned char* bytes, size_t length, Event* event)

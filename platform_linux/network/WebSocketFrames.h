@@ -53,6 +53,10 @@ private:
 // else the offset of the first character that is wrong or cut short.
 size_t validUtf8Length(const unsigned char* bytes, size_t length);
 
+// The start of a text from a URL, a script or a server, fit for one log line: control bytes
+// written as \r, \n, \t or \xNN, so that it can neither break the line nor hide what it holds.
+std::string printableText(const std::string& text, size_t limit = 120);
+
 class WebSocketFrameReader
 {
 public:

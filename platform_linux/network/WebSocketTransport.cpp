@@ -73,13 +73,17 @@ std::string acceptFor(const std::string& key)
     return base64(digest, length);
 }
 
-// The printable start of a line the server sent, for a log line.
-std::string shown(const std::string& line)
+// A protocol name goes into the request as it is: only an HTTP token (RFC 7230 3.2.6) can
+// not end the header line or the list it stands in.
+bool isToken(const std::string& name)
 {
-    std::string text;
-    for (const char c : line.substr(0, 120))
-        text += (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) ? c : '?';
-    return text;
+    static const char kSymbols[] = "!#$%&'*+-.^_`|~";
+    for (const char c : name) {
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && (c == '\0' || strchr(kSymbols, c) == nullptr))
+            return false;
+    }
+    return !name.empty();
 }
 
 } // namespace
@@ -221,12 +225,18 @@ int WebSocketTransport::waitMilliseconds() const
 void WebSocketTransport::startConnecting()
 {
     if (!fitsRequestLine(m_target.host) || m_target.host.find('/') != std::string::npos) {
-        fail("the host \"" + shown(m_target.host) + "\" can not be put in a request");
+        fail("the host \"" + printableText(m_target.host) + "\" can not be put in a request");
         return;
     }
     if (!fitsRequestLine(m_target.path)) {
         fail("the path holds spaces or control characters");
         return;
+    }
+    for (const std::string& name : m_target.protocols) {
+        if (!isToken(name)) {
+            fail("the protocol name \"" + printableText(name) + "\" is not an HTTP token");
+            return;
+        }
     }
     if (!tlsLibraryLoaded()) {
         fail("the opening handshake needs libcrypto, which could not be loaded");
@@ -257,9 +267,13 @@ void WebSocketTransport::buildRequest()
         m_target.host.find(':') == std::string::npos ? m_target.host : "[" + m_target.host + "]";
     const bool defaultPort = m_target.port == (m_target.secure ? 443 : 80);
     const std::string hostAndPort = defaultPort ? host : host + ":" + std::to_string(m_target.port);
+    // An origin is scheme://host[:port] (RFC 6454): servers that check it by default compare
+    // its host and port with the Host header and refuse a connection whose origin they can
+    // not parse.
+    const std::string origin = (m_target.secure ? "https://" : "http://") + hostAndPort;
     const std::string request = "GET " + m_target.path + " HTTP/1.1\r\n" + "Host: " + hostAndPort + "\r\n" +
                                 "Upgrade: websocket\r\n" + "Connection: Upgrade\r\n" + "Sec-WebSocket-Key: " + m_key +
-                                "\r\n" + "Origin: " + host + "\r\n" +
+                                "\r\n" + "Origin: " + origin + "\r\n" +
                                 "Sec-WebSocket-Protocol: " + protocols + "\r\n" + "Sec-WebSocket-Version: 13\r\n\r\n";
     m_out.assign(request.begin(), request.end());
     m_outSent = 0;
@@ -449,7 +463,7 @@ bool WebSocketTransport::checkAnswer(const std::string& head, std::string* reaso
     const bool switching = status.compare(0, 7, "HTTP/1.") == 0 && status.size() >= 12 &&
                            status.compare(8, 4, " 101") == 0 && (status.size() == 12 || status[12] == ' ');
     if (!switching) {
-        *reason = "the server answered \"" + shown(status) + "\" instead of switching to WebSocket";
+        *reason = "the server answered \"" + printableText(status) + "\" instead of switching to WebSocket";
         return false;
     }
     std::string upgrade, connection, accept, extensions, protocol;
@@ -492,12 +506,12 @@ bool WebSocketTransport::checkAnswer(const std::string& head, std::string* reaso
         return false;
     }
     if (!extensions.empty()) {
-        *reason = "the server chose extensions that were not offered (" + shown(extensions) + ")";
+        *reason = "the server chose extensions that were not offered (" + printableText(extensions) + ")";
         return false;
     }
     if (!protocol.empty() &&
         std::find(m_target.protocols.begin(), m_target.protocols.end(), protocol) == m_target.protocols.end()) {
-        *reason = "the server chose the protocol \"" + shown(protocol) + "\", which was not offered";
+        *reason = "the server chose the protocol \"" + printableText(protocol) + "\", which was not offered";
         return false;
     }
     return true;

@@ -3,7 +3,6 @@
 #include "scripting/lua/bindings/LuaWebSocket.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,23 +59,20 @@ void LuaWebSocket::onOpen(WebSocket*)
     runEvent(kWebSocketScriptHandlerOpen, "");
 }
 
+// A message's bytes reach the handler whole, zero bytes included; a binary one comes with its
+// length.
 void LuaWebSocket::onMessage(WebSocket*, const WebSocket::Data& data)
 {
-    if (!data.isBinary) {
-        runEvent(kWebSocketScriptHandlerMessage, data.bytes);
-        return;
-    }
     const int handler = getScriptHandler(kWebSocketScriptHandlerMessage);
     CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
     if (handler == -1 || engine == nullptr)
         return;
     CCLuaStack* stack = engine->getLuaStack();
-    if (!stack->pushFunctionByHandler(handler))
-        return;
-    lua_State* L = stack->getLuaState();
-    lua_pushlstring(L, data.bytes, static_cast<size_t>(data.len));
-    lua_pushinteger(L, data.len);
-    stack->executeFunction(2);
+    stack->pushString(data.bytes, data.len);
+    if (data.isBinary)
+        stack->pushInt(data.len);
+    stack->executeFunctionByHandler(handler, data.isBinary ? 2 : 1);
+    stack->clean();
 }
 
 void LuaWebSocket::onClose(WebSocket*)
@@ -115,7 +111,16 @@ int collectWebSocket(lua_State* L)
     return 0;
 }
 
-int pushNewSocket(lua_State* L, const char* url, const std::vector<std::string>* protocols)
+// A string argument whole, zero bytes included: a URL or protocol name with one inside is
+// refused as it is, not cut short into another.
+std::string wholeString(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
+int pushNewSocket(lua_State* L, const std::string& url, const std::vector<std::string>* protocols)
 {
     auto* socket = new LuaWebSocket();
     socket->init(*socket, url, protocols);
@@ -132,7 +137,7 @@ int lua_WebSocket_create(lua_State* L)
         tolua_error(L, "#ferror in function 'create'.", &err);
         return 0;
     }
-    return pushNewSocket(L, lua_tostring(L, 2), nullptr);
+    return pushNewSocket(L, wholeString(L, 2), nullptr);
 }
 
 int lua_WebSocket_createByAProtocol(lua_State* L)
@@ -143,8 +148,8 @@ int lua_WebSocket_createByAProtocol(lua_State* L)
         tolua_error(L, "#ferror in function 'createByAProtocol'.", &err);
         return 0;
     }
-    const std::vector<std::string> protocols{ lua_tostring(L, 3) };
-    return pushNewSocket(L, lua_tostring(L, 2), &protocols);
+    const std::vector<std::string> protocols{ wholeString(L, 3) };
+    return pushNewSocket(L, wholeString(L, 2), &protocols);
 }
 
 int lua_WebSocket_createByProtocolArray(lua_State* L)
@@ -159,10 +164,10 @@ int lua_WebSocket_createByProtocolArray(lua_State* L)
     if (auto* array = static_cast<CCArray*>(tolua_tousertype(L, 3, nullptr))) {
         for (unsigned int i = 0; i < array->count(); ++i) {
             if (auto* name = dynamic_cast<CCString*>(array->objectAtIndex(i)))
-                protocols.push_back(name->getCString());
+                protocols.push_back(std::string(name->getCString(), name->length()));
         }
     }
-    return pushNewSocket(L, lua_tostring(L, 2), &protocols);
+    return pushNewSocket(L, wholeString(L, 2), &protocols);
 }
 
 // The socket in argument 1 after the checks of the other arguments: null when the script
@@ -192,12 +197,9 @@ int lua_WebSocket_sendTextMsg(lua_State* L)
                                      tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
                                          toluafix_isstring(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
                                      &err, "#ferror in function 'sendStrMsg'.");
-    size_t length = 0;
-    const char* text = lua_tolstring(L, 2, &length);
-    // A text goes out up to its first zero byte.
-    const std::string message(text, strnlen(text, length));
-    if (self != nullptr && !message.empty())
-        self->send(message);
+    const std::string text = wholeString(L, 2);
+    if (self != nullptr && !text.empty())
+        self->send(text);
     return 0;
 }
 

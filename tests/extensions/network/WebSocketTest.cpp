@@ -1,14 +1,11 @@
 // The WebSocket client against servers on 127.0.0.1 (and [::1]) started by each test, a
-// libwebsockets one and a raw one that writes hostile bytes itself: URL parsing, the open/
-// message/close/error events and how many a frame delivers, fragmentation of large sends,
-// the closing handshake from either side and its hang-up, sockets dropped while closing,
-// refused and invalid ports, refused handshakes, protocol violations, the incoming size cap,
-// the bounds on what waits in either direction, pings answered while messages wait, sends
-// refused (not open, not UTF-8) and TLS.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// libwebsockets one and a raw one that writes hostile bytes itself: the open/message/close/
+// error events and how many a frame delivers, fragmentation of large sends, the closing
+// handshake from either side and its hang-up, sockets dropped while closing, refused
+// handshakes, protocol violations, the incoming size cap, the bounds on what waits in either
+// direction (and a game that keeps up never meeting them), pings answered while messages
+// wait, sends refused (not open, not UTF-8) and TLS.
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -77,65 +74,6 @@ std::string longFrameHeader(unsigned char first, uint64_t length)
     for (int shift = 56; shift >= 0; shift -= 8)
         header += static_cast<char>((length >> shift) & 0xFF);
     return header;
-}
-
-// A port nothing listens on: bound, never listened, then closed.
-int refusedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-TEST_F(WebSocketTest, ParsesItsUrlAndLogsItWithoutTheQuery)
-{
-    struct Case
-    {
-        const char* url;
-        const char* host;
-        int port;
-        const char* path;
-    } cases[] = {
-        { "ws://h:8080/chat", "h", 8080, "/chat" },
-        { "ws://h/chat", "h", 80, "/chat" },
-        { "ws://h", "h", 80, "/" },
-        { "ws://h:9000", "h", 9000, "/" },
-        { "wss://h:8443/a/b", "h", 8443, "/a/b" },
-        { "wss://h/chat", "h", 443, "/chat" },
-        { "wss://h", "h", 443, "/" },
-        { "ws://h/a:b", "h", 80, "/a:b" },
-        { "ws://[::1]:8080/chat", "::1", 8080, "/chat" },
-        { "ws://[::1]/chat", "::1", 80, "/chat" },
-        { "wss://[2001:db8::1]", "2001:db8::1", 443, "/" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        WebSocket socket;
-        ::testing::internal::CaptureStdout();
-        socket.init(delegate, c.url);
-        const std::string log = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(socket.getHost(), c.host);
-        EXPECT_EQ(socket.getPort(), c.port);
-        EXPECT_EQ(socket.getPath(), c.path);
-        EXPECT_NE(log.find(std::string("[WebSocket::init] _host: ") + c.host + ", _port: " + std::to_string(c.port) +
-                           ", _path: " + c.path),
-                  std::string::npos)
-            << log;
-        EXPECT_EQ(socket.getProtocols(), std::vector<std::string>{ "default-protocol" });
-    }
-
-    WebSocket withToken;
-    ::testing::internal::CaptureStdout();
-    withToken.init(delegate, "ws://h:1/feed?token=secret");
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(withToken.getPath(), "/feed?token=secret");
-    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 }
 
 TEST_F(WebSocketTest, EchoesTextAndFragmentsLargeBinarySendsInOrder)
@@ -468,20 +406,6 @@ TEST_F(WebSocketTest, AnAnswerThatDoesNotSwitchFailsTheConnection)
     }
 }
 
-TEST_F(WebSocketTest, AUrlThatWouldAddLinesToTheRequestIsRefused)
-{
-    RawWebSocketPeer peer(RawWebSocketPeer::Script{});
-    WebSocket socket;
-    ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(socket.init(delegate, peer.url() + "chat\r\nX-Injected: 1"));
-    const bool ended = heard(2);
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "error", "close" }));
-    EXPECT_NE(log.find("failed: the path holds spaces or control characters"), std::string::npos) << log;
-    EXPECT_EQ(peer.request(), "") << "nothing may reach the server";
-}
-
 TEST_F(WebSocketTest, MessagesSentWithTheHandshakeAnswerAreKept)
 {
     RawWebSocketPeer::Script script;
@@ -578,6 +502,53 @@ TEST_F(WebSocketTest, AGameThatFallsBehindEndsWith1008)
     }
 }
 
+TEST_F(WebSocketTest, AGameThatKeepsUpIsNeverCutOff)
+{
+    // The server sends each batch once the game has heard the one before: far past either
+    // bound in all, never more than a part of it waiting at once.
+    const struct
+    {
+        const char* name;
+        size_t batches;
+        size_t perBatch;
+        size_t size;
+    } cases[] = {
+        { "ten messages of 8 MiB", 10, 1, 8u * 1024u * 1024u },
+        { "three batches of 30,000 messages", 3, 30000, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.events.clear();
+        delegate.keepPayloads = false;
+        std::atomic<size_t> taken{ 0 };
+        delegate.onEachMessage = [&taken](const WebSocket::Data&) { ++taken; };
+        RawWebSocketPeer::Script script;
+        script.afterOpen = [&c, &taken](int fd, const std::atomic<bool>& stopping) {
+            const std::string message = serverFrame(0x82, std::string(c.size, 'k'));
+            std::string batch;
+            for (size_t i = 0; i < c.perBatch; ++i)
+                batch += message;
+            for (size_t sent = 0; sent < c.batches; ++sent) {
+                while (taken < sent * c.perBatch && !stopping)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (stopping || !sendAll(fd, batch))
+                    return;
+            }
+        };
+        RawWebSocketPeer peer(script);
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(delegate, peer.url()));
+        const size_t all = c.batches * c.perBatch;
+        framesUntil([&] { return delegate.events.size() >= all + 1 || delegate.count("error") > 0; }, 60);
+        EXPECT_EQ(delegate.count("message"), all);
+        EXPECT_EQ(delegate.count("error"), 0u) << (delegate.count("error") ? delegate.events.back().reason : "");
+        EXPECT_EQ(socket.getReadyState(), WebSocket::kStateOpen);
+        EXPECT_EQ(peer.closeStatus(), 0);
+        delegate.onEachMessage = nullptr;
+        delegate.keepPayloads = true;
+    }
+}
+
 TEST_F(WebSocketTest, PongsToAServerThatDoesNotReadCoalesce)
 {
     // A flood of pings from a server that reads nothing meanwhile: once the socket can take no
@@ -613,16 +584,22 @@ TEST_F(WebSocketTest, PongsToAServerThatDoesNotReadCoalesce)
     EXPECT_EQ(socket.getReadyState(), WebSocket::kStateOpen);
 }
 
-TEST_F(WebSocketTest, AServerThatDoesNotReadEndsTheConnectionPastTheSendBound)
+// A server that reads nothing, through a receive buffer that soon fills, until told to.
+RawWebSocketPeer::Script readingOnlyOnceToldTo(const std::atomic<bool>& readNow)
 {
-    std::atomic<bool> readNow{ false };
     RawWebSocketPeer::Script script;
     script.receiveBuffer = 65536;
     script.afterOpen = [&readNow](int, const std::atomic<bool>& stopping) {
         while (!readNow && !stopping)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
-    RawWebSocketPeer peer(script);
+    return script;
+}
+
+TEST_F(WebSocketTest, AServerThatDoesNotReadEndsTheConnectionPastTheSendBound)
+{
+    std::atomic<bool> readNow{ false };
+    RawWebSocketPeer peer(readingOnlyOnceToldTo(readNow));
     auto socket = open(peer.url());
     const std::vector<unsigned char> megabyte(1024 * 1024, 0x5A);
     ::testing::internal::CaptureStdout();
@@ -651,6 +628,25 @@ TEST_F(WebSocketTest, AServerThatDoesNotReadEndsTheConnectionPastTheSendBound)
     EXPECT_TRUE(framesUntil([&] { return delegate.count("close") == 1; }));
     EXPECT_EQ(peer.closeStatus(), 1008);
     EXPECT_EQ(peer.countFrames(0x1), 0);
+}
+
+TEST_F(WebSocketTest, AGameThatClosesAsItsSendsOverflowStillEndsWith1008)
+{
+    // The close() comes the moment the overflowing send has made the socket closing, before
+    // the socket's thread has acted on it: the server still reads why, and the game hears the
+    // error before the close.
+    std::atomic<bool> readNow{ false };
+    RawWebSocketPeer peer(readingOnlyOnceToldTo(readNow));
+    auto socket = open(peer.url());
+    const std::vector<unsigned char> megabyte(1024 * 1024, 0x5A);
+    for (int sends = 0; socket->getReadyState() == WebSocket::kStateOpen && sends < 400; ++sends)
+        socket->send(megabyte.data(), static_cast<unsigned int>(megabyte.size()));
+    ASSERT_EQ(socket->getReadyState(), WebSocket::kStateClosing);
+    socket->close();
+    readNow = true;
+    EXPECT_TRUE(framesUntil([&] { return delegate.count("close") == 1 && peer.closeStatus() != 0; }));
+    EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "error", "close" }));
+    EXPECT_EQ(peer.closeStatus(), 1008);
 }
 
 TEST_F(WebSocketTest, SendsWhileNotOpenAreDroppedWithOneLine)
@@ -814,26 +810,6 @@ TEST_F(WebSocketTest, PeerCloseEndsTheConnection)
     socket->send(std::string("late")); // closed: dropped
     socket.reset();
     EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "close" }));
-}
-
-TEST_F(WebSocketTest, FailedConnectionsReportAnErrorThenClose)
-{
-    const std::string urls[] = {
-        "ws://127.0.0.1:" + std::to_string(refusedPort()) + "/",
-        "ws://127.0.0.1:0/",
-        "ws://127.0.0.1:70000/",
-        "ws://127.0.0.1:/",
-    };
-    for (const std::string& url : urls) {
-        SCOPED_TRACE(url);
-        delegate.events.clear();
-        WebSocket socket;
-        ASSERT_TRUE(socket.init(delegate, url));
-        ASSERT_TRUE(heard(2));
-        EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "error", "close" }));
-        EXPECT_EQ(delegate.events[0].payload, "1");
-        EXPECT_EQ(socket.getReadyState(), WebSocket::kStateClosing);
-    }
 }
 
 TEST_F(WebSocketTest, CloseWhileConnectingIsClean)

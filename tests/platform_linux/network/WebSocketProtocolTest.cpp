@@ -247,6 +247,59 @@ TEST_F(WebSocketProtocolTest, NoSpaceOrControlCharacterReachesTheRequestLine)
     }
 }
 
+TEST_F(WebSocketProtocolTest, OnlyProtocolNamesThatAreHttpTokensAreSent)
+{
+    // A name goes into the request's Sec-WebSocket-Protocol line as it is: one that is not a
+    // token could end the line and add lines of its own, or the list. It is refused with one
+    // line naming it; the game hears an error and the close, the server nothing at all.
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> protocols;
+        const char* refused; // the name as the log shows it; null: the names are sent
+    } cases[] = {
+        { "header injection", { "chat\r\nX-Injected: yes" }, "chat\\r\\nX-Injected: yes" },
+        { "a bare line feed", { "chat\nX-Injected: yes" }, "chat\\nX-Injected: yes" },
+        { "empty", { "" }, "" },
+        { "a space", { "two words" }, "two words" },
+        { "a comma, which would split the list", { "a,b" }, "a,b" },
+        { "a separator", { "chat;v=2" }, "chat;v=2" },
+        { "a zero byte", { std::string("chat\0x", 6) }, "chat\\x00x" },
+        { "DEL", { "chat\x7F" }, "chat\\x7F" },
+        { "a byte past ASCII", { "caf\xC3\xA9" }, "caf\xC3\xA9" },
+        { "the second of two", { "chat", "(v2)" }, "(v2)" },
+        { "tokens", { "chat", "v2.json+x", "!#$%&'*^_`|~-" }, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.events.clear();
+        RawWebSocketPeer peer(RawWebSocketPeer::Script{});
+        WebSocket socket;
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(socket.init(delegate, peer.url(), &c.protocols));
+        const bool ended = heard(c.refused ? 2 : 1);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ended) << log;
+        if (c.refused == nullptr) {
+            EXPECT_EQ(delegate.names(), std::vector<std::string>{ "open" });
+            EXPECT_NE(peer.request().find("\r\nSec-WebSocket-Protocol: chat, v2.json+x, !#$%&'*^_`|~-\r\n"),
+                      std::string::npos)
+                << peer.request();
+            continue;
+        }
+        const std::string reason = std::string("the protocol name \"") + c.refused + "\" is not an HTTP token";
+        EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "error", "close" }));
+        EXPECT_EQ(delegate.events[0].reason, reason);
+        EXPECT_EQ(log.find("WebSocket: "), log.rfind("WebSocket: ")) << "more than one line:\n" << log;
+        EXPECT_NE(log.find("WebSocket: the connection to 127.0.0.1:" + std::to_string(peer.port()) + " failed: " +
+                           reason + "\n"),
+                  std::string::npos)
+            << log;
+        peer.stop();
+        EXPECT_EQ(peer.request(), "") << "a refused name reached the server";
+    }
+}
+
 TEST_F(WebSocketProtocolTest, TheAnswersHeadIsBoundedAt16KiB)
 {
     // A long head that ends in time opens the connection.

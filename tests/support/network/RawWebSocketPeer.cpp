@@ -304,6 +304,8 @@ void RawWebSocketPeer::readFrames(int fd)
             continue;
         const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
         if (n <= 0) {
+            if (m_script.onHangUp)
+                m_script.onHangUp();
             std::lock_guard<std::mutex> lock(m_mutex);
             m_hungUpAt = Clock::now();
             m_hungUp = true;
@@ -323,15 +325,24 @@ void RawWebSocketPeer::readFrames(int fd)
                 continue;
             if (m_script.onClose == OnClose::HangUp)
                 return;
-            if (m_script.onClose == OnClose::Echo) {
+            // A Close that answers the peer's own is not answered again.
+            bool answered = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                answered = m_closeSent;
+            }
+            if (m_script.onClose == OnClose::Echo && !answered) {
                 std::string echo = "\x88";
                 echo += static_cast<char>(frame.payload.size() >= 2 ? 2 : 0);
                 echo += frame.payload.substr(0, 2);
+                std::this_thread::sleep_for(m_script.echoDelay);
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_closeSent = true;
+                    if (m_closeExchangedAt == Clock::time_point())
+                        m_closeExchangedAt = Clock::now();
+                }
                 sendAll(fd, echo);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_closeSent = true;
-                if (m_closeExchangedAt == Clock::time_point())
-                    m_closeExchangedAt = Clock::now();
             }
         }
     }

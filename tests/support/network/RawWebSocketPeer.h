@@ -24,7 +24,7 @@ public:
     enum class OnClose
     {
         HangUp, // close the connection at once
-        Echo,   // answer with a Close of the same status and wait for the client to hang up
+        Echo,   // answer a Close the client begins, with its status (after echoDelay); await the hang-up
         Ignore, // say nothing and keep the connection open
     };
 
@@ -35,6 +35,11 @@ public:
         // Replaces the proper answer when not empty ("{accept}" stands for the accept value).
         std::string answer;
         OnClose onClose = OnClose::HangUp;
+        // How long Echo holds its answer, reading nothing meanwhile.
+        std::chrono::milliseconds echoDelay{ 0 };
+        // Runs on the peer's thread the moment it finds the client hung up (before clientHungUp()
+        // says so): what the client had done by then, it did before hanging up.
+        std::function<void()> onHangUp;
         // The address listened on: "127.0.0.1", or "::1" for IPv6 (the constructor throws
         // when the machine has no such address).
         std::string address = "127.0.0.1";
@@ -87,7 +92,8 @@ public:
     int closeStatus() const;
     bool clientHungUp() const { return m_hungUp.load(); }
     // When the closing handshake was over on the peer's side (a Close both sent, by Echo or
-    // in the bytes sent, and received) and when the client hung up; zero until then.
+    // in the bytes sent, and received; an echo counts from just before it is written) and
+    // when the client hung up; zero until then.
     Clock::time_point closeExchangedAt() const;
     Clock::time_point hungUpAt() const;
 

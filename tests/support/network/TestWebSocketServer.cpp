@@ -4,6 +4,7 @@
 #include <openssl/pem.h>
 
 #include <cstring>
+#include <strings.h>
 #include <stdexcept>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,15 +40,29 @@ std::string keyPem(EVP_PKEY* key)
     return pem;
 }
 
+// The stock servers' default rule: no Origin, or one whose host and port (what follows
+// "scheme://", up to a path) equal the Host header, letter case aside. A bare host has no
+// "scheme://" and fails it.
+bool originMatchesHost(const std::string& origin, const std::string& host)
+{
+    if (origin.empty())
+        return true;
+    const size_t schemeEnd = origin.find("://");
+    if (schemeEnd == std::string::npos)
+        return false;
+    const std::string authority = origin.substr(schemeEnd + 3, origin.find('/', schemeEnd + 3) - schemeEnd - 3);
+    return authority.size() == host.size() && strncasecmp(authority.c_str(), host.c_str(), host.size()) == 0;
+}
+
 } // namespace
 
-TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
+TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity, const std::string& address, int port)
 {
     lws_set_log_level(LLL_ERR, nullptr);
     lws_context_creation_info info;
     memset(&info, 0, sizeof(info));
-    info.port = 0;
-    info.iface = "127.0.0.1";
+    info.port = port;
+    info.iface = address.c_str();
     info.protocols = kProtocols;
     info.gid = -1;
     info.uid = -1;
@@ -71,7 +86,7 @@ TestWebSocketServer::TestWebSocketServer(const TlsIdentity* identity)
         m_context = lws_create_context(&info);
     }
     if (m_context == nullptr)
-        throw std::runtime_error("test WebSocket server: no context");
+        throw std::runtime_error("test WebSocket server: can not listen on " + address + ":" + std::to_string(port));
     m_port = lws_get_vhost_listen_port(lws_get_vhost_by_name(m_context, "default"));
     // Waits in poll() for the sockets: the server reads and writes as fast as loopback
     // allows, so it never paces what the client's benchmark measures.
@@ -111,6 +126,24 @@ std::vector<std::string> TestWebSocketServer::paths() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_paths;
+}
+
+std::vector<std::string> TestWebSocketServer::hosts() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hosts;
+}
+
+std::vector<std::string> TestWebSocketServer::origins() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_origins;
+}
+
+int TestWebSocketServer::refusedOrigins() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refusedOrigins;
 }
 
 int TestWebSocketServer::openConnections() const
@@ -159,6 +192,19 @@ int TestWebSocketServer::onEvent(lws* wsi, int reason, void* in, size_t len)
         m_protocols.push_back(buffer);
         lws_hdr_copy(wsi, buffer, sizeof(buffer), WSI_TOKEN_GET_URI);
         m_paths.push_back(buffer);
+        std::string header[2];
+        const lws_token_indexes tokens[2] = { WSI_TOKEN_HOST, WSI_TOKEN_ORIGIN };
+        for (int i = 0; i < 2; ++i) {
+            buffer[0] = '\0';
+            lws_hdr_copy(wsi, buffer, sizeof(buffer), tokens[i]);
+            header[i] = buffer;
+        }
+        m_hosts.push_back(header[0]);
+        m_origins.push_back(header[1]);
+        if (!originMatchesHost(header[1], header[0])) {
+            ++m_refusedOrigins;
+            return 1;
+        }
         break;
     }
     case LWS_CALLBACK_RECEIVE: {

@@ -2,7 +2,9 @@
 // system picks, serviced by a thread of its own. It records every frame it receives and
 // answers each complete message: "close" closes the connection, "two" sends two texts
 // back, "zeros" sends a binary 61 00 62 then the text "ab\0cd", "big:N" sends N binary
-// bytes in one message; anything else is echoed as it came.
+// bytes in one message; anything else is echoed as it came. Like the stock servers' default
+// origin check, it refuses an opening request whose Origin is there but does not name, as
+// scheme://host[:port], the host and port of its Host header.
 #ifndef FENNEC_TESTS_SUPPORT_NETWORK_TESTWEBSOCKETSERVER_H
 #define FENNEC_TESTS_SUPPORT_NETWORK_TESTWEBSOCKETSERVER_H
 
@@ -32,8 +34,10 @@ struct ReceivedFrame
 class TestWebSocketServer
 {
 public:
-    // Plain ws when identity is null; otherwise TLS with that certificate.
-    explicit TestWebSocketServer(const TlsIdentity* identity = nullptr);
+    // Plain ws when identity is null; otherwise TLS with that certificate. On the address and
+    // port given (0: one the system picks); throws when it can not listen there.
+    explicit TestWebSocketServer(const TlsIdentity* identity = nullptr, const std::string& address = "127.0.0.1",
+                                 int port = 0);
     ~TestWebSocketServer();
 
     int port() const { return m_port; }
@@ -43,6 +47,12 @@ public:
     size_t messageCount() const;
     std::vector<std::string> requestedProtocols() const;
     std::vector<std::string> paths() const;
+    // The Host and Origin headers of each opening request ("" for one without), those
+    // refused included.
+    std::vector<std::string> hosts() const;
+    std::vector<std::string> origins() const;
+    // Opening requests refused for their origin.
+    int refusedOrigins() const;
     // Connections still open on the server's side.
     int openConnections() const;
     // The status of the last close the client sent, 0 when none arrived.
@@ -72,6 +82,9 @@ private:
     size_t m_messages = 0;
     std::vector<std::string> m_protocols;
     std::vector<std::string> m_paths;
+    std::vector<std::string> m_hosts;
+    std::vector<std::string> m_origins;
+    int m_refusedOrigins = 0;
     std::map<lws*, Session> m_sessions;
     int m_lastCloseStatus = 0;
     std::string m_certificatePem;

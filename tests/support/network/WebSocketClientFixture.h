@@ -3,8 +3,14 @@
 #ifndef FENNEC_TESTS_SUPPORT_NETWORK_WEBSOCKETCLIENTFIXTURE_H
 #define FENNEC_TESTS_SUPPORT_NETWORK_WEBSOCKETCLIENTFIXTURE_H
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +20,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "extensions/network/WebSocket.h"
+#include "support/TemporaryDirectory.h"
 
 namespace fennec_test {
 
@@ -24,27 +31,34 @@ struct HeardEvent
     bool binary = false;
     int frame = 0; // the frame that delivered it
     std::string reason; // an error's reason, as the socket gives it
+    int state = -1; // the socket's ready state inside the handler
 };
 
 class HeardEvents : public fennec::extension::WebSocket::Delegate
 {
 public:
+    using WebSocket = fennec::extension::WebSocket;
+
     std::vector<HeardEvent> events;
     int frame = 0; // counted by the fixture
+    bool keepPayloads = true; // false: messages are recorded without their bytes
     // Called for each message before it is recorded, when set.
-    std::function<void(const fennec::extension::WebSocket::Data&)> onEachMessage;
+    std::function<void(const WebSocket::Data&)> onEachMessage;
+    // Called for every event once it is recorded, as the game's handler would run: it may
+    // close the socket or let it go.
+    std::function<void(const HeardEvent&)> afterEach;
 
-    void onOpen(fennec::extension::WebSocket*) override { events.push_back({ "open", "", false, frame, "" }); }
-    void onMessage(fennec::extension::WebSocket*, const fennec::extension::WebSocket::Data& data) override
+    void onOpen(WebSocket* socket) override { hear(socket, "open"); }
+    void onMessage(WebSocket* socket, const WebSocket::Data& data) override
     {
         if (onEachMessage)
             onEachMessage(data);
-        events.push_back({ "message", std::string(data.bytes, data.len), data.isBinary, frame, "" });
+        hear(socket, "message", std::string(data.bytes, data.len), data.isBinary);
     }
-    void onClose(fennec::extension::WebSocket*) override { events.push_back({ "close", "", false, frame, "" }); }
-    void onError(fennec::extension::WebSocket* socket, const fennec::extension::WebSocket::ErrorCode& code) override
+    void onClose(WebSocket* socket) override { hear(socket, "close"); }
+    void onError(WebSocket* socket, const WebSocket::ErrorCode& code) override
     {
-        events.push_back({ "error", std::to_string(code), false, frame, socket->getErrorReason() });
+        hear(socket, "error", std::to_string(code), false, socket->getErrorReason());
     }
 
     size_t count(const std::string& what) const
@@ -62,6 +76,59 @@ public:
             result.push_back(event.what);
         return result;
     }
+
+private:
+    void hear(WebSocket* socket, const char* what, const std::string& payload = "", bool binary = false,
+              const std::string& reason = "")
+    {
+        const HeardEvent event{ what, keepPayloads ? payload : std::string(), binary, frame, reason,
+                                socket->getReadyState() };
+        events.push_back(event);
+        // A copy: the handler may add events, and the vector may move.
+        if (afterEach)
+            afterEach(event);
+    }
+};
+
+// The process's log (its standard output) goes to a file while this lives, and can be read
+// from any thread at any moment: each log line is flushed as it is written, so whatever was
+// logged before an instant is in the file by then. What was logged is printed when the test
+// has failed by the end.
+class WatchedLog
+{
+public:
+    WatchedLog()
+    {
+        fflush(stdout);
+        m_path = m_folder.path() + "log.txt";
+        m_saved = dup(STDOUT_FILENO);
+        const int file = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(file, STDOUT_FILENO);
+        close(file);
+    }
+
+    ~WatchedLog()
+    {
+        fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+        if (::testing::Test::HasFailure())
+            printf("The log meanwhile:\n%s", text().c_str());
+    }
+
+    WatchedLog(const WatchedLog&) = delete;
+    WatchedLog& operator=(const WatchedLog&) = delete;
+
+    std::string text() const
+    {
+        std::ifstream file(m_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+private:
+    TemporaryDirectory m_folder;
+    std::string m_path;
+    int m_saved = -1;
 };
 
 class WebSocketClientFixture : public ::testing::Test
