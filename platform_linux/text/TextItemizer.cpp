@@ -1,0 +1,181 @@
+// The itemizer: runs of one face and one script, each character in a face that draws it as its
+// emoji presentation asks, with one log line for a presentation no installed font can give.
+#include "platform_linux/text/TextItemizer.h"
+
+#include "platform_linux/text/EmojiPresentation.h"
+
+#include <cstdint>
+
+namespace fennec {
+namespace platform_text {
+
+namespace {
+
+// Marks, joiners, variation selectors and skin tones belong to the character before them:
+// shaped apart from it they would lose their place or show on their own.
+bool attachesToPrevious(hb_unicode_funcs_t* unicode, uint32_t cp)
+{
+    switch (hb_unicode_general_category(unicode, cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        return true;
+    default:
+        return isEmojiModifier(cp);
+    }
+}
+
+bool isRightToLeft(hb_script_t script)
+{
+    return hb_script_get_horizontal_direction(script) == HB_DIRECTION_RTL;
+}
+
+bool hasGlyph(FT_Face face, uint32_t cp)
+{
+    return FT_Get_Char_Index(face, cp) != 0;
+}
+
+// The end of the sequence whose first character ends at `i`: the marks, selectors, skin tones
+// and tags attached to it, and each character a joiner joins to it.
+size_t sequenceEnd(hb_unicode_funcs_t* unicode, const char* text, size_t i, size_t end)
+{
+    bool joins = false;
+    while (i < end) {
+        size_t next = i;
+        const uint32_t cp = nextCodepoint(text, next);
+        if (!joins && !attachesToPrevious(unicode, cp)) {
+            break;
+        }
+        joins = cp == kZeroWidthJoiner;
+        i = next;
+    }
+    return i;
+}
+
+} // namespace
+
+bool isNeutralScript(hb_script_t script)
+{
+    return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+}
+
+void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::vector<Run>& runs)
+{
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    FontLibrary& library = FontLibrary::shared();
+    const size_t first = runs.size();
+    hb_script_t runScript = HB_SCRIPT_COMMON;
+    size_t neutralTail = SIZE_MAX;  // where the neutrals ending a right-to-left run begin
+    bool joined = false;            // a joiner ended the colour run last extended
+    // Gives the neutrals ending a right-to-left run a run of their own.
+    auto splitNeutralTail = [&]() {
+        if (neutralTail != SIZE_MAX) {
+            const Run tail{neutralTail, runs.back().end, runs.back().face};
+            runs.back().end = neutralTail;
+            runs.push_back(tail);
+            runScript = HB_SCRIPT_COMMON;
+            neutralTail = SIZE_MAX;
+        }
+    };
+    size_t i = start;
+    while (i < end) {
+        const size_t at = i;
+        const uint32_t cp = nextCodepoint(text, i);
+        const bool inRun = runs.size() > first;
+        const hb_script_t script = hb_unicode_script(unicode, cp);
+        if (inRun && attachesToPrevious(unicode, cp)) {
+            runs.back().end = i;
+            joined = cp == kZeroWidthJoiner && faces.sized(runs.back().face).colourBitmap;
+            continue;
+        }
+        size_t after = i;
+        const uint32_t following = i < end ? nextCodepoint(text, after) : 0;
+        const bool modified = isEmojiModifier(following);
+        // Whether the face draws the character (with the skin tone that follows it).
+        auto draws = [&](FT_Face face) { return hasGlyph(face, cp) && (!modified || hasGlyph(face, following)); };
+        // The next picture of an emoji sequence stays in its picture's face when it has it.
+        if (joined && draws(faces.face(runs.back().face))) {
+            joined = false;
+            runs.back().end = i;
+            continue;
+        }
+        joined = false;
+        const Presentation presentation = presentationOf(cp, following);
+        const bool colourWanted = wantsColour(cp, presentation);
+        const bool textWanted = presentation == Presentation::Text;
+        if (inRun && !colourWanted && isNeutralScript(script) && draws(faces.face(runs.back().face)) &&
+            !(faces.sized(runs.back().face).colourBitmap && (textWanted || hasGlyph(faces.face(0), cp)))) {
+            if (neutralTail == SIZE_MAX && isRightToLeft(runScript)) {
+                neutralTail = at;
+            }
+            runs.back().end = i;
+            continue;
+        }
+        size_t face = SIZE_MAX;
+        if (colourWanted) {
+            // A chosen face that is a colour face comes back from the search too: faces load once.
+            if (FT_Face colour = library.fallbackFaceFor(cp, FaceKind::Colour)) {
+                face = faces.indexOf(colour);
+            }
+        }
+        if (face == SIZE_MAX) {
+            face = 0;
+            if (!draws(faces.face(0)) || (textWanted && drawsInColour(faces.face(0)))) {
+                FT_Face fallback = nullptr;
+                if (modified) {
+                    fallback = library.fallbackFaceFor(following);
+                    if (fallback && !hasGlyph(fallback, cp)) {
+                        fallback = nullptr;
+                    }
+                }
+                if (fallback == nullptr && textWanted) {
+                    fallback = library.fallbackFaceFor(cp, FaceKind::Text);
+                }
+                if (fallback == nullptr && !hasGlyph(faces.face(0), cp)) {
+                    fallback = library.fallbackFaceFor(cp);
+                }
+                if (fallback) {
+                    face = faces.indexOf(fallback);
+                }
+            }
+            const FT_Face drawnWith = faces.face(face);
+            if (colourWanted && !hasGlyph(drawnWith, cp)) {
+                reportEmojiProblem("emoji", text, at, sequenceEnd(unicode, text, i, end),
+                                   "is drawn as a missing-glyph box", "no installed font has it");
+            } else if (colourWanted && !drawsInColour(drawnWith)) {
+                reportEmojiProblem("emoji", text, at, sequenceEnd(unicode, text, i, end), "is drawn in one colour",
+                                   "no colour emoji font has it");
+            } else if (textWanted && drawsInColour(drawnWith)) {
+                reportEmojiProblem("text-style", text, at, sequenceEnd(unicode, text, i, end), "is drawn in colour",
+                                   "no text font has it");
+            }
+        }
+        auto joinsRun = [&]() {
+            return inRun && runs.back().face == face &&
+                   (isNeutralScript(script) || isNeutralScript(runScript) || script == runScript);
+        };
+        // Split off, the neutrals may still join what follows them.
+        if (!joinsRun()) {
+            splitNeutralTail();
+        }
+        if (joinsRun()) {
+            runs.back().end = i;
+        } else {
+            runs.push_back(Run{at, i, face});
+            runScript = HB_SCRIPT_COMMON;
+        }
+        if (!isNeutralScript(script)) {
+            neutralTail = SIZE_MAX;
+        }
+        if (isNeutralScript(runScript)) {
+            runScript = script;
+        }
+    }
+    if (runs.size() > first) {
+        splitNeutralTail();
+    }
+}
+
+} // namespace platform_text
+} // namespace fennec
