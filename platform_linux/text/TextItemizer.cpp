@@ -11,6 +11,9 @@ namespace platform_text {
 
 namespace {
 
+// The pictures one emoji sequence joins: the longest emoji (a family) joins four.
+constexpr size_t kMaxJoinedPictures = 16;
+
 // Marks, joiners, variation selectors and skin tones belong to the character before them:
 // shaped apart from it they would lose their place or show on their own.
 bool attachesToPrevious(hb_unicode_funcs_t* unicode, uint32_t cp)
@@ -68,6 +71,8 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
     hb_script_t runScript = HB_SCRIPT_COMMON;
     size_t neutralTail = SIZE_MAX;  // where the neutrals ending a right-to-left run begin
     bool joined = false;            // a joiner ended the colour run last extended
+    bool afterJoiner = false;       // the character before was a joiner
+    size_t joinedPictures = 0;      // the characters of no script a joiner joined in a row, the first too
     // Gives the neutrals ending a right-to-left run a run of their own.
     auto splitNeutralTail = [&]() {
         if (neutralTail != SIZE_MAX) {
@@ -78,6 +83,15 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
             neutralTail = SIZE_MAX;
         }
     };
+    // A sequence is named once, by the first of its characters that cannot be drawn as asked:
+    // looking for its end from each of them would take time quadratic in a long one.
+    size_t namedUpTo = start;
+    auto report = [&](size_t at, size_t next, const char* what, const char* outcome, const char* reason) {
+        if (at >= namedUpTo) {
+            namedUpTo = sequenceEnd(unicode, text, next, end);
+            reportEmojiProblem(what, text, at, namedUpTo, outcome, reason);
+        }
+    };
     size_t i = start;
     while (i < end) {
         const size_t at = i;
@@ -86,8 +100,18 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
         const hb_script_t script = hb_unicode_script(unicode, cp);
         if (inRun && attachesToPrevious(unicode, cp)) {
             runs.back().end = i;
-            joined = cp == kZeroWidthJoiner && faces.sized(runs.back().face).colourBitmap;
+            afterJoiner = cp == kZeroWidthJoiner;
+            joined = afterJoiner && faces.sized(runs.back().face).colourBitmap;
             continue;
+        }
+        // Shaping makes one cluster of an emoji sequence, in time that grows with the square of
+        // its length: a sequence longer than any emoji is drawn in parts, each shaped alone.
+        joinedPictures = afterJoiner && isNeutralScript(script) ? joinedPictures + 1 : 1;
+        afterJoiner = false;
+        const bool cut = joinedPictures > kMaxJoinedPictures;
+        if (cut) {
+            joinedPictures = 1;
+            joined = false;
         }
         size_t after = i;
         const uint32_t following = i < end ? nextCodepoint(text, after) : 0;
@@ -104,7 +128,7 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
         const Presentation presentation = presentationOf(cp, following);
         const bool colourWanted = wantsColour(cp, presentation);
         const bool textWanted = presentation == Presentation::Text;
-        if (inRun && !colourWanted && isNeutralScript(script) && draws(faces.face(runs.back().face)) &&
+        if (inRun && !cut && !colourWanted && isNeutralScript(script) && draws(faces.face(runs.back().face)) &&
             !(faces.sized(runs.back().face).colourBitmap && (textWanted || hasGlyph(faces.face(0), cp)))) {
             if (neutralTail == SIZE_MAX && isRightToLeft(runScript)) {
                 neutralTail = at;
@@ -141,18 +165,15 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
             }
             const FT_Face drawnWith = faces.face(face);
             if (colourWanted && !hasGlyph(drawnWith, cp)) {
-                reportEmojiProblem("emoji", text, at, sequenceEnd(unicode, text, i, end),
-                                   "is drawn as a missing-glyph box", "no installed font has it");
+                report(at, i, "emoji", "is drawn as a missing-glyph box", "no installed font has it");
             } else if (colourWanted && !drawsInColour(drawnWith)) {
-                reportEmojiProblem("emoji", text, at, sequenceEnd(unicode, text, i, end), "is drawn in one colour",
-                                   "no colour emoji font has it");
+                report(at, i, "emoji", "is drawn in one colour", "no colour emoji font has it");
             } else if (textWanted && drawsInColour(drawnWith)) {
-                reportEmojiProblem("text-style", text, at, sequenceEnd(unicode, text, i, end), "is drawn in colour",
-                                   "no text font has it");
+                report(at, i, "text-style", "is drawn in colour", "no text font has it");
             }
         }
         auto joinsRun = [&]() {
-            return inRun && runs.back().face == face &&
+            return inRun && !cut && runs.back().face == face &&
                    (isNeutralScript(script) || isNeutralScript(runScript) || script == runScript);
         };
         // Split off, the neutrals may still join what follows them.

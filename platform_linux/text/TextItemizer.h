@@ -67,8 +67,9 @@ bool isNeutralScript(hb_script_t script);
 // emoji presentation (by default, or with U+FE0F, a keycap or a skin tone after it, or a joiner
 // inside an emoji sequence before it) goes to a colour face that has it with what makes its
 // picture; one followed by U+FE0E to a face that draws in one colour. Otherwise a character
-// followed by a skin tone goes to a face that has both. Presentations no installed font can
-// give are logged, once each.
+// followed by a skin tone goes to a face that has both. An emoji sequence of more pictures
+// than any emoji has is cut into parts, each a run of its own. Presentations no installed font
+// can give are logged, once for each sequence.
 void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::vector<Run>& runs);
 
 } // namespace platform_text

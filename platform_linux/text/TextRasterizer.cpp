@@ -226,9 +226,17 @@ void shape(const SizedFace& face, hb_buffer_t* buffer, const char* paragraph, si
     }
 }
 
+// Whether the cluster at byte `at` starts right after a joiner, as each part of an emoji
+// sequence too long to shape whole does after the first (see itemize).
+bool continuesCutSequence(const char* paragraph, size_t at)
+{
+    return at >= 3 && memcmp(paragraph + at - 3, "\xE2\x80\x8D", 3) == 0;  // U+200D
+}
+
 // Each cluster of a colour run is one emoji sequence, which the colour face should have made
 // one picture of: a sequence it has no picture for (a joiner or flag sequence it doesn't know)
-// comes out as several, and a character it lacks as its missing glyph. Either is logged once.
+// comes out as several, and a character it lacks as its missing glyph. Either is logged once,
+// and a sequence drawn in parts by its first part.
 void reportBrokenEmoji(const FaceSet& faces, const Run* runs, size_t runCount, const std::vector<ShapedGlyph>& glyphs,
                        const char* paragraph, size_t length, const std::vector<unsigned char>& clusterStart)
 {
@@ -247,7 +255,7 @@ void reportBrokenEmoji(const FaceSet& faces, const Run* runs, size_t runCount, c
                 pictures += glyphs[g].xAdvance != 0;
                 missing = missing || glyphs[g].glyph == 0;
             }
-            if (!missing && pictures <= 1) {
+            if ((!missing && pictures <= 1) || continuesCutSequence(paragraph, std::min<size_t>(cluster, length))) {
                 continue;
             }
             size_t clusterEnd = std::min<size_t>(cluster, length) + 1;
