@@ -3,8 +3,10 @@
 #include "platform_linux/text/TextItemizer.h"
 
 #include "platform_linux/text/EmojiPresentation.h"
+#include "platform_linux/text/TextProblemLog.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace fennec {
 namespace platform_text {
@@ -13,21 +15,6 @@ namespace {
 
 // The pictures one emoji sequence joins: the longest emoji (a family) joins four.
 constexpr size_t kMaxJoinedPictures = 16;
-
-// Marks, joiners, variation selectors and skin tones belong to the character before them:
-// shaped apart from it they would lose their place or show on their own.
-bool attachesToPrevious(hb_unicode_funcs_t* unicode, uint32_t cp)
-{
-    switch (hb_unicode_general_category(unicode, cp)) {
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
-        return true;
-    default:
-        return isEmojiModifier(cp);
-    }
-}
 
 bool isRightToLeft(hb_script_t script)
 {
@@ -41,13 +28,13 @@ bool hasGlyph(FT_Face face, uint32_t cp)
 
 // The end of the sequence whose first character ends at `i`: the marks, selectors, skin tones
 // and tags attached to it, and each character a joiner joins to it.
-size_t sequenceEnd(hb_unicode_funcs_t* unicode, const char* text, size_t i, size_t end)
+size_t sequenceEnd(const char* text, size_t i, size_t end)
 {
     bool joins = false;
     while (i < end) {
         size_t next = i;
         const uint32_t cp = nextCodepoint(text, next);
-        if (!joins && !attachesToPrevious(unicode, cp)) {
+        if (!joins && !attachesToPrevious(cp)) {
             break;
         }
         joins = cp == kZeroWidthJoiner;
@@ -61,6 +48,64 @@ size_t sequenceEnd(hb_unicode_funcs_t* unicode, const char* text, size_t i, size
 bool isNeutralScript(hb_script_t script)
 {
     return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+}
+
+// Marks, joiners, variation selectors and skin tones belong to the character before them:
+// shaped apart from it they would lose their place or show on their own.
+bool attachesToPrevious(uint32_t cp)
+{
+    // No ASCII character attaches: most text is answered without a look at the tables.
+    if (cp < 0x80) {
+        return false;
+    }
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        return true;
+    default:
+        return isEmojiModifier(cp);
+    }
+}
+
+size_t dropExcessAttachments(const char* text, size_t length, std::string& kept)
+{
+    static TextProblemLog log("more text carries too many marks; no more of it is logged");
+    AttachmentLimit limit;
+    size_t dropped = 0;
+    size_t base = 0;  // where the character the ones after it attach to starts
+    size_t namedStart = 0;
+    size_t namedEnd = 0;
+    for (size_t i = 0; i < length;) {
+        const size_t at = i;
+        const bool attaches = attachesToPrevious(nextCodepoint(text, i));
+        if (!attaches) {
+            base = at;
+        }
+        if (limit.keeps(attaches)) {
+            if (dropped != 0) {
+                kept.append(text + at, i - at);
+            }
+            continue;
+        }
+        // The first character that carries too many is named, with all it carries.
+        if (dropped++ == 0) {
+            kept.assign(text, at);
+            namedStart = base;
+        }
+        if (base == namedStart) {
+            namedEnd = i;
+        }
+    }
+    if (dropped != 0) {
+        char outcome[64];
+        snprintf(outcome, sizeof(outcome), "is drawn without %zu mark%s", dropped, dropped == 1 ? "" : "s");
+        char reason[64];
+        snprintf(reason, sizeof(reason), "a character carries at most %zu", kMaxAttached);
+        log.report("text", text, namedStart, namedEnd, outcome, reason);
+    }
+    return dropped;
 }
 
 void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::vector<Run>& runs)
@@ -88,7 +133,7 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
     size_t namedUpTo = start;
     auto report = [&](size_t at, size_t next, const char* what, const char* outcome, const char* reason) {
         if (at >= namedUpTo) {
-            namedUpTo = sequenceEnd(unicode, text, next, end);
+            namedUpTo = sequenceEnd(text, next, end);
             reportEmojiProblem(what, text, at, namedUpTo, outcome, reason);
         }
     };
@@ -98,7 +143,7 @@ void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::ve
         const uint32_t cp = nextCodepoint(text, i);
         const bool inRun = runs.size() > first;
         const hb_script_t script = hb_unicode_script(unicode, cp);
-        if (inRun && attachesToPrevious(unicode, cp)) {
+        if (inRun && attachesToPrevious(cp)) {
             runs.back().end = i;
             afterJoiner = cp == kZeroWidthJoiner;
             joined = afterJoiner && faces.sized(runs.back().face).colourBitmap;

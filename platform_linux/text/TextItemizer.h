@@ -10,6 +10,8 @@
 #include <hb.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace fennec {
@@ -57,6 +59,38 @@ private:
 
 // Scripts that take the script of the text around them.
 bool isNeutralScript(hb_script_t script);
+
+// The most characters that attach to one character (combining marks, joiners, variation
+// selectors, skin tones, tags): Unicode's stream-safe limit for combining marks. Shaping takes
+// time that grows with the square of the characters attached to one.
+constexpr size_t kMaxAttached = 30;
+
+// Whether a character attaches to the one before it (see kMaxAttached).
+bool attachesToPrevious(uint32_t cp);
+
+// `text` (valid UTF-8 of `length` bytes) without the characters attached to one past the
+// kMaxAttached-th: the number left out, and the text without them in `kept` (whose storage is
+// reused); 0, with `kept` untouched, when no character carries more. Each such text is logged
+// once, by the first character that carries too many.
+size_t dropExcessAttachments(const char* text, size_t length, std::string& kept);
+
+// Which characters of a text dropExcessAttachments keeps, told one character after another.
+class AttachmentLimit
+{
+public:
+    // Whether the next character, which attaches to the one before it or not, is kept.
+    bool keeps(bool attaches)
+    {
+        if (!attaches) {
+            m_nAttached = 0;
+            return true;
+        }
+        return ++m_nAttached <= kMaxAttached;
+    }
+
+private:
+    size_t m_nAttached = 0;
+};
 
 // Splits bytes [start, end) of the text (one paragraph) into runs: a run ends where the face
 // that has the next character changes, or its script does (each run is shaped in its own

@@ -27,6 +27,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace fennec {
@@ -170,6 +171,8 @@ struct Scratch {
     Scratch& operator=(const Scratch&) = delete;
 
     TextStyle style;
+    std::string kept;  // the text without the characters attached to one past the limit
+    std::vector<float> keptStops;
     hb_buffer_t* buffer;
     std::vector<SizedFace*> faces;
     Layout layout;
@@ -1096,6 +1099,17 @@ SizedFace* chosenFace(FontLibrary& fonts, const TextStyle& style)
     return face == nullptr ? nullptr : fonts.sized(face, pixelSize(style));
 }
 
+// The text to lay out: `utf8` (of `length` bytes), or a copy without the characters attached
+// to one past the limit, whose length `length` then becomes.
+const char* withinAttachmentLimit(const char* utf8, size_t& length, Scratch& work)
+{
+    if (dropExcessAttachments(utf8, length, work.kept) == 0) {
+        return utf8;
+    }
+    length = work.kept.size();
+    return work.kept.c_str();
+}
+
 bool validText(const char* utf8, size_t& length)
 {
     length = strlen(utf8);
@@ -1146,13 +1160,15 @@ bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<flo
         return true;
     }
     Scratch& work = scratch();
+    const size_t givenLength = length;
+    const char* text = withinAttachmentLimit(utf8, length, work);
     FaceSet faces(fonts, chosen, work.faces);
     Layout& layout = work.layout;
     layout.clear();
-    itemize(utf8, 0, length, faces, layout.runs);
+    itemize(text, 0, length, faces, layout.runs);
     std::vector<FT_Pos>& advance = work.advance;
     std::vector<unsigned char>& clusterStart = work.clusterStart;
-    shapeParagraph(faces, layout.runs.data(), layout.runs.size(), work.buffer, utf8, 0, length, layout.glyphs, advance,
+    shapeParagraph(faces, layout.runs.data(), layout.runs.size(), work.buffer, text, 0, length, layout.glyphs, advance,
                    clusterStart);
     stops.clear();
     FT_Pos pen = 0;
@@ -1161,23 +1177,36 @@ bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<flo
         if (clusterStart[i]) {
             clusterLeft = pen;
         }
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
             stops.push_back(clusterLeft / 64.0f);
         }
         pen += advance[i];
     }
     stops.push_back(pen / 64.0f);
+    if (text != utf8) {
+        // A character left out stands where the one before it does.
+        std::vector<float>& kept = work.keptStops;
+        kept.swap(stops);
+        stops.clear();
+        AttachmentLimit limit;
+        size_t next = 0;
+        for (size_t i = 0; i < givenLength;) {
+            stops.push_back(limit.keeps(attachesToPrevious(nextCodepoint(utf8, i))) ? kept[next++] : stops.back());
+        }
+        stops.push_back(kept.back());
+    }
     return true;
 }
 
 namespace {
 
 // Lays `utf8` out in the style, with the font library locked, and hands the layout to
-// draw(faces, frame, style, work, chosen face), whose answer it returns. False without drawing when
-// no font can be found or the bitmap would exceed the limits: `refused` then holds the size it
-// would need (see TextBitmap). Before the layout, lookUp(chosen face, style, length) may answer
-// for the text without it (text laid out before, or text simple enough to place at once): it
-// returns the answer then, and nothing otherwise.
+// draw(text, faces, frame, style, work, chosen face), whose answer it returns; `text` is what
+// was laid out, `utf8` without the characters attached to one past the limit. False without
+// drawing when no font can be found or the bitmap would exceed the limits: `refused` then
+// holds the size it would need (see TextBitmap). Before the layout, lookUp(chosen face, style,
+// length) may answer for the text without it (text laid out before, or text simple enough to
+// place at once): it returns the answer then, and nothing otherwise.
 template <class LookUp, class Draw>
 bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refused)[2], LookUp&& lookUp, Draw&& draw)
 {
@@ -1207,15 +1236,16 @@ bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refus
     if (const std::optional<bool> answer = lookUp(*chosen, style, length)) {
         return *answer;
     }
+    const char* text = withinAttachmentLimit(utf8, length, work);
     FaceSet faces(fonts, chosen, work.faces);
-    layoutText(faces, utf8, length, style, work);
+    layoutText(faces, text, length, style, work);
     const Frame frame = frameFor(work.layout, style);
     if (!acceptableSize(frame.width, frame.height, limit) || work.layout.textHeight > int(limit)) {
         refused[0] = uint64_t(std::max<int64_t>(frame.width, 0));
         refused[1] = uint64_t(std::max<int64_t>(frame.height, 0));
         return false;
     }
-    return draw(faces, frame, style, work, chosen);
+    return draw(text, faces, frame, style, work, chosen);
 }
 
 } // namespace
@@ -1224,9 +1254,9 @@ bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap
 {
     uint64_t refused[2];
     auto noLookUp = [](const SizedFace&, const TextStyle&, size_t) { return std::optional<bool>(); };
-    const bool drawn = laidOut(utf8, requestedStyle, refused, noLookUp, [&](const FaceSet& faces, const Frame& frame,
-                                                                  const TextStyle& style, Scratch& work,
-                                                                  const SizedFace* chosen) {
+    const bool drawn = laidOut(utf8, requestedStyle, refused, noLookUp,
+                               [&](const char* text, const FaceSet& faces, const Frame& frame, const TextStyle& style,
+                                   Scratch& work, const SizedFace* chosen) {
         const Layout& layout = work.layout;
         const int width = int(frame.width);
         const int height = int(frame.height);
@@ -1248,7 +1278,7 @@ bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap
             }
             Coverage* strokeCoverage = stroke ? &*stroke : nullptr;
             ColourLayer colour(work.colour, width, height);
-            drawLines(faces, utf8, frame, style, work, fill, strokeCoverage, colour);
+            drawLines(faces, text, frame, style, work, fill, strokeCoverage, colour);
             composeText(fill, strokeCoverage, style, out.pixels.get(), pixels, work.fillTable);
             colour.composeOver(out.pixels.get(), pixels);
             if (style.shadow) {
@@ -1412,10 +1442,11 @@ bool placeGlyphs(const char* utf8, const TextStyle& requestedStyle, GlyphStore& 
         }
         return std::nullopt;
     };
-    return laidOut(utf8, requestedStyle, refused, lookUp, [&](const FaceSet& faces, const Frame& frame,
-                                                              const TextStyle& style, Scratch& work, const SizedFace*) {
+    return laidOut(utf8, requestedStyle, refused, lookUp,
+                   [&](const char* text, const FaceSet& faces, const Frame& frame, const TextStyle& style,
+                       Scratch& work, const SizedFace*) {
         bool placed = true;
-        walkGlyphs(faces, utf8, frame, style, work,
+        walkGlyphs(faces, text, frame, style, work,
                    [&](const SizedFace& face, unsigned glyph, FT_Pos penX, FT_Pos offsetY, int baseline) {
                        placed = placed && placeGlyph(face, glyph, penX, offsetY, baseline);
                    });
