@@ -819,26 +819,25 @@ private:
         if (image == nullptr) {
             image = drawColour(face, glyphIndex, key);
         }
-        if (image != nullptr) {
+        if (image != nullptr && image->width != 0) {
             m_colour.paint(*image, int((penX + 32) >> 6) + image->left,
                            baseline - image->top - int((offsetY + 32) >> 6));
         }
     }
 
-    // The glyph's picture from the face's strike, scaled to the text's size.
+    // The glyph's picture from the face's strike, scaled to the text's size; an empty image for
+    // a glyph without one (a space, a joiner), kept too so that it is not loaded again.
     const GlyphImage* drawColour(const SizedFace& face, unsigned glyphIndex, const GlyphName& key)
     {
-        if (FT_Load_Glyph(face.face, glyphIndex, FT_LOAD_COLOR) != 0) {
-            return nullptr;
-        }
+        GlyphImage& image = m_work.oversized;
+        image = GlyphImage{};
+        image.colour = true;
         const FT_GlyphSlot slot = face.face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        if (slot->format != FT_GLYPH_FORMAT_BITMAP || bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 ||
-            bitmap.rows == 0) {
-            return nullptr;
+        if (FT_Load_Glyph(face.face, glyphIndex, FT_LOAD_COLOR) != 0 || slot->format != FT_GLYPH_FORMAT_BITMAP ||
+            bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 || bitmap.rows == 0) {
+            return m_work.glyphs.keep(key, image);
         }
-        GlyphImage& image = m_work.oversized;
-        image.colour = true;
         image.left = static_cast<int>(std::lround(slot->bitmap_left * face.scale));
         image.top = static_cast<int>(std::lround(slot->bitmap_top * face.scale));
         image.width = std::max(1u, static_cast<unsigned>(std::lround(bitmap.width * face.scale)));
