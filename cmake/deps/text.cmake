@@ -61,3 +61,10 @@ if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
   target_link_libraries(fennec_bench_label PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
 endif()
 
+# The text layout benchmark (bench/label): long and hostile texts laid out and drawn, the time
+# per thousand characters; run by hand, not by ctest.
+if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
+  add_executable(fennec_bench_text_layout ${CMAKE_SOURCE_DIR}/bench/label/TextLayoutBench.cpp)
+  target_include_directories(fennec_bench_text_layout PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(fennec_bench_text_layout PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
+endif()
