@@ -18,6 +18,9 @@ add_executable(fennec_make_fps_image
   ${CMAKE_SOURCE_DIR}/platform_linux/text/TextRasterizer.cpp
   ${CMAKE_SOURCE_DIR}/platform_linux/text/FontLibrary.cpp
   ${CMAKE_SOURCE_DIR}/platform_linux/text/EmojiPresentation.cpp
+  ${CMAKE_SOURCE_DIR}/platform_linux/text/PlainTextShaper.cpp
+  ${CMAKE_SOURCE_DIR}/platform_linux/text/TextItemizer.cpp
+  ${CMAKE_SOURCE_DIR}/platform_linux/text/TextProblemLog.cpp
   ${CMAKE_SOURCE_DIR}/fennec/platform/CCCommon.cpp)
 target_include_directories(fennec_make_fps_image PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/fennec)
 if(NOT TARGET PkgConfig::PNG)
@@ -56,4 +59,12 @@ if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
     ${CMAKE_SOURCE_DIR}/tests/support/GLTestContext.cpp)
   target_include_directories(fennec_bench_label PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
   target_link_libraries(fennec_bench_label PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
+endif()
+
+# The text layout benchmark (bench/label): long and hostile texts laid out and drawn, the time
+# per thousand characters; run by hand, not by ctest.
+if(benchmark_FOUND AND FENNEC_BUILD_TESTS)
+  add_executable(fennec_bench_text_layout ${CMAKE_SOURCE_DIR}/bench/label/TextLayoutBench.cpp)
+  target_include_directories(fennec_bench_text_layout PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(fennec_bench_text_layout PRIVATE fennec benchmark::benchmark ${CMAKE_DL_LIBS})
 endif()

@@ -2,13 +2,10 @@
 // and the bounded log of emoji sequences that cannot be drawn as asked.
 #include "platform_linux/text/EmojiPresentation.h"
 
-#include "platform/CCCommon.h"
+#include "platform_linux/text/TextProblemLog.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <mutex>
-#include <string>
-#include <unordered_set>
+#include <iterator>
 
 namespace fennec {
 namespace platform_text {
@@ -44,24 +41,6 @@ constexpr Range kEmojiPresentation[] = {
 
 static_assert(kEmojiPresentation[0].first == 0x231A, "hasEmojiPresentation answers below the first range itself");
 
-// Distinct problems logged before the log of them stops: hostile text may hold any number.
-constexpr size_t kMaxReportedProblems = 256;
-// Code points a log line names before it cuts the sequence short.
-constexpr size_t kMaxNamedCodepoints = 16;
-
-// FNV-1a over the bytes and the reason: what tells one problem from another.
-uint64_t problemKey(const char* text, size_t start, size_t end, const char* reason)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = start; i < end; ++i) {
-        h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-    }
-    for (const char* p = reason; *p; ++p) {
-        h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
-    }
-    return h;
-}
-
 } // namespace
 
 bool inEmojiPresentationTable(uint32_t cp)
@@ -75,31 +54,8 @@ bool inEmojiPresentationTable(uint32_t cp)
 void reportEmojiProblem(const char* what, const char* text, size_t start, size_t end, const char* outcome,
                         const char* reason)
 {
-    static std::mutex mutex;
-    static std::unordered_set<uint64_t> reported;
-    static bool silenced = false;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (silenced || !reported.insert(problemKey(text, start, end, reason)).second) {
-        return;
-    }
-    if (reported.size() > kMaxReportedProblems) {
-        silenced = true;
-        reported.clear();
-        CCLog("fennec: more emoji cannot be drawn as asked; no more of them are logged");
-        return;
-    }
-    std::string named;
-    size_t count = 0;
-    for (size_t i = start; i < end; ++count) {
-        if (count == kMaxNamedCodepoints) {
-            named += " ...";
-            break;
-        }
-        char one[16];
-        snprintf(one, sizeof(one), count == 0 ? "U+%04X" : " U+%04X", nextCodepoint(text, i));
-        named += one;
-    }
-    CCLog("fennec: %s %s %s: %s", what, named.c_str(), outcome, reason);
+    static TextProblemLog log("more emoji cannot be drawn as asked; no more of them are logged");
+    log.report(what, text, start, end, outcome, reason);
 }
 
 } // namespace platform_text

@@ -36,6 +36,33 @@ using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
 using ObjectSetPtr = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
 
+// A colour bitmap glyph's extents come from its picture, which FreeType decompresses to read
+// them; shaping asks for them for every emoji followed by U+FE0F. A font with these functions
+// keeps what its parent font answers, per glyph.
+hb_bool_t keptExtents(hb_font_t* font, void* fontData, hb_codepoint_t glyph, hb_glyph_extents_t* extents, void*)
+{
+    std::unordered_map<hb_codepoint_t, SizedFace::KeptExtents>& kept = static_cast<SizedFace*>(fontData)->extents;
+    auto it = kept.find(glyph);
+    if (it == kept.end()) {
+        SizedFace::KeptExtents read{};
+        read.found = hb_font_get_glyph_extents(hb_font_get_parent(font), glyph, &read.extents);
+        it = kept.emplace(glyph, read).first;
+    }
+    *extents = it->second.extents;
+    return it->second.found;
+}
+
+hb_font_funcs_t* extentsKeepingFuncs()
+{
+    static hb_font_funcs_t* const funcs = [] {
+        hb_font_funcs_t* made = hb_font_funcs_create();
+        hb_font_funcs_set_glyph_extents_func(made, keptExtents, nullptr, nullptr);
+        hb_font_funcs_make_immutable(made);
+        return made;
+    }();
+    return funcs;
+}
+
 const FcChar8* fcText(const std::string& s)
 {
     return reinterpret_cast<const FcChar8*>(s.c_str());
@@ -341,6 +368,12 @@ std::unique_ptr<SizedFace> FontLibrary::makeSized(FT_Face face, unsigned pixelSi
     }
     // Made while this size is current: the font measures at it.
     sized->font = hb_ft_font_create(face, nullptr);
+    if (sized->colourBitmap) {
+        hb_font_t* keeping = hb_font_create_sub_font(sized->font);
+        hb_font_destroy(sized->font);
+        hb_font_set_funcs(keeping, extentsKeepingFuncs(), sized.get(), nullptr);
+        sized->font = keeping;
+    }
     return sized;
 }
 

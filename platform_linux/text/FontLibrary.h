@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -44,6 +45,12 @@ struct SizedFace {
     float scale = 1.0f;
     // Never reused: tells apart glyphs cached for a sized face that has since been dropped.
     uint64_t serial = 0;
+    // A colour bitmap face's glyph extents, as its HarfBuzz font has read them.
+    struct KeptExtents {
+        hb_glyph_extents_t extents;
+        bool found;
+    };
+    std::unordered_map<hb_codepoint_t, KeptExtents> extents;
     uint64_t lastUse = 0;
 };
 

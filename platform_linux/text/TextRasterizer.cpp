@@ -8,26 +8,26 @@
 
 #include "platform_linux/text/EmojiPresentation.h"
 #include "platform_linux/text/FontLibrary.h"
+#include "platform_linux/text/PlainTextShaper.h"
+#include "platform_linux/text/ShapedText.h"
+#include "platform_linux/text/TextCaches.h"
+#include "platform_linux/text/TextItemizer.h"
 
 #include FT_GLYPH_H
 #include FT_STROKER_H
-#include <hb-aat.h>
-#include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
 namespace fennec {
@@ -39,9 +39,6 @@ namespace {
 constexpr float kShadowAlpha = 1.0f / 3.0f;
 // Wider blurs cost more than they show; the platform's own stop well before this.
 constexpr float kMaxShadowSigma = 16.0f;
-// Drawn glyphs kept for later texts, in bytes, and the largest glyph worth keeping.
-constexpr size_t kGlyphCacheBytes = size_t(4) << 20;
-constexpr size_t kLargestCachedGlyph = size_t(64) << 10;
 
 // The length of the UTF-8 sequence at `s` (of `n` bytes left), or 0 when it is not one.
 // Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -111,25 +108,6 @@ FT_Pos atTextSize(const SizedFace& face, FT_Pos v)
     return face.colourBitmap ? static_cast<FT_Pos>(std::lround(double(v) * face.scale)) : v;
 }
 
-// One glyph as shaped, positions in 26.6 pixels at the text's size.
-struct ShapedGlyph {
-    unsigned glyph;
-    unsigned cluster;  // byte offset in the paragraph
-    FT_Pos xAdvance;
-    FT_Pos xOffset;
-    FT_Pos yOffset;
-};
-
-// Bytes [start, end) of the text drawn with one face, in one script.
-struct Run {
-    size_t start = 0;
-    size_t end = 0;
-    size_t face = 0;  // index in the FaceSet
-    // The run's glyphs shaped whole, in the layout's glyph list.
-    size_t firstGlyph = 0;
-    size_t glyphCount = 0;
-};
-
 struct Line {
     size_t paragraph = 0;  // offset of the paragraph in the text
     size_t paragraphLength = 0;
@@ -154,52 +132,6 @@ struct Layout {
         lines.clear();
         textWidth = textHeight = lineHeight = ascender = 0;
     }
-};
-
-// A drawn glyph: coverage (a byte a pixel), or premultiplied RGBA for a colour glyph; its
-// top-left corner relative to the pen on the baseline, y up.
-struct GlyphImage {
-    int left = 0;
-    int top = 0;
-    unsigned width = 0;
-    unsigned rows = 0;
-    bool colour = false;
-    std::unique_ptr<unsigned char[]> pixels;
-
-    size_t bytes() const { return size_t(width) * rows * (colour ? 4 : 1); }
-};
-
-// Glyphs drawn for earlier texts. Bounded in bytes: full, it starts again empty.
-class GlyphCache
-{
-public:
-    const GlyphImage* find(const GlyphName& key) const
-    {
-        const auto it = m_images.find(key);
-        return it == m_images.end() ? nullptr : &it->second;
-    }
-
-    // Keeps the image when it is small enough; either way, where it now is.
-    const GlyphImage* keep(const GlyphName& key, GlyphImage& image)
-    {
-        if (image.bytes() > kLargestCachedGlyph) {
-            return &image;
-        }
-        // Empty glyphs (spaces) count too: the entry itself is what they cost.
-        const size_t cost = image.bytes() + kEntryBytes;
-        if (m_nBytes + cost > kGlyphCacheBytes) {
-            m_images.clear();
-            m_nBytes = 0;
-        }
-        m_nBytes += cost;
-        return &(m_images[key] = std::move(image));
-    }
-
-private:
-    static constexpr size_t kEntryBytes = sizeof(GlyphName) + sizeof(GlyphImage) + 32;
-
-    std::unordered_map<GlyphName, GlyphImage, GlyphNameHash> m_images;
-    size_t m_nBytes = 0;
 };
 
 unsigned char toByte(float v)
@@ -239,6 +171,8 @@ struct Scratch {
     Scratch& operator=(const Scratch&) = delete;
 
     TextStyle style;
+    std::string kept;  // the text without the characters attached to one past the limit
+    std::vector<float> keptStops;
     hb_buffer_t* buffer;
     std::vector<SizedFace*> faces;
     Layout layout;
@@ -263,369 +197,6 @@ Scratch& scratch()
     static Scratch instance;
     return instance;
 }
-
-// The faces one text is drawn with: the chosen face first, then each fallback its runs
-// need, all at the text's pixel size.
-class FaceSet
-{
-public:
-    FaceSet(FontLibrary& library, SizedFace* chosen, std::vector<SizedFace*>& storage)
-    : m_library(library), m_faces(storage)
-    {
-        m_faces.clear();
-        m_faces.push_back(chosen);
-    }
-    FaceSet(const FaceSet&) = delete;
-    FaceSet& operator=(const FaceSet&) = delete;
-
-    // The face's index, added at the text's size when new; the chosen face's index when the
-    // size cannot be set (the character then draws as that face's missing glyph).
-    size_t indexOf(FT_Face face)
-    {
-        for (size_t i = 0; i < m_faces.size(); ++i) {
-            if (m_faces[i]->face == face) {
-                return i;
-            }
-        }
-        SizedFace* sized = m_library.sized(face, m_faces[0]->pixelSize);
-        if (sized == nullptr) {
-            return 0;
-        }
-        m_faces.push_back(sized);
-        return m_faces.size() - 1;
-    }
-
-    FT_Face face(size_t index) const { return m_faces[index]->face; }
-    const SizedFace& sized(size_t index) const { return *m_faces[index]; }
-    size_t count() const { return m_faces.size(); }
-
-private:
-    FontLibrary& m_library;
-    std::vector<SizedFace*>& m_faces;
-};
-
-// Marks, joiners, variation selectors and skin tones belong to the character before them:
-// shaped apart from it they would lose their place or show on their own.
-bool attachesToPrevious(hb_unicode_funcs_t* unicode, uint32_t cp)
-{
-    switch (hb_unicode_general_category(unicode, cp)) {
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
-        return true;
-    default:
-        return isEmojiModifier(cp);
-    }
-}
-
-bool isNeutralScript(hb_script_t script)
-{
-    return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
-}
-
-bool isRightToLeft(hb_script_t script)
-{
-    return hb_script_get_horizontal_direction(script) == HB_DIRECTION_RTL;
-}
-
-bool hasGlyph(FT_Face face, uint32_t cp)
-{
-    return FT_Get_Char_Index(face, cp) != 0;
-}
-
-// The end of the sequence whose first character ends at `i`: the marks, selectors, skin tones
-// and tags attached to it, and each character a joiner joins to it.
-size_t sequenceEnd(hb_unicode_funcs_t* unicode, const char* text, size_t i, size_t end)
-{
-    bool joins = false;
-    while (i < end) {
-        size_t next = i;
-        const uint32_t cp = nextCodepoint(text, next);
-        if (!joins && !attachesToPrevious(unicode, cp)) {
-            break;
-        }
-        joins = cp == kZeroWidthJoiner;
-        i = next;
-    }
-    return i;
-}
-
-// Splits bytes [start, end) of the text (one paragraph) into runs: a run ends where the face
-// that has the next character changes, or its script does (each run is shaped in its own
-// direction). Spaces and punctuation stay in the run they follow when its face has them,
-// except after right-to-left text when no more of it follows (shaped with it they would be
-// turned round to its far side), and except after emoji when the chosen face has them (an
-// emoji font's digits and spaces are pictures and gaps of its own). A character that asks for
-// emoji presentation (by default, or with U+FE0F, a keycap or a skin tone after it, or a joiner
-// inside an emoji sequence before it) goes to a colour face that has it with what makes its
-// picture; one followed by U+FE0E to a face that draws in one colour. Otherwise a character
-// followed by a skin tone goes to a face that has both. Presentations no installed font can
-// give are logged, once each.
-void itemize(const char* text, size_t start, size_t end, FaceSet& faces, std::vector<Run>& runs)
-{
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-    FontLibrary& library = FontLibrary::shared();
-    const size_t first = runs.size();
-    hb_script_t runScript = HB_SCRIPT_COMMON;
-    size_t neutralTail = SIZE_MAX;  // where the neutrals ending a right-to-left run begin
-    bool joined = false;            // a joiner ended the colour run last extended
-    // Gives the neutrals ending a right-to-left run a run of their own.
-    auto splitNeutralTail = [&]() {
-        if (neutralTail != SIZE_MAX) {
-            const Run tail{neutralTail, runs.back().end, runs.back().face};
-            runs.back().end = neutralTail;
-            runs.push_back(tail);
-            runScript = HB_SCRIPT_COMMON;
-            neutralTail = SIZE_MAX;
-        }
-    };
-    size_t i = start;
-    while (i < end) {
-        const size_t at = i;
-        const uint32_t cp = nextCodepoint(text, i);
-        const bool inRun = runs.size() > first;
-        const hb_script_t script = hb_unicode_script(unicode, cp);
-        if (inRun && attachesToPrevious(unicode, cp)) {
-            runs.back().end = i;
-            joined = cp == kZeroWidthJoiner && faces.sized(runs.back().face).colourBitmap;
-            continue;
-        }
-        size_t after = i;
-        const uint32_t following = i < end ? nextCodepoint(text, after) : 0;
-        const bool modified = isEmojiModifier(following);
-        // Whether the face draws the character (with the skin tone that follows it).
-        auto draws = [&](FT_Face face) { return hasGlyph(face, cp) && (!modified || hasGlyph(face, following)); };
-        // The next picture of an emoji sequence stays in its picture's face when it has it.
-        if (joined && draws(faces.face(runs.back().face))) {
-            joined = false;
-            runs.back().end = i;
-            continue;
-        }
-        joined = false;
-        const Presentation presentation = presentationOf(cp, following);
-        const bool colourWanted = wantsColour(cp, presentation);
-        const bool textWanted = presentation == Presentation::Text;
-        if (inRun && !colourWanted && isNeutralScript(script) && draws(faces.face(runs.back().face)) &&
-            !(faces.sized(runs.back().face).colourBitmap && (textWanted || hasGlyph(faces.face(0), cp)))) {
-            if (neutralTail == SIZE_MAX && isRightToLeft(runScript)) {
-                neutralTail = at;
-            }
-            runs.back().end = i;
-            continue;
-        }
-        size_t face = SIZE_MAX;
-        if (colourWanted) {
-            // A chosen face that is a colour face comes back from the search too: faces load once.
-            if (FT_Face colour = library.fallbackFaceFor(cp, FaceKind::Colour)) {
-                face = faces.indexOf(colour);
-            }
-        }
-        if (face == SIZE_MAX) {
-            face = 0;
-            if (!draws(faces.face(0)) || (textWanted && drawsInColour(faces.face(0)))) {
-                FT_Face fallback = nullptr;
-                if (modified) {
-                    fallback = library.fallbackFaceFor(following);
-                    if (fallback && !hasGlyph(fallback, cp)) {
-                        fallback = nullptr;
-                    }
-                }
-                if (fallback == nullptr && textWanted) {
-                    fallback = library.fallbackFaceFor(cp, FaceKind::Text);
-                }
-                if (fallback == nullptr && !hasGlyph(faces.face(0), cp)) {
-                    fallback = library.fallbackFaceFor(cp);
-                }
-                if (fallback) {
-                    face = faces.indexOf(fallback);
-                }
-            }
-            const FT_Face drawnWith = faces.face(face);
-            if (colourWanted && !hasGlyph(drawnWith, cp)) {
-                reportEmojiProblem("emoji", text, at, sequenceEnd(unicode, text, i, end),
-                                   "is drawn as a missing-glyph box", "no installed font has it");
-            } else if (colourWanted && !drawsInColour(drawnWith)) {
-                reportEmojiProblem("emoji", text, at, sequenceEnd(unicode, text, i, end), "is drawn in one colour",
-                                   "no colour emoji font has it");
-            } else if (textWanted && drawsInColour(drawnWith)) {
-                reportEmojiProblem("text-style", text, at, sequenceEnd(unicode, text, i, end), "is drawn in colour",
-                                   "no text font has it");
-            }
-        }
-        auto joinsRun = [&]() {
-            return inRun && runs.back().face == face &&
-                   (isNeutralScript(script) || isNeutralScript(runScript) || script == runScript);
-        };
-        // Split off, the neutrals may still join what follows them.
-        if (!joinsRun()) {
-            splitNeutralTail();
-        }
-        if (joinsRun()) {
-            runs.back().end = i;
-        } else {
-            runs.push_back(Run{at, i, face});
-            runScript = HB_SCRIPT_COMMON;
-        }
-        if (!isNeutralScript(script)) {
-            neutralTail = SIZE_MAX;
-        }
-        if (isNeutralScript(runScript)) {
-            runScript = script;
-        }
-    }
-    if (runs.size() > first) {
-        splitNeutralTail();
-    }
-}
-
-// Entries kept in sets of two ways, the one used less recently replaced, found by a 32-bit
-// hash (never 0, which marks a way that holds nothing) and a test of the entry itself. The
-// memory is taken on first use, and pages of it only as entries fill them.
-template <class Entry, size_t kSets>
-class TwoWayCache
-{
-public:
-    static_assert((kSets & (kSets - 1)) == 0, "a power of two");
-
-    // The entry under `hash` for which matches(entry) holds, or null.
-    template <class Matches>
-    const Entry* find(uint32_t hash, Matches&& matches)
-    {
-        if (m_entries == nullptr) {
-            return nullptr;
-        }
-        const size_t set = hash & (kSets - 1);
-        for (size_t way = 0; way < 2; ++way) {
-            // The tags are small enough to stay in the cache; an entry is read only on a match.
-            if (m_tags[set * 2 + way] == hash && matches(m_entries[set * 2 + way])) {
-                m_recent[set] = uint8_t(way);
-                return &m_entries[set * 2 + way];
-            }
-        }
-        return nullptr;
-    }
-
-    // The entry to fill under `hash`, the set's less recently used; null when there is no
-    // memory for the cache.
-    Entry* replace(uint32_t hash)
-    {
-        if (m_entries == nullptr) {
-            m_entries.reset(static_cast<Entry*>(calloc(kSets * 2, sizeof(Entry))));
-            m_tags.reset(static_cast<uint32_t*>(calloc(kSets * 2, sizeof(uint32_t))));
-            m_recent.reset(static_cast<uint8_t*>(calloc(kSets, 1)));
-            if (m_entries == nullptr || m_tags == nullptr || m_recent == nullptr) {
-                m_entries.reset();
-                return nullptr;
-            }
-        }
-        const size_t set = hash & (kSets - 1);
-        const size_t way = m_recent[set] ^ 1u;
-        m_tags[set * 2 + way] = hash;
-        m_recent[set] = uint8_t(way);
-        return &m_entries[set * 2 + way];
-    }
-
-    // FNV-1a over the key's words and the text, folded to 32 bits and never 0.
-    static uint32_t hashOf(std::initializer_list<uint64_t> words, const char* text, size_t length)
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (uint64_t w : words) {
-            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-        }
-        for (size_t i = 0; i < length; ++i) {
-            h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-        }
-        const uint32_t folded = uint32_t(h ^ (h >> 32));
-        return folded != 0 ? folded : 1;
-    }
-
-private:
-    struct Free {
-        void operator()(void* p) const { free(p); }
-    };
-
-    std::unique_ptr<Entry[], Free> m_entries;
-    std::unique_ptr<uint32_t[], Free> m_tags;
-    std::unique_ptr<uint8_t[], Free> m_recent;
-};
-
-// Short paragraphs shaped whole, by sized face and text: text that comes back (a score, a
-// clock, a counter) is not shaped again. Used with the font library's lock held.
-class ShapeCache
-{
-public:
-    static constexpr size_t kMaxBytes = 24;
-    static constexpr size_t kMaxGlyphs = 24;
-
-    // Appends the glyphs kept for this text; false when there are none.
-    bool find(uint64_t face, const char* text, size_t length, std::vector<ShapedGlyph>& glyphs)
-    {
-        if (length > kMaxBytes) {
-            return false;
-        }
-        const Entry* entry = m_cache.find(Cache::hashOf({face}, text, length), [&](const Entry& e) {
-            return e.face == face && e.length == length && memcmp(e.text, text, length) == 0;
-        });
-        if (entry == nullptr) {
-            return false;
-        }
-        for (size_t i = 0; i < entry->count; ++i) {
-            const Glyph& g = entry->glyphs[i];
-            glyphs.push_back(ShapedGlyph{g.glyph, g.cluster, g.xAdvance, g.xOffset, g.yOffset});
-        }
-        return true;
-    }
-
-    // Keeps glyphs [first, end) of `glyphs` as the shaping of this text, when they fit.
-    void keep(uint64_t face, const char* text, size_t length, const std::vector<ShapedGlyph>& glyphs, size_t first)
-    {
-        const size_t count = glyphs.size() - first;
-        if (length > kMaxBytes || count > kMaxGlyphs) {
-            return;
-        }
-        for (size_t i = first; i < glyphs.size(); ++i) {
-            const ShapedGlyph& g = glyphs[i];
-            if (g.xAdvance != int32_t(g.xAdvance) || g.xOffset != int32_t(g.xOffset) ||
-                g.yOffset != int32_t(g.yOffset)) {
-                return;
-            }
-        }
-        Entry* entry = m_cache.replace(Cache::hashOf({face}, text, length));
-        if (entry == nullptr) {
-            return;
-        }
-        entry->face = face;
-        entry->length = uint8_t(length);
-        entry->count = uint8_t(count);
-        memcpy(entry->text, text, length);
-        for (size_t i = 0; i < count; ++i) {
-            const ShapedGlyph& g = glyphs[first + i];
-            entry->glyphs[i] = Glyph{g.glyph, int32_t(g.xAdvance), int32_t(g.xOffset), int32_t(g.yOffset),
-                                     uint8_t(g.cluster)};
-        }
-    }
-
-private:
-    struct Glyph {
-        uint32_t glyph;
-        int32_t xAdvance;
-        int32_t xOffset;
-        int32_t yOffset;
-        uint8_t cluster;  // a byte offset in the text, below kMaxBytes
-    };
-
-    struct Entry {
-        uint64_t face;  // the sized face's serial
-        uint8_t length;
-        uint8_t count;
-        char text[kMaxBytes];
-        Glyph glyphs[kMaxGlyphs];
-    };
-
-    using Cache = TwoWayCache<Entry, 2048>;
-    Cache m_cache;
-};
 
 // Shapes bytes [start, start + length) of a paragraph, the rest of the paragraph serving as
 // context so that joining scripts shape across a wrap as they would unbroken; appends the
@@ -658,9 +229,17 @@ void shape(const SizedFace& face, hb_buffer_t* buffer, const char* paragraph, si
     }
 }
 
+// Whether the cluster at byte `at` starts right after a joiner, as each part of an emoji
+// sequence too long to shape whole does after the first (see itemize).
+bool continuesCutSequence(const char* paragraph, size_t at)
+{
+    return at >= 3 && memcmp(paragraph + at - 3, "\xE2\x80\x8D", 3) == 0;  // U+200D
+}
+
 // Each cluster of a colour run is one emoji sequence, which the colour face should have made
 // one picture of: a sequence it has no picture for (a joiner or flag sequence it doesn't know)
-// comes out as several, and a character it lacks as its missing glyph. Either is logged once.
+// comes out as several, and a character it lacks as its missing glyph. Either is logged once,
+// and a sequence drawn in parts by its first part.
 void reportBrokenEmoji(const FaceSet& faces, const Run* runs, size_t runCount, const std::vector<ShapedGlyph>& glyphs,
                        const char* paragraph, size_t length, const std::vector<unsigned char>& clusterStart)
 {
@@ -679,7 +258,7 @@ void reportBrokenEmoji(const FaceSet& faces, const Run* runs, size_t runCount, c
                 pictures += glyphs[g].xAdvance != 0;
                 missing = missing || glyphs[g].glyph == 0;
             }
-            if (!missing && pictures <= 1) {
+            if ((!missing && pictures <= 1) || continuesCutSequence(paragraph, std::min<size_t>(cluster, length))) {
                 continue;
             }
             size_t clusterEnd = std::min<size_t>(cluster, length) + 1;
@@ -1240,26 +819,25 @@ private:
         if (image == nullptr) {
             image = drawColour(face, glyphIndex, key);
         }
-        if (image != nullptr) {
+        if (image != nullptr && image->width != 0) {
             m_colour.paint(*image, int((penX + 32) >> 6) + image->left,
                            baseline - image->top - int((offsetY + 32) >> 6));
         }
     }
 
-    // The glyph's picture from the face's strike, scaled to the text's size.
+    // The glyph's picture from the face's strike, scaled to the text's size; an empty image for
+    // a glyph without one (a space, a joiner), kept too so that it is not loaded again.
     const GlyphImage* drawColour(const SizedFace& face, unsigned glyphIndex, const GlyphName& key)
     {
-        if (FT_Load_Glyph(face.face, glyphIndex, FT_LOAD_COLOR) != 0) {
-            return nullptr;
-        }
+        GlyphImage& image = m_work.oversized;
+        image = GlyphImage{};
+        image.colour = true;
         const FT_GlyphSlot slot = face.face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        if (slot->format != FT_GLYPH_FORMAT_BITMAP || bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 ||
-            bitmap.rows == 0) {
-            return nullptr;
+        if (FT_Load_Glyph(face.face, glyphIndex, FT_LOAD_COLOR) != 0 || slot->format != FT_GLYPH_FORMAT_BITMAP ||
+            bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 || bitmap.rows == 0) {
+            return m_work.glyphs.keep(key, image);
         }
-        GlyphImage& image = m_work.oversized;
-        image.colour = true;
         image.left = static_cast<int>(std::lround(slot->bitmap_left * face.scale));
         image.top = static_cast<int>(std::lround(slot->bitmap_top * face.scale));
         image.width = std::max(1u, static_cast<unsigned>(std::lround(bitmap.width * face.scale)));
@@ -1520,6 +1098,17 @@ SizedFace* chosenFace(FontLibrary& fonts, const TextStyle& style)
     return face == nullptr ? nullptr : fonts.sized(face, pixelSize(style));
 }
 
+// The text to lay out: `utf8` (of `length` bytes), or a copy without the characters attached
+// to one past the limit, whose length `length` then becomes.
+const char* withinAttachmentLimit(const char* utf8, size_t& length, Scratch& work)
+{
+    if (dropExcessAttachments(utf8, length, work.kept) == 0) {
+        return utf8;
+    }
+    length = work.kept.size();
+    return work.kept.c_str();
+}
+
 bool validText(const char* utf8, size_t& length)
 {
     length = strlen(utf8);
@@ -1570,13 +1159,15 @@ bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<flo
         return true;
     }
     Scratch& work = scratch();
+    const size_t givenLength = length;
+    const char* text = withinAttachmentLimit(utf8, length, work);
     FaceSet faces(fonts, chosen, work.faces);
     Layout& layout = work.layout;
     layout.clear();
-    itemize(utf8, 0, length, faces, layout.runs);
+    itemize(text, 0, length, faces, layout.runs);
     std::vector<FT_Pos>& advance = work.advance;
     std::vector<unsigned char>& clusterStart = work.clusterStart;
-    shapeParagraph(faces, layout.runs.data(), layout.runs.size(), work.buffer, utf8, 0, length, layout.glyphs, advance,
+    shapeParagraph(faces, layout.runs.data(), layout.runs.size(), work.buffer, text, 0, length, layout.glyphs, advance,
                    clusterStart);
     stops.clear();
     FT_Pos pen = 0;
@@ -1585,23 +1176,36 @@ bool measureCaretStops(const char* utf8, const TextStyle& style, std::vector<flo
         if (clusterStart[i]) {
             clusterLeft = pen;
         }
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
             stops.push_back(clusterLeft / 64.0f);
         }
         pen += advance[i];
     }
     stops.push_back(pen / 64.0f);
+    if (text != utf8) {
+        // A character left out stands where the one before it does.
+        std::vector<float>& kept = work.keptStops;
+        kept.swap(stops);
+        stops.clear();
+        AttachmentLimit limit;
+        size_t next = 0;
+        for (size_t i = 0; i < givenLength;) {
+            stops.push_back(limit.keeps(attachesToPrevious(nextCodepoint(utf8, i))) ? kept[next++] : stops.back());
+        }
+        stops.push_back(kept.back());
+    }
     return true;
 }
 
 namespace {
 
 // Lays `utf8` out in the style, with the font library locked, and hands the layout to
-// draw(faces, frame, style, work, chosen face), whose answer it returns. False without drawing when
-// no font can be found or the bitmap would exceed the limits: `refused` then holds the size it
-// would need (see TextBitmap). Before the layout, lookUp(chosen face, style, length) may answer
-// for the text without it (text laid out before, or text simple enough to place at once): it
-// returns the answer then, and nothing otherwise.
+// draw(text, faces, frame, style, work, chosen face), whose answer it returns; `text` is what
+// was laid out, `utf8` without the characters attached to one past the limit. False without
+// drawing when no font can be found or the bitmap would exceed the limits: `refused` then
+// holds the size it would need (see TextBitmap). Before the layout, lookUp(chosen face, style,
+// length) may answer for the text without it (text laid out before, or text simple enough to
+// place at once): it returns the answer then, and nothing otherwise.
 template <class LookUp, class Draw>
 bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refused)[2], LookUp&& lookUp, Draw&& draw)
 {
@@ -1631,15 +1235,16 @@ bool laidOut(const char* utf8, const TextStyle& requestedStyle, uint64_t (&refus
     if (const std::optional<bool> answer = lookUp(*chosen, style, length)) {
         return *answer;
     }
+    const char* text = withinAttachmentLimit(utf8, length, work);
     FaceSet faces(fonts, chosen, work.faces);
-    layoutText(faces, utf8, length, style, work);
+    layoutText(faces, text, length, style, work);
     const Frame frame = frameFor(work.layout, style);
     if (!acceptableSize(frame.width, frame.height, limit) || work.layout.textHeight > int(limit)) {
         refused[0] = uint64_t(std::max<int64_t>(frame.width, 0));
         refused[1] = uint64_t(std::max<int64_t>(frame.height, 0));
         return false;
     }
-    return draw(faces, frame, style, work, chosen);
+    return draw(text, faces, frame, style, work, chosen);
 }
 
 } // namespace
@@ -1648,9 +1253,9 @@ bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap
 {
     uint64_t refused[2];
     auto noLookUp = [](const SizedFace&, const TextStyle&, size_t) { return std::optional<bool>(); };
-    const bool drawn = laidOut(utf8, requestedStyle, refused, noLookUp, [&](const FaceSet& faces, const Frame& frame,
-                                                                  const TextStyle& style, Scratch& work,
-                                                                  const SizedFace* chosen) {
+    const bool drawn = laidOut(utf8, requestedStyle, refused, noLookUp,
+                               [&](const char* text, const FaceSet& faces, const Frame& frame, const TextStyle& style,
+                                   Scratch& work, const SizedFace* chosen) {
         const Layout& layout = work.layout;
         const int width = int(frame.width);
         const int height = int(frame.height);
@@ -1672,7 +1277,7 @@ bool rasterizeText(const char* utf8, const TextStyle& requestedStyle, TextBitmap
             }
             Coverage* strokeCoverage = stroke ? &*stroke : nullptr;
             ColourLayer colour(work.colour, width, height);
-            drawLines(faces, utf8, frame, style, work, fill, strokeCoverage, colour);
+            drawLines(faces, text, frame, style, work, fill, strokeCoverage, colour);
             composeText(fill, strokeCoverage, style, out.pixels.get(), pixels, work.fillTable);
             colour.composeOver(out.pixels.get(), pixels);
             if (style.shadow) {
@@ -1703,101 +1308,6 @@ size_t GlyphNameHash::operator()(const GlyphName& name) const
 
 namespace {
 
-// Short texts placed glyph by glyph, by store (and the generation of its glyphs), sized face,
-// box, alignment and text: a text that comes back is placed without being laid out again.
-// Only text drawn in the chosen face alone, every character found in it, is kept: a fallback
-// face found for a character may change as fonts are loaded. Used with the font library's
-// lock held.
-class PlacementCache
-{
-public:
-    static constexpr size_t kMaxBytes = 24;
-    static constexpr size_t kMaxGlyphs = 12;
-
-    struct Key {
-        uint64_t store;
-        uint64_t generation;
-        uint64_t face;
-        int32_t fontSize;
-        int32_t boxWidth;
-        int32_t boxHeight;
-        uint32_t alignment;
-        uint32_t maxSide;
-
-        bool operator==(const Key& o) const
-        {
-            return store == o.store && generation == o.generation && face == o.face && fontSize == o.fontSize &&
-                   boxWidth == o.boxWidth && boxHeight == o.boxHeight && alignment == o.alignment &&
-                   maxSide == o.maxSide;
-        }
-    };
-
-    static Key keyFor(const GlyphStore& store, const SizedFace& face, const TextStyle& style)
-    {
-        return Key{store.serial(), store.generation(), face.serial, int32_t(style.fontSize), int32_t(style.boxWidth),
-                   int32_t(style.boxHeight), style.alignment, style.maxSide};
-    }
-
-    // Fills `out` with the placement kept for this text; false when there is none.
-    bool find(const Key& key, const char* text, size_t length, GlyphLayout& out)
-    {
-        if (length > kMaxBytes) {
-            return false;
-        }
-        const Entry* entry = m_cache.find(hashOf(key, text, length), [&](const Entry& e) {
-            return e.key == key && e.length == length && memcmp(e.text, text, length) == 0;
-        });
-        if (entry == nullptr) {
-            return false;
-        }
-        out.glyphs.assign(entry->glyphs, entry->glyphs + entry->count);
-        out.width = entry->width;
-        out.height = entry->height;
-        return true;
-    }
-
-    void keep(const Key& key, const char* text, size_t length, const GlyphLayout& placed)
-    {
-        if (length > kMaxBytes || placed.glyphs.size() > kMaxGlyphs) {
-            return;
-        }
-        Entry* entry = m_cache.replace(hashOf(key, text, length));
-        if (entry == nullptr) {
-            return;
-        }
-        entry->key = key;
-        entry->length = uint8_t(length);
-        entry->count = uint8_t(placed.glyphs.size());
-        entry->width = placed.width;
-        entry->height = placed.height;
-        memcpy(entry->text, text, length);
-        std::copy(placed.glyphs.begin(), placed.glyphs.end(), entry->glyphs);
-    }
-
-private:
-    struct Entry {
-        Key key;
-        uint32_t width;
-        uint32_t height;
-        uint8_t length;
-        uint8_t count;
-        char text[kMaxBytes];
-        PlacedGlyph glyphs[kMaxGlyphs];
-    };
-
-    using Cache = TwoWayCache<Entry, 4096>;
-
-    static uint32_t hashOf(const Key& key, const char* text, size_t length)
-    {
-        return Cache::hashOf({key.store, key.generation, key.face, uint64_t(uint32_t(key.fontSize)),
-                              uint64_t(uint32_t(key.boxWidth)) << 32 | uint32_t(key.boxHeight),
-                              uint64_t(key.alignment) << 32 | key.maxSide},
-                             text, length);
-    }
-
-    Cache m_cache;
-};
-
 // Whether the layout drew every character with the chosen face's own glyphs.
 bool allInChosenFace(const FaceSet& faces, const Layout& layout)
 {
@@ -1817,330 +1327,6 @@ bool allInChosenFace(const FaceSet& faces, const Layout& layout)
 bool g_bPlainTextPlacement = true;
 uint64_t g_nPlainTextsPlaced = 0;
 
-// Text of characters whose glyphs take part in no substitution or positioning rule that
-// HarfBuzz applies to the text's script in the face: HarfBuzz shapes it as each glyph shaped
-// alone, one after another, so it is shaped from advances kept per character without being
-// itemized or shaped. A score or a clock is such text in most fonts (in DejaVu Sans, digits
-// and punctuation outside Latin words are; Latin letters take part in kerning). Every match
-// of a rule starts at a glyph the rule covers, so text of glyphs that no rule covers matches
-// none. Covers the characters below U+0250 (ASCII, Latin-1, the Latin extensions), for the
-// fonts that have none of what makes shaping depend on more than the glyphs' own rules (font
-// variations, Apple's layout tables, kerning outside the positioning table). What the rules
-// touch is kept per face and script, the characters per sized face and script, each found on
-// first use. Used with the font library's lock held.
-class PlainTextShaper
-{
-public:
-    static constexpr uint32_t kChars = 0x250;
-
-    PlainTextShaper() = default;
-    PlainTextShaper(const PlainTextShaper&) = delete;
-    PlainTextShaper& operator=(const PlainTextShaper&) = delete;
-    ~PlainTextShaper()
-    {
-        for (Rules& rules : m_rules) {
-            hb_set_destroy(rules.ruled);
-        }
-    }
-
-    // Appends the glyphs of `text` (valid UTF-8 of `length` bytes) to `glyphs` and the sum of
-    // their advances to `width`; false (with `glyphs` as it may be) when a character is not
-    // plain in the face.
-    bool shape(FontLibrary& fonts, SizedFace& face, const char* text, size_t length, Scratch& work,
-               std::vector<ShapedGlyph>& glyphs, FT_Pos& width)
-    {
-        if (face.colourBitmap || length == 0) {
-            return false;
-        }
-        // HarfBuzz shapes with the script of the first character that has one; itemizing
-        // splits text where the script changes.
-        hb_script_t script = HB_SCRIPT_INVALID;
-        for (size_t i = 0; i < length;) {
-            const uint32_t cp = plainCodepoint(text, length, i);
-            if (cp >= kChars) {
-                return false;
-            }
-            const hb_script_t of = scriptOf(cp);
-            if (!isNeutralScript(of)) {
-                if (script != HB_SCRIPT_INVALID && of != script) {
-                    return false;
-                }
-                script = of;
-            }
-        }
-        Table* table = tableFor(face, script);
-        if (table == nullptr) {
-            return false;
-        }
-        for (size_t i = 0; i < length;) {
-            const size_t at = i;
-            const uint32_t cp = plainCodepoint(text, length, i);
-            Glyph& g = table->chars[cp];
-            if (g.glyph == kUnknown) {
-                g = lookUpChar(fonts, face, script, cp, work);
-            }
-            if (g.glyph == kNotPlain) {
-                return false;
-            }
-            glyphs.push_back(ShapedGlyph{g.glyph, unsigned(at), g.xAdvance, g.xOffset, g.yOffset});
-            width += g.xAdvance;
-        }
-        return true;
-    }
-
-private:
-    static constexpr uint32_t kNotPlain = 0;
-    static constexpr uint32_t kUnknown = UINT32_MAX;
-    static constexpr size_t kTables = 16;
-    static constexpr size_t kMaxRules = 16;
-
-    struct Glyph {
-        uint32_t glyph;
-        int32_t xAdvance;
-        int32_t xOffset;
-        int32_t yOffset;
-    };
-
-    struct Table {
-        uint64_t face;  // the sized face's serial; 0 for a table in no use yet
-        hb_script_t script;
-        uint64_t lastUse;
-        Glyph chars[kChars];
-    };
-
-    // The glyphs the face's shaping plan for a script touches.
-    struct Rules {
-        FT_Face face = nullptr;
-        hb_script_t script = HB_SCRIPT_INVALID;
-        uint64_t lastUse = 0;
-        hb_set_t* ruled = nullptr;  // null: the face shapes by more than its glyphs' rules
-    };
-
-    // The code point at `i` when it takes one or two bytes, else kChars; moves `i` past it.
-    static uint32_t plainCodepoint(const char* text, size_t length, size_t& i)
-    {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            return c;
-        }
-        if (c >= 0xC2 && c <= 0xDF && i + 1 < length) {
-            const uint32_t cp = (uint32_t(c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-            i += 2;
-            return cp;
-        }
-        i = length;
-        return kChars;
-    }
-
-    static hb_script_t scriptOf(uint32_t cp)
-    {
-        static const std::array<hb_script_t, kChars> scripts = [] {
-            std::array<hb_script_t, kChars> made{};
-            hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-            for (uint32_t c = 0; c < kChars; ++c) {
-                made[c] = hb_unicode_script(unicode, c);
-            }
-            return made;
-        }();
-        return scripts[cp];
-    }
-
-    static hb_segment_properties_t propertiesFor(hb_script_t script)
-    {
-        // As HarfBuzz guesses them for text in the script.
-        hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
-        props.script = script;
-        props.direction = hb_script_get_horizontal_direction(script);
-        if (props.direction == HB_DIRECTION_INVALID) {
-            props.direction = HB_DIRECTION_LTR;
-        }
-        props.language = hb_language_get_default();
-        return props;
-    }
-
-    // Characters that shape on their own: no control, format character (HarfBuzz hides the
-    // default ignorables), mark or line break, nothing unassigned.
-    static bool plainCategory(uint32_t cp)
-    {
-        switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
-        case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
-        case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
-        case HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED:
-        case HB_UNICODE_GENERAL_CATEGORY_PRIVATE_USE:
-        case HB_UNICODE_GENERAL_CATEGORY_SURROGATE:
-        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-        case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
-        case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR:
-            return false;
-        default:
-            return true;
-        }
-    }
-
-    static bool hasTable(hb_face_t* face, const char* tag)
-    {
-        hb_blob_t* blob = hb_face_reference_table(face, hb_tag_from_string(tag, 4));
-        const bool has = hb_blob_get_length(blob) != 0;
-        hb_blob_destroy(blob);
-        return has;
-    }
-
-    static bool hasFeature(hb_face_t* face, hb_tag_t table, hb_tag_t feature)
-    {
-        hb_tag_t tags[64];
-        for (unsigned start = 0;;) {
-            unsigned count = 64;
-            const unsigned total = hb_ot_layout_table_get_feature_tags(face, table, start, &count, tags);
-            if (std::find(tags, tags + count, feature) != tags + count) {
-                return true;
-            }
-            start += count;
-            if (count == 0 || start >= total) {
-                return false;
-            }
-        }
-    }
-
-    // Whether HarfBuzz shapes the face by its glyphs' own rules alone: no font variations, no
-    // Apple layout tables, and kerning only from the positioning table (a face with a kerning
-    // table whose positioning table has no kerning is kerned from the former).
-    static bool shapesByRulesAlone(hb_face_t* face)
-    {
-        if (hb_ot_var_has_data(face) || hb_aat_layout_has_substitution(face) ||
-            hb_aat_layout_has_positioning(face) || hb_aat_layout_has_tracking(face)) {
-            return false;
-        }
-        return !hasTable(face, "kern") || hasFeature(face, HB_OT_TAG_GPOS, HB_TAG('k', 'e', 'r', 'n'));
-    }
-
-    // Every glyph a substitution or positioning rule of the face's plan for the script may
-    // read, change or make; null when the face shapes by more than these rules.
-    static hb_set_t* ruledGlyphs(hb_face_t* face, hb_script_t script)
-    {
-        const hb_segment_properties_t props = propertiesFor(script);
-        // Text placed from the left, glyph after glyph.
-        if (props.direction != HB_DIRECTION_LTR || !shapesByRulesAlone(face)) {
-            return nullptr;
-        }
-        hb_shape_plan_t* plan = hb_shape_plan_create_cached(face, &props, nullptr, 0, nullptr);
-        hb_set_t* lookups = hb_set_create();
-        hb_set_t* ruled = hb_set_create();
-        for (const hb_tag_t layoutTable : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
-            hb_set_clear(lookups);
-            hb_ot_shape_plan_collect_lookups(plan, layoutTable, lookups);
-            for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
-                hb_ot_layout_lookup_collect_glyphs(face, layoutTable, lookup, ruled, ruled, ruled, ruled);
-            }
-        }
-        const bool complete = hb_set_allocation_successful(lookups) && hb_set_allocation_successful(ruled);
-        hb_set_destroy(lookups);
-        hb_shape_plan_destroy(plan);
-        if (!complete) {
-            hb_set_destroy(ruled);
-            return nullptr;
-        }
-        return ruled;
-    }
-
-    const Rules& rulesFor(SizedFace& face, hb_script_t script)
-    {
-        ++m_nUse;
-        for (Rules& rules : m_rules) {
-            if (rules.face == face.face && rules.script == script) {
-                rules.lastUse = m_nUse;
-                return rules;
-            }
-        }
-        if (m_rules.size() >= kMaxRules) {
-            auto oldest = std::min_element(m_rules.begin(), m_rules.end(),
-                                           [](const Rules& a, const Rules& b) { return a.lastUse < b.lastUse; });
-            hb_set_destroy(oldest->ruled);
-            m_rules.erase(oldest);
-        }
-        m_rules.push_back(Rules{face.face, script, m_nUse, ruledGlyphs(hb_font_get_face(face.font), script)});
-        return m_rules.back();
-    }
-
-    // The table of the sized face and script, made over the least recently used one when
-    // there is none; null without memory for tables.
-    Table* tableFor(const SizedFace& face, hb_script_t script)
-    {
-        if (m_tables == nullptr) {
-            m_tables.reset(new (std::nothrow) Table[kTables]());
-            if (m_tables == nullptr) {
-                return nullptr;
-            }
-        }
-        ++m_nUse;
-        Table* oldest = &m_tables[0];
-        for (size_t i = 0; i < kTables; ++i) {
-            Table& table = m_tables[i];
-            if (table.face == face.serial && table.script == script) {
-                table.lastUse = m_nUse;
-                return &table;
-            }
-            if (table.lastUse < oldest->lastUse) {
-                oldest = &table;
-            }
-        }
-        oldest->face = face.serial;
-        oldest->script = script;
-        oldest->lastUse = m_nUse;
-        std::fill(std::begin(oldest->chars), std::end(oldest->chars), Glyph{kUnknown, 0, 0, 0});
-        return oldest;
-    }
-
-    // The character shaped alone as text in the script, when it is plain.
-    Glyph lookUpChar(FontLibrary& fonts, SizedFace& face, hb_script_t script, uint32_t cp, Scratch& work)
-    {
-        const Glyph notPlain{kNotPlain, 0, 0, 0};
-        const hb_set_t* ruled = rulesFor(face, script).ruled;
-        const FT_UInt glyph = FT_Get_Char_Index(face.face, cp);
-        hb_face_t* hbFace = hb_font_get_face(face.font);
-        if (ruled == nullptr || glyph == 0 || !plainCategory(cp) || hb_set_has(ruled, glyph) ||
-            hb_ot_layout_get_glyph_class(hbFace, glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK) {
-            return notPlain;
-        }
-        char utf8[2];
-        const size_t bytes = cp < 0x80 ? 1 : 2;
-        if (bytes == 1) {
-            utf8[0] = char(cp);
-        } else {
-            utf8[0] = char(0xC0 | (cp >> 6));
-            utf8[1] = char(0x80 | (cp & 0x3F));
-        }
-        // Itemized alone, the character stays in the face (itemizing may give a character
-        // another face although this one has it).
-        FaceSet faces(fonts, &face, work.faces);
-        std::vector<Run>& runs = work.layout.runs;
-        runs.clear();
-        itemize(utf8, 0, bytes, faces, runs);
-        if (runs.size() != 1 || runs[0].face != 0) {
-            return notPlain;
-        }
-        const hb_segment_properties_t props = propertiesFor(script);
-        hb_buffer_clear_contents(work.buffer);
-        hb_buffer_add_utf8(work.buffer, utf8, int(bytes), 0, int(bytes));
-        hb_buffer_set_segment_properties(work.buffer, &props);
-        hb_shape(face.font, work.buffer, nullptr, 0);
-        unsigned count = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(work.buffer, &count);
-        const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(work.buffer, &count);
-        // Advances that never go back keep every stretch of a text within the text's width.
-        if (count != 1 || info[0].codepoint != glyph || position[0].x_advance < 0) {
-            return notPlain;
-        }
-        return Glyph{glyph, position[0].x_advance, position[0].x_offset, position[0].y_offset};
-    }
-
-    std::unique_ptr<Table[]> m_tables;
-    std::vector<Rules> m_rules;
-    uint64_t m_nUse = 0;
-};
-
 // Places text that PlainTextShaper shapes, where its layout is one line that holds the whole
 // text: no line break, no space at either end (lines leave them out) and no wider than the
 // box. The same placement as the whole layout gives, or nothing where it does not apply.
@@ -2156,7 +1342,8 @@ std::optional<bool> placePlainText(const char* utf8, size_t length, SizedFace& c
     Layout& layout = work.layout;
     layout.clear();
     FT_Pos width = 0;
-    if (!shaper.shape(FontLibrary::shared(), chosen, utf8, length, work, layout.glyphs, width)) {
+    if (!shaper.shape(FontLibrary::shared(), chosen, utf8, length, work.buffer, work.faces, layout.runs, layout.glyphs,
+                      width)) {
         return std::nullopt;
     }
     if (style.boxWidth > 0 && width > FT_Pos(style.boxWidth) * 64) {
@@ -2254,10 +1441,11 @@ bool placeGlyphs(const char* utf8, const TextStyle& requestedStyle, GlyphStore& 
         }
         return std::nullopt;
     };
-    return laidOut(utf8, requestedStyle, refused, lookUp, [&](const FaceSet& faces, const Frame& frame,
-                                                              const TextStyle& style, Scratch& work, const SizedFace*) {
+    return laidOut(utf8, requestedStyle, refused, lookUp,
+                   [&](const char* text, const FaceSet& faces, const Frame& frame, const TextStyle& style,
+                       Scratch& work, const SizedFace*) {
         bool placed = true;
-        walkGlyphs(faces, utf8, frame, style, work,
+        walkGlyphs(faces, text, frame, style, work,
                    [&](const SizedFace& face, unsigned glyph, FT_Pos penX, FT_Pos offsetY, int baseline) {
                        placed = placed && placeGlyph(face, glyph, penX, offsetY, baseline);
                    });

@@ -7,17 +7,16 @@
 #include "platform_linux/text/TextRasterizer.h"
 
 #include "label_nodes/CCLabelTTF.h"
+#include "platform_linux/text/EmojiPresentation.h"
+#include "platform_linux/text/TextProblemLines.h"
 #include "sprite_nodes/SpriteTestSupport.h"
-#include "support/MisuseCheck.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <sstream>
+#include <initializer_list>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -82,6 +81,68 @@ int pictures(const TextBitmap& b)
 
 } // namespace
 
+// The decision the itemizer draws each character by, colour picture or not, for the character
+// and the one after it, against the Emoji_Presentation property of the Unicode Character
+// Database's emoji-data.txt (Unicode 16.0), whose lines the comments quote: the ends of ranges
+// and their neighbours, ranges of one character, characters that are emoji but text by
+// default, keycap bases, selectors, skin tones and joiners.
+TEST(EmojiPresentation, TheDecisionFollowsTheUnicodeEmojiData)
+{
+    struct Row {
+        uint32_t cp;
+        uint32_t following;  // 0 at the end of the text
+        bool colour;
+    };
+    const Row rows[] = {
+        // 231A..231B ; Emoji_Presentation # watch..hourglass done (the first range)
+        {0x2319, 0, false}, {0x231A, 0, true}, {0x231B, 0, true}, {0x231C, 0, false},
+        // 23E9..23EC ; fast-forward button..fast down button; 23ED next track: Emoji only
+        {0x23E9, 0, true}, {0x23EC, 0, true}, {0x23ED, 0, false},
+        // 23F0 ; alarm clock, 23F3 ; hourglass not done; 23EF, 23F1, 23F2: Emoji only
+        {0x23EF, 0, false}, {0x23F0, 0, true}, {0x23F1, 0, false}, {0x23F2, 0, false}, {0x23F3, 0, true},
+        // 2648..2653 ; Aries..Pisces
+        {0x2647, 0, false}, {0x2648, 0, true}, {0x2653, 0, true}, {0x2654, 0, false},
+        // 267F ; wheelchair symbol; 267E infinity: Emoji only
+        {0x267E, 0, false}, {0x267F, 0, true}, {0x2680, 0, false},
+        // 26A1 ; high voltage; 26A0 warning: Emoji only
+        {0x26A0, 0, false}, {0x26A1, 0, true}, {0x26A2, 0, false},
+        // 27BF ; double curly loop; 2B55 ; hollow red circle
+        {0x27BE, 0, false}, {0x27BF, 0, true}, {0x27C0, 0, false}, {0x2B55, 0, true}, {0x2B56, 0, false},
+        // 1F004 ; mahjong red dragon, 1F0CF ; joker
+        {0x1F003, 0, false}, {0x1F004, 0, true}, {0x1F005, 0, false}, {0x1F0CF, 0, true},
+        // 1F1E6..1F1FF ; regional indicator symbol letter a..z
+        {0x1F1E5, 0, false}, {0x1F1E6, 0, true}, {0x1F1FF, 0, true}, {0x1F200, 0, false},
+        // 1F300..1F320 ; cyclone..shooting star; 1F321 thermometer: Emoji only
+        {0x1F320, 0, true}, {0x1F321, 0, false},
+        // 1F3F4 ; black flag; 1F3F3 white flag and 1F3F5 rosette: Emoji only
+        {0x1F3F3, 0, false}, {0x1F3F4, 0, true}, {0x1F3F5, 0, false},
+        // 1F3FB..1F3FF ; light skin tone..dark skin tone (within 1F3F8..1F43E)
+        {0x1F3FB, 0, true}, {0x1F3FF, 0, true},
+        // 1F6C5 ; left luggage; 1F6C6 is not an emoji
+        {0x1F6C5, 0, true}, {0x1F6C6, 0, false},
+        // 1F90C..1F93A, 1F93C..1F945, 1F947..1F9FF: 1F93B and 1F946 are not emoji
+        {0x1F90B, 0, false}, {0x1F90C, 0, true}, {0x1F93A, 0, true}, {0x1F93B, 0, false}, {0x1F93C, 0, true},
+        {0x1F946, 0, false}, {0x1F947, 0, true},
+        // 1FAF0..1FAF8 ; hand with index finger and thumb crossed..rightwards pushing hand (the last)
+        {0x1FAF0, 0, true}, {0x1FAF8, 0, true}, {0x1FAF9, 0, false},
+        // Emoji text by default: copyright, red heart, smiling face, left-right arrow
+        {0x00A9, 0, false}, {0x2764, 0, false}, {0x263A, 0, false}, {0x2194, 0, false},
+        // Keycaps: digits, '#' and '*' before U+20E3, and nothing else
+        {'0', 0x20E3, true}, {'9', 0x20E3, true}, {'#', 0x20E3, true}, {'*', 0x20E3, true},
+        {'/', 0x20E3, false}, {':', 0x20E3, false}, {'A', 0x20E3, false}, {'1', 0, false},
+        // U+FE0F asks for emoji, U+FE0E for text, whatever the character's default
+        {0x263A, 0xFE0F, true}, {'A', 0xFE0F, true}, {0x1F600, 0xFE0E, false}, {0x231A, 0xFE0E, false},
+        // 1F3FB..1F3FF after a character ask for emoji; 1F3FA (amphora) and 1F400 (rat) do not
+        {0x261D, 0x1F3FB, true}, {0x261D, 0x1F3FF, true}, {0x261D, 0x1F3FA, false}, {0x261D, 0x1F400, false},
+        // A joiner after a character asks for nothing: the character keeps its default
+        {0x2764, 0x200D, false}, {0x1F600, 0x200D, true}, {'A', 0x200D, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(wantsColour(row.cp, presentationOf(row.cp, row.following)), row.colour)
+            << std::hex << "U+" << row.cp << " before U+" << row.following;
+    }
+}
+
 TEST(EmojiPresentation, EachCharacterAndSequenceIsDrawnAsItAsks)
 {
     struct Row {
@@ -94,6 +155,7 @@ TEST(EmojiPresentation, EachCharacterAndSequenceIsDrawnAsItAsks)
         {"letter", "A", false, 1},
         {"U+1F600, emoji by default, in the text font too", "\xF0\x9F\x98\x80", true, 1},
         {"U+1F602, emoji by default, in the text font too", "\xF0\x9F\x98\x82", true, 1},
+        {"U+26A1, a range of one character, in the text font too", "\xE2\x9A\xA1", true, 1},
         {"U+2764 U+FE0F", "\xE2\x9D\xA4\xEF\xB8\x8F", true, 1},
         {"U+263A U+FE0F", "\xE2\x98\xBA\xEF\xB8\x8F", true, 1},
         {"U+00A9 U+FE0F", "\xC2\xA9\xEF\xB8\x8F", true, 1},
@@ -171,9 +233,41 @@ TEST(EmojiPresentation, TextGlyphsStayTextBesideEmojiAndInAnyLabelFont)
     const TextBitmap textInColourFont = drawn("\xE2\x98\xBA\xEF\xB8\x8E", colourFont);
     EXPECT_EQ(colourfulPixels(textInColourFont), 0);
     EXPECT_EQ(textInColourFont.textWidth, plain.textWidth);
+
+    // After a joiner, a character the colour font lacks is drawn by the text font, as if the
+    // joiner were not there.
+    EXPECT_TRUE(samePixels(drawn("\xF0\x9F\x98\x80\xE2\x80\x8D" "A"), drawn("\xF0\x9F\x98\x80" "A")));
 }
 
-using EmojiLabels = fennec_test::SpriteFixture;
+class EmojiLabels : public fennec_test::SpriteFixture
+{
+protected:
+    static constexpr int kFrameSize = 96;
+
+    // The label drawn in the middle of a cleared frame: the frame's pixels.
+    std::vector<uint8_t> onScreen(fennec::CCLabelTTF* label)
+    {
+        fennec_test::ScratchFramebuffer framebuffer(kFrameSize, kFrameSize);
+        EXPECT_TRUE(framebuffer.complete());
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        project2D(kFrameSize);
+        label->setPosition(fennec::ccp(kFrameSize / 2, kFrameSize / 2));
+        label->visit();
+        fennec::ccGLFlushPendingDraws();
+        return framebuffer.read();
+    }
+
+    // Opaque pixels in colours of their own: none in text drawn in red or black.
+    static int colourful(const std::vector<uint8_t>& frame)
+    {
+        int count = 0;
+        for (size_t i = 0; i < frame.size(); i += 4) {
+            count += frame[i + 3] > 128 && (frame[i + 1] > 8 || frame[i + 2] > 8);
+        }
+        return count;
+    }
+};
 
 // Labels draw glyph by glyph where they can: text with a colour picture in it still shows it,
 // and text asking for one-colour glyphs shows none, on screen.
@@ -190,50 +284,50 @@ TEST_F(EmojiLabels, ShowThePresentationTheirTextAsksFor)
         {"a\xE2\x98\xBA" "b", false},               // U+263A, text by default
         {"\xF0\x9F\x98\x80\xEF\xB8\x8E", false},   // U+1F600 U+FE0E
     };
-    const int size = 96;
     for (const Row& row : rows) {
         fennec::CCLabelTTF* label = fennec::CCLabelTTF::create(row.text, "Helvetica", 24);
         label->setFontFillColor(fennec::ccRED);
-        fennec_test::ScratchFramebuffer framebuffer(size, size);
-        ASSERT_TRUE(framebuffer.complete());
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        project2D(size);
-        label->setPosition(fennec::ccp(size / 2, size / 2));
-        label->visit();
-        fennec::ccGLFlushPendingDraws();
-        const std::vector<uint8_t> frame = framebuffer.read();
+        const std::vector<uint8_t> frame = onScreen(label);
         int red = 0;
-        int colourful = 0;
         for (size_t i = 0; i < frame.size(); i += 4) {
             red += frame[i] > 128 && frame[i + 1] == 0 && frame[i + 2] == 0;
-            colourful += frame[i + 3] > 128 && (frame[i + 1] > 8 || frame[i + 2] > 8);
         }
         if (row.colour) {
-            EXPECT_GT(colourful, 50) << row.text;
+            EXPECT_GT(colourful(frame), 50) << row.text;
         } else {
-            EXPECT_EQ(colourful, 0) << row.text;
+            EXPECT_EQ(colourful(frame), 0) << row.text;
             EXPECT_GT(red, 20) << row.text;
         }
     }
 }
 
-namespace {
-
-// The engine's log lines in `output`, without their prefixes.
-std::vector<std::string> problemLines(const std::string& output)
+// The font's fill colour is the text's alone; the node's colour tints all the label draws,
+// emoji with the text.
+TEST_F(EmojiLabels, TheNodeColourTintsEmojiAndTheFillColourDoesNot)
 {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    std::string line;
-    const std::string prefix = "Fennec: fennec: ";
-    while (std::getline(in, line)) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            lines.push_back(line.substr(prefix.size()));
+    for (const bool nodeColour : {false, true}) {
+        fennec::CCLabelTTF* label = fennec::CCLabelTTF::create("a\xF0\x9F\x98\x80", "Helvetica", 24);
+        if (nodeColour) {
+            label->setColor(fennec::ccBLACK);
+        } else {
+            label->setFontFillColor(fennec::ccBLACK);
+        }
+        const std::vector<uint8_t> frame = onScreen(label);
+        int black = 0;
+        for (size_t i = 0; i < frame.size(); i += 4) {
+            black += frame[i + 3] > 128 && frame[i] < 8 && frame[i + 1] < 8 && frame[i + 2] < 8;
+        }
+        if (nodeColour) {
+            EXPECT_EQ(colourful(frame), 0);
+            EXPECT_GT(black, 150);  // the letter and the face
+        } else {
+            EXPECT_GT(colourful(frame), 50);
+            EXPECT_GT(black, 20);  // the letter
         }
     }
-    return lines;
 }
+
+namespace {
 
 void drawAll(std::initializer_list<const char*> texts)
 {
@@ -243,18 +337,6 @@ void drawAll(std::initializer_list<const char*> texts)
 }
 
 } // namespace
-
-// The statement runs in a process of its own (each problem is logged once per process); the
-// emoji problems it logs, one a line, must match.
-#define EXPECT_PROBLEMS_LOGGED(statement, matcher)                                                               \
-    EXPECT_EXIT(                                                                                                 \
-        {                                                                                                        \
-            ::fennec_test::routeStdoutToStderr();                                                                \
-            statement;                                                                                           \
-            fflush(stdout);                                                                                      \
-            _exit(0);                                                                                            \
-        },                                                                                                       \
-        ::testing::ExitedWithCode(0), ::testing::ResultOf(problemLines, matcher))
 
 TEST(EmojiPresentation, EachSequenceThatCannotBeDrawnAsAskedIsLoggedOnceWithItsReason)
 {
@@ -269,6 +351,8 @@ TEST(EmojiPresentation, EachSequenceThatCannotBeDrawnAsAskedIsLoggedOnceWithItsR
             "\xF4\x8F\xBF\xBD\xEF\xB8\x8F",                  // U+10FFFD U+FE0F: no font has it
             "Plain text, \xF0\x9F\x98\x80, 1\xEF\xB8\x8F\xE2\x83\xA3 and \xC2\xA9",  // all as asked
             "\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80",  // again: no new line
+            "A\xE2\x83\xA3",                              // U+20E3 on a letter asks for nothing
+            "\xF0\x9F\x98\x80\xE2\x80\x8D" "A",         // a letter after a joiner: text
         }),
         ::testing::ElementsAre(
             "emoji U+0041 U+FE0F U+20E3 is drawn in one colour: no colour emoji font has it",
