@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "extensions/network/WebSocket.h"
+#include "support/network/ClosedPort.h"
 #include "support/network/RawWebSocketPeer.h"
 #include "support/network/WebSocketClientFixture.h"
 
@@ -32,20 +33,6 @@ namespace {
 using WebSocketClosingTest = WebSocketClientFixture;
 
 const auto serverFrame = RawWebSocketPeer::serverFrame;
-
-// A port nothing listens on: bound, never listened, then closed.
-int refusedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::string hex(const std::string& bytes)
 {
@@ -154,7 +141,7 @@ TEST_F(WebSocketClosingTest, EveryWayAConnectionEndsIsHeardOnceWithTheCloseLast)
         { "close() in the error handler of a server that hung up", Closer::InError, "", hangUp, false,
           RawWebSocketPeer::OnClose::Echo, "", { "open", "error", "close, state 3" }, {} },
         { "close() in the error handler of a refused connection", Closer::InError, "", nullptr, false,
-          RawWebSocketPeer::OnClose::Echo, "ws://127.0.0.1:" + std::to_string(refusedPort()) + "/",
+          RawWebSocketPeer::OnClose::Echo, "ws://127.0.0.1:" + std::to_string(closedPort()) + "/",
           { "error", "close, state 3" }, {} },
         { "a port past 65535", Closer::Nobody, "", nullptr, false, RawWebSocketPeer::OnClose::Echo,
           "ws://127.0.0.1:99999/", { "error", "close, state 3" }, {} },

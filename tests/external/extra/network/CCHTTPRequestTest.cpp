@@ -15,6 +15,7 @@
 #include "external/extra/network/NetworkLuaFixture.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryDirectory.h"
+#include "support/network/ClosedPort.h"
 #include "support/network/TestHttpServer.h"
 
 USING_NS_FN;
@@ -66,20 +67,6 @@ TestResponse answerByPath(const RecordedRequest& request)
         response.body = "hello " + request.method;
     }
     return response;
-}
-
-// A port on 127.0.0.1 where nothing listens.
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 class CCHTTPRequestTest : public NetworkLuaFixture
