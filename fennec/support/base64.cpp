@@ -1,4 +1,4 @@
-// Base64 decoding: bytes outside the alphabet are skipped, the first "=" ends the text.
+// Base64: in decoding, bytes outside the alphabet are skipped and the first "=" ends the text.
 #include "support/base64.h"
 
 #include <cstddef>
@@ -77,6 +77,23 @@ int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char**
         return 0;
     }
     return static_cast<int>(outLength);
+}
+
+std::string base64Encode(const unsigned char* in, size_t length)
+{
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((length + 2) / 3 * 4);
+    for (size_t i = 0; i < length; i += 3) {
+        const size_t left = length - i;
+        const unsigned group = unsigned(in[i]) << 16 | (left > 1 ? unsigned(in[i + 1]) << 8 : 0u) |
+                               (left > 2 ? unsigned(in[i + 2]) : 0u);
+        text += kDigits[group >> 18 & 63];
+        text += kDigits[group >> 12 & 63];
+        text += left > 1 ? kDigits[group >> 6 & 63] : '=';
+        text += left > 2 ? kDigits[group & 63] : '=';
+    }
+    return text;
 }
 
 NS_FN_END

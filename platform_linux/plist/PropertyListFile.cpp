@@ -6,6 +6,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform_linux/files/AtomicFile.h"
+#include "support/base64.h"
 
 #include <plist/plist.h>
 
@@ -626,26 +627,6 @@ const char* elementOf(plist_t node)
     }
 }
 
-std::string base64Text(const char* bytes, uint64_t length)
-{
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (uint64_t i = 0; i < length; i += 3) {
-        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < length) {
-            group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        }
-        if (i + 2 < length) {
-            group |= static_cast<uint8_t>(bytes[i + 2]);
-        }
-        text += kDigits[group >> 18 & 63];
-        text += kDigits[group >> 12 & 63];
-        text += i + 1 < length ? kDigits[group >> 6 & 63] : '=';
-        text += i + 2 < length ? kDigits[group & 63] : '=';
-    }
-    return text;
-}
-
 // The text of a scalar as the engine reads it: decimal numbers, ISO 8601 dates, base64 data.
 std::string textAsRead(plist_t node)
 {
@@ -691,7 +672,7 @@ std::string textAsRead(plist_t node)
     case PLIST_DATA: {
         uint64_t length = 0;
         const char* bytes = plist_get_data_ptr(node, &length);
-        return base64Text(bytes, bytes != nullptr ? length : 0);
+        return base64Encode(reinterpret_cast<const unsigned char*>(bytes), bytes != nullptr ? length : 0);
     }
     default:
         return std::string();

@@ -1,9 +1,11 @@
-// Base64 decoding rules: padding, skipped bytes, the lone-digit error and large inputs.
+// Base64 decoding rules (padding, skipped bytes, the lone-digit error, large inputs) and the
+// encoding back.
 #include "support/base64.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 USING_NS_FN;
@@ -44,6 +46,34 @@ TEST(base64Test, DecodesByTheTable)
         }
         ASSERT_NE(nullptr, out);
         EXPECT_EQ(c.expected, std::string(reinterpret_cast<char*>(out), length));
+        delete[] out;
+    }
+}
+
+// The RFC 4648 vectors, bytes that use the last digits, and a zero byte: each encodes to its
+// text and decodes back to its bytes.
+TEST(base64Test, EncodesByTheTableAndDecodesBack)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xff\xef\x73", "/+9z"},
+        {std::string("a\0b", 3), "YQBi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("bytes: " + c.first);
+        const std::string text = base64Encode(reinterpret_cast<const unsigned char*>(c.first.data()), c.first.size());
+        EXPECT_EQ(c.second, text);
+        unsigned char* out = nullptr;
+        const int length = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                        static_cast<unsigned int>(text.size()), &out);
+        ASSERT_NE(nullptr, out);
+        EXPECT_EQ(c.first, std::string(reinterpret_cast<char*>(out), length));
         delete[] out;
     }
 }
