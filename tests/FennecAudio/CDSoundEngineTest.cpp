@@ -265,6 +265,7 @@ TEST_F(CDSoundEngineTest, AsynchronousLoadEndsOnTheMainThread)
         requests->addObject(request);
         request->release();
     }
+    const unsigned int engineReferences = engine->retainCount();
     engine->loadBuffersAsynchronously(requests);
     EXPECT_TRUE(fennec_test::runFramesUntil([&] { return recorder.count > 0; }));
     fennec::CCNotificationCenter::sharedNotificationCenter()->removeAllObservers(&recorder);
@@ -275,8 +276,11 @@ TEST_F(CDSoundEngineTest, AsynchronousLoadEndsOnTheMainThread)
     for (int id = 70; id < 73; ++id) {
         EXPECT_EQ(engine->bufferSizeInBytes(id), 8820) << id;
     }
-    // The loader's references come back on the main thread too.
-    fennec_test::runFramesUntil([] { return false; }, 0.1);
+    // The loader's references come back on the main thread too, at the latest a frame or two
+    // after the notice: frames run until they have, not for a fixed time.
+    EXPECT_TRUE(fennec_test::runFramesUntil(
+        [&] { return engine->retainCount() == engineReferences && requests->retainCount() == 1; }))
+        << engine->retainCount() << " engine references, " << requests->retainCount() << " on the requests";
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Modules and chunks reach the Lua state through the file service: search paths, the
 // writable directory, enciphered chunks and archives of chunks.
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
+#include <limits>
 
 #include "lua/LuaEngineFixture.h"
 #include "scripting/lua/fennec_support/Fennec_lua_loader.h"
@@ -29,6 +32,17 @@ std::string encipher(const std::string& plain, const char* key = kKey, const cha
 
 class LuaLoaderTest : public LuaEngineFixture
 {
+protected:
+    // The processor time this thread spends loading the archive: unlike the wall clock, it
+    // does not grow while other programs hold every core.
+    double loadSeconds(const std::string& archive)
+    {
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        EXPECT_TRUE(stack->loadChunksFromZip(archive.c_str())) << archive;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        return double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
+    }
 };
 
 TEST(LuaModuleFileNameTest, DotsBecomeFoldersAndLuaSuffixIsCut)
@@ -145,9 +159,17 @@ TEST_F(LuaLoaderTest, ArchivesWithRepeatedNamesAndManyEntriesLoadInOnePass)
 {
     std::vector<ZipEntry> entries = {{"dup", "return 'first'"}, {"other", "return 'other'"}, {"dup", "return 'second'"}};
     writeZipArchive(game.path() + "repeated.zip", entries);
+    // The same 4000 chunks in one archive and in eight of 500.
+    const int kParts = 8;
     entries.clear();
+    std::vector<ZipEntry> part;
     for (int i = 0; i < 4000; ++i) {
         entries.push_back({"module" + std::to_string(i), "return " + std::to_string(i), true});
+        part.push_back(entries.back());
+        if (part.size() == 4000 / kParts) {
+            writeZipArchive(game.path() + "part" + std::to_string(i * kParts / 4000) + ".zip", part);
+            part.clear();
+        }
     }
     writeZipArchive(game.path() + "many.zip", entries);
 
@@ -155,15 +177,23 @@ TEST_F(LuaLoaderTest, ArchivesWithRepeatedNamesAndManyEntriesLoadInOnePass)
     EXPECT_EQ(runLua("assert(CCLuaLoadChunksFromZIP('repeated.zip') == true)\n"
                      "assert(require('dup') == 'second' and require('other') == 'other')"),
               "");
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(stack->loadChunksFromZip("many.zip"));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // One pass costs the same whether the chunks come in one archive or in eight; a scan per
+    // entry costs eight times as much in the one archive, where each scan is eight times as
+    // long. The best of three rounds of each.
+    double whole = std::numeric_limits<double>::max();
+    double parts = std::numeric_limits<double>::max();
+    for (int round = 0; round < 3; ++round) {
+        whole = std::min(whole, loadSeconds("many.zip"));
+        double sum = 0;
+        for (int i = 0; i < kParts; ++i)
+            sum += loadSeconds("part" + std::to_string(i) + ".zip");
+        parts = std::min(parts, sum);
+    }
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("lua_loadChunksFromZIP() - loaded chunks count: 3\n"), std::string::npos) << log;
     EXPECT_NE(log.find("lua_loadChunksFromZIP() - loaded chunks count: 4000\n"), std::string::npos) << log;
-    // One pass takes a fraction of a second; a lookup per entry took seconds (and longer
-    // under the sanitizers).
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(whole, 3 * parts) << "one archive " << whole << " s, the same chunks in " << kParts << " archives "
+                                << parts << " s";
     EXPECT_EQ(runLua("assert(require('module0') == 0 and require('module3999') == 3999)"), "");
 }
 

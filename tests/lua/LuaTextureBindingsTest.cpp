@@ -43,7 +43,9 @@ TEST_F(LuaTextureBindingsTest, ScriptsLoadTexturesNowAndInTheBackground)
                      "  asyncWidth = tex:getPixelsWide()\n"
                      "end)"),
               "");
-    for (int frame = 0; frame < 50 && globalString("asyncEvent") != "addImageAsync"; ++frame) {
+    // A decode of the tiny picture takes a frame or two; the count of frames only gives up
+    // (30 s at the least), so a busy machine does not fail the test.
+    for (int frame = 0; frame < 1500 && globalString("asyncEvent") != "addImageAsync"; ++frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60);
     }

@@ -76,13 +76,20 @@ protected:
     // One frame of the director's scheduler.
     static void frame() { CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60); }
 
-    // Decoding a tiny fixture takes far less than this, even under the sanitizers. The frame in
-    // which the requests were made runs too: a new timer starts counting there and fires from
-    // the next frame on.
-    static void letTheLoaderDecode()
+    // Runs frames a few milliseconds apart until no asynchronous request is pending, and
+    // answers the most requests one frame completed. A count of frames bounds the wait (a
+    // minute at the least), so a loader slowed by a busy machine only makes it longer.
+    int framesUntilNothingPending()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        frame();
+        int most = 0;
+        for (int i = 0; i < 12000 && cache()->pendingAsyncRequests() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const int before = cache()->pendingAsyncRequests();
+            frame();
+            most = std::max(most, before - cache()->pendingAsyncRequests());
+        }
+        EXPECT_EQ(cache()->pendingAsyncRequests(), 0) << "the loader never finished";
+        return most;
     }
 
     static uint32_t topLeftOf(CCTexture2D* texture)
@@ -156,14 +163,19 @@ TEST_F(CCTextureCacheTest, AsynchronousRequestsCompleteOnePerFrameInOrderOnTheMa
     requestAsync("blue.png");
     EXPECT_EQ(cache()->pendingAsyncRequests(), 3);
     EXPECT_GT(cache()->retainCount(), 1u) << "the scheduler holds the cache while requests are pending";
-    letTheLoaderDecode();
-
-    const uint32_t expected[3] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF};
+    // Time for the loader to decode all three, so that the frames find them waiting together
+    // (on a busy machine they may come one by one: a frame still completes one at most).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The frame in which the requests were made: a new timer starts counting there and fires
+    // from the next frame on.
+    frame();
     EXPECT_TRUE(requester->textures.empty());
+
+    EXPECT_EQ(framesUntilNothingPending(), 1) << "the most requests one frame completed";
+    const uint32_t expected[3] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF};
+    ASSERT_EQ(requester->textures.size(), 3u);
     for (unsigned int i = 0; i < 3; ++i) {
-        frame();
-        ASSERT_EQ(requester->textures.size(), i + 1) << "frame " << i;
-        EXPECT_EQ(topLeftOf(requester->textures[i]), expected[i]);
+        EXPECT_EQ(topLeftOf(requester->textures[i]), expected[i]) << i;
         EXPECT_EQ(requester->threads[i], std::this_thread::get_id());
     }
     EXPECT_EQ(cache()->pendingAsyncRequests(), 0);
@@ -201,10 +213,7 @@ TEST_F(CCTextureCacheTest, ScriptHandlersOfAsynchronousRequestsAreReleasedLoaded
     CapturedLog log;
     cache()->addImageAsync("blue.png", 21);
     cache()->addImageAsync("missing.png", 22);
-    letTheLoaderDecode();
-    for (int i = 0; i < 3; ++i) {
-        frame();
-    }
+    framesUntilNothingPending();
     std::vector<std::string> seen;
     for (const ScriptCall& call : engine->calls) {
         if (call.handler == 21 || call.handler == 22) {
@@ -225,12 +234,8 @@ TEST_F(CCTextureCacheTest, FailedAsynchronousRequestsCallNobodyAndCacheNothing)
     requestAsync("wide.png");
     requestAsync("photo.JPG");
     EXPECT_EQ(requester->retainCount(), 4u) << "each pending request retains its target";
-    letTheLoaderDecode();
-    for (int i = 0; i < 3; ++i) {
-        frame();
-    }
+    framesUntilNothingPending();
     const std::string text = log.text();
-    EXPECT_EQ(cache()->pendingAsyncRequests(), 0);
     EXPECT_EQ(requester->retainCount(), 1u);
     ASSERT_EQ(requester->textures.size(), 1u) << "only the upper-case JPG name loads";
     EXPECT_EQ(cache()->textureForKey("photo.JPG"), requester->textures[0]);
@@ -256,8 +261,7 @@ TEST_F(CCTextureCacheTest, DestroyingTheCacheWithRequestsPendingKeepsLaterLoadsW
 
     requestAsync("green.png");
     EXPECT_EQ(cache()->pendingAsyncRequests(), 1);
-    letTheLoaderDecode();
-    frame();
+    framesUntilNothingPending();
     ASSERT_EQ(requester->textures.size(), 1u);
     EXPECT_EQ(topLeftOf(requester->textures[0]), 0x00FF00FFu);
 }

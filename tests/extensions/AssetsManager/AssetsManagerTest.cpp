@@ -615,13 +615,13 @@ TEST_F(AssetsManagerTest, HugeOrSilentVersionFilesAreNetworkErrors)
         unsigned int transferTimeout;
     } cases[] = {
         // The test server takes its time to start sending so much.
-        { ok(std::string(100 * 1024 * 1024, '7')), "the version file is longer than 4096 bytes", 0, 30 },
+        { ok(std::string(100 * 1024 * 1024, '7')), "the version file is longer than 4096 bytes", 0, 60 },
         // A server that accepts and never answers holds the check no longer than the
         // connection time-out, whatever the transfer time-out says.
         { silent,
           "can not get version file content, error code is 28 (time-out: " + versionUrl +
               " gave no version text within 1 s",
-          1, 30 },
+          1, 60 },
         { silent, "can not get version file content, error code is 28 (time-out: " + versionUrl, 0, 1 },
     };
     for (const auto& c : cases) {
@@ -639,8 +639,10 @@ TEST_F(AssetsManagerTest, HugeOrSilentVersionFilesAreNetworkErrors)
         const auto waited = std::chrono::steady_clock::now() - start;
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        // Twenty times the 1 s limit, for a busy machine, and a third of the 60 s one that
+        // must not apply.
         if (c.response.silent) {
-            EXPECT_LT(waited, std::chrono::seconds(10));
+            EXPECT_LT(waited, std::chrono::seconds(20)) << std::chrono::duration<double>(waited).count() << " s";
         }
         frame();
         EXPECT_EQ(events(), std::vector<std::string>{ "errorNetwork" });

@@ -31,7 +31,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_TRUE(framesUntil("allGone()", 20)) << "a request outlived its test";
+        EXPECT_TRUE(framesUntil("allGone()")) << "a request outlived its test";
         LuaEngineFixture::TearDown();
     }
 
@@ -43,8 +43,9 @@ protected:
     }
 
     // Runs frames (a few milliseconds apart) until the Lua expression is true; false when it
-    // is still false after the time limit.
-    bool framesUntil(const std::string& condition, int seconds = 10)
+    // is still false after the time limit. The default only gives up: what the tests wait
+    // for comes within a second (a 1 s time-out at most), on a busy machine too.
+    bool framesUntil(const std::string& condition, int seconds = 30)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end) {
