@@ -203,21 +203,62 @@ TEST_F(WebSocketClosingTest, EveryWayAConnectionEndsIsHeardOnceWithTheCloseLast)
 
 TEST_F(WebSocketClosingTest, TheWaitForClosingConnectionsCoversASocketClosedButStillHeld)
 {
-    // The server answers the Close half a second late: the wait returns once the handshake is
-    // over, not at once, though the game still holds its socket.
-    RawWebSocketPeer::Script script;
-    script.onClose = RawWebSocketPeer::OnClose::Echo;
-    script.echoDelay = std::chrono::milliseconds(500);
-    RawWebSocketPeer peer(script);
-    WebSocket socket;
-    ASSERT_TRUE(socket.init(delegate, peer.url()));
-    ASSERT_TRUE(heard(1));
-    socket.close();
-    EXPECT_EQ(WebSocket::waitForClosingConnections(std::chrono::seconds(10)), 0);
-    EXPECT_NE(peer.closeExchangedAt(), Clock::time_point())
-        << "the wait returned before the server had answered the Close";
-    EXPECT_EQ(socket.getReadyState(), WebSocket::kStateClosed);
-    EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "close" }));
+    // The server answers the client's Close late: the wait returns once the handshake is over,
+    // not at once, though the game still holds its socket. So too for a socket the game closes
+    // while it is already ending on its own (a frame with a reserved bit, closed with 1002):
+    // its handshake is the game's to wait for as well.
+    enum class Closer
+    {
+        OnceOpen,
+        InError, // close() in the error handler
+        AfterError, // close() from a frame once the error was heard
+    };
+    const std::string violation = serverFrame(0xC1, "reserved bit");
+    const struct
+    {
+        const char* name;
+        std::string serverSends;
+        std::chrono::milliseconds echoDelay;
+        Closer closer;
+        std::vector<std::string> heard;
+        std::vector<std::string> serverReads;
+    } cases[] = {
+        { "an open socket", "", std::chrono::milliseconds(500), Closer::OnceOpen, { "open", "close, state 3" },
+          { "Close 03E8" } },
+        { "close() in the error handler of a protocol violation", violation, std::chrono::milliseconds(800),
+          Closer::InError, { "open", "error", "close, state 3" }, { "Close 03EA" } },
+        { "close() after the error of a protocol violation", violation, std::chrono::milliseconds(800),
+          Closer::AfterError, { "open", "error", "close, state 3" }, { "Close 03EA" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.events.clear();
+        RawWebSocketPeer::Script script;
+        script.afterAnswer = c.serverSends;
+        script.onClose = RawWebSocketPeer::OnClose::Echo;
+        script.echoDelay = c.echoDelay;
+        RawWebSocketPeer peer(script);
+        WebSocket socket;
+        bool closed = false;
+        delegate.afterEach = [&](const HeardEvent& event) {
+            if (c.closer == Closer::InError && event.what == "error") {
+                socket.close();
+                closed = true;
+            }
+        };
+        ASSERT_TRUE(socket.init(delegate, peer.url()));
+        ASSERT_TRUE(framesUntil([&] { return delegate.count(c.closer == Closer::OnceOpen ? "open" : "error") == 1; }));
+        if (!closed)
+            socket.close();
+        EXPECT_EQ(WebSocket::waitForClosingConnections(std::chrono::seconds(10)), 0);
+        EXPECT_NE(peer.closeExchangedAt(), Clock::time_point())
+            << "the wait returned before the server had answered the Close";
+        EXPECT_TRUE(framesUntil([&] { return delegate.count("close") == 1; }));
+        EXPECT_EQ(heardByTheGame(delegate.events), c.heard);
+        EXPECT_EQ(socket.getReadyState(), WebSocket::kStateClosed);
+        EXPECT_EQ(readByTheServer(peer), c.serverReads);
+        delegate.afterEach = nullptr;
+    }
 }
 
 TEST_F(WebSocketClosingTest, TheEndIsLoggedBeforeTheServerSeesTheHangUp)
