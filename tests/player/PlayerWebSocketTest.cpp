@@ -1,7 +1,8 @@
 // Games run by the real player that talk to WebSocket servers the test starts and ends while
 // their sockets are still open: a socket closes with the closing handshake as the game ends,
-// its teardown brings up no second director, and sockets dropped mid-game or left open at the
-// end never hold a frame nor the end longer than one close time-out, however many there are.
+// its teardown brings up no second director, the end waits for a handshake the server finishes
+// late, and sockets dropped mid-game or left open at the end never hold a frame nor the end
+// longer than one close time-out, however many there are.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -45,6 +46,37 @@ CCDirector:sharedDirector():runWithScene(CCScene:create())
     const size_t ended = run.find("deallocing CCDirector");
     ASSERT_NE(ended, std::string::npos) << run.output;
     EXPECT_EQ(run.find("alloc CCDirector", ended), std::string::npos) << run.output;
+}
+
+TEST(PlayerWebSocketTest, TheEndWaitsForTheHandshakeOfASocketClosedAsItFails)
+{
+    // The server sends a frame with a reserved bit and answers the client's Close (1002) only
+    // 0.8 s later; the game closes its socket in the error handler and ends at once. The
+    // process's end waits for the answer (within its 3 s), as for any socket the game closed.
+    RawWebSocketPeer::Script script;
+    script.afterAnswer = RawWebSocketPeer::serverFrame(0xC1, "reserved bit");
+    script.onClose = RawWebSocketPeer::OnClose::Echo;
+    script.echoDelay = std::chrono::milliseconds(800);
+    RawWebSocketPeer peer(script);
+    GameFolder game;
+    game.write("scripts/main.lua", "local url = '" + peer.url() + "'\n" + R"(
+socket = WebSocket:create(url)
+socket:registerScriptHandler(function(kind, reason)
+    print("WS error " .. reason)
+    socket:close()
+    CCDirector:sharedDirector():endToLua()
+end, kWebSocketScriptHandlerError)
+CCDirector:sharedDirector():runWithScene(CCScene:create())
+)");
+    const PlayerRun run = runGame(game, 1000000);
+    const auto exited = std::chrono::steady_clock::now();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.has("WS error the server sent a frame with reserved bits set (0x40)\n")) << run.output;
+    EXPECT_EQ(peer.closeStatus(), 1002);
+    // The client was still there for the answer, and ended the connection on it.
+    ASSERT_NE(peer.closeExchangedAt(), std::chrono::steady_clock::time_point()) << run.output;
+    EXPECT_LT(peer.closeExchangedAt(), exited);
+    EXPECT_TRUE(run.has("connection closing..")) << run.output;
 }
 
 // The seconds a print line carries: "Fennec: [12.3456] text".
