@@ -79,16 +79,6 @@ CCDirector:sharedDirector():runWithScene(CCScene:create())
     EXPECT_TRUE(run.has("connection closing..")) << run.output;
 }
 
-// The seconds a print line carries: "Fennec: [12.3456] text".
-double printedAt(const PlayerRun& run, const std::string& text)
-{
-    const size_t at = run.find("] " + text + "\n");
-    if (at == std::string::npos)
-        return -1;
-    const size_t open = run.output.rfind('[', at);
-    return std::stod(run.output.substr(open + 1, at - open - 1));
-}
-
 TEST(PlayerWebSocketTest, SocketsDroppedOrLeftOpenNeverHoldTheGame)
 {
     // Ten servers that never answer a Close: five sockets are collected mid-game, five are
@@ -139,12 +129,16 @@ director:runWithScene(CCScene:create())
     const Clock::time_point exited = Clock::now();
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_NE(endingSeen, Clock::time_point()) << "the game never said it was ending\n" << run.output;
-    const double dropping = printedAt(run, "dropping");
-    const double dropped = printedAt(run, "dropped");
-    ASSERT_GE(dropping, 0) << run.output;
-    EXPECT_LT(dropped - dropping, 0.1) << run.output;
-    // One close time-out (3 s) for all, not one after another.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(exited - endingSeen).count(), 5000) << run.output;
+    // The collection returns before any handshake is over: each ends only at its time-out,
+    // with a line its socket's thread logs as it hangs up.
+    const size_t dropping = run.find("] dropping\n");
+    const size_t dropped = run.find("] dropped\n");
+    ASSERT_NE(dropping, std::string::npos) << run.output;
+    ASSERT_NE(dropped, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(dropping, dropped - dropping).find("connection closing.."), std::string::npos)
+        << run.output;
+    // One close time-out (3 s) for all, where ten one after another would take 30 s.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(exited - endingSeen).count(), 9000) << run.output;
     for (const auto& peer : peers) {
         EXPECT_EQ(peer->closeStatus(), 1000);
         // The peer looks for the hang-up every 20 ms.

@@ -249,10 +249,12 @@ TEST_F(LuaWebSocketTest, SocketsNoScriptKeepsAreClosedAtCollectionWithoutWaiting
     }
     ASSERT_EQ(runLua(creation), "");
     ASSERT_TRUE(framesUntil("#heard == 3"));
-    const auto start = std::chrono::steady_clock::now();
+    // A handshake ends only at its time-out, 3 s on, the socket's thread logging the end as
+    // it hangs up: none has by the time the collection returns.
+    ::testing::internal::CaptureStdout();
     engine->executeString("sockets = nil collectgarbage() collectgarbage()");
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              100);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("connection closing.."), std::string::npos) << log;
     for (const auto& peer : peers) {
         for (int i = 0; i < 500 && peer->closeStatus() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

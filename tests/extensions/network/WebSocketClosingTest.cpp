@@ -4,6 +4,7 @@
 // that the end is logged before the server sees the hang-up.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,8 +93,17 @@ TEST_F(WebSocketClosingTest, EveryWayAConnectionEndsIsHeardOnceWithTheCloseLast)
     const std::string close1000 = serverFrame(0x88, std::string("\x03\xE8", 2));
     const std::string close1001 = serverFrame(0x88, std::string("\x03\xE9", 2));
     const std::string violation = serverFrame(0xC1, "reserved bit");
-    const auto closeHalfASecondLater = [close1001](int fd, const std::atomic<bool>&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The server's own Close (1001), not an answer, once the client's has come (left unread for
+    // the peer to record): it follows the game's close() however slowly the handler runs.
+    const auto closeOnceTheClientHas = [close1001](int fd, const std::atomic<bool>& stopping) {
+        char byte = 0;
+        for (;;) {
+            if (stopping)
+                return;
+            pollfd waiting = { fd, POLLIN, 0 };
+            if (poll(&waiting, 1, 20) > 0 && recv(fd, &byte, 1, MSG_PEEK) > 0)
+                break;
+        }
         RawWebSocketPeer::sendAll(fd, close1001);
     };
     const auto hangUp = [](int fd, const std::atomic<bool>&) { shutdown(fd, SHUT_RDWR); };
@@ -125,9 +135,9 @@ TEST_F(WebSocketClosingTest, EveryWayAConnectionEndsIsHeardOnceWithTheCloseLast)
         { "the server's Close with the last message, close() in its handler", Closer::InMessage,
           message1 + message2 + close1001, nullptr, true, RawWebSocketPeer::OnClose::Echo, "",
           { "open", "message m1", "close, state 3" }, { "Close 03E9" } },
-        { "the server's Close 0.5 s after the last message, close() in its handler", Closer::InMessage, message1,
-          closeHalfASecondLater, false, RawWebSocketPeer::OnClose::Echo, "", { "open", "message m1", "close, state 3" },
-          { "Close 03E8" } },
+        { "the server's own Close after the one close() sends in the last message's handler",
+          Closer::InMessage, message1, closeOnceTheClientHas, false, RawWebSocketPeer::OnClose::Echo, "",
+          { "open", "message m1", "close, state 3" }, { "Close 03E8" } },
         { "close() in the close handler of the server's Close", Closer::InClose, close1001, nullptr, false,
           RawWebSocketPeer::OnClose::Echo, "", { "open", "close, state 3" }, { "Close 03E9" } },
         { "the server's Close without a status", Closer::Nobody, serverFrame(0x88, ""), nullptr, false,
