@@ -53,11 +53,8 @@ TEST(PlayerWebSocketTest, TheEndWaitsForTheHandshakeOfASocketClosedAsItFails)
     // The server sends a frame with a reserved bit and answers the client's Close (1002) only
     // 0.8 s later; the game closes its socket in the error handler and ends at once. The
     // process's end waits for the answer (within its 3 s), as for any socket the game closed.
-    RawWebSocketPeer::Script script;
-    script.afterAnswer = RawWebSocketPeer::serverFrame(0xC1, "reserved bit");
-    script.onClose = RawWebSocketPeer::OnClose::Echo;
-    script.echoDelay = std::chrono::milliseconds(800);
-    RawWebSocketPeer peer(script);
+    RawWebSocketPeer peer(RawWebSocketPeer::answeringCloses(RawWebSocketPeer::serverFrame(0xC1, "reserved bit"),
+                                                            std::chrono::milliseconds(800)));
     GameFolder game;
     game.write("scripts/main.lua", "local url = '" + peer.url() + "'\n" + R"(
 socket = WebSocket:create(url)

@@ -206,10 +206,7 @@ TEST_F(LuaWebSocketTest, AHandlerThatClosesItsSocketHearsTheCloseOnceAndNothingA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RawWebSocketPeer::Script script;
-        script.afterAnswer = c.serverSends;
-        script.onClose = RawWebSocketPeer::OnClose::Echo;
-        RawWebSocketPeer peer(script);
+        RawWebSocketPeer peer(RawWebSocketPeer::answeringCloses(c.serverSends));
         const std::string url = c.url ? c.url : peer.url();
         ASSERT_EQ(runLua(std::string("heard = {} closeIn = {} letGoIn = {} ") + c.handlers), "");
         ASSERT_EQ(runLua("ws = WebSocket:create('" + url + "')"), "");

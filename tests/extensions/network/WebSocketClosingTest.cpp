@@ -243,11 +243,7 @@ TEST_F(WebSocketClosingTest, TheWaitForClosingConnectionsCoversASocketClosedButS
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         delegate.events.clear();
-        RawWebSocketPeer::Script script;
-        script.afterAnswer = c.serverSends;
-        script.onClose = RawWebSocketPeer::OnClose::Echo;
-        script.echoDelay = c.echoDelay;
-        RawWebSocketPeer peer(script);
+        RawWebSocketPeer peer(RawWebSocketPeer::answeringCloses(c.serverSends, c.echoDelay));
         WebSocket socket;
         bool closed = false;
         delegate.afterEach = [&](const HeardEvent& event) {

@@ -251,10 +251,7 @@ TEST_F(WebSocketTest, ClosingHandshakeSendsExactlyOneCloseAndHangsUpAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         delegate.events.clear();
-        RawWebSocketPeer::Script script;
-        script.afterAnswer = c.serverSends;
-        script.onClose = RawWebSocketPeer::OnClose::Echo;
-        RawWebSocketPeer peer(script);
+        RawWebSocketPeer peer(RawWebSocketPeer::answeringCloses(c.serverSends));
         WebSocket socket;
         ASSERT_TRUE(socket.init(delegate, peer.url()));
         ASSERT_TRUE(heard(1));
