@@ -1,7 +1,10 @@
 // WebSocket throughput over loopback: one message of 1 MiB received and one sent through a
 // socket and its worker thread, against a server on 127.0.0.1 started here. The baseline is
 // the same bytes through a plain TCP connection in this program, so the ratio says what the
-// WebSocket path costs above the loopback itself. Run by hand:
+// WebSocket path costs above the loopback itself. Then a busy server: 1,500 small messages a
+// second for two seconds to a game running 60 frames a second, and how long each took from
+// the server to the game's handler, beside the same messages over a plain TCP connection the
+// frame loop reads itself at the start of each frame. Run by hand:
 //   build/fennec_bench_websocket [rounds]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "extensions/network/WebSocket.h"
+#include "support/network/RawWebSocketPeer.h"
 #include "support/network/TestWebSocketServer.h"
 
 using fennec::extension::WebSocket;
@@ -30,6 +35,9 @@ namespace {
 const size_t kMessageBytes = 1024 * 1024;
 const double kReceiveTarget = 0.2;
 const double kSendTarget = 0.5;
+const int kBusyRate = 1500; // messages a second
+const int kBusyMessages = 3000;
+const double kBusyWorstTarget = 0.1;
 
 class CountingDelegate : public WebSocket::Delegate
 {
@@ -46,6 +54,27 @@ public:
     }
     void onClose(WebSocket*) override {}
     void onError(WebSocket*, const WebSocket::ErrorCode&) override {}
+};
+
+// Hears messages that carry the steady clock's count when they were sent: how long ago that was.
+class StampDelegate : public WebSocket::Delegate
+{
+public:
+    std::vector<double> delays;
+
+    void onOpen(WebSocket*) override {}
+    void onMessage(WebSocket*, const WebSocket::Data& data) override
+    {
+        hear(std::string(data.bytes, static_cast<size_t>(data.len)));
+    }
+    void onClose(WebSocket*) override {}
+    void onError(WebSocket*, const WebSocket::ErrorCode&) override {}
+
+    void hear(const std::string& stamp)
+    {
+        const Clock::time_point sentAt{ Clock::duration(std::stoll(stamp)) };
+        delays.push_back(std::chrono::duration<double>(Clock::now() - sentAt).count());
+    }
 };
 
 // Runs frames back to back (a game's main loop without the drawing) until the condition
@@ -72,21 +101,43 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A fresh TCP connection over loopback, both ends closed with it.
+struct PlainTcpConnection
+{
+    int listener = -1;
+    int client = -1; // of the socket type given, e.g. SOCK_STREAM | SOCK_NONBLOCK
+    int server = -1;
+
+    explicit PlainTcpConnection(int clientType)
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t size = sizeof(address);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        listen(listener, 1);
+        client = socket(AF_INET, clientType, 0);
+        connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        server = accept(listener, nullptr, nullptr);
+    }
+
+    ~PlainTcpConnection()
+    {
+        close(server);
+        close(client);
+        close(listener);
+    }
+};
+
 // The same number of bytes through a fresh loopback TCP connection: a writer thread sends
 // them, this thread reads them all.
 double plainTcpSeconds()
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    listen(listener, 1);
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    const int server = accept(listener, nullptr, nullptr);
+    const PlainTcpConnection connection(SOCK_STREAM);
+    const int client = connection.client;
+    const int server = connection.server;
     const std::vector<char> payload(kMessageBytes, 'x');
 
     const auto start = Clock::now();
@@ -109,10 +160,85 @@ double plainTcpSeconds()
     }
     const double elapsed = seconds(start);
     writer.join();
-    close(server);
-    close(client);
-    close(listener);
     return elapsed;
+}
+
+// Writes the busy server's messages, each made by `message` from the time it is sent, at
+// their rate; stops early when a write fails.
+void sendBusily(const std::function<bool(const std::string&)>& write,
+                const std::function<std::string(const std::string&)>& message)
+{
+    const auto start = Clock::now();
+    for (int next = 0; next < kBusyMessages; ++next) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * next / kBusyRate));
+        if (!write(message(std::to_string(Clock::now().time_since_epoch().count()))))
+            return;
+    }
+}
+
+// Runs frames 1/60 s apart, as a game does, until the condition holds; false after 30 s.
+bool framesAtSixtyUntil(const std::function<void()>& frame, const std::function<bool()>& condition)
+{
+    auto next = Clock::now();
+    const auto end = next + std::chrono::seconds(30);
+    while (!condition()) {
+        if (Clock::now() >= end)
+            return false;
+        frame();
+        next += std::chrono::microseconds(1000000 / 60);
+        std::this_thread::sleep_until(next);
+    }
+    return true;
+}
+
+// The busy server's messages through a socket.
+bool busyWebSocket(StampDelegate& delegate)
+{
+    using fennec_test::RawWebSocketPeer;
+    RawWebSocketPeer::Script script;
+    script.afterOpen = [](int fd, const std::atomic<bool>& stopping) {
+        sendBusily(
+            [fd, &stopping](const std::string& frame) { return !stopping && RawWebSocketPeer::sendAll(fd, frame); },
+            [](const std::string& stamp) { return RawWebSocketPeer::serverFrame(0x81, stamp); });
+    };
+    RawWebSocketPeer peer(script);
+    WebSocket socket;
+    socket.init(delegate, peer.url());
+    const bool all = framesAtSixtyUntil(
+        [] { fennec::CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60.0f); },
+        [&delegate] { return delegate.delays.size() == size_t(kBusyMessages); });
+    socket.close();
+    return all;
+}
+
+// The same messages, a line each, over a plain TCP connection that the frame loop reads
+// without waiting at the start of each frame.
+bool busyPlainTcp(StampDelegate& delegate)
+{
+    // Connecting without waiting goes on in the kernel while accept() waits for it.
+    const PlainTcpConnection connection(SOCK_STREAM | SOCK_NONBLOCK);
+    const int client = connection.client;
+    const int server = connection.server;
+    std::thread writer([server] {
+        sendBusily([server](const std::string& line) { return fennec_test::RawWebSocketPeer::sendAll(server, line); },
+                   [](const std::string& stamp) { return stamp + "\n"; });
+    });
+    std::string pending;
+    char buffer[4096];
+    const bool all = framesAtSixtyUntil(
+        [&] {
+            ssize_t n;
+            while ((n = read(client, buffer, sizeof(buffer))) > 0)
+                pending.append(buffer, static_cast<size_t>(n));
+            size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                delegate.hear(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        },
+        [&delegate] { return delegate.delays.size() == size_t(kBusyMessages); });
+    writer.join();
+    return all;
 }
 
 } // namespace
@@ -160,6 +286,16 @@ int main(int argc, char** argv)
     }
     socket.close();
 
+    StampDelegate busy, busyBaseline;
+    if (!busyWebSocket(busy) || !busyPlainTcp(busyBaseline)) {
+        fprintf(stderr, "the busy server's messages did not all arrive\n");
+        return 1;
+    }
+    const double busyMedian = median(busy.delays);
+    const double busyWorst = *std::max_element(busy.delays.begin(), busy.delays.end());
+    const double plainMedian = median(busyBaseline.delays);
+    const double plainWorst = *std::max_element(busyBaseline.delays.begin(), busyBaseline.delays.end());
+
     const double tcp = median(baseline);
     const double in = median(receive);
     const double out = median(send);
@@ -168,5 +304,9 @@ int main(int argc, char** argv)
            in < kReceiveTarget ? "met" : "MISSED");
     printf("%-34s %10.4f %10.4f %7.1fx %7.2fs %s\n", "WebSocket send", out, tcp, out / tcp, kSendTarget,
            out < kSendTarget ? "met" : "MISSED");
-    return in < kReceiveTarget && out < kSendTarget ? 0 : 1;
+    printf("%-34s %10.4f %10.4f %7.1fx\n", "busy server, median delay", busyMedian, plainMedian,
+           busyMedian / plainMedian);
+    printf("%-34s %10.4f %10.4f %7.1fx %7.2fs %s\n", "busy server, worst delay", busyWorst, plainWorst,
+           busyWorst / plainWorst, kBusyWorstTarget, busyWorst < kBusyWorstTarget ? "met" : "MISSED");
+    return in < kReceiveTarget && out < kSendTarget && busyWorst < kBusyWorstTarget ? 0 : 1;
 }

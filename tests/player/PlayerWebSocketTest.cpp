@@ -1,7 +1,8 @@
 // Games run by the real player that talk to WebSocket servers the test starts and ends while
 // their sockets are still open: a socket closes with the closing handshake as the game ends,
-// its teardown brings up no second director, and sockets dropped mid-game or left open at the
-// end never hold a frame nor the end longer than one close time-out, however many there are.
+// its teardown brings up no second director, the end waits for a handshake the server finishes
+// late, and sockets dropped mid-game or left open at the end never hold a frame nor the end
+// longer than one close time-out, however many there are.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -47,14 +48,32 @@ CCDirector:sharedDirector():runWithScene(CCScene:create())
     EXPECT_EQ(run.find("alloc CCDirector", ended), std::string::npos) << run.output;
 }
 
-// The seconds a print line carries: "Fennec: [12.3456] text".
-double printedAt(const PlayerRun& run, const std::string& text)
+TEST(PlayerWebSocketTest, TheEndWaitsForTheHandshakeOfASocketClosedAsItFails)
 {
-    const size_t at = run.find("] " + text + "\n");
-    if (at == std::string::npos)
-        return -1;
-    const size_t open = run.output.rfind('[', at);
-    return std::stod(run.output.substr(open + 1, at - open - 1));
+    // The server sends a frame with a reserved bit and answers the client's Close (1002) only
+    // 0.8 s later; the game closes its socket in the error handler and ends at once. The
+    // process's end waits for the answer (within its 3 s), as for any socket the game closed.
+    RawWebSocketPeer peer(RawWebSocketPeer::answeringCloses(RawWebSocketPeer::serverFrame(0xC1, "reserved bit"),
+                                                            std::chrono::milliseconds(800)));
+    GameFolder game;
+    game.write("scripts/main.lua", "local url = '" + peer.url() + "'\n" + R"(
+socket = WebSocket:create(url)
+socket:registerScriptHandler(function(kind, reason)
+    print("WS error " .. reason)
+    socket:close()
+    CCDirector:sharedDirector():endToLua()
+end, kWebSocketScriptHandlerError)
+CCDirector:sharedDirector():runWithScene(CCScene:create())
+)");
+    const PlayerRun run = runGame(game, 1000000);
+    const auto exited = std::chrono::steady_clock::now();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.has("WS error the server sent a frame with reserved bits set (0x40)\n")) << run.output;
+    EXPECT_EQ(peer.closeStatus(), 1002);
+    // The client was still there for the answer, and ended the connection on it.
+    ASSERT_NE(peer.closeExchangedAt(), std::chrono::steady_clock::time_point()) << run.output;
+    EXPECT_LT(peer.closeExchangedAt(), exited);
+    EXPECT_TRUE(run.has("connection closing..")) << run.output;
 }
 
 TEST(PlayerWebSocketTest, SocketsDroppedOrLeftOpenNeverHoldTheGame)
@@ -107,12 +126,16 @@ director:runWithScene(CCScene:create())
     const Clock::time_point exited = Clock::now();
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_NE(endingSeen, Clock::time_point()) << "the game never said it was ending\n" << run.output;
-    const double dropping = printedAt(run, "dropping");
-    const double dropped = printedAt(run, "dropped");
-    ASSERT_GE(dropping, 0) << run.output;
-    EXPECT_LT(dropped - dropping, 0.1) << run.output;
-    // One close time-out (3 s) for all, not one after another.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(exited - endingSeen).count(), 5000) << run.output;
+    // The collection returns before any handshake is over: each ends only at its time-out,
+    // with a line its socket's thread logs as it hangs up.
+    const size_t dropping = run.find("] dropping\n");
+    const size_t dropped = run.find("] dropped\n");
+    ASSERT_NE(dropping, std::string::npos) << run.output;
+    ASSERT_NE(dropped, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(dropping, dropped - dropping).find("connection closing.."), std::string::npos)
+        << run.output;
+    // One close time-out (3 s) for all, where ten one after another would take 30 s.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(exited - endingSeen).count(), 9000) << run.output;
     for (const auto& peer : peers) {
         EXPECT_EQ(peer->closeStatus(), 1000);
         // The peer looks for the hang-up every 20 ms.

@@ -206,10 +206,7 @@ TEST_F(LuaWebSocketTest, AHandlerThatClosesItsSocketHearsTheCloseOnceAndNothingA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RawWebSocketPeer::Script script;
-        script.afterAnswer = c.serverSends;
-        script.onClose = RawWebSocketPeer::OnClose::Echo;
-        RawWebSocketPeer peer(script);
+        RawWebSocketPeer peer(RawWebSocketPeer::answeringCloses(c.serverSends));
         const std::string url = c.url ? c.url : peer.url();
         ASSERT_EQ(runLua(std::string("heard = {} closeIn = {} letGoIn = {} ") + c.handlers), "");
         ASSERT_EQ(runLua("ws = WebSocket:create('" + url + "')"), "");
@@ -249,10 +246,12 @@ TEST_F(LuaWebSocketTest, SocketsNoScriptKeepsAreClosedAtCollectionWithoutWaiting
     }
     ASSERT_EQ(runLua(creation), "");
     ASSERT_TRUE(framesUntil("#heard == 3"));
-    const auto start = std::chrono::steady_clock::now();
+    // A handshake ends only at its time-out, 3 s on, the socket's thread logging the end as
+    // it hangs up: none has by the time the collection returns.
+    ::testing::internal::CaptureStdout();
     engine->executeString("sockets = nil collectgarbage() collectgarbage()");
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              100);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("connection closing.."), std::string::npos) << log;
     for (const auto& peer : peers) {
         for (int i = 0; i < 500 && peer->closeStatus() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -4,6 +4,7 @@
 // that the end is logged before the server sees the hang-up.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,8 +93,17 @@ TEST_F(WebSocketClosingTest, EveryWayAConnectionEndsIsHeardOnceWithTheCloseLast)
     const std::string close1000 = serverFrame(0x88, std::string("\x03\xE8", 2));
     const std::string close1001 = serverFrame(0x88, std::string("\x03\xE9", 2));
     const std::string violation = serverFrame(0xC1, "reserved bit");
-    const auto closeHalfASecondLater = [close1001](int fd, const std::atomic<bool>&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The server's own Close (1001), not an answer, once the client's has come (left unread for
+    // the peer to record): it follows the game's close() however slowly the handler runs.
+    const auto closeOnceTheClientHas = [close1001](int fd, const std::atomic<bool>& stopping) {
+        char byte = 0;
+        for (;;) {
+            if (stopping)
+                return;
+            pollfd waiting = { fd, POLLIN, 0 };
+            if (poll(&waiting, 1, 20) > 0 && recv(fd, &byte, 1, MSG_PEEK) > 0)
+                break;
+        }
         RawWebSocketPeer::sendAll(fd, close1001);
     };
     const auto hangUp = [](int fd, const std::atomic<bool>&) { shutdown(fd, SHUT_RDWR); };
@@ -125,9 +135,9 @@ TEST_F(WebSocketClosingTest, EveryWayAConnectionEndsIsHeardOnceWithTheCloseLast)
         { "the server's Close with the last message, close() in its handler", Closer::InMessage,
           message1 + message2 + close1001, nullptr, true, RawWebSocketPeer::OnClose::Echo, "",
           { "open", "message m1", "close, state 3" }, { "Close 03E9" } },
-        { "the server's Close 0.5 s after the last message, close() in its handler", Closer::InMessage, message1,
-          closeHalfASecondLater, false, RawWebSocketPeer::OnClose::Echo, "", { "open", "message m1", "close, state 3" },
-          { "Close 03E8" } },
+        { "the server's own Close after the one close() sends in the last message's handler",
+          Closer::InMessage, message1, closeOnceTheClientHas, false, RawWebSocketPeer::OnClose::Echo, "",
+          { "open", "message m1", "close, state 3" }, { "Close 03E8" } },
         { "close() in the close handler of the server's Close", Closer::InClose, close1001, nullptr, false,
           RawWebSocketPeer::OnClose::Echo, "", { "open", "close, state 3" }, { "Close 03E9" } },
         { "the server's Close without a status", Closer::Nobody, serverFrame(0x88, ""), nullptr, false,
@@ -203,21 +213,58 @@ TEST_F(WebSocketClosingTest, EveryWayAConnectionEndsIsHeardOnceWithTheCloseLast)
 
 TEST_F(WebSocketClosingTest, TheWaitForClosingConnectionsCoversASocketClosedButStillHeld)
 {
-    // The server answers the Close half a second late: the wait returns once the handshake is
-    // over, not at once, though the game still holds its socket.
-    RawWebSocketPeer::Script script;
-    script.onClose = RawWebSocketPeer::OnClose::Echo;
-    script.echoDelay = std::chrono::milliseconds(500);
-    RawWebSocketPeer peer(script);
-    WebSocket socket;
-    ASSERT_TRUE(socket.init(delegate, peer.url()));
-    ASSERT_TRUE(heard(1));
-    socket.close();
-    EXPECT_EQ(WebSocket::waitForClosingConnections(std::chrono::seconds(10)), 0);
-    EXPECT_NE(peer.closeExchangedAt(), Clock::time_point())
-        << "the wait returned before the server had answered the Close";
-    EXPECT_EQ(socket.getReadyState(), WebSocket::kStateClosed);
-    EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "close" }));
+    // The server answers the client's Close late: the wait returns once the handshake is over,
+    // not at once, though the game still holds its socket. So too for a socket the game closes
+    // while it is already ending on its own (a frame with a reserved bit, closed with 1002):
+    // its handshake is the game's to wait for as well.
+    enum class Closer
+    {
+        OnceOpen,
+        InError, // close() in the error handler
+        AfterError, // close() from a frame once the error was heard
+    };
+    const std::string violation = serverFrame(0xC1, "reserved bit");
+    const struct
+    {
+        const char* name;
+        std::string serverSends;
+        std::chrono::milliseconds echoDelay;
+        Closer closer;
+        std::vector<std::string> heard;
+        std::vector<std::string> serverReads;
+    } cases[] = {
+        { "an open socket", "", std::chrono::milliseconds(500), Closer::OnceOpen, { "open", "close, state 3" },
+          { "Close 03E8" } },
+        { "close() in the error handler of a protocol violation", violation, std::chrono::milliseconds(800),
+          Closer::InError, { "open", "error", "close, state 3" }, { "Close 03EA" } },
+        { "close() after the error of a protocol violation", violation, std::chrono::milliseconds(800),
+          Closer::AfterError, { "open", "error", "close, state 3" }, { "Close 03EA" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.events.clear();
+        RawWebSocketPeer peer(RawWebSocketPeer::answeringCloses(c.serverSends, c.echoDelay));
+        WebSocket socket;
+        bool closed = false;
+        delegate.afterEach = [&](const HeardEvent& event) {
+            if (c.closer == Closer::InError && event.what == "error") {
+                socket.close();
+                closed = true;
+            }
+        };
+        ASSERT_TRUE(socket.init(delegate, peer.url()));
+        ASSERT_TRUE(framesUntil([&] { return delegate.count(c.closer == Closer::OnceOpen ? "open" : "error") == 1; }));
+        if (!closed)
+            socket.close();
+        EXPECT_EQ(WebSocket::waitForClosingConnections(std::chrono::seconds(10)), 0);
+        EXPECT_NE(peer.closeExchangedAt(), Clock::time_point())
+            << "the wait returned before the server had answered the Close";
+        EXPECT_TRUE(framesUntil([&] { return delegate.count("close") == 1; }));
+        EXPECT_EQ(heardByTheGame(delegate.events), c.heard);
+        EXPECT_EQ(socket.getReadyState(), WebSocket::kStateClosed);
+        EXPECT_EQ(readByTheServer(peer), c.serverReads);
+        delegate.afterEach = nullptr;
+    }
 }
 
 TEST_F(WebSocketClosingTest, TheEndIsLoggedBeforeTheServerSeesTheHangUp)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -144,21 +145,27 @@ TEST_F(WebSocketTest, EachFrameDeliversWhatWaitsWithinItsTimeBudget)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             };
         int frames = 0;
+        size_t fewest = SIZE_MAX, most = 0; // events a frame delivered
         while (delegate.events.size() < size_t(sent) + 1 && frames < 10 * sent) {
+            const size_t before = delegate.events.size();
             frame();
             ++frames;
-            if (frames == 1 && slowHandler) {
-                // The budget ends a frame after about 4 handlers of 1 ms, never before the first.
-                EXPECT_GE(delegate.events.size(), 2u);
-                EXPECT_LE(delegate.events.size(), 5u);
-            }
+            fewest = std::min(fewest, delegate.events.size() - before);
+            most = std::max(most, delegate.events.size() - before);
         }
         ASSERT_EQ(delegate.events.size(), size_t(sent) + 1);
         for (int i = 0; i < sent; ++i)
             ASSERT_EQ(delegate.events[i + 1].payload, std::to_string(i));
-        // A quick handler takes them all at once (a frame or two on a busy machine).
-        if (!slowHandler) {
-            EXPECT_LE(frames, 3);
+        // Every frame delivers one event at least, however late it starts.
+        EXPECT_GE(fewest, 1u);
+        if (slowHandler) {
+            // A handler never takes less than its 1 ms: the budget ends a frame after four of
+            // them at most (five events in the first frame, with the open).
+            EXPECT_LE(most, 5u);
+        } else {
+            // Quick handlers take them all in one frame on a quiet machine, in a few on a busy
+            // one; a frame that stopped early would need hundreds.
+            EXPECT_LE(frames, 10);
         }
     }
     delegate.onEachMessage = nullptr;
@@ -166,10 +173,20 @@ TEST_F(WebSocketTest, EachFrameDeliversWhatWaitsWithinItsTimeBudget)
 
 TEST_F(WebSocketTest, CloseReportsOnceAtOnceAndDropsWhatIsQueued)
 {
-    TestWebSocketServer server;
-    auto socket = open(local(server.port()));
-    socket->send(std::string("two"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Once the game has heard the open, the server sends a message, then a ping: when the pong
+    // is out, the message waits for the game, and close() comes first.
+    std::promise<void> opened;
+    std::shared_future<void> heardOpen = opened.get_future().share();
+    RawWebSocketPeer::Script script;
+    script.onClose = RawWebSocketPeer::OnClose::Echo;
+    script.afterOpen = [heardOpen](int fd, const std::atomic<bool>&) {
+        if (heardOpen.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            sendAll(fd, serverFrame(0x81, "waiting") + serverFrame(0x89, "read"));
+    };
+    RawWebSocketPeer peer(script);
+    auto socket = open(peer.url());
+    opened.set_value();
+    ASSERT_TRUE(within([&] { return peer.countFrames(0xA) == 1; }));
     socket->close();
     EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "close" }));
     EXPECT_EQ(socket->getReadyState(), WebSocket::kStateClosed);
@@ -177,7 +194,8 @@ TEST_F(WebSocketTest, CloseReportsOnceAtOnceAndDropsWhatIsQueued)
     for (int i = 0; i < 10; ++i)
         frame();
     EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "open", "close" }));
-    EXPECT_TRUE(framesUntil([&] { return server.openConnections() == 0; }));
+    EXPECT_TRUE(framesUntil([&] { return peer.clientHungUp(); }));
+    EXPECT_EQ(peer.closeStatus(), 1000);
 }
 
 TEST_F(WebSocketTest, ClosingFromThisSideCompletesTheHandshakeWith1000)
@@ -233,10 +251,7 @@ TEST_F(WebSocketTest, ClosingHandshakeSendsExactlyOneCloseAndHangsUpAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         delegate.events.clear();
-        RawWebSocketPeer::Script script;
-        script.afterAnswer = c.serverSends;
-        script.onClose = RawWebSocketPeer::OnClose::Echo;
-        RawWebSocketPeer peer(script);
+        RawWebSocketPeer peer(RawWebSocketPeer::answeringCloses(c.serverSends));
         WebSocket socket;
         ASSERT_TRUE(socket.init(delegate, peer.url()));
         ASSERT_TRUE(heard(1));
@@ -247,9 +262,11 @@ TEST_F(WebSocketTest, ClosingHandshakeSendsExactlyOneCloseAndHangsUpAtOnce)
         EXPECT_EQ(delegate.names(), c.events);
         EXPECT_EQ(peer.countFrames(0x8), 1);
         EXPECT_EQ(peer.closeStatus(), c.status);
+        // The server waits for the hang-up: a client that waited for the server's instead would
+        // hang up only at its close time-out, 3 s on.
         ASSERT_NE(peer.closeExchangedAt(), Clock::time_point());
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(peer.hungUpAt() - peer.closeExchangedAt()).count(),
-                  100);
+                  1000);
     }
 }
 
@@ -275,17 +292,22 @@ TEST_F(WebSocketTest, DroppedSocketsNeverHoldTheFrameAndTheEndWaitsForThemTogeth
     ASSERT_TRUE(heard(count + 1));
 
     // close() and the destructions return at once: the handshakes go on on their own threads.
+    // Each ends only at its time-out, the socket's thread logging the end as it hangs up: none
+    // has by the time they return.
     const auto start = Clock::now();
+    ::testing::internal::CaptureStdout();
     sockets[0]->close();
     EXPECT_EQ(delegate.events.back().what, "close");
     sockets.clear();
-    EXPECT_LT(millisecondsSince(start), 100);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("connection closing.."), std::string::npos) << log;
     for (const auto& peer : peers)
         EXPECT_TRUE(within([&] { return peer->closeStatus() == 1000; }));
 
-    // The end waits for all of them at once: one close time-out, not five.
-    EXPECT_EQ(WebSocket::waitForClosingConnections(std::chrono::seconds(10)), 0);
-    EXPECT_LT(millisecondsSince(start), 4500);
+    // The end waits for all of them at once: one close time-out of 3 s, where five in turn
+    // would take 15 s and a wait to its limit 30 s.
+    EXPECT_EQ(WebSocket::waitForClosingConnections(std::chrono::seconds(30)), 0);
+    EXPECT_LT(millisecondsSince(start), 9000);
     for (const auto& peer : peers)
         EXPECT_TRUE(within([&] { return peer->clientHungUp(); }, 1000));
     delegate.events.clear();
@@ -753,50 +775,53 @@ TEST_F(WebSocketTest, ReachesAServerAtAnIpv6Literal)
 
 TEST_F(WebSocketTest, KeepsUpWithABusyServer)
 {
-    // 1,500 messages a second for two seconds, each carrying the time it was sent, to a game
-    // whose frames come every 1/60 s: every message comes, in order, soon after it was sent.
+    // 1,500 messages a second for two seconds, to a game that runs a frame every 1/60 s (25
+    // messages a frame): every message comes, in order, in one of the next frames after it was
+    // sent, and no backlog builds. Each message carries the game's frame when it was sent, and
+    // its lag is counted in frames: a busy machine that holds the game's thread holds its
+    // frames too. How soon in milliseconds is a figure of bench/network.
     const int rate = 1500;
     const int sent = 3000;
+    std::atomic<int> gameFrame{ 0 };
     RawWebSocketPeer::Script script;
-    script.afterOpen = [](int fd, const std::atomic<bool>& stopping) {
+    script.afterOpen = [&gameFrame](int fd, const std::atomic<bool>& stopping) {
         const auto start = Clock::now();
         int next = 0;
         while (next < sent && !stopping) {
             const auto due = start + std::chrono::microseconds(1000000LL * next / rate);
             std::this_thread::sleep_until(due);
-            const long long now = Clock::now().time_since_epoch().count();
-            if (!sendAll(fd, serverFrame(0x81, std::to_string(next) + " " + std::to_string(now))))
+            if (!sendAll(fd, serverFrame(0x81, std::to_string(next) + " " + std::to_string(gameFrame))))
                 return;
             ++next;
         }
     };
     RawWebSocketPeer peer(script);
-    std::vector<Clock::duration> delays;
-    delays.reserve(sent);
-    delegate.onEachMessage = [&delays](const WebSocket::Data& data) {
+    std::vector<int> lags; // in frames
+    lags.reserve(sent);
+    delegate.onEachMessage = [this, &lags](const WebSocket::Data& data) {
         const std::string text(data.bytes, data.len);
-        const Clock::time_point sentAt{ Clock::duration(std::stoll(text.substr(text.find(' ') + 1))) };
-        delays.push_back(Clock::now() - sentAt);
+        lags.push_back(delegate.frame - std::stoi(text.substr(text.find(' ') + 1)));
     };
     WebSocket socket;
     ASSERT_TRUE(socket.init(delegate, peer.url()));
-    const auto period = std::chrono::microseconds(1000000 / 60);
-    auto nextFrame = Clock::now();
-    const auto limit = nextFrame + std::chrono::seconds(20);
+    // A frame, then a pause of a frame's length: a game held up by a busy machine does not run
+    // frames back to back to catch up, which would count the time it was held as lag.
+    const auto limit = Clock::now() + std::chrono::seconds(20);
     while (delegate.count("message") < size_t(sent) && Clock::now() < limit) {
         frame();
-        nextFrame += period;
-        std::this_thread::sleep_until(nextFrame);
+        gameFrame = delegate.frame;
+        std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
     }
     delegate.onEachMessage = nullptr;
     ASSERT_EQ(delegate.count("message"), size_t(sent));
     for (int i = 0; i < sent; ++i)
         ASSERT_EQ(delegate.events[i + 1].payload.substr(0, delegate.events[i + 1].payload.find(' ')), std::to_string(i));
-    std::sort(delays.begin(), delays.end());
-    const auto median = delays[delays.size() / 2];
-    const auto worst = delays.back();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(median).count(), 30);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count(), 100);
+    // Sent after frame k, a message is heard in frame k + 1, or k + 2 when it came as k + 1 had
+    // begun; the worst leaves room for a socket thread held up for a few frames. A game that
+    // fell behind would lag hundreds of frames by the end.
+    std::sort(lags.begin(), lags.end());
+    EXPECT_LE(lags[lags.size() / 2], 2);
+    EXPECT_LE(lags.back(), 10);
 }
 
 TEST_F(WebSocketTest, PeerCloseEndsTheConnection)

@@ -115,6 +115,12 @@ TEST_F(WebSocketUrlTest, AUrlThatCanNotBeUsedIsRefusedBeforeAnythingIsSent)
         { "ws://secret@127.0.0.1:{p}/", "the URL holds a user name or password, which is never sent" },
         { "http://127.0.0.1:{p}/", "the scheme \"http\" is not ws or wss" },
         { "ws://[127.0.0.1:{p}/", "the host \"[127.0.0.1:{p}\" is not [address] or [address]:port" },
+        // After the bracket comes a colon and the port, or nothing: other text there is never
+        // passed over for the scheme's own port.
+        { "ws://[::1]x/", "the host \"[::1]x\" is not [address] or [address]:port" },
+        { "ws://[::1]{p}/", "the host \"[::1]{p}\" is not [address] or [address]:port" },
+        { "ws://[::1]:/", "the port \"\" is not a number from 1 to 65535" },
+        { "ws://[::1]:{p}x/", "the port \"{p}x\" is not a number from 1 to 65535" },
         { "ws://127.0.0.1:{p}/chat\r\nX-Injected: 1", "the path holds spaces or control characters" },
     };
     RawWebSocketPeer peer(RawWebSocketPeer::Script{});

@@ -174,10 +174,7 @@ TEST_F(WebSocketProtocolTest, TextIsCheckedAsUtf8WholeAndSplitAtEveryByte)
 TEST_F(WebSocketProtocolTest, ClientFramesAreMaskedWithFreshKeysAndTheShortestLengthForm)
 {
     // The server's 125-byte ping (the most a control frame may carry) is answered first.
-    RawWebSocketPeer::Script script;
-    script.afterAnswer = serverFrame(0x89, std::string(125, 'p'));
-    script.onClose = RawWebSocketPeer::OnClose::Echo;
-    RawWebSocketPeer peer(script);
+    RawWebSocketPeer peer(RawWebSocketPeer::answeringCloses(serverFrame(0x89, std::string(125, 'p'))));
     WebSocket socket;
     ASSERT_TRUE(socket.init(delegate, peer.url()));
     ASSERT_TRUE(heard(1));

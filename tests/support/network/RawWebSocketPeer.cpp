@@ -105,6 +105,16 @@ bool takeFrame(std::string& data, RawWebSocketPeer::Frame* frame)
 
 } // namespace
 
+RawWebSocketPeer::Script RawWebSocketPeer::answeringCloses(const std::string& afterAnswer,
+                                                           std::chrono::milliseconds echoDelay)
+{
+    Script script;
+    script.afterAnswer = afterAnswer;
+    script.onClose = OnClose::Echo;
+    script.echoDelay = echoDelay;
+    return script;
+}
+
 std::string RawWebSocketPeer::serverFrame(unsigned char first, const std::string& payload)
 {
     std::string frame(1, static_cast<char>(first));

@@ -70,6 +70,10 @@ public:
         std::string header;
     };
 
+    // A script that sends the bytes with its answer and answers a Close the client begins
+    // (Echo), after the delay.
+    static Script answeringCloses(const std::string& afterAnswer,
+                                  std::chrono::milliseconds echoDelay = std::chrono::milliseconds(0));
     // A frame as a server sends it (unmasked): the first byte (FIN, opcode), the payload's
     // length in its shortest form, then the payload.
     static std::string serverFrame(unsigned char first, const std::string& payload);
