@@ -3,11 +3,14 @@
 // texture, headless pictures (ink inside the label's box, emoji in their own colours), the
 // textures labels share: one draw for many, new text that leaves nothing behind, crops; and
 // text drawn glyph by glyph, which must show what the text's bitmap shows, plain text placed
-// without shaping exactly what shaped text shows.
+// without shaping exactly what shaped text shows; and text that shows the same whatever sizes
+// and texts were drawn before it.
 #include "label_nodes/CCLabelTTF.h"
 
 #include "CCDirector.h"
 #include "label_nodes/CCLabelGlyphs.h"
+#include "platform_linux/text/ColourBitmapFont.h"
+#include "platform_linux/text/TextRasterizer.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
@@ -686,6 +690,113 @@ TEST_F(CCLabelTTFTest, PlainTextDrawsExactlyAsShapedText)
             ink += pictures[1].pixels[i] != 0;
         }
         EXPECT_GT(ink, 1000);
+    }
+}
+
+// What a label shows does not depend on what was drawn before it: other sizes of its font,
+// the parts an emoji sequence too long to shape whole is cut into, the lines a long word is
+// wrapped into. Each label is compared with a reference drawn from its text's bitmap where
+// nothing drawn before can change it (first, in a face loaded afresh, or in a text that holds
+// the same pictures otherwise): where the reference lies, a colour byte may be 1 off.
+TEST_F(CCLabelTTFTest, TextShowsTheSameWhateverWasDrawnBefore)
+{
+    const std::string grinning = "\xF0\x9F\x98\x80";  // U+1F600
+    const std::string joiner = "\xE2\x80\x8D";        // U+200D
+    const std::string family = "\xF0\x9F\x91\xA8" + joiner + "\xF0\x9F\x91\xA9" + joiner + "\xF0\x9F\x91\xA7";
+    // Sixteen faces joined, the most one part takes: the family after them is a part of its
+    // own, the same pictures as sixteen faces side by side and the family after them.
+    std::string sixteenJoined;
+    std::string sixteenApart;
+    for (int i = 0; i < 16; ++i) {
+        sixteenJoined += grinning + joiner;
+        sixteenApart += grinning;
+    }
+    // A mark on the game's own picture, in its font shipped twice: the second copy is a face
+    // no size has been drawn with.
+    const std::string marked = std::string(fennec_test::kGamePicture) + "\xCC\x81";
+    const fennec_test::Bytes pictures = fennec_test::gamePicturesFont();
+    game.write("fonts/Pictures.ttf", std::string(pictures.begin(), pictures.end()));
+    game.write("fonts/PicturesAgain.ttf", std::string(pictures.begin(), pictures.end()));
+    // Ten Arabic behs make one word, wrapped in a box as wide as its first five: the fifth
+    // joins the sixth on the next line (a medial form), which the five alone do not (a final
+    // form). A leading space is not drawn, and gives the five a paragraph of their own.
+    std::string fiveBehs;
+    for (int i = 0; i < 5; ++i) {
+        fiveBehs += "\xD8\xA8";
+    }
+    platform_text::TextStyle arabic;
+    arabic.fontName = "DejaVu Sans";
+    arabic.fontSize = 20;
+    std::vector<float> stops;
+    ASSERT_TRUE(platform_text::measureCaretStops((fiveBehs + fiveBehs).c_str(), arabic, stops));
+    const float firstFive = std::ceil(stops[5]);
+    ASSERT_LT(firstFive, stops[6]);
+
+    struct Label {
+        std::string text;
+        const char* font;
+        float size;
+        float boxWidth;
+    };
+    struct Row {
+        const char* name;
+        Label reference;
+        std::vector<Label> before;
+        Label shown;
+    } rows[] = {
+        {"a character of three bytes, again once a second size is placed as plain text",
+         {"\xE2\x82\xAC" "1", "DejaVu Sans", 21, 0},
+         {{"\xE2\x82\xAC" "1", "DejaVu Sans", 21, 0}, {"34", "DejaVu Sans", 29, 0}},
+         {"\xE2\x82\xAC" "1", "DejaVu Sans", 21, 0}},
+        {"a family after 16 joined pictures, drawn in the part after the cut",
+         {sixteenApart + family, "Helvetica", 16, 0},
+         {},
+         {sixteenJoined + family, "Helvetica", 16, 0}},
+        {"a mark on a colour picture at a second size",
+         {marked, "fonts/PicturesAgain.ttf", 64, 0},
+         {{marked, "fonts/Pictures.ttf", 16, 0}},
+         {marked, "fonts/Pictures.ttf", 64, 0}},
+        {"the first line of a wrapped Arabic word, then its letters alone",
+         {" " + fiveBehs, "DejaVu Sans", 20, 0},
+         {{fiveBehs + fiveBehs, "DejaVu Sans", 20, firstFive}},
+         {fiveBehs, "DejaVu Sans", 20, 0}},
+    };
+    const int frame = 384;
+    auto make = [](const Label& l) {
+        CCLabelTTF* label = CCLabelTTF::create(l.text.c_str(), l.font, l.size, CCSizeMake(l.boxWidth, 0),
+                                               kCCTextAlignmentLeft);
+        label->setAnchorPoint(ccp(1, 0.5f));
+        label->setPosition(ccp(frame - 4, frame / 2));
+        return label;
+    };
+    for (const Row& row : rows) {
+        CCLabelTTF* reference = nullptr;
+        Picture expected;
+        {
+            Glyphs bitmap(false);
+            reference = make(row.reference);
+            expected = drawAll({reference}, frame);
+        }
+        for (const Label& label : row.before) {
+            drawAll({make(label)}, frame);
+        }
+        const Picture shown = drawAll({make(row.shown)}, frame);
+        const CCSize box = reference->getContentSize();
+        int ink = 0;
+        int differing = 0;
+        for (int y = frame / 2 - int(box.height) / 2; y < frame / 2 + int(box.height) / 2; ++y) {
+            for (int x = frame - 4 - int(box.width); x < frame - 4; ++x) {
+                const size_t i = (size_t(y) * frame + x) * 4;
+                int difference = 0;
+                for (size_t c = 0; c < 4; ++c) {
+                    difference = std::max(difference, std::abs(int(shown.pixels[i + c]) - int(expected.pixels[i + c])));
+                }
+                differing += difference > 1;
+                ink += expected.pixels[i + 3] != 0;
+            }
+        }
+        EXPECT_GT(ink, 40) << row.name;
+        EXPECT_EQ(differing, 0) << row.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform_linux/text/TextRasterizer.h"
 
 #include "label_nodes/CCLabelTTF.h"
+#include "platform_linux/text/ColourBitmapFont.h"
 #include "platform_linux/text/EmojiPresentation.h"
 #include "platform_linux/text/TextProblemLines.h"
 #include "sprite_nodes/SpriteTestSupport.h"
@@ -361,6 +362,53 @@ TEST(EmojiPresentation, EachSequenceThatCannotBeDrawnAsAskedIsLoggedOnceWithItsR
             "emoji U+1F600 U+0301 is drawn with a missing glyph: Noto Color Emoji has no picture of part of it",
             "text-style U+231A U+FE0E is drawn in colour: no text font has it",
             "emoji U+10FFFD U+FE0F is drawn as a missing-glyph box: no installed font has it"));
+}
+
+// A sequence is logged once for each reason it cannot be drawn as asked, whatever the label's
+// font: a picture no installed font has, then in the font the game ships it in, which has the
+// pictures but no picture of them joined, is two problems; the same problem in other fonts is
+// one.
+TEST(EmojiPresentation, EachReasonASequenceCannotBeDrawnIsLoggedOnceWhateverTheFont)
+{
+    fennec_test::TemporaryDirectory game;
+    const fennec_test::Bytes pictures = fennec_test::gamePicturesFont();
+    const std::string shipped = game.write("fonts/Pictures.ttf", std::string(pictures.begin(), pictures.end()));
+    // The game's picture, as emoji, joined to another.
+    const std::string picture = std::string(fennec_test::kGamePicture) + "\xEF\xB8\x8F";
+    const std::string joined = picture + "\xE2\x80\x8D" + picture;
+    const std::string marked = "\xF0\x9F\x98\x80\xCC\x81";  // U+1F600 and a combining acute
+    struct Drawn {
+        std::string text;
+        std::string font;  // a name, or the file of a font the game ships
+    };
+    struct Row {
+        const char* name;
+        std::vector<Drawn> drawn;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"the game's pictures joined, before and after its font is loaded",
+         {{joined, "Helvetica"}, {joined, shipped}, {joined, "Helvetica"}, {joined, shipped}},
+         {"emoji U+1FC00 U+FE0F U+200D U+1FC00 U+FE0F is drawn as a missing-glyph box: no installed font has it",
+          "emoji U+1FC00 U+FE0F U+200D U+1FC00 U+FE0F is drawn as 2 pictures: Game Pictures has no picture of "
+          "the whole sequence"}},
+        {"an emoji with a mark no font draws on it, in three label fonts",
+         {{marked, "Helvetica"}, {marked, "Noto Color Emoji"}, {marked, "WenQuanYi Micro Hei"}},
+         {"emoji U+1F600 U+0301 is drawn with a missing glyph: Noto Color Emoji has no picture of part of it"}},
+    };
+    for (const Row& row : rows) {
+        auto drawAll = [&] {
+            for (const Drawn& d : row.drawn) {
+                TextStyle style;
+                style.fontName = d.font;
+                style.fontFile = d.font == shipped ? shipped : "";
+                style.fontSize = kSize;
+                TextBitmap bitmap;
+                rasterizeText(d.text.c_str(), style, bitmap);
+            }
+        };
+        EXPECT_PROBLEMS_LOGGED(drawAll(), ::testing::ElementsAreArray(row.lines)) << row.name;
+    }
 }
 
 // Hostile text may hold any number of distinct problems: the log of them ends in one line.

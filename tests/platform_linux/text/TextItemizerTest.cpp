@@ -57,41 +57,66 @@ bool samePixels(const TextBitmap& a, const TextBitmap& b)
            std::equal(a.pixels.get(), a.pixels.get() + size_t(a.width) * a.height * 4, b.pixels.get());
 }
 
+// Plain prose (a chat line) of the given number of characters.
+std::string plainText(size_t characters)
+{
+    const std::string sentence = "The fox jumps over 12,345 lazy dogs at 01:23. ";
+    std::string text = repeated(sentence, characters / sentence.size());
+    return text + sentence.substr(0, characters - text.size());
+}
+
 struct Hostile {
     const char* name;
     std::string text;
+    // Text as long that is not hostile: the same units apart, where the hostile text joins
+    // them, else plain text.
+    std::string control;
 };
 
 // What used to hold a label and a text field for seconds (the time of both on the development
 // machine, before), or was refused for a size its parts do not have.
 std::vector<Hostile> hostileTexts()
 {
+    auto joinedAndApart = [](const char* name, const std::string& start, const std::string& unit, size_t units) {
+        return Hostile{name, start + repeated(unit, units), start + repeated(unit + " ", units)};
+    };
+    auto withPlain = [](const char* name, const std::string& text) {
+        return Hostile{name, text, plainText(characters(text))};
+    };
     return {
-        {"16,000 units of U+1FAFF U+FE0F U+200D, joined (2.6 s)",
-         "Hi " + repeated(kNoFontHasIt + kEmojiSelector + kJoiner, 16000)},
-        {"16,000 units of 'a' U+FE0F U+200D (2.1 s)", repeated("a" + kEmojiSelector + kJoiner, 16000)},
-        {"one letter under 50,000 combining marks (8.3 s)", "a" + repeated(kAcute, 50000) + " b"},
-        {"U+1F600 and 50,000 joiners (6.1 s)", kGrinning + repeated(kJoiner, 50000)},
-        {"U+1F600 and 50,000 U+FE0F (6.1 s)", kGrinning + repeated(kEmojiSelector, 50000)},
-        {"6,000 families joined (refused for its size)", repeated(kFamily + kJoiner, 6000)},
-        {"16,000 units of U+1F600 U+FE0F U+200D, joined (3.0 s)",
-         repeated(kGrinning + kEmojiSelector + kJoiner, 16000)},
+        joinedAndApart("16,000 units of U+1FAFF U+FE0F U+200D, joined (2.6 s)", "Hi ",
+                       kNoFontHasIt + kEmojiSelector + kJoiner, 16000),
+        joinedAndApart("16,000 units of 'a' U+FE0F U+200D (2.1 s)", "", "a" + kEmojiSelector + kJoiner, 16000),
+        withPlain("one letter under 50,000 combining marks (8.3 s)", "a" + repeated(kAcute, 50000) + " b"),
+        withPlain("U+1F600 and 50,000 joiners (6.1 s)", kGrinning + repeated(kJoiner, 50000)),
+        withPlain("U+1F600 and 50,000 U+FE0F (6.1 s)", kGrinning + repeated(kEmojiSelector, 50000)),
+        joinedAndApart("6,000 families joined (refused for its size)", "", kFamily + kJoiner, 6000),
+        joinedAndApart("16,000 units of U+1F600 U+FE0F U+200D, joined (3.0 s)", "",
+                       kGrinning + kEmojiSelector + kJoiner, 16000),
     };
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
+// The seconds a label and a text field take for the text: drawn, and measured for the caret.
+double secondsToLayOut(const std::string& text, const TextStyle& style)
 {
+    const auto start = std::chrono::steady_clock::now();
+    TextBitmap bitmap;
+    std::vector<float> stops;
+    rasterizeText(text.c_str(), style, bitmap);
+    measureCaretStops(text.c_str(), style, stops);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
 
-// A freeze is the fault here: each text took a second or more to lay out.
-TEST(TextItemizer, HostileTextIsLaidOutWellUnderASecond)
+// A freeze is the fault here: each text took seconds to lay out. Each is timed right after text
+// as long that is not hostile, in the same run (a busy machine slows both alike), and must take
+// no more than five times as long, with 50 ms to spare for texts that take almost nothing. How
+// long either takes is the benchmark's to tell (fennec_bench_text_layout).
+TEST(TextItemizer, HostileTextIsLaidOutAsFastAsTextThatIsNot)
 {
     const TextStyle style = chatStyle();
     for (const Hostile& hostile : hostileTexts()) {
-        const auto start = std::chrono::steady_clock::now();
         TextBitmap bitmap;
         // Nothing else is lost: the text is drawn, not refused for a size it does not have.
         EXPECT_TRUE(rasterizeText(hostile.text.c_str(), style, bitmap)) << hostile.name;
@@ -100,7 +125,21 @@ TEST(TextItemizer, HostileTextIsLaidOutWellUnderASecond)
         std::vector<float> stops;
         EXPECT_TRUE(measureCaretStops(hostile.text.c_str(), style, stops)) << hostile.name;
         EXPECT_EQ(stops.size(), characters(hostile.text) + 1) << hostile.name;
-        EXPECT_LT(secondsSince(start), 1.0) << hostile.name;
+
+        // Up to three rounds, until one holds (a round on a busy machine may be slowed) or is ten
+        // times over (a freeze: no need to wait for more).
+        double hostileSeconds = 0;
+        double bound = 0;
+        for (int round = 0; round < 3; ++round) {
+            bound = 5 * secondsToLayOut(hostile.control, style) + 0.05;
+            hostileSeconds = secondsToLayOut(hostile.text, style);
+            if (hostileSeconds <= bound || hostileSeconds > 10 * bound) {
+                break;
+            }
+        }
+        EXPECT_LE(hostileSeconds, bound)
+            << hostile.name << ": " << hostileSeconds * 1000 << " ms, five times text as long that is not "
+            << "hostile and 50 ms " << bound * 1000 << " ms";
     }
 }
 
