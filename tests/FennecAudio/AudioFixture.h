@@ -140,6 +140,21 @@ inline std::string cutInOggPage(const std::string& path, const std::string& cutP
     return cutPath;
 }
 
+// The FLAC file with the length in its stream information zeroed, as an encoder that could
+// not seek back to write it leaves it: libsndfile then cannot tell the length.
+inline std::string withoutLength(const std::string& flacPath)
+{
+    std::ifstream in(flacPath, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // "fLaC", the block header, then the stream information: its total sample count is the
+    // low 36 bits of the 8 bytes from offset 18.
+    EXPECT_EQ(bytes.compare(0, 4, "fLaC"), 0) << flacPath;
+    bytes[21] = static_cast<char>(bytes[21] & 0xF0);
+    std::fill(bytes.begin() + 22, bytes.begin() + 26, '\0');
+    std::ofstream(flacPath, std::ios::binary) << bytes;
+    return flacPath;
+}
+
 // Waits until the system clock has moved past the file's last change, as it has for the
 // files a game ships: a file changed within the clock's current tick is read again at each
 // try, since a further change in that tick could leave its times as they are.

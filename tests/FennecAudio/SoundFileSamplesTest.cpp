@@ -1,7 +1,7 @@
 // Sound files heard through the facade on a loopback device: float samples play as loud as
 // the same tone in 16 bits, as music and as effects; music that cannot be played says why
 // in one line and does not count as playing; a refused file is not read again until it
-// changes.
+// changes; files that do not tell their length seek, refuse and load as the others.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include "FennecAudio/AudioFixture.h"
 #include "FennecAudio/ios/CDAudioManager.h"
 #include "platform_linux/audio/AudioFile.h"
+#include "platform_linux/audio/StreamingPlayer.h"
 
 using fennec_test::AudioFixture;
 using fennec::platform_audio::AudioFile;
@@ -344,6 +345,93 @@ TEST_F(SoundFileSamplesTest, RefusedFilesKeptAreTheMostRecentlyPlayed)
     };
     EXPECT_EQ(said(old), 2);
     EXPECT_EQ(said(often), 1);
+}
+
+// Files that do not tell their length: an Ogg stream cut short and FLAC streams written
+// without it.
+TEST_F(SoundFileSamplesTest, LengthLessFilesCutAndAtTheBound)
+{
+    // Whole headers and half of the first page of samples, which gives no sample.
+    fennec_test::cutInOggPage(halfScaleTone("whole.ogg", 0, ""), game.path() + "cut.ogg", 2);
+    // Exactly the 64 MiB an effect may hold in stereo 16-bit frames, and one frame more.
+    const int64_t boundFrames = CD_MAX_EFFECT_BYTES / 4;
+    for (const int64_t frames : { boundFrames, boundFrames + 1 }) {
+        const std::string path = game.path() + (frames == boundFrames ? "bound.flac" : "over.flac");
+        ASSERT_TRUE(fennec_test::runSox({ "-r", "44100", "-c", "2", "-n", "-b", "16", "-D", path, "trim", "0",
+                                          std::to_string(frames) + "s" }));
+        fennec_test::withoutLength(path);
+    }
+    const struct {
+        const char* name;
+        bool music;
+        const char* reason; // "" when it plays
+    } rows[] = {
+        { "cut.ogg", false, "its samples cannot be decoded" },
+        { "cut.ogg", true, "its samples cannot be decoded" },
+        { "bound.flac", false, "" },
+        { "over.flac", false, "its samples take more than the 64 MiB an effect may hold" },
+    };
+    for (const auto& row : rows) {
+        ::testing::internal::CaptureStdout();
+        bool played = false;
+        if (row.music) {
+            audio()->playBackgroundMusic(row.name, true);
+            played = audio()->isBackgroundMusicPlaying();
+        } else {
+            played = audio()->playEffect(row.name) != kSoundMuted;
+        }
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string reason = row.reason;
+        const std::string line = std::string("Fennec: fennec: ") + (row.music ? "music" : "sound") + " file " +
+                                 game.path() + row.name + " is not loaded: " + reason + "\n";
+        EXPECT_EQ(log, reason.empty() ? "" : line) << row.name;
+        EXPECT_EQ(played, reason.empty()) << row.name;
+    }
+    // Every frame of the file at the bound was taken.
+    CDSoundSource* bound = ::SimpleAudioEngine::sharedEngine()->soundSourceForFile(game.path() + "bound.flac");
+    ASSERT_NE(bound, nullptr);
+    EXPECT_NEAR(bound->durationInSeconds(), boundFrames / 44100.0, 0.001);
+}
+
+TEST_F(SoundFileSamplesTest, LengthLessMusicPlaysFromWhereItIsSet)
+{
+    // Two seconds of silence, then two of a half-scale tone, in a FLAC stream without its
+    // length.
+    const std::string path = game.path() + "later.flac";
+    ASSERT_TRUE(fennec_test::runSox({ "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "2", "sine", "440",
+                                      "vol", "0.5", "pad", "2", "0" }));
+    fennec_test::withoutLength(path);
+    al::useLoopbackDevice(true);
+    audio()->playBackgroundMusic("later.flac", false);
+    ASSERT_TRUE(audio()->isBackgroundMusicPlaying());
+    al::StreamingPlayer* player = CDAudioManager::sharedManager()->backgroundMusic()->audioSourcePlayer();
+    EXPECT_LT(loudestSample(), 1000) << "at the start";
+    const struct {
+        double seconds;
+        bool whilePlaying;
+        bool loud;
+    } rows[] = {
+        { 2.5, true, true },
+        // Paused in the tone, set back into the silence.
+        { 1.0, false, false },
+        { 3.0, false, true },
+    };
+    for (const auto& row : rows) {
+        if (!row.whilePlaying) {
+            player->pause();
+            loudestSample(); // a stopped source fades out over the next few milliseconds
+        }
+        player->setCurrentTime(row.seconds);
+        if (!row.whilePlaying) {
+            player->play();
+        }
+        const int loudest = loudestSample();
+        if (row.loud) {
+            EXPECT_GT(loudest, 8000) << "at " << row.seconds << " s";
+        } else {
+            EXPECT_LT(loudest, 1000) << "at " << row.seconds << " s";
+        }
+    }
 }
 
 } // namespace
