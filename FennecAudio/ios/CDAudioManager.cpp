@@ -56,14 +56,17 @@ void CDLongAudioSource::load(const std::string& filePath)
         pause();
         rewind();
     } else {
-        // A file that could not be opened is tried again, as an effect's is: it may have
-        // been put in place since.
+        // A file that could not be opened is tried again, as an effect's is, once it has
+        // changed on disk: it may have been put right since.
         audioSourcePlayer_.reset();
         CDMainThread::sharedMainThread()->removePoll(this);
         audioSourceFilePath_ = filePath;
         const std::string path = CDUtilities::fullPathFromRelativePath(filePath);
-        std::string whyNot;
-        audioSourcePlayer_ = StreamingPlayer::open(path, &whyNot);
+        const std::string whyNot = refusedFiles_.readUnlessRefused(path, [this, &path]() {
+            std::string reason;
+            audioSourcePlayer_ = StreamingPlayer::open(path, &reason);
+            return reason;
+        });
         if (!whyNot.empty()) {
             CCLog("fennec: music file %s is not loaded: %s", path.c_str(), whyNot.c_str());
         }

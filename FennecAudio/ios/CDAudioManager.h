@@ -77,6 +77,8 @@ private:
 
     std::unique_ptr<fennec::platform_audio::StreamingPlayer> audioSourcePlayer_;
     std::string audioSourceFilePath_;
+    // Music refused before is said at every try without being read again while unchanged.
+    CDRefusedFiles refusedFiles_;
     int numberOfLoops_ = 0;
     float volume_ = 1.0f;
     CDLongAudioSourceDelegate* delegate_ = nullptr;

@@ -18,6 +18,10 @@ constexpr float CD_GAIN_TEST_VALUE = 0.7f;
 // short by nature (64 MiB is more than six minutes of stereo 16-bit sound at 44.1 kHz).
 constexpr int64_t CD_MAX_EFFECT_BYTES = int64_t(64) * 1024 * 1024;
 
+// How many refused files the sound engine and each music channel remember, so as not to
+// read them again while they stay unchanged; one refused longer ago is read again once.
+constexpr int CD_REFUSED_FILES_KEPT = 256;
+
 // OpenAL formats of sample data.
 constexpr int CD_FORMAT_MONO8 = 0x1100;
 constexpr int CD_FORMAT_MONO16 = 0x1101;

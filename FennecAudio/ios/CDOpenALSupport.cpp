@@ -31,12 +31,6 @@ std::string pathExtension(const std::string& path)
     return path.substr(dot + 1);
 }
 
-// Every refusal is said in one line naming the file; the sound then plays as nothing.
-void logRefusal(const std::string& path, const std::string& reason)
-{
-    fennec::CCLog("fennec: sound file %s is not loaded: %s", path.c_str(), reason.c_str());
-}
-
 std::string tooLong()
 {
     return "its samples take more than the " + std::to_string(CD_MAX_EFFECT_BYTES / (1024 * 1024)) +
@@ -205,7 +199,7 @@ void* readOrSayWhyNot(Reader reader, const std::string& path, int* outDataSize, 
     if (data == nullptr && whyNot != nullptr) {
         *whyNot = reason;
     } else if (data == nullptr) {
-        logRefusal(path, reason);
+        CDLogRefusal(path, reason);
     }
     return data;
 }
@@ -230,13 +224,57 @@ void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDa
     return readOrSayWhyNot(wave ? readWave : decode, path, outDataSize, outDataFormat, outSampleRate, whyNot);
 }
 
-void CDRefusalLog::say(const std::string& path, const std::string& reason)
+// Every refusal is said in one line naming the file; the sound then plays as nothing.
+void CDLogRefusal(const std::string& path, const std::string& reason)
+{
+    fennec::CCLog("fennec: sound file %s is not loaded: %s", path.c_str(), reason.c_str());
+}
+
+std::string CDRefusedFiles::reasonIfUnchanged(const std::string& path,
+                                              const fennec::platform_audio::AudioFileStamp& now)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::string& said = m_said[path];
-    if (said != reason) {
-        said = reason;
-        logRefusal(path, reason);
+    const auto found = m_byPath.find(path);
+    if (found == m_byPath.end()) {
+        return "";
+    }
+    const Refusal& refusal = *found->second;
+    return refusal.stamp.settled && refusal.stamp == now ? refusal.reason : "";
+}
+
+bool CDRefusedFiles::remember(const std::string& path, const fennec::platform_audio::AudioFileStamp& stamp,
+                              const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_byPath.find(path);
+    if (found != m_byPath.end()) {
+        // Played again, so kept longest.
+        m_refusals.splice(m_refusals.begin(), m_refusals, found->second);
+        Refusal& refusal = m_refusals.front();
+        refusal.stamp = stamp;
+        if (refusal.reason == reason) {
+            return false;
+        }
+        refusal.reason = reason;
+        return true;
+    }
+    if (m_refusals.size() >= static_cast<size_t>(CD_REFUSED_FILES_KEPT)) {
+        m_byPath.erase(m_refusals.back().path);
+        m_refusals.pop_back();
+    }
+    m_refusals.push_front({ path, stamp, reason });
+    m_byPath.emplace(m_refusals.front().path, m_refusals.begin());
+    return true;
+}
+
+void CDRefusedFiles::forget(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_byPath.find(path);
+    if (found != m_byPath.end()) {
+        const auto refusal = found->second;
+        m_byPath.erase(found);
+        m_refusals.erase(refusal);
     }
 }
 

@@ -1,11 +1,15 @@
-// Sound files into OpenAL sample data, and the audio classes' own lookup of files in the
-// game folder.
+// Sound files into OpenAL sample data, the record of files refused, and the audio classes'
+// own lookup of files in the game folder.
 #ifndef FENNEC_AUDIO_CDOPENALSUPPORT_H
 #define FENNEC_AUDIO_CDOPENALSUPPORT_H
 
-#include <map>
+#include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform_linux/audio/AudioFile.h"
 
 // Each reads the whole file at the path into a new block of interleaved PCM (freed by the
 // caller with free()) and reports its byte count, OpenAL format and sample rate; null when
@@ -21,15 +25,59 @@ void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDa
 void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate);
 void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate);
 
-// Says a refused file in the readers' line once: the same reason for the same file again is
-// not repeated, however often a game asks for it. Callable from any thread.
-class CDRefusalLog
+// The readers' line for a refused file, naming it and the reason.
+void CDLogRefusal(const std::string& path, const std::string& reason);
+
+// The files refused as sound, each with what it was on disk then, so that a file that stays
+// as it was is not read again: the decoding libraries keep memory of every damaged file they
+// are handed, and a game may play one at every shot. A file changed in any way (rewritten,
+// replaced, made readable, put where there was none) is read at the next try. The
+// CD_REFUSED_FILES_KEPT most recently refused are kept. Callable from any thread.
+class CDRefusedFiles
 {
 public:
-    void say(const std::string& path, const std::string& reason);
+    // Reads the file at `path` through `read` (which gives the refusal's reason, empty when
+    // the file was taken) unless it was refused before and is unchanged since; the reason
+    // either way. `newReason`, when given, says whether the reason differs from the one the
+    // file was last refused for (a line worth saying).
+    template <typename Read>
+    std::string readUnlessRefused(const std::string& path, const Read& read, bool* newReason = nullptr)
+    {
+        // Taken before the read: a change while it reads shows at the next try.
+        const fennec::platform_audio::AudioFileStamp now = fennec::platform_audio::stampOfFile(path);
+        std::string reason = reasonIfUnchanged(path, now);
+        if (reason.empty()) {
+            reason = read();
+        }
+        bool differs = false;
+        if (reason.empty()) {
+            forget(path);
+        } else {
+            differs = remember(path, now, reason);
+        }
+        if (newReason != nullptr) {
+            *newReason = differs;
+        }
+        return reason;
+    }
 
 private:
-    std::map<std::string, std::string> m_said;
+    struct Refusal
+    {
+        std::string path;
+        fennec::platform_audio::AudioFileStamp stamp;
+        std::string reason;
+    };
+
+    std::string reasonIfUnchanged(const std::string& path, const fennec::platform_audio::AudioFileStamp& now);
+    // True when the reason is not the one last remembered for the path.
+    bool remember(const std::string& path, const fennec::platform_audio::AudioFileStamp& stamp,
+                  const std::string& reason);
+    void forget(const std::string& path);
+
+    // The most recently refused first; the index points into it (list nodes stay put).
+    std::list<Refusal> m_refusals;
+    std::unordered_map<std::string_view, std::list<Refusal>::iterator> m_byPath;
     std::mutex m_mutex;
 };
 

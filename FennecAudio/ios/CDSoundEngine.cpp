@@ -447,10 +447,18 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath)
     int size = 0;
     int format = 0;
     int frequency = 0;
-    std::string whyNot;
-    void* data = CDGetOpenALAudioData(path, &size, &format, &frequency, &whyNot);
-    if (data == nullptr) {
-        m_refusals.say(path, whyNot);
+    void* data = nullptr;
+    bool newReason = false;
+    const std::string whyNot = m_refusedFiles.readUnlessRefused(
+        path,
+        [&]() {
+            std::string reason;
+            data = CDGetOpenALAudioData(path, &size, &format, &frequency, &reason);
+            return reason;
+        },
+        &newReason);
+    if (newReason) {
+        CDLogRefusal(path, whyNot);
     }
     const bool loaded = loadBufferFromData(soundId, data, format, size, frequency);
     free(data);

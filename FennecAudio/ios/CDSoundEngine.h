@@ -120,7 +120,8 @@ public:
     int sourceGroupTotal() const { return static_cast<int>(m_sourceGroups.size()); }
 
     // A file that is not loaded is said once in the log with its reason, however often a
-    // game plays it; it is tried again each time, so a file put right later loads.
+    // game plays it, and is not read again while it stays unchanged on disk; a file put right
+    // later (rewritten, replaced, put in place) loads at the next try.
     bool loadBuffer(int soundId, const std::string& filePath);
     bool loadBufferFromData(int soundId, void* soundData, int format, int size, int freq);
     bool unloadBuffer(int soundId);
@@ -180,7 +181,7 @@ private:
     float _preMuteGain = 1.0f;
     std::recursive_mutex _mutexBufferLoad;
     std::mutex m_asynchLoadMutex;
-    CDRefusalLog m_refusals;
+    CDRefusedFiles m_refusedFiles;
     bool mute_ = false;
     bool enabled_ = false;
     bool functioning_ = false;

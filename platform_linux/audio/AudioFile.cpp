@@ -1,15 +1,19 @@
 // libsndfile behind AudioFile.h.
 #include "platform_linux/audio/AudioFile.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <tuple>
 
 #include "platform_linux/native/LoadedLibrary.h"
 
@@ -172,6 +176,7 @@ bool AudioFile::open(const std::string& path)
     if (!s_bSndfileLoaded) {
         return fail(AudioFileError::NoLibrary);
     }
+    s_openCount.fetch_add(1);
     SF_INFO info = {};
     SNDFILE* file = nullptr;
     int error = SF_ERR_NO_ERROR;
@@ -202,7 +207,6 @@ bool AudioFile::open(const std::string& path)
             return fail(AudioFileError::Damaged, detail);
         }
     }
-    s_openCount.fetch_add(1);
     m_file = file;
     const int major = info.format & SF_FORMAT_TYPEMASK;
     const int subtype = info.format & SF_FORMAT_SUBMASK;
@@ -288,6 +292,48 @@ void AudioFile::close()
 int AudioFile::openCount()
 {
     return s_openCount.load();
+}
+
+bool AudioFileStamp::operator==(const AudioFileStamp& other) const
+{
+    const auto fields = [](const AudioFileStamp& s) {
+        return std::tie(s.statError, s.openError, s.device, s.inode, s.size, s.modifiedSeconds,
+                        s.modifiedNanoseconds, s.changedSeconds, s.changedNanoseconds);
+    };
+    return fields(*this) == fields(other);
+}
+
+AudioFileStamp stampOfFile(const std::string& path)
+{
+    AudioFileStamp stamp;
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        stamp.statError = errno;
+        return stamp;
+    }
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.modifiedSeconds = status.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    stamp.changedSeconds = status.st_ctim.tv_sec;
+    stamp.changedNanoseconds = status.st_ctim.tv_nsec;
+    // The file's times come from the clock's coarse tick (or a finer reading of it); a change
+    // time not before the current tick may be shared by a change still to come.
+    struct timespec tick;
+    clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+    stamp.settled = status.st_ctim.tv_sec < tick.tv_sec ||
+                    (status.st_ctim.tv_sec == tick.tv_sec && status.st_ctim.tv_nsec < tick.tv_nsec);
+    if (S_ISREG(status.st_mode)) {
+        // Not blocking, should a pipe take the file's place meanwhile.
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) {
+            stamp.openError = errno;
+        } else {
+            ::close(descriptor);
+        }
+    }
+    return stamp;
 }
 
 std::string openFailureReason(const AudioFile& file, const char* unknownFormat)

@@ -66,7 +66,8 @@ public:
     bool seekToFrame(int64_t frame);
     void close();
 
-    // Files opened so far by this process (tests count reopenings).
+    // Files handed to libsndfile so far by this process, whether it took them or not (tests
+    // count how often a file is read).
     static int openCount();
 
 private:
@@ -81,6 +82,31 @@ private:
     AudioFileError m_openError = AudioFileError::None;
     std::string m_openErrorDetail;
 };
+
+// What a file is on disk, to tell later whether it changed: its device and inode (a file
+// replaced by another), its size and times to the nanosecond (one rewritten in place), and
+// whether the system lets it be read now (one made readable, a process that had run out of
+// descriptors). A path naming nothing is a stamp too, which a file put there changes.
+struct AudioFileStamp
+{
+    int statError = 0; // errno of looking the path up; 0 when it names something
+    int openError = 0; // errno of opening it for reading; 0 when it opens
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+    // False when the file changed within the system clock's current tick: another change in
+    // that same tick could leave every field as it is, so such a stamp vouches for nothing.
+    bool settled = true;
+
+    // The same file, untouched (whether either stamp is settled aside).
+    bool operator==(const AudioFileStamp& other) const;
+};
+
+AudioFileStamp stampOfFile(const std::string& path);
 
 // Why the file did not open, for the line that names it; `unknownFormat` is what a file of
 // no kind the reader knows is called.

@@ -6,13 +6,20 @@
 #define FENNEC_TESTS_FENNECAUDIO_AUDIOFIXTURE_H
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#ifdef FENNEC_SANITIZE
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -104,6 +111,97 @@ inline std::string cutCopy(const std::string& path, const std::string& cutPath, 
     bytes.resize(bytes.size() > missing ? bytes.size() - missing : 0);
     std::ofstream(cutPath, std::ios::binary) << bytes;
     return cutPath;
+}
+
+// A copy of the Ogg file cut in the middle of its page `page` (0 is the first): page 1 holds
+// the rest of a Vorbis stream's headers, page 2 its first samples.
+inline std::string cutInOggPage(const std::string& path, const std::string& cutPath, size_t page)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // A page: "OggS", 22 bytes of fields, the segment count, the segment sizes, the segments.
+    const auto pageSize = [&bytes](size_t start) {
+        if (start + 27 > bytes.size()) {
+            return bytes.size() - start;
+        }
+        const size_t segments = static_cast<unsigned char>(bytes[start + 26]);
+        size_t size = 27 + segments;
+        for (size_t i = 0; i < segments && start + 27 + i < bytes.size(); ++i) {
+            size += static_cast<unsigned char>(bytes[start + 27 + i]);
+        }
+        return size;
+    };
+    size_t start = 0;
+    for (size_t skipped = 0; skipped < page && start < bytes.size(); ++skipped) {
+        start += pageSize(start);
+    }
+    EXPECT_EQ(bytes.compare(start, 4, "OggS"), 0) << path << " has no page " << page;
+    std::ofstream(cutPath, std::ios::binary) << bytes.substr(0, start + pageSize(start) / 2);
+    return cutPath;
+}
+
+// The FLAC file with the length in its stream information zeroed, as an encoder that could
+// not seek back to write it leaves it: libsndfile then cannot tell the length.
+inline std::string withoutLength(const std::string& flacPath)
+{
+    std::ifstream in(flacPath, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // "fLaC", the block header, then the stream information: its total sample count is the
+    // low 36 bits of the 8 bytes from offset 18.
+    EXPECT_EQ(bytes.compare(0, 4, "fLaC"), 0) << flacPath;
+    bytes[21] = static_cast<char>(bytes[21] & 0xF0);
+    std::fill(bytes.begin() + 22, bytes.begin() + 26, '\0');
+    std::ofstream(flacPath, std::ios::binary) << bytes;
+    return flacPath;
+}
+
+// Waits until the system clock has moved past the file's last change, as it has for the
+// files a game ships: a file changed within the clock's current tick is read again at each
+// try, since a further change in that tick could leave its times as they are.
+inline void waitPastLastChange(const std::string& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0) << path;
+    for (;;) {
+        struct timespec tick;
+        clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+        if (status.st_ctim.tv_sec < tick.tv_sec ||
+            (status.st_ctim.tv_sec == tick.tv_sec && status.st_ctim.tv_nsec < tick.tv_nsec)) {
+            return;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << path << " changed in the future";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The process's resident memory now.
+inline long residentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    EXPECT_NE(statm, nullptr);
+    if (statm != nullptr) {
+        EXPECT_EQ(fscanf(statm, "%ld %ld", &pages, &resident), 2);
+        fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The decoding libraries keep some memory of each damaged Ogg file they are handed and never
+// give it back: the leak checker of sanitizer builds looks away from the readings a test
+// expects, and still sees any other.
+template <typename Call>
+void allowingDecoderLeak(const Call& call)
+{
+#ifdef FENNEC_SANITIZE
+    __lsan_disable();
+#endif
+    call();
+#ifdef FENNEC_SANITIZE
+    __lsan_enable();
+#endif
 }
 
 // Mono signed 16-bit samples of a 440 Hz tone at 44100 Hz.

@@ -17,6 +17,7 @@
 
 using fennec_test::AudioFixture;
 using fennec_test::waveBytes;
+using fennec_test::withoutLength;
 
 namespace {
 
@@ -150,21 +151,6 @@ TEST_F(CDOpenALSupportTest, DamagedFilesGiveNoDataAndSayWhy)
     expectRefusal(game.makeDirectory("folder.wav"), "not a file");
     expectRefusal(game.path() + "missing.wav", "no such file");
     expectRefusal(game.path() + "missing.ogg", "no such file");
-}
-
-// The FLAC file with the length in its stream information zeroed, as an encoder that could
-// not seek back to write it leaves it: libsndfile then cannot tell the length.
-std::string withoutLength(const std::string& flacPath)
-{
-    std::ifstream in(flacPath, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    // "fLaC", the block header, then the stream information: its total sample count is the
-    // low 36 bits of the 8 bytes from offset 18.
-    EXPECT_EQ(bytes.compare(0, 4, "fLaC"), 0) << flacPath;
-    bytes[21] = static_cast<char>(bytes[21] & 0xF0);
-    std::fill(bytes.begin() + 22, bytes.begin() + 26, '\0');
-    std::ofstream(flacPath, std::ios::binary) << bytes;
-    return flacPath;
 }
 
 TEST_F(CDOpenALSupportTest, FilesThatDoNotTellTheirLengthAreReadToTheirEnd)
