@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 USING_NS_FN;
 using ::testing::HasSubstr;
@@ -60,10 +62,73 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
+    // A new director and configuration, as a game starts with, for the next file to act on.
+    CCDirector* restart()
+    {
+        CCConfiguration::purgeConfiguration();
+        fennec_test::endSharedDirector();
+        CCDirector* director = CCDirector::sharedDirector();
+        config = CCConfiguration::sharedConfiguration();
+        return director;
+    }
+
     CCConfiguration* config = nullptr;
 };
 
 const char* kFormat1 = "<key>metadata</key><dict><key>format</key><integer>1</integer></dict>";
+
+std::string bigEndian(uint64_t value, int width)
+{
+    std::string bytes;
+    for (int i = width - 1; i >= 0; --i) {
+        bytes.push_back(static_cast<char>(value >> (8 * i)));
+    }
+    return bytes;
+}
+
+// A binary configuration file whose data dictionary holds one entry, the value given as its
+// object's bytes (marker first): libplist writes no integer past 64 bits, no UID and no date
+// out of its range, so these files are written object by object.
+std::string binaryConfig(const std::string& key, const std::string& value)
+{
+    // Every key here is shorter than 15 bytes, so its length fits in the marker.
+    const auto ascii = [](const std::string& text) { return static_cast<char>(0x50 | text.size()) + text; };
+    const std::string objects[] = {
+        "\xD2\x01\x02\x03\x06", // {1: 3, 2: 6}
+        ascii("metadata"),
+        ascii("data"),
+        "\xD1\x04\x05", // {4: 5}
+        ascii("format"),
+        std::string("\x10\x01", 2),
+        "\xD1\x07\x08", // {7: 8}
+        ascii(key),
+        value,
+    };
+    std::string bytes = "bplist00";
+    std::string offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(static_cast<char>(bytes.size()));
+        bytes += object;
+    }
+    const size_t table = bytes.size();
+    bytes += offsets;
+    // The trailer: six unused bytes, one-byte offsets and references, the object count, the top
+    // object and where the offsets start.
+    bytes += std::string(6, '\0') + "\x01\x01" + bigEndian(std::size(objects), 8) + bigEndian(0, 8) +
+             bigEndian(table, 8);
+    return bytes;
+}
+
+// Binary integer objects: eight bytes hold any signed 64-bit value, sixteen bytes one of 128.
+std::string binaryInteger(int64_t value)
+{
+    return "\x13" + bigEndian(static_cast<uint64_t>(value), 8);
+}
+
+std::string binaryInteger(int64_t high, uint64_t low)
+{
+    return "\x14" + bigEndian(static_cast<uint64_t>(high), 8) + bigEndian(low, 8);
+}
 
 TEST_F(CCConfigurationTest, EngineKeysAndDefaultsBeforeAnyGLFacts)
 {
@@ -295,10 +360,7 @@ TEST_F(CCConfigurationTest, EveryFileTheReaderReadsIsJudgedAsItWasRead)
     };
     for (const File& file : files) {
         SCOPED_TRACE(file.name);
-        CCConfiguration::purgeConfiguration();
-        fennec_test::endSharedDirector();
-        CCDirector* director = CCDirector::sharedDirector();
-        config = CCConfiguration::sharedConfiguration();
+        CCDirector* director = restart();
         game.write(file.name, file.bytes);
 
         const std::string log = load(file.name);
@@ -374,11 +436,13 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
           binary("<key>data</key><dict><key>game.titl#</key><string>Fox</string><key>game.title</key>" + date + "</dict>",
                  "game.titl#", "game.title"),
           "game.title", nullptr, dateLine },
-        // libplist reads no character references in numbers: the text it read the 0 it holds
-        // from is judged, not the one a reference spells.
+        // libplist reads no character references in numbers and holds 0; the number is the
+        // one the file spells.
         { "XML, a number libplist reads otherwise than its text",
           xml("<key>data</key><dict><key>game.best</key><integer>&#57;9999999999999999999</integer></dict>"),
-          "game.best", "0", "" },
+          "game.best", nullptr, tooBig + "99999999999999999999' refused" },
+        { "XML, a small number spelled with a reference",
+          xml("<key>data</key><dict><key>game.best</key><integer>&#52;5</integer></dict>"), "game.best", "45", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,6 +461,90 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
             EXPECT_STREQ(c.held, config->getCString(c.key));
         } else {
             EXPECT_EQ(nullptr, config->getObject(c.key));
+        }
+    }
+}
+
+// libplist reads an integer's text as C does (0170 as octal 120, 2e1 as 2, 30.9 as 30) while
+// the director read it as a real, and keeps only the low 64 bits of a binary integer: the file
+// held one number and the game ran at another. Each number is read once, an integer in decimal,
+// and the number the configuration holds is the one the director runs at; anything else is
+// refused.
+TEST_F(CCConfigurationTest, ANumberIsReadOnceForTheConfigurationAndTheDirector)
+{
+    struct Row
+    {
+        const char* element;
+        const char* written; // in an XML file, and as a line quotes it
+        const char* held;    // by the configuration; NULL when refused
+        std::string binary;  // the same number as a binary object; empty for none
+    };
+    const Row rows[] = {
+        { "integer", "30", "30", binaryInteger(30) },
+        { "integer", "0170", "170", "" },
+        { "integer", "030", "30", "" },
+        { "integer", " 45 ", "45", "" },
+        { "integer", "+30", "30", "" },
+        { "integer", "-5", "-5", "" },
+        { "integer", "9223372036854775807", "9223372036854775807", binaryInteger(INT64_MAX) },
+        { "integer", "-9223372036854775808", "-9223372036854775808", binaryInteger(INT64_MIN) },
+        { "integer", "2e1", nullptr, "" },
+        { "integer", "30.9", nullptr, "" },
+        { "integer", "0x1E", nullptr, "" },
+        { "integer", "", nullptr, "" },
+        { "integer", "- 5", nullptr, "" },
+        { "integer", "9223372036854775808", nullptr, binaryInteger(0, 1ull << 63) },
+        { "integer", "18446744073709551646", nullptr, "" },
+        { "integer", "-18446744073709551586", nullptr, "" },
+        { "real", "0170", "170", "" },
+        { "real", "2.5e1", "25", "" },
+        { "real", "30abc", nullptr, "" },
+        { "real", "0x1E", nullptr, "" },
+        { "real", "1e400", nullptr, "" },
+    };
+    struct Form
+    {
+        const char* name;
+        bool binary;
+    };
+    for (const Row& row : rows) {
+        for (const Form& form : { Form{ "xml.plist", false }, Form{ "binary.plist", true } }) {
+            if (form.binary && row.binary.empty()) {
+                continue;
+            }
+            for (const std::string key : { "fennec.fps", "game.count" }) {
+                SCOPED_TRACE(std::string(form.name) + ", " + key + " = " + row.element + " '" + row.written + "'");
+                CCDirector* director = restart();
+                const std::string element = row.element;
+                game.write(form.name, form.binary ? binaryConfig(key, row.binary)
+                                                  : configText(kFormat1, "<key>data</key><dict><key>" + key + "</key><" +
+                                                                             element + ">" + row.written + "</" +
+                                                                             element + "></dict>"));
+                const std::string log = load(form.name);
+
+                const std::string file = form.name;
+                const std::string quoted = row.written;
+                const double number = row.held != nullptr ? strtod(row.held, nullptr) : 0;
+                const bool isRate = key == "fennec.fps";
+                std::string line;
+                if (isRate && (row.held == nullptr || number < 1 || number > 240)) {
+                    line = "fennec: CCDirector: 'fennec.fps' in " + file +
+                           " must be a number of frames a second from 1 to 240: '" + quoted + "' refused, 60 kept\n";
+                } else if (row.held == nullptr) {
+                    line = "fennec: CCConfiguration: 'game.count' in " + file + " must be " +
+                           (element == "integer" ? "an integer from -9223372036854775808 to 9223372036854775807"
+                                                 : "a decimal number within a double's range") +
+                           ": '" + quoted + "' refused\n";
+                }
+                EXPECT_EQ(log, line.empty() ? "" : "Fennec: " + line);
+                if (line.empty()) {
+                    EXPECT_STREQ(row.held, config->getCString(key.c_str()));
+                    EXPECT_EQ(number, config->getNumber(key.c_str()));
+                } else {
+                    EXPECT_EQ(nullptr, config->getObject(key.c_str()));
+                }
+                EXPECT_DOUBLE_EQ(director->getAnimationInterval(), isRate && line.empty() ? 1 / number : 1.0 / 60);
+            }
         }
     }
 }

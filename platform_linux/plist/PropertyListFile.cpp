@@ -749,31 +749,10 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// True when libplist reads text, as an integer or a real, as the value node holds. Integers
-// are read as a sign and an unsigned number of any base, wrapping past 64 bits; reals as strtod
-// reads them.
-bool readsAs(const std::string& text, plist_t node)
-{
-    if (plist_get_node_type(node) == PLIST_REAL) {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        const double written = strtod(text.c_str(), nullptr);
-        return written == value || (std::isnan(written) && std::isnan(value));
-    }
-    uint64_t value = 0;
-    plist_get_uint_val(node, &value);
-    size_t start = text.find_first_not_of(" \t\r\n");
-    const bool negative = start != std::string::npos && text[start] == '-';
-    if (start != std::string::npos && (text[start] == '-' || text[start] == '+')) {
-        ++start;
-    }
-    const uint64_t magnitude = start != std::string::npos ? strtoull(text.c_str() + start, nullptr, 0) : 0;
-    return (negative ? 0 - magnitude : magnitude) == value;
-}
-
 // What each entry of section, as read from root, was written as. Numbers take their text
-// from written, the same file read with its numbers as strings, where that text reads as
-// the value did; everything else is described as root holds it.
+// from written, the same file read with its numbers as strings: libplist reads 0170 as octal
+// and 2e1 as 2, and the engine reads the text itself. Everything else is described as root
+// holds it.
 std::vector<PropertyListEntry> describeSection(plist_t root, plist_t written, const char* section)
 {
     std::vector<PropertyListEntry> described;
@@ -793,10 +772,7 @@ std::vector<PropertyListEntry> describeSection(plist_t root, plist_t written, co
         const plist_type kind = plist_get_node_type(value);
         if ((kind == PLIST_UINT || kind == PLIST_REAL) && i < texts.size() && texts[i].first == entry.key &&
             plist_get_node_type(texts[i].second) == PLIST_STRING) {
-            const std::string text = trimmed(textAsRead(texts[i].second));
-            if (readsAs(text, value)) {
-                entry.text = text;
-            }
+            entry.text = trimmed(textAsRead(texts[i].second));
         }
         described.push_back(entry);
     }

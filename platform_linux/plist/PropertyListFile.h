@@ -30,10 +30,10 @@ struct PropertyListEntry
     // "integer", "real", "string", "true", "false", "date", "data", "array" or "dict" ("uid"
     // only in the binary form).
     std::string element;
-    // For scalars: an XML file's own text of an integer or a real (blanks around it trimmed)
-    // where libplist reads that text as the number it holds; otherwise the value as read:
-    // decimal numbers, ISO 8601 dates, base64 data, strings as they are, "true" and "false".
-    // Empty for containers.
+    // For scalars: an XML file's own text of an integer or a real (blanks around it trimmed),
+    // which libplist may read otherwise (0170 as octal 120, 2e1 as 2); otherwise the value as
+    // read: decimal numbers, ISO 8601 dates, base64 data, strings as they are, "true" and
+    // "false". Empty for containers.
     std::string text;
 };
 
