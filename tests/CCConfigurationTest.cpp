@@ -485,7 +485,8 @@ TEST_F(CCConfigurationTest, ANumberIsReadOnceForTheConfigurationAndTheDirector)
         { "integer", "030", "30", "" },
         { "integer", " 45 ", "45", "" },
         { "integer", "+30", "30", "" },
-        { "integer", "-5", "-5", "" },
+        // In sixteen bytes -5 has its high half all ones, which libplist drops.
+        { "integer", "-5", "-5", binaryInteger(-1, static_cast<uint64_t>(-5)) },
         { "integer", "9223372036854775807", "9223372036854775807", binaryInteger(INT64_MAX) },
         { "integer", "-9223372036854775808", "-9223372036854775808", binaryInteger(INT64_MIN) },
         { "integer", "2e1", nullptr, "" },
@@ -494,8 +495,9 @@ TEST_F(CCConfigurationTest, ANumberIsReadOnceForTheConfigurationAndTheDirector)
         { "integer", "", nullptr, "" },
         { "integer", "- 5", nullptr, "" },
         { "integer", "9223372036854775808", nullptr, binaryInteger(0, 1ull << 63) },
-        { "integer", "18446744073709551646", nullptr, "" },
-        { "integer", "-18446744073709551586", nullptr, "" },
+        // 2^64 + 30 and -(2^64) + 30: libplist keeps 30 of both.
+        { "integer", "18446744073709551646", nullptr, binaryInteger(1, 30) },
+        { "integer", "-18446744073709551586", nullptr, binaryInteger(-1, 30) },
         { "real", "0170", "170", "" },
         { "real", "2.5e1", "25", "" },
         { "real", "30abc", nullptr, "" },

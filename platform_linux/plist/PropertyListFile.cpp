@@ -160,7 +160,66 @@ public:
         return nullptr;
     }
 
+    // False when the trailer cannot describe the file; the reads below need it.
+    bool readTrailer() { return trailerProblem() == nullptr; }
+
+    uint64_t top() const { return m_top; }
+
+    // The value a dictionary object holds at position among its entries, in the file's order,
+    // when the object at dict is a dictionary of `entries` entries.
+    bool dictionaryValue(uint64_t dict, uint64_t position, uint64_t entries, uint64_t* value) const
+    {
+        const uint64_t offset = dict < m_count ? offsetOf(dict) : m_offsetTable;
+        uint64_t refCount = 0;
+        uint64_t refsAt = 0;
+        if (offset >= m_offsetTable || (m_bytes[offset] >> 4) != 0xD || !containerRefs(offset, &refCount, &refsAt) ||
+            refCount / 2 != entries || position >= entries) {
+            return false;
+        }
+        *value = readNumber(m_bytes + refsAt + (entries + position) * m_refSize, m_refSize);
+        return *value < m_count;
+    }
+
+    // The decimal text of an integer object, read from all its bytes: libplist keeps only the
+    // low 64 bits of a sixteen-byte integer, so 2^64 + 30 would read as 30. One, two and four
+    // bytes hold unsigned integers, eight and sixteen two's complement ones.
+    bool integerText(uint64_t index, std::string* text) const
+    {
+        const uint64_t offset = offsetOf(index);
+        if (offset >= m_offsetTable || (m_bytes[offset] >> 4) != 0x1 || (m_bytes[offset] & 0x0F) > 4) {
+            return false;
+        }
+        const unsigned int width = 1u << (m_bytes[offset] & 0x0F);
+        if (m_offsetTable - offset - 1 < width) {
+            return false;
+        }
+        const unsigned char* p = m_bytes + offset + 1;
+        __int128 value = 0;
+        if (width == 16) {
+            // Put together unsigned: shifting a negative high half is undefined.
+            value = static_cast<__int128>(static_cast<unsigned __int128>(readNumber(p, 8)) << 64 | readNumber(p + 8, 8));
+        } else if (width == 8) {
+            value = static_cast<int64_t>(readNumber(p, 8));
+        } else {
+            value = readNumber(p, width);
+        }
+        *text = decimalText(value);
+        return true;
+    }
+
 private:
+    static std::string decimalText(__int128 value)
+    {
+        // Made positive as unsigned: -2^127 has no positive counterpart.
+        unsigned __int128 magnitude = value < 0 ? 0 - static_cast<unsigned __int128>(value) : value;
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        return value < 0 ? "-" + digits : digits;
+    }
+
     static const size_t kHeader = 8;
     static const size_t kTrailer = 32;
 
@@ -679,38 +738,51 @@ std::string textAsRead(plist_t node)
     }
 }
 
+struct DictionaryEntry
+{
+    std::string key;
+    plist_t value;
+    uint64_t position; // among all the dictionary's entries, in the file's order
+};
+
 // The entries of a dictionary node with a key name, in its order, each key once with its last
 // value: the binary form can hold a key twice, and the conversion keeps the last.
-std::vector<std::pair<std::string, plist_t>> lastEntries(plist_t node)
+std::vector<DictionaryEntry> lastEntries(plist_t node)
 {
-    std::vector<std::pair<std::string, plist_t>> entries;
+    std::vector<DictionaryEntry> entries;
     if (node == nullptr) {
         return entries;
     }
     std::map<std::string, size_t> index;
-    forEachEntry(node, [&entries, &index](const char* key, plist_t value) {
+    uint64_t position = 0;
+    forEachEntry(node, [&entries, &index, &position](const char* key, plist_t value) {
+        const uint64_t at = position++;
         if (key == nullptr || key[0] == '\0') {
             return;
         }
         const auto found = index.emplace(key, entries.size());
         if (found.second) {
-            entries.emplace_back(key, value);
+            entries.push_back(DictionaryEntry{ key, value, at });
         } else {
-            entries[found.first->second].second = value;
+            entries[found.first->second].value = value;
+            entries[found.first->second].position = at;
         }
     });
     return entries;
 }
 
-// The dictionary the conversion keeps under key at the top of root (the last one so named), or
-// NULL.
-plist_t sectionOf(plist_t root, const char* key)
+// The dictionary the conversion keeps under key at the top of root (the last one so named), and
+// its position among root's entries; NULL when there is none.
+plist_t sectionOf(plist_t root, const char* key, uint64_t* position)
 {
     plist_t section = nullptr;
-    forEachEntry(root, [key, &section](const char* name, plist_t value) {
+    uint64_t at = 0;
+    forEachEntry(root, [key, &section, &at, position](const char* name, plist_t value) {
         if (name != nullptr && std::strcmp(name, key) == 0) {
             section = value;
+            *position = at;
         }
+        ++at;
     });
     return section != nullptr && plist_get_node_type(section) == PLIST_DICT ? section : nullptr;
 }
@@ -749,32 +821,67 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// What each entry of section, as read from root, was written as. Numbers take their text
-// from written, the same file read with its numbers as strings: libplist reads 0170 as octal
-// and 2e1 as 2, and the engine reads the text itself. Everything else is described as root
-// holds it.
-std::vector<PropertyListEntry> describeSection(plist_t root, plist_t written, const char* section)
+// An XML file's numbers are described by their own text, from the same file read with its
+// numbers as strings: libplist reads 0170 as octal and 2e1 as 2, and the engine reads the text
+// itself.
+void takeXmlTexts(const char* bytes, size_t size, const char* section, const std::vector<DictionaryEntry>& entries,
+                  std::vector<PropertyListEntry>* described)
+{
+    const std::string numbersAsStrings = withNumbersAsStrings(bytes, size);
+    std::string unused;
+    PlistHolder written(parseBytesQuietly(numbersAsStrings.data(), numbersAsStrings.size(), &unused));
+    uint64_t position = 0;
+    const auto texts = lastEntries(written ? sectionOf(written.get(), section, &position) : nullptr);
+    if (texts.size() != entries.size()) {
+        return;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const plist_type kind = plist_get_node_type(entries[i].value);
+        if ((kind == PLIST_UINT || kind == PLIST_REAL) && texts[i].key == entries[i].key &&
+            plist_get_node_type(texts[i].value) == PLIST_STRING) {
+            (*described)[i].text = trimmed(textAsRead(texts[i].value));
+        }
+    }
+}
+
+// A binary file's integers are described as their bytes hold them, found by the positions
+// libplist read the section and its entries from.
+void takeBinaryValues(const char* bytes, size_t size, plist_t root, uint64_t sectionAt, plist_t section,
+                      const std::vector<DictionaryEntry>& entries, std::vector<PropertyListEntry>* described)
+{
+    BinaryPlistShape shape(reinterpret_cast<const unsigned char*>(bytes), size);
+    uint64_t sectionObject = 0;
+    if (!shape.readTrailer() ||
+        !shape.dictionaryValue(shape.top(), sectionAt, plist_dict_get_size(root), &sectionObject)) {
+        return;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint64_t object = 0;
+        if (plist_get_node_type(entries[i].value) == PLIST_UINT &&
+            shape.dictionaryValue(sectionObject, entries[i].position, plist_dict_get_size(section), &object)) {
+            shape.integerText(object, &(*described)[i].text);
+        }
+    }
+}
+
+// What each entry of section, read from bytes into root, was written as: numbers as the file
+// writes them, everything else as root holds it.
+std::vector<PropertyListEntry> describeSection(plist_t root, const char* section, const char* bytes, size_t size)
 {
     std::vector<PropertyListEntry> described;
-    const plist_t read = sectionOf(root, section);
+    uint64_t sectionAt = 0;
+    const plist_t read = sectionOf(root, section, &sectionAt);
     if (read == nullptr) {
         return described;
     }
     const auto entries = lastEntries(read);
-    const plist_t writtenSection = written != nullptr ? sectionOf(written, section) : nullptr;
-    auto texts = lastEntries(writtenSection);
-    if (texts.size() != entries.size()) {
-        texts.clear();
+    for (const DictionaryEntry& entry : entries) {
+        described.push_back(PropertyListEntry{ entry.key, elementOf(entry.value), textAsRead(entry.value) });
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const plist_t value = entries[i].second;
-        PropertyListEntry entry{ entries[i].first, elementOf(value), textAsRead(value) };
-        const plist_type kind = plist_get_node_type(value);
-        if ((kind == PLIST_UINT || kind == PLIST_REAL) && i < texts.size() && texts[i].first == entry.key &&
-            plist_get_node_type(texts[i].second) == PLIST_STRING) {
-            entry.text = trimmed(textAsRead(texts[i].second));
-        }
-        described.push_back(entry);
+    if (isBinaryPropertyList(bytes, size)) {
+        takeBinaryValues(bytes, size, root, sectionAt, read, entries, &described);
+    } else {
+        takeXmlTexts(bytes, size, section, entries, &described);
     }
     return described;
 }
@@ -793,13 +900,7 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
         *damage = "it holds no dictionary at its top";
         return nullptr;
     }
-    PlistHolder written;
-    if (!isBinaryPropertyList(bytes, size)) {
-        const std::string numbersAsStrings = withNumbersAsStrings(bytes, size);
-        std::string unused;
-        written.reset(parseBytesQuietly(numbersAsStrings.data(), numbersAsStrings.size(), &unused));
-    }
-    *entries = describeSection(root.get(), written.get(), section);
+    *entries = describeSection(root.get(), section, bytes, size);
     return convertDictionary(root.get());
 }
 
