@@ -285,8 +285,8 @@ struct Setting
     std::string text;    // what a refusal quotes
 
     bool isSet() const { return stored != NULL || !element.empty(); }
-    // No setting is a date or data, however their text reads.
-    bool fitsNoSetting() const { return element == "date" || element == "data"; }
+    // No setting is a date, data or a UID, however their text reads.
+    bool fitsNoSetting() const { return element == "date" || element == "data" || element == "uid"; }
 };
 
 Setting readSetting(CCConfiguration* conf, const char* key)
@@ -300,9 +300,9 @@ Setting readSetting(CCConfiguration* conf, const char* key)
     return setting;
 }
 
-// A number written whole (nothing after it), finite; never a boolean, a date or data. A file's
-// numbers are read the one way the configuration reads them, so the rate the director runs at
-// is the number the configuration holds.
+// A number written whole (nothing after it), finite; never a boolean, a date, data or a UID.
+// A file's numbers are read the one way the configuration reads them, so the rate the director
+// runs at is the number the configuration holds.
 bool readNumber(const Setting& setting, double& number)
 {
     if (setting.fitsNoSetting() || setting.element == "true" || setting.element == "false") {

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <iterator>
 
 USING_NS_FN;
@@ -547,6 +549,57 @@ TEST_F(CCConfigurationTest, ANumberIsReadOnceForTheConfigurationAndTheDirector)
                 }
                 EXPECT_DOUBLE_EQ(director->getAnimationInterval(), isRate && line.empty() ? 1 / number : 1.0 / 60);
             }
+        }
+    }
+}
+
+// libplist 2.2 hands out a date's seconds in 32 bits, so every date after 2038-01-19 or before
+// 1901-12-13 was quoted as 1932-12-13T20:45:52Z. A line quotes the date the file holds: as an
+// XML file writes it, and from a binary file's full double, as the seconds it holds where the
+// year is outside 1 to 9999 or there is no time at all.
+TEST_F(CCConfigurationTest, ADateIsQuotedAsTheFileHoldsIt)
+{
+    struct Row
+    {
+        const char* xml; // NULL for a binary file's seconds
+        double seconds;  // since 2001-01-01T00:00:00Z
+        const char* quoted;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        { "2100-01-01T00:00:00Z", 0, "2100-01-01T00:00:00Z" },
+        { "1900-01-01T00:00:00Z", 0, "1900-01-01T00:00:00Z" },
+        { nullptr, 3124137600, "2100-01-01T00:00:00Z" },
+        { nullptr, -3187296000, "1900-01-01T00:00:00Z" },
+        { nullptr, 730902896, "2024-02-29T12:34:56Z" },
+        { nullptr, -0.5, "2000-12-31T23:59:59Z" },
+        { nullptr, -63113904000, "0001-01-01T00:00:00Z" },
+        { nullptr, 252423993599, "9999-12-31T23:59:59Z" },
+        { nullptr, 252423993600, "252423993600 seconds from 2001-01-01T00:00:00Z" },
+        { nullptr, -63113904001, "-63113904001 seconds from 2001-01-01T00:00:00Z" },
+        { nullptr, 1e300, "1e+300 seconds from 2001-01-01T00:00:00Z" },
+        { nullptr, -infinity, "-inf seconds from 2001-01-01T00:00:00Z" },
+        { nullptr, std::numeric_limits<double>::quiet_NaN(), "nan seconds from 2001-01-01T00:00:00Z" },
+    };
+    for (const Row& row : rows) {
+        for (const std::string key : { "fennec.fps", "game.launch" }) {
+            SCOPED_TRACE(key + " = " + row.quoted);
+            const std::string file = row.xml != nullptr ? "xml.plist" : "binary.plist";
+            uint64_t bits = 0;
+            std::memcpy(&bits, &row.seconds, sizeof(bits));
+            restart();
+            game.write(file, row.xml != nullptr ? configText(kFormat1, "<key>data</key><dict><key>" + key +
+                                                                           "</key><date>" + row.xml + "</date></dict>")
+                                                : binaryConfig(key, "\x33" + bigEndian(bits, 8)));
+            const std::string log = load(file.c_str());
+            const std::string quoted = row.quoted;
+            EXPECT_EQ(log, key == "fennec.fps"
+                               ? "Fennec: fennec: CCDirector: 'fennec.fps' in " + file +
+                                     " must be a number of frames a second from 1 to 240: '" + quoted +
+                                     "' refused, 60 kept\n"
+                               : "Fennec: fennec: CCConfiguration: 'game.launch' in " + file +
+                                     " is a date, which the configuration does not hold: '" + quoted + "' left out\n");
+            EXPECT_EQ(nullptr, config->getObject(key.c_str()));
         }
     }
 }

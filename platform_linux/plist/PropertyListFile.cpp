@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cctype>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -204,6 +203,19 @@ public:
             value = readNumber(p, width);
         }
         *text = decimalText(value);
+        return true;
+    }
+
+    // The seconds since 2001-01-01 a date object holds, as its full double: libplist 2.2 hands
+    // them out as 32-bit seconds, which no date after 2038 or before 1901 fits.
+    bool dateSeconds(uint64_t index, double* seconds) const
+    {
+        const uint64_t offset = offsetOf(index);
+        if (offset >= m_offsetTable || m_bytes[offset] != 0x33 || m_offsetTable - offset - 1 < 8) {
+            return false;
+        }
+        const uint64_t bits = readNumber(m_bytes + offset + 1, 8);
+        std::memcpy(seconds, &bits, sizeof(*seconds));
         return true;
     }
 
@@ -686,6 +698,41 @@ const char* elementOf(plist_t node)
     }
 }
 
+// A date, given as seconds since the format's epoch 2001-01-01T00:00:00Z, in the ISO 8601 form
+// the XML form writes (whole seconds). A double also holds times before year 1 or after 9999,
+// which that form cannot write, and no time at all (NaN, infinities): those are quoted as the
+// seconds they are.
+std::string dateText(double seconds)
+{
+    const double kEpochSince1970 = 978307200;
+    const double kYear1Since1970 = -62135596800;
+    const double kYear10000Since1970 = 253402300800;
+    if (!(seconds >= kYear1Since1970 - kEpochSince1970 && seconds < kYear10000Since1970 - kEpochSince1970)) {
+        return propertyListRealText(seconds) + " seconds from 2001-01-01T00:00:00Z";
+    }
+    const int64_t since1970 = static_cast<int64_t>(std::floor(seconds)) + static_cast<int64_t>(kEpochSince1970);
+    const int64_t secondsADay = 86400;
+    // Days and the seconds into the day, rounded down also before 1970.
+    const int64_t days = (since1970 >= 0 ? since1970 : since1970 - (secondsADay - 1)) / secondsADay;
+    const int64_t ofDay = since1970 - days * secondsADay;
+    // The proleptic Gregorian calendar in 400-year eras from 0000-03-01, so that a leap day
+    // ends its year.
+    const int64_t fromMarch = days + 719468;
+    const int64_t era = (fromMarch >= 0 ? fromMarch : fromMarch - 146096) / 146097;
+    const int64_t dayOfEra = fromMarch - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    char text[80];
+    snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(year), static_cast<int>(month),
+             static_cast<int>(day), static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60),
+             static_cast<int>(ofDay % 60));
+    return text;
+}
+
 // The text of a scalar as the engine reads it: decimal numbers, ISO 8601 dates, base64 data.
 std::string textAsRead(plist_t node)
 {
@@ -716,17 +763,17 @@ std::string textAsRead(plist_t node)
         return std::string(text != nullptr ? text : "", static_cast<size_t>(length));
     }
     case PLIST_DATE: {
+        // Only dates from 1901 to 2038 come whole through libplist; the files' own texts and
+        // bytes replace these.
         int32_t seconds = 0;
         int32_t micros = 0;
         plist_get_date_val(node, &seconds, &micros);
-        // Property-list dates count from 2001-01-01.
-        const time_t since1970 = static_cast<time_t>(seconds) + 978307200;
-        struct tm fields;
-        char text[32] = "";
-        if (gmtime_r(&since1970, &fields) != nullptr) {
-            strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &fields);
-        }
-        return text;
+        return dateText(seconds);
+    }
+    case PLIST_UID: {
+        uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        return std::to_string(value);
     }
     case PLIST_DATA: {
         uint64_t length = 0;
@@ -787,10 +834,10 @@ plist_t sectionOf(plist_t root, const char* key, uint64_t* position)
     return section != nullptr && plist_get_node_type(section) == PLIST_DICT ? section : nullptr;
 }
 
-// XML text with every integer and real element turned into a string element, so that libplist
-// itself hands back the text it read each number from. Nothing else changes: the copy reads
-// as the same tree but for those elements.
-std::string withNumbersAsStrings(const char* bytes, size_t size)
+// XML text with every integer, real and date element turned into a string element, so that
+// libplist itself hands back the text it read each of them from. Nothing else changes: the copy
+// reads as the same tree but for those elements.
+std::string withScalarsAsStrings(const char* bytes, size_t size)
 {
     const std::string text(bytes, size);
     std::string result;
@@ -801,7 +848,8 @@ std::string withNumbersAsStrings(const char* bytes, size_t size)
         while (name + length < close && std::isalpha(static_cast<unsigned char>(text[name + length]))) {
             ++length;
         }
-        if (text.compare(name, length, "integer") == 0 || text.compare(name, length, "real") == 0) {
+        if (text.compare(name, length, "integer") == 0 || text.compare(name, length, "real") == 0 ||
+            text.compare(name, length, "date") == 0) {
             result.append(text, copied, name - copied);
             result += "string";
             copied = name + length;
@@ -821,15 +869,15 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// An XML file's numbers are described by their own text, from the same file read with its
-// numbers as strings: libplist reads 0170 as octal and 2e1 as 2, and the engine reads the text
-// itself.
+// An XML file's numbers and dates are described by their own text, from the same file read
+// with them as strings: libplist reads 0170 as octal and 2e1 as 2, and the engine reads the
+// text itself; a date is quoted as written.
 void takeXmlTexts(const char* bytes, size_t size, const char* section, const std::vector<DictionaryEntry>& entries,
                   std::vector<PropertyListEntry>* described)
 {
-    const std::string numbersAsStrings = withNumbersAsStrings(bytes, size);
+    const std::string scalarsAsStrings = withScalarsAsStrings(bytes, size);
     std::string unused;
-    PlistHolder written(parseBytesQuietly(numbersAsStrings.data(), numbersAsStrings.size(), &unused));
+    PlistHolder written(parseBytesQuietly(scalarsAsStrings.data(), scalarsAsStrings.size(), &unused));
     uint64_t position = 0;
     const auto texts = lastEntries(written ? sectionOf(written.get(), section, &position) : nullptr);
     if (texts.size() != entries.size()) {
@@ -837,15 +885,15 @@ void takeXmlTexts(const char* bytes, size_t size, const char* section, const std
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         const plist_type kind = plist_get_node_type(entries[i].value);
-        if ((kind == PLIST_UINT || kind == PLIST_REAL) && texts[i].key == entries[i].key &&
+        if ((kind == PLIST_UINT || kind == PLIST_REAL || kind == PLIST_DATE) && texts[i].key == entries[i].key &&
             plist_get_node_type(texts[i].value) == PLIST_STRING) {
             (*described)[i].text = trimmed(textAsRead(texts[i].value));
         }
     }
 }
 
-// A binary file's integers are described as their bytes hold them, found by the positions
-// libplist read the section and its entries from.
+// A binary file's integers and dates are described as their bytes hold them, found by the
+// positions libplist read the section and its entries from.
 void takeBinaryValues(const char* bytes, size_t size, plist_t root, uint64_t sectionAt, plist_t section,
                       const std::vector<DictionaryEntry>& entries, std::vector<PropertyListEntry>* described)
 {
@@ -856,10 +904,17 @@ void takeBinaryValues(const char* bytes, size_t size, plist_t root, uint64_t sec
         return;
     }
     for (size_t i = 0; i < entries.size(); ++i) {
+        const plist_type kind = plist_get_node_type(entries[i].value);
         uint64_t object = 0;
-        if (plist_get_node_type(entries[i].value) == PLIST_UINT &&
-            shape.dictionaryValue(sectionObject, entries[i].position, plist_dict_get_size(section), &object)) {
+        double seconds = 0;
+        if ((kind != PLIST_UINT && kind != PLIST_DATE) ||
+            !shape.dictionaryValue(sectionObject, entries[i].position, plist_dict_get_size(section), &object)) {
+            continue;
+        }
+        if (kind == PLIST_UINT) {
             shape.integerText(object, &(*described)[i].text);
+        } else if (shape.dateSeconds(object, &seconds)) {
+            (*described)[i].text = dateText(seconds);
         }
     }
 }

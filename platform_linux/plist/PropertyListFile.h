@@ -30,9 +30,12 @@ struct PropertyListEntry
     // "integer", "real", "string", "true", "false", "date", "data", "array" or "dict" ("uid"
     // only in the binary form).
     std::string element;
-    // For scalars: an XML file's own text of an integer or a real (blanks around it trimmed),
-    // which libplist may read otherwise (0170 as octal 120, 2e1 as 2); otherwise the value as
-    // read: decimal numbers, ISO 8601 dates, base64 data, strings as they are, "true" and
+    // For scalars: an XML file's own text of an integer, a real or a date (blanks around it
+    // trimmed), which libplist may read otherwise (0170 as octal 120, 2e1 as 2); a binary
+    // file's integers and dates from their own bytes (libplist keeps 64 bits of an integer and
+    // 32 of a date's seconds); otherwise the value as read: decimal numbers, ISO 8601 dates
+    // (or "<seconds> seconds from 2001-01-01T00:00:00Z" where the year is outside 1 to 9999,
+    // or there is no time), base64 data, a UID's number, strings as they are, "true" and
     // "false". Empty for containers.
     std::string text;
 };
