@@ -233,6 +233,7 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
     std::string truncated = fennec_test::binaryPropertyList(configText(kFormat1, "<key>data</key><dict/>"));
     truncated.resize(truncated.size() - 4);
     game.write("truncated.plist", truncated);
+    game.write("zero.plist", binaryConfig(std::string("game\0x", 6), "\x09"));
 
     // One line each, naming the file and what is wrong with it.
     const std::pair<const char*, const char*> cases[] = {
@@ -244,6 +245,7 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
         { "empty.plist", "config file: empty.plist (it is empty)\n" },
         { "deep.plist", "config file: deep.plist (it nests too deeply or expands too far)\n" },
         { "truncated.plist", "config file: truncated.plist (its trailer gives offsets or references no width)\n" },
+        { "zero.plist", "config file: zero.plist (a dictionary key holds a zero character)\n" },
         { "missing.plist", "config file: missing.plist (there is no such file)\n" },
     };
     for (const auto& c : cases) {

@@ -122,6 +122,10 @@ bool xmlNestingIsTractable(const char* bytes, size_t size)
     });
 }
 
+// Why a file that libplist must not read is refused.
+const char* const kIntractable = "it nests too deeply or expands too far";
+const char* const kKeyHoldsZero = "a dictionary key holds a zero character";
+
 // The object graph of a binary property list ("bplist00"), walked without building it.
 class BinaryPlistShape
 {
@@ -132,15 +136,17 @@ public:
     {
     }
 
-    bool isTractable()
+    // Why libplist must not be given the file, or NULL when it may read it.
+    const char* intractability()
     {
         if (trailerProblem() != nullptr) {
-            return true; // libplist refuses it
+            return nullptr; // libplist refuses it
         }
         m_state.assign(static_cast<size_t>(m_count), kUnvisited);
         m_nodes.assign(static_cast<size_t>(m_count), 0);
         uint64_t nodes = 0;
-        return visit(m_top, 1, &nodes);
+        m_intractability = kIntractable;
+        return visit(m_top, 1, &nodes) ? nullptr : m_intractability;
     }
 
     // Why the file cannot be read as a binary property list, as far as its trailer and
@@ -301,6 +307,7 @@ private:
                 uint64_t childNodes = 0;
                 // libplist aborts on a dictionary key holding a zero character.
                 if (isDict && r < refCount / 2 && child < m_state.size() && keyHoldsZero(child)) {
+                    m_intractability = kKeyHoldsZero;
                     return false;
                 }
                 if (child < m_state.size()) {
@@ -412,11 +419,21 @@ private:
     uint64_t m_top = 0;
     std::vector<State> m_state;
     std::vector<uint64_t> m_nodes;
+    const char* m_intractability = nullptr;
 };
 
 bool isBinaryPropertyList(const char* bytes, size_t size)
 {
     return size >= 8 && memcmp(bytes, "bplist00", 8) == 0;
+}
+
+// Why libplist must not be given the bytes, or NULL when it may read them.
+const char* intractability(const char* bytes, size_t size)
+{
+    if (isBinaryPropertyList(bytes, size)) {
+        return BinaryPlistShape(reinterpret_cast<const unsigned char*>(bytes), size).intractability();
+    }
+    return xmlNestingIsTractable(bytes, size) ? nullptr : kIntractable;
 }
 
 // Why bytes that libplist refused are no property list, for the log line.
@@ -429,8 +446,6 @@ const char* damageOf(const char* bytes, size_t size)
     return damage != nullptr ? damage : "its objects cannot be read";
 }
 
-const char* const kIntractable = "it nests too deeply or expands too far";
-
 // NULL when the bytes are not a property list, with why in *damage.
 plist_t parseBytesQuietly(const char* bytes, size_t size, std::string* damage)
 {
@@ -438,8 +453,8 @@ plist_t parseBytesQuietly(const char* bytes, size_t size, std::string* damage)
         *damage = size == 0 ? "it is empty" : "it is over 4 GB";
         return nullptr;
     }
-    if (!propertyListIsTractable(bytes, size)) {
-        *damage = kIntractable;
+    if (const char* problem = intractability(bytes, size)) {
+        *damage = problem;
         return nullptr;
     }
     plist_t root = nullptr;
@@ -620,10 +635,7 @@ plist_t buildNode(CCObject* object)
 
 bool propertyListIsTractable(const char* bytes, size_t size)
 {
-    if (isBinaryPropertyList(bytes, size)) {
-        return BinaryPlistShape(reinterpret_cast<const unsigned char*>(bytes), size).isTractable();
-    }
-    return xmlNestingIsTractable(bytes, size);
+    return intractability(bytes, size) == nullptr;
 }
 
 std::string propertyListIntegerText(unsigned long long value)

@@ -52,7 +52,8 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
 bool writePropertyListDictionary(CCDictionary* dict, const std::string& path);
 
 // False for property-list bytes that are too deeply nested or, in the binary form, expand
-// to too many nodes to be read safely; such files are refused before they are parsed.
+// to too many nodes or hold a dictionary key with a zero character (on which libplist
+// aborts), so cannot be read safely; such files are refused before they are parsed.
 bool propertyListIsTractable(const char* bytes, size_t size);
 
 // The text a property-list number becomes: integers in decimal, reals in the shortest form
