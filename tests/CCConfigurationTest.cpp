@@ -606,6 +606,63 @@ TEST_F(CCConfigurationTest, ADateIsQuotedAsTheFileHoldsIt)
     }
 }
 
+// The deepest nesting the reader takes is 512 levels (counting the plist element in XML and the
+// top dictionary in binary); and a UID, which only the binary form writes and the
+// configuration cannot hold, is named and left out like a date.
+TEST_F(CCConfigurationTest, NestingAndKindsAtTheirBounds)
+{
+    // The deepest element is `levels` down: plist, dict, dict and the arrays in XML; one fewer
+    // above the arrays in binary.
+    const auto nested = [](int levels, bool binary) {
+        const int arrays = levels - (binary ? 2 : 3);
+        std::string deep;
+        for (int i = 0; i < arrays; ++i) {
+            deep += "<array>";
+        }
+        for (int i = 0; i < arrays; ++i) {
+            deep += "</array>";
+        }
+        const std::string xml = configText(kFormat1, "<key>data</key><dict><key>game.deep</key>" + deep + "</dict>");
+        return binary ? fennec_test::binaryPropertyList(xml) : xml;
+    };
+    const std::string tooDeep = " (it nests too deeply or expands too far)\n";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* key;
+        bool held;
+        std::string line; // empty for none
+    };
+    const Case cases[] = {
+        { "xml512.plist", nested(512, false), "game.deep", true, "" },
+        { "xml513.plist", nested(513, false), "game.deep", false,
+          "fennec: CCConfiguration: cannot create dictionary from config file: xml513.plist" + tooDeep },
+        { "binary512.plist", nested(512, true), "game.deep", true, "" },
+        { "binary513.plist", nested(513, true), "game.deep", false,
+          "fennec: CCConfiguration: cannot create dictionary from config file: binary513.plist" + tooDeep },
+        { "uid.plist", binaryConfig("game.player", "\x80\x03"), "game.player", false,
+          "fennec: CCConfiguration: 'game.player' in uid.plist is a UID, which the configuration does not hold: "
+          "'3' left out\n" },
+        { "uid.plist", binaryConfig("fennec.fps", "\x80\x03"), "fennec.fps", false,
+          "fennec: CCDirector: 'fennec.fps' in uid.plist must be a number of frames a second from 1 to 240: '3' "
+          "refused, 60 kept\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.key);
+        CCDirector* director = restart();
+        game.write(c.name, c.bytes);
+        const std::string log = load(c.name);
+        EXPECT_EQ(log, c.line.empty() ? "" : "Fennec: " + c.line);
+        if (c.held) {
+            EXPECT_NE(nullptr, dynamic_cast<CCArray*>(config->getObject(c.key)));
+        } else {
+            EXPECT_EQ(nullptr, config->getObject(c.key));
+        }
+        EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+    }
+}
+
 TEST_F(CCConfigurationTest, TypedReadsOfTheWrongKindAreMisuse)
 {
     config->setObject("float", CCFloat::create(1.5f));
