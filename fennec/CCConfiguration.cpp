@@ -14,6 +14,7 @@
 #include "platform_linux/plist/PropertyListFile.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -266,6 +267,90 @@ bool CCConfiguration::getWrittenValue(const char* key, std::string* element, std
     return true;
 }
 
+namespace {
+
+const char* const kBlanks = " \t\r\n";
+
+std::string withoutBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Digits only, after an optional sign: strtoll would take 0170 as octal, 0x1E as hexadecimal
+// and read 2e1 or 30.9 up to the letter or the point.
+bool readDecimalInteger(const std::string& text, long long* value)
+{
+    size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        ++at;
+    }
+    if (at == text.size()) {
+        return false;
+    }
+    const unsigned long long limit = negative ? 1ull << 63 : (1ull << 63) - 1;
+    unsigned long long magnitude = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') {
+            return false;
+        }
+        const unsigned int digit = static_cast<unsigned int>(text[at] - '0');
+        if (magnitude > (limit - digit) / 10) {
+            return false;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    // Negated as unsigned: -2^63 has no positive counterpart.
+    *value = static_cast<long long>(negative ? 0 - magnitude : magnitude);
+    return true;
+}
+
+// The whole text as strtod reads it, but never in hexadecimal (which strtod also takes) and
+// never past what a double holds.
+bool readDecimalReal(const std::string& text, double* value)
+{
+    if (text.empty() || text.find_first_of("xX") != std::string::npos) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    *value = strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) {
+        return false;
+    }
+    return !(std::isinf(*value) && errno == ERANGE);
+}
+
+} // namespace
+
+bool CCConfiguration::readWrittenNumber(const std::string& element, const std::string& text, WrittenNumber* number)
+{
+    const std::string written = withoutBlanks(text);
+    if (element == "integer") {
+        long long value = 0;
+        if (!readDecimalInteger(written, &value)) {
+            return false;
+        }
+        number->value = static_cast<double>(value);
+        number->text = std::to_string(value);
+        return true;
+    }
+    if (element == "real") {
+        double value = 0;
+        if (!readDecimalReal(written, &value)) {
+            return false;
+        }
+        number->value = value;
+        number->text = platform::propertyListRealText(value);
+        return true;
+    }
+    return false;
+}
+
 void CCConfiguration::dumpInfo() const
 {
     CCPrettyPrinter visitor(0);
@@ -329,6 +414,11 @@ const char* unkeptKind(const std::string& element)
     return nullptr;
 }
 
+bool isNumber(const std::string& element)
+{
+    return element == "integer" || element == "real";
+}
+
 // Why the configuration cannot keep a value as its file wrote it; NULL when it can. Said only
 // of values no reader has refused with its own line.
 const char* unkeptReason(const std::string& element, const std::string& text)
@@ -336,12 +426,10 @@ const char* unkeptReason(const std::string& element, const std::string& text)
     if (const char* reason = unkeptKind(element)) {
         return reason;
     }
-    if (element == "integer") {
-        errno = 0;
-        strtoll(text.c_str(), nullptr, 0);
-        if (errno == ERANGE) {
-            return "must be an integer from -9223372036854775808 to 9223372036854775807";
-        }
+    CCConfiguration::WrittenNumber number;
+    if (isNumber(element) && !CCConfiguration::readWrittenNumber(element, text, &number)) {
+        return element == "integer" ? "must be an integer from -9223372036854775808 to 9223372036854775807"
+                                    : "must be a decimal number within a double's range";
     }
     return nullptr;
 }
@@ -378,10 +466,17 @@ void CCConfiguration::loadConfigFile(const char* filename)
     std::vector<std::string> added;
     for (const platform::PropertyListEntry& entry : entries) {
         const char* key = entry.key.c_str();
-        // Dates, data and UIDs have no container in the engine, so the dictionary left them
-        // out: they are known only as written, long enough for a reader to refuse them.
-        const bool heldAsWritten = unkeptKind(entry.element) != nullptr;
-        CCObject* value = heldAsWritten ? nullptr : data->objectForKey(key);
+        // Numbers are held as the one reading reads them, not as libplist did (0170 as octal,
+        // 2e1 as 2). Dates, data and UIDs have no container in the engine, so the dictionary
+        // left them out; they and numbers that do not read are known only as written, long
+        // enough for a reader to refuse them.
+        WrittenNumber number;
+        const bool numberRead = isNumber(entry.element) && readWrittenNumber(entry.element, entry.text, &number);
+        const bool heldAsWritten =
+            unkeptKind(entry.element) != nullptr || (isNumber(entry.element) && !numberRead);
+        CCObject* value = heldAsWritten ? nullptr
+                          : numberRead  ? CCString::create(number.text)
+                                        : data->objectForKey(key);
         if (m_pValueDict->objectForKey(key) != nullptr) {
             CCLog("Key already present. Ignoring '%s'", key);
         } else if (isEngineKey(key) && value != nullptr && dynamic_cast<CCString*>(value) == nullptr) {
@@ -412,7 +507,7 @@ void CCConfiguration::loadConfigFile(const char* filename)
         if (const char* reason = unkeptReason(value.element, value.text)) {
             const std::string quoted = value.element == "data" ? quotedData(value.text) : value.text;
             CCLog("fennec: CCConfiguration: '%s' in %s %s: '%s' %s", key.c_str(), filename, reason, quoted.c_str(),
-                  value.element == "integer" ? "refused" : "left out");
+                  isNumber(value.element) ? "refused" : "left out");
             removeObject(key.c_str());
         }
     }

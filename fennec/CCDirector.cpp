@@ -275,9 +275,9 @@ std::string configurationText(CCObject* value)
     return number;
 }
 
-// A setting as the director judges it. A key an XML configuration file added is judged by
-// the text its author wrote: libplist reads 99999999999999999999 as -1 and <true/> as 1, and
-// keeps no dates or data at all. Any other value is judged by what the configuration holds.
+// A setting as the director judges it. A key a configuration file added is judged by what
+// its author wrote: libplist reads 99999999999999999999 as -1, 0170 as 120 and <true/> as 1,
+// and keeps no dates or data at all. Any other value is judged by what the configuration holds.
 struct Setting
 {
     CCObject* stored;
@@ -285,8 +285,8 @@ struct Setting
     std::string text;    // what a refusal quotes
 
     bool isSet() const { return stored != NULL || !element.empty(); }
-    // No setting is a date or data, however their text reads.
-    bool fitsNoSetting() const { return element == "date" || element == "data"; }
+    // No setting is a date, data or a UID, however their text reads.
+    bool fitsNoSetting() const { return element == "date" || element == "data" || element == "uid"; }
 };
 
 Setting readSetting(CCConfiguration* conf, const char* key)
@@ -300,11 +300,21 @@ Setting readSetting(CCConfiguration* conf, const char* key)
     return setting;
 }
 
-// A number written whole (nothing after it), finite; never a boolean, a date or data.
+// A number written whole (nothing after it), finite; never a boolean, a date, data or a UID.
+// A file's numbers are read the one way the configuration reads them, so the rate the director
+// runs at is the number the configuration holds.
 bool readNumber(const Setting& setting, double& number)
 {
     if (setting.fitsNoSetting() || setting.element == "true" || setting.element == "false") {
         return false;
+    }
+    if (setting.element == "integer" || setting.element == "real") {
+        CCConfiguration::WrittenNumber written;
+        if (!CCConfiguration::readWrittenNumber(setting.element, setting.text, &written)) {
+            return false;
+        }
+        number = written.value;
+        return std::isfinite(number);
     }
     if (setting.element.empty()) {
         if (CCInteger* integer = dynamic_cast<CCInteger*>(setting.stored)) {

@@ -16,6 +16,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <iterator>
 
 USING_NS_FN;
 using ::testing::HasSubstr;
@@ -60,10 +64,73 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
+    // A new director and configuration, as a game starts with, for the next file to act on.
+    CCDirector* restart()
+    {
+        CCConfiguration::purgeConfiguration();
+        fennec_test::endSharedDirector();
+        CCDirector* director = CCDirector::sharedDirector();
+        config = CCConfiguration::sharedConfiguration();
+        return director;
+    }
+
     CCConfiguration* config = nullptr;
 };
 
 const char* kFormat1 = "<key>metadata</key><dict><key>format</key><integer>1</integer></dict>";
+
+std::string bigEndian(uint64_t value, int width)
+{
+    std::string bytes;
+    for (int i = width - 1; i >= 0; --i) {
+        bytes.push_back(static_cast<char>(value >> (8 * i)));
+    }
+    return bytes;
+}
+
+// A binary configuration file whose data dictionary holds one entry, the value given as its
+// object's bytes (marker first): libplist writes no integer past 64 bits, no UID and no date
+// out of its range, so these files are written object by object.
+std::string binaryConfig(const std::string& key, const std::string& value)
+{
+    // Every key here is shorter than 15 bytes, so its length fits in the marker.
+    const auto ascii = [](const std::string& text) { return static_cast<char>(0x50 | text.size()) + text; };
+    const std::string objects[] = {
+        "\xD2\x01\x02\x03\x06", // {1: 3, 2: 6}
+        ascii("metadata"),
+        ascii("data"),
+        "\xD1\x04\x05", // {4: 5}
+        ascii("format"),
+        std::string("\x10\x01", 2),
+        "\xD1\x07\x08", // {7: 8}
+        ascii(key),
+        value,
+    };
+    std::string bytes = "bplist00";
+    std::string offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(static_cast<char>(bytes.size()));
+        bytes += object;
+    }
+    const size_t table = bytes.size();
+    bytes += offsets;
+    // The trailer: six unused bytes, one-byte offsets and references, the object count, the top
+    // object and where the offsets start.
+    bytes += std::string(6, '\0') + "\x01\x01" + bigEndian(std::size(objects), 8) + bigEndian(0, 8) +
+             bigEndian(table, 8);
+    return bytes;
+}
+
+// Binary integer objects: eight bytes hold any signed 64-bit value, sixteen bytes one of 128.
+std::string binaryInteger(int64_t value)
+{
+    return "\x13" + bigEndian(static_cast<uint64_t>(value), 8);
+}
+
+std::string binaryInteger(int64_t high, uint64_t low)
+{
+    return "\x14" + bigEndian(static_cast<uint64_t>(high), 8) + bigEndian(low, 8);
+}
 
 TEST_F(CCConfigurationTest, EngineKeysAndDefaultsBeforeAnyGLFacts)
 {
@@ -166,6 +233,7 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
     std::string truncated = fennec_test::binaryPropertyList(configText(kFormat1, "<key>data</key><dict/>"));
     truncated.resize(truncated.size() - 4);
     game.write("truncated.plist", truncated);
+    game.write("zero.plist", binaryConfig(std::string("game\0x", 6), "\x09"));
 
     // One line each, naming the file and what is wrong with it.
     const std::pair<const char*, const char*> cases[] = {
@@ -177,6 +245,7 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
         { "empty.plist", "config file: empty.plist (it is empty)\n" },
         { "deep.plist", "config file: deep.plist (it nests too deeply or expands too far)\n" },
         { "truncated.plist", "config file: truncated.plist (its trailer gives offsets or references no width)\n" },
+        { "zero.plist", "config file: zero.plist (a dictionary key holds a zero character)\n" },
         { "missing.plist", "config file: missing.plist (there is no such file)\n" },
     };
     for (const auto& c : cases) {
@@ -295,10 +364,7 @@ TEST_F(CCConfigurationTest, EveryFileTheReaderReadsIsJudgedAsItWasRead)
     };
     for (const File& file : files) {
         SCOPED_TRACE(file.name);
-        CCConfiguration::purgeConfiguration();
-        fennec_test::endSharedDirector();
-        CCDirector* director = CCDirector::sharedDirector();
-        config = CCConfiguration::sharedConfiguration();
+        CCDirector* director = restart();
         game.write(file.name, file.bytes);
 
         const std::string log = load(file.name);
@@ -374,11 +440,13 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
           binary("<key>data</key><dict><key>game.titl#</key><string>Fox</string><key>game.title</key>" + date + "</dict>",
                  "game.titl#", "game.title"),
           "game.title", nullptr, dateLine },
-        // libplist reads no character references in numbers: the text it read the 0 it holds
-        // from is judged, not the one a reference spells.
+        // libplist reads no character references in numbers and holds 0; the number is the
+        // one the file spells.
         { "XML, a number libplist reads otherwise than its text",
           xml("<key>data</key><dict><key>game.best</key><integer>&#57;9999999999999999999</integer></dict>"),
-          "game.best", "0", "" },
+          "game.best", nullptr, tooBig + "99999999999999999999' refused" },
+        { "XML, a small number spelled with a reference",
+          xml("<key>data</key><dict><key>game.best</key><integer>&#52;5</integer></dict>"), "game.best", "45", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,6 +466,200 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
         } else {
             EXPECT_EQ(nullptr, config->getObject(c.key));
         }
+    }
+}
+
+// libplist reads an integer's text as C does (0170 as octal 120, 2e1 as 2, 30.9 as 30) while
+// the director read it as a real, and keeps only the low 64 bits of a binary integer: the file
+// held one number and the game ran at another. Each number is read once, an integer in decimal,
+// and the number the configuration holds is the one the director runs at; anything else is
+// refused.
+TEST_F(CCConfigurationTest, ANumberIsReadOnceForTheConfigurationAndTheDirector)
+{
+    struct Row
+    {
+        const char* element;
+        const char* written; // in an XML file, and as a line quotes it
+        const char* held;    // by the configuration; NULL when refused
+        std::string binary;  // the same number as a binary object; empty for none
+    };
+    const Row rows[] = {
+        { "integer", "30", "30", binaryInteger(30) },
+        { "integer", "0170", "170", "" },
+        { "integer", "030", "30", "" },
+        { "integer", " 45 ", "45", "" },
+        { "integer", "+30", "30", "" },
+        // In sixteen bytes -5 has its high half all ones, which libplist drops.
+        { "integer", "-5", "-5", binaryInteger(-1, static_cast<uint64_t>(-5)) },
+        { "integer", "9223372036854775807", "9223372036854775807", binaryInteger(INT64_MAX) },
+        { "integer", "-9223372036854775808", "-9223372036854775808", binaryInteger(INT64_MIN) },
+        { "integer", "2e1", nullptr, "" },
+        { "integer", "30.9", nullptr, "" },
+        { "integer", "0x1E", nullptr, "" },
+        { "integer", "", nullptr, "" },
+        { "integer", "- 5", nullptr, "" },
+        { "integer", "9223372036854775808", nullptr, binaryInteger(0, 1ull << 63) },
+        // 2^64 + 30 and -(2^64) + 30: libplist keeps 30 of both.
+        { "integer", "18446744073709551646", nullptr, binaryInteger(1, 30) },
+        { "integer", "-18446744073709551586", nullptr, binaryInteger(-1, 30) },
+        { "real", "0170", "170", "" },
+        { "real", "2.5e1", "25", "" },
+        { "real", "30abc", nullptr, "" },
+        { "real", "0x1E", nullptr, "" },
+        { "real", "1e400", nullptr, "" },
+    };
+    struct Form
+    {
+        const char* name;
+        bool binary;
+    };
+    for (const Row& row : rows) {
+        for (const Form& form : { Form{ "xml.plist", false }, Form{ "binary.plist", true } }) {
+            if (form.binary && row.binary.empty()) {
+                continue;
+            }
+            for (const std::string key : { "fennec.fps", "game.count" }) {
+                SCOPED_TRACE(std::string(form.name) + ", " + key + " = " + row.element + " '" + row.written + "'");
+                CCDirector* director = restart();
+                const std::string element = row.element;
+                game.write(form.name, form.binary ? binaryConfig(key, row.binary)
+                                                  : configText(kFormat1, "<key>data</key><dict><key>" + key + "</key><" +
+                                                                             element + ">" + row.written + "</" +
+                                                                             element + "></dict>"));
+                const std::string log = load(form.name);
+
+                const std::string file = form.name;
+                const std::string quoted = row.written;
+                const double number = row.held != nullptr ? strtod(row.held, nullptr) : 0;
+                const bool isRate = key == "fennec.fps";
+                std::string line;
+                if (isRate && (row.held == nullptr || number < 1 || number > 240)) {
+                    line = "fennec: CCDirector: 'fennec.fps' in " + file +
+                           " must be a number of frames a second from 1 to 240: '" + quoted + "' refused, 60 kept\n";
+                } else if (row.held == nullptr) {
+                    line = "fennec: CCConfiguration: 'game.count' in " + file + " must be " +
+                           (element == "integer" ? "an integer from -9223372036854775808 to 9223372036854775807"
+                                                 : "a decimal number within a double's range") +
+                           ": '" + quoted + "' refused\n";
+                }
+                EXPECT_EQ(log, line.empty() ? "" : "Fennec: " + line);
+                if (line.empty()) {
+                    EXPECT_STREQ(row.held, config->getCString(key.c_str()));
+                    EXPECT_EQ(number, config->getNumber(key.c_str()));
+                } else {
+                    EXPECT_EQ(nullptr, config->getObject(key.c_str()));
+                }
+                EXPECT_DOUBLE_EQ(director->getAnimationInterval(), isRate && line.empty() ? 1 / number : 1.0 / 60);
+            }
+        }
+    }
+}
+
+// libplist 2.2 hands out a date's seconds in 32 bits, so every date after 2038-01-19 or before
+// 1901-12-13 was quoted as 1932-12-13T20:45:52Z. A line quotes the date the file holds: as an
+// XML file writes it, and from a binary file's full double, as the seconds it holds where the
+// year is outside 1 to 9999 or there is no time at all.
+TEST_F(CCConfigurationTest, ADateIsQuotedAsTheFileHoldsIt)
+{
+    struct Row
+    {
+        const char* xml; // NULL for a binary file's seconds
+        double seconds;  // since 2001-01-01T00:00:00Z
+        const char* quoted;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        { "2100-01-01T00:00:00Z", 0, "2100-01-01T00:00:00Z" },
+        { "1900-01-01T00:00:00Z", 0, "1900-01-01T00:00:00Z" },
+        { nullptr, 3124137600, "2100-01-01T00:00:00Z" },
+        { nullptr, -3187296000, "1900-01-01T00:00:00Z" },
+        { nullptr, 730902896, "2024-02-29T12:34:56Z" },
+        { nullptr, -0.5, "2000-12-31T23:59:59Z" },
+        { nullptr, -63113904000, "0001-01-01T00:00:00Z" },
+        { nullptr, 252423993599, "9999-12-31T23:59:59Z" },
+        { nullptr, 252423993600, "252423993600 seconds from 2001-01-01T00:00:00Z" },
+        { nullptr, -63113904001, "-63113904001 seconds from 2001-01-01T00:00:00Z" },
+        { nullptr, 1e300, "1e+300 seconds from 2001-01-01T00:00:00Z" },
+        { nullptr, -infinity, "-inf seconds from 2001-01-01T00:00:00Z" },
+        { nullptr, std::numeric_limits<double>::quiet_NaN(), "nan seconds from 2001-01-01T00:00:00Z" },
+    };
+    for (const Row& row : rows) {
+        for (const std::string key : { "fennec.fps", "game.launch" }) {
+            SCOPED_TRACE(key + " = " + row.quoted);
+            const std::string file = row.xml != nullptr ? "xml.plist" : "binary.plist";
+            uint64_t bits = 0;
+            std::memcpy(&bits, &row.seconds, sizeof(bits));
+            restart();
+            game.write(file, row.xml != nullptr ? configText(kFormat1, "<key>data</key><dict><key>" + key +
+                                                                           "</key><date>" + row.xml + "</date></dict>")
+                                                : binaryConfig(key, "\x33" + bigEndian(bits, 8)));
+            const std::string log = load(file.c_str());
+            const std::string quoted = row.quoted;
+            EXPECT_EQ(log, key == "fennec.fps"
+                               ? "Fennec: fennec: CCDirector: 'fennec.fps' in " + file +
+                                     " must be a number of frames a second from 1 to 240: '" + quoted +
+                                     "' refused, 60 kept\n"
+                               : "Fennec: fennec: CCConfiguration: 'game.launch' in " + file +
+                                     " is a date, which the configuration does not hold: '" + quoted + "' left out\n");
+            EXPECT_EQ(nullptr, config->getObject(key.c_str()));
+        }
+    }
+}
+
+// The deepest nesting the reader takes is 512 levels (counting the plist element in XML and the
+// top dictionary in binary); and a UID, which only the binary form writes and the
+// configuration cannot hold, is named and left out like a date.
+TEST_F(CCConfigurationTest, NestingAndKindsAtTheirBounds)
+{
+    // The deepest element is `levels` down: plist, dict, dict and the arrays in XML; one fewer
+    // above the arrays in binary.
+    const auto nested = [](int levels, bool binary) {
+        const int arrays = levels - (binary ? 2 : 3);
+        std::string deep;
+        for (int i = 0; i < arrays; ++i) {
+            deep += "<array>";
+        }
+        for (int i = 0; i < arrays; ++i) {
+            deep += "</array>";
+        }
+        const std::string xml = configText(kFormat1, "<key>data</key><dict><key>game.deep</key>" + deep + "</dict>");
+        return binary ? fennec_test::binaryPropertyList(xml) : xml;
+    };
+    const std::string tooDeep = " (it nests too deeply or expands too far)\n";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* key;
+        bool held;
+        std::string line; // empty for none
+    };
+    const Case cases[] = {
+        { "xml512.plist", nested(512, false), "game.deep", true, "" },
+        { "xml513.plist", nested(513, false), "game.deep", false,
+          "fennec: CCConfiguration: cannot create dictionary from config file: xml513.plist" + tooDeep },
+        { "binary512.plist", nested(512, true), "game.deep", true, "" },
+        { "binary513.plist", nested(513, true), "game.deep", false,
+          "fennec: CCConfiguration: cannot create dictionary from config file: binary513.plist" + tooDeep },
+        { "uid.plist", binaryConfig("game.player", "\x80\x03"), "game.player", false,
+          "fennec: CCConfiguration: 'game.player' in uid.plist is a UID, which the configuration does not hold: "
+          "'3' left out\n" },
+        { "uid.plist", binaryConfig("fennec.fps", "\x80\x03"), "fennec.fps", false,
+          "fennec: CCDirector: 'fennec.fps' in uid.plist must be a number of frames a second from 1 to 240: '3' "
+          "refused, 60 kept\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.key);
+        CCDirector* director = restart();
+        game.write(c.name, c.bytes);
+        const std::string log = load(c.name);
+        EXPECT_EQ(log, c.line.empty() ? "" : "Fennec: " + c.line);
+        if (c.held) {
+            EXPECT_NE(nullptr, dynamic_cast<CCArray*>(config->getObject(c.key)));
+        } else {
+            EXPECT_EQ(nullptr, config->getObject(c.key));
+        }
+        EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
     }
 }
 

@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cctype>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -123,6 +122,10 @@ bool xmlNestingIsTractable(const char* bytes, size_t size)
     });
 }
 
+// Why a file that libplist must not read is refused.
+const char* const kIntractable = "it nests too deeply or expands too far";
+const char* const kKeyHoldsZero = "a dictionary key holds a zero character";
+
 // The object graph of a binary property list ("bplist00"), walked without building it.
 class BinaryPlistShape
 {
@@ -133,15 +136,17 @@ public:
     {
     }
 
-    bool isTractable()
+    // Why libplist must not be given the file, or NULL when it may read it.
+    const char* intractability()
     {
         if (trailerProblem() != nullptr) {
-            return true; // libplist refuses it
+            return nullptr; // libplist refuses it
         }
         m_state.assign(static_cast<size_t>(m_count), kUnvisited);
         m_nodes.assign(static_cast<size_t>(m_count), 0);
         uint64_t nodes = 0;
-        return visit(m_top, 1, &nodes);
+        m_intractability = kIntractable;
+        return visit(m_top, 1, &nodes) ? nullptr : m_intractability;
     }
 
     // Why the file cannot be read as a binary property list, as far as its trailer and
@@ -160,7 +165,79 @@ public:
         return nullptr;
     }
 
+    // False when the trailer cannot describe the file; the reads below need it.
+    bool readTrailer() { return trailerProblem() == nullptr; }
+
+    uint64_t top() const { return m_top; }
+
+    // The value a dictionary object holds at position among its entries, in the file's order,
+    // when the object at dict is a dictionary of `entries` entries.
+    bool dictionaryValue(uint64_t dict, uint64_t position, uint64_t entries, uint64_t* value) const
+    {
+        const uint64_t offset = dict < m_count ? offsetOf(dict) : m_offsetTable;
+        uint64_t refCount = 0;
+        uint64_t refsAt = 0;
+        if (offset >= m_offsetTable || (m_bytes[offset] >> 4) != 0xD || !containerRefs(offset, &refCount, &refsAt) ||
+            refCount / 2 != entries || position >= entries) {
+            return false;
+        }
+        *value = readNumber(m_bytes + refsAt + (entries + position) * m_refSize, m_refSize);
+        return *value < m_count;
+    }
+
+    // The decimal text of an integer object, read from all its bytes: libplist keeps only the
+    // low 64 bits of a sixteen-byte integer, so 2^64 + 30 would read as 30. One, two and four
+    // bytes hold unsigned integers, eight and sixteen two's complement ones.
+    bool integerText(uint64_t index, std::string* text) const
+    {
+        const uint64_t offset = offsetOf(index);
+        if (offset >= m_offsetTable || (m_bytes[offset] >> 4) != 0x1 || (m_bytes[offset] & 0x0F) > 4) {
+            return false;
+        }
+        const unsigned int width = 1u << (m_bytes[offset] & 0x0F);
+        if (m_offsetTable - offset - 1 < width) {
+            return false;
+        }
+        const unsigned char* p = m_bytes + offset + 1;
+        __int128 value = 0;
+        if (width == 16) {
+            // Put together unsigned: shifting a negative high half is undefined.
+            value = static_cast<__int128>(static_cast<unsigned __int128>(readNumber(p, 8)) << 64 | readNumber(p + 8, 8));
+        } else if (width == 8) {
+            value = static_cast<int64_t>(readNumber(p, 8));
+        } else {
+            value = readNumber(p, width);
+        }
+        *text = decimalText(value);
+        return true;
+    }
+
+    // The seconds since 2001-01-01 a date object holds, as its full double: libplist 2.2 hands
+    // them out as 32-bit seconds, which no date after 2038 or before 1901 fits.
+    bool dateSeconds(uint64_t index, double* seconds) const
+    {
+        const uint64_t offset = offsetOf(index);
+        if (offset >= m_offsetTable || m_bytes[offset] != 0x33 || m_offsetTable - offset - 1 < 8) {
+            return false;
+        }
+        const uint64_t bits = readNumber(m_bytes + offset + 1, 8);
+        std::memcpy(seconds, &bits, sizeof(*seconds));
+        return true;
+    }
+
 private:
+    static std::string decimalText(__int128 value)
+    {
+        // Made positive as unsigned: -2^127 has no positive counterpart.
+        unsigned __int128 magnitude = value < 0 ? 0 - static_cast<unsigned __int128>(value) : value;
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        return value < 0 ? "-" + digits : digits;
+    }
+
     static const size_t kHeader = 8;
     static const size_t kTrailer = 32;
 
@@ -230,6 +307,7 @@ private:
                 uint64_t childNodes = 0;
                 // libplist aborts on a dictionary key holding a zero character.
                 if (isDict && r < refCount / 2 && child < m_state.size() && keyHoldsZero(child)) {
+                    m_intractability = kKeyHoldsZero;
                     return false;
                 }
                 if (child < m_state.size()) {
@@ -341,11 +419,21 @@ private:
     uint64_t m_top = 0;
     std::vector<State> m_state;
     std::vector<uint64_t> m_nodes;
+    const char* m_intractability = nullptr;
 };
 
 bool isBinaryPropertyList(const char* bytes, size_t size)
 {
     return size >= 8 && memcmp(bytes, "bplist00", 8) == 0;
+}
+
+// Why libplist must not be given the bytes, or NULL when it may read them.
+const char* intractability(const char* bytes, size_t size)
+{
+    if (isBinaryPropertyList(bytes, size)) {
+        return BinaryPlistShape(reinterpret_cast<const unsigned char*>(bytes), size).intractability();
+    }
+    return xmlNestingIsTractable(bytes, size) ? nullptr : kIntractable;
 }
 
 // Why bytes that libplist refused are no property list, for the log line.
@@ -358,8 +446,6 @@ const char* damageOf(const char* bytes, size_t size)
     return damage != nullptr ? damage : "its objects cannot be read";
 }
 
-const char* const kIntractable = "it nests too deeply or expands too far";
-
 // NULL when the bytes are not a property list, with why in *damage.
 plist_t parseBytesQuietly(const char* bytes, size_t size, std::string* damage)
 {
@@ -367,8 +453,8 @@ plist_t parseBytesQuietly(const char* bytes, size_t size, std::string* damage)
         *damage = size == 0 ? "it is empty" : "it is over 4 GB";
         return nullptr;
     }
-    if (!propertyListIsTractable(bytes, size)) {
-        *damage = kIntractable;
+    if (const char* problem = intractability(bytes, size)) {
+        *damage = problem;
         return nullptr;
     }
     plist_t root = nullptr;
@@ -549,10 +635,7 @@ plist_t buildNode(CCObject* object)
 
 bool propertyListIsTractable(const char* bytes, size_t size)
 {
-    if (isBinaryPropertyList(bytes, size)) {
-        return BinaryPlistShape(reinterpret_cast<const unsigned char*>(bytes), size).isTractable();
-    }
-    return xmlNestingIsTractable(bytes, size);
+    return intractability(bytes, size) == nullptr;
 }
 
 std::string propertyListIntegerText(unsigned long long value)
@@ -627,6 +710,41 @@ const char* elementOf(plist_t node)
     }
 }
 
+// A date, given as seconds since the format's epoch 2001-01-01T00:00:00Z, in the ISO 8601 form
+// the XML form writes (whole seconds). A double also holds times before year 1 or after 9999,
+// which that form cannot write, and no time at all (NaN, infinities): those are quoted as the
+// seconds they are.
+std::string dateText(double seconds)
+{
+    const double kEpochSince1970 = 978307200;
+    const double kYear1Since1970 = -62135596800;
+    const double kYear10000Since1970 = 253402300800;
+    if (!(seconds >= kYear1Since1970 - kEpochSince1970 && seconds < kYear10000Since1970 - kEpochSince1970)) {
+        return propertyListRealText(seconds) + " seconds from 2001-01-01T00:00:00Z";
+    }
+    const int64_t since1970 = static_cast<int64_t>(std::floor(seconds)) + static_cast<int64_t>(kEpochSince1970);
+    const int64_t secondsADay = 86400;
+    // Days and the seconds into the day, rounded down also before 1970.
+    const int64_t days = (since1970 >= 0 ? since1970 : since1970 - (secondsADay - 1)) / secondsADay;
+    const int64_t ofDay = since1970 - days * secondsADay;
+    // The proleptic Gregorian calendar in 400-year eras from 0000-03-01, so that a leap day
+    // ends its year.
+    const int64_t fromMarch = days + 719468;
+    const int64_t era = (fromMarch >= 0 ? fromMarch : fromMarch - 146096) / 146097;
+    const int64_t dayOfEra = fromMarch - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    char text[80];
+    snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(year), static_cast<int>(month),
+             static_cast<int>(day), static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60),
+             static_cast<int>(ofDay % 60));
+    return text;
+}
+
 // The text of a scalar as the engine reads it: decimal numbers, ISO 8601 dates, base64 data.
 std::string textAsRead(plist_t node)
 {
@@ -657,17 +775,17 @@ std::string textAsRead(plist_t node)
         return std::string(text != nullptr ? text : "", static_cast<size_t>(length));
     }
     case PLIST_DATE: {
+        // Only dates from 1901 to 2038 come whole through libplist; the files' own texts and
+        // bytes replace these.
         int32_t seconds = 0;
         int32_t micros = 0;
         plist_get_date_val(node, &seconds, &micros);
-        // Property-list dates count from 2001-01-01.
-        const time_t since1970 = static_cast<time_t>(seconds) + 978307200;
-        struct tm fields;
-        char text[32] = "";
-        if (gmtime_r(&since1970, &fields) != nullptr) {
-            strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &fields);
-        }
-        return text;
+        return dateText(seconds);
+    }
+    case PLIST_UID: {
+        uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        return std::to_string(value);
     }
     case PLIST_DATA: {
         uint64_t length = 0;
@@ -679,46 +797,59 @@ std::string textAsRead(plist_t node)
     }
 }
 
+struct DictionaryEntry
+{
+    std::string key;
+    plist_t value;
+    uint64_t position; // among all the dictionary's entries, in the file's order
+};
+
 // The entries of a dictionary node with a key name, in its order, each key once with its last
 // value: the binary form can hold a key twice, and the conversion keeps the last.
-std::vector<std::pair<std::string, plist_t>> lastEntries(plist_t node)
+std::vector<DictionaryEntry> lastEntries(plist_t node)
 {
-    std::vector<std::pair<std::string, plist_t>> entries;
+    std::vector<DictionaryEntry> entries;
     if (node == nullptr) {
         return entries;
     }
     std::map<std::string, size_t> index;
-    forEachEntry(node, [&entries, &index](const char* key, plist_t value) {
+    uint64_t position = 0;
+    forEachEntry(node, [&entries, &index, &position](const char* key, plist_t value) {
+        const uint64_t at = position++;
         if (key == nullptr || key[0] == '\0') {
             return;
         }
         const auto found = index.emplace(key, entries.size());
         if (found.second) {
-            entries.emplace_back(key, value);
+            entries.push_back(DictionaryEntry{ key, value, at });
         } else {
-            entries[found.first->second].second = value;
+            entries[found.first->second].value = value;
+            entries[found.first->second].position = at;
         }
     });
     return entries;
 }
 
-// The dictionary the conversion keeps under key at the top of root (the last one so named), or
-// NULL.
-plist_t sectionOf(plist_t root, const char* key)
+// The dictionary the conversion keeps under key at the top of root (the last one so named), and
+// its position among root's entries; NULL when there is none.
+plist_t sectionOf(plist_t root, const char* key, uint64_t* position)
 {
     plist_t section = nullptr;
-    forEachEntry(root, [key, &section](const char* name, plist_t value) {
+    uint64_t at = 0;
+    forEachEntry(root, [key, &section, &at, position](const char* name, plist_t value) {
         if (name != nullptr && std::strcmp(name, key) == 0) {
             section = value;
+            *position = at;
         }
+        ++at;
     });
     return section != nullptr && plist_get_node_type(section) == PLIST_DICT ? section : nullptr;
 }
 
-// XML text with every integer and real element turned into a string element, so that libplist
-// itself hands back the text it read each number from. Nothing else changes: the copy reads
-// as the same tree but for those elements.
-std::string withNumbersAsStrings(const char* bytes, size_t size)
+// XML text with every integer, real and date element turned into a string element, so that
+// libplist itself hands back the text it read each of them from. Nothing else changes: the copy
+// reads as the same tree but for those elements.
+std::string withScalarsAsStrings(const char* bytes, size_t size)
 {
     const std::string text(bytes, size);
     std::string result;
@@ -729,7 +860,8 @@ std::string withNumbersAsStrings(const char* bytes, size_t size)
         while (name + length < close && std::isalpha(static_cast<unsigned char>(text[name + length]))) {
             ++length;
         }
-        if (text.compare(name, length, "integer") == 0 || text.compare(name, length, "real") == 0) {
+        if (text.compare(name, length, "integer") == 0 || text.compare(name, length, "real") == 0 ||
+            text.compare(name, length, "date") == 0) {
             result.append(text, copied, name - copied);
             result += "string";
             copied = name + length;
@@ -749,56 +881,74 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// True when libplist reads text, as an integer or a real, as the value node holds. Integers
-// are read as a sign and an unsigned number of any base, wrapping past 64 bits; reals as strtod
-// reads them.
-bool readsAs(const std::string& text, plist_t node)
+// An XML file's numbers and dates are described by their own text, from the same file read
+// with them as strings: libplist reads 0170 as octal and 2e1 as 2, and the engine reads the
+// text itself; a date is quoted as written.
+void takeXmlTexts(const char* bytes, size_t size, const char* section, const std::vector<DictionaryEntry>& entries,
+                  std::vector<PropertyListEntry>* described)
 {
-    if (plist_get_node_type(node) == PLIST_REAL) {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        const double written = strtod(text.c_str(), nullptr);
-        return written == value || (std::isnan(written) && std::isnan(value));
+    const std::string scalarsAsStrings = withScalarsAsStrings(bytes, size);
+    std::string unused;
+    PlistHolder written(parseBytesQuietly(scalarsAsStrings.data(), scalarsAsStrings.size(), &unused));
+    uint64_t position = 0;
+    const auto texts = lastEntries(written ? sectionOf(written.get(), section, &position) : nullptr);
+    if (texts.size() != entries.size()) {
+        return;
     }
-    uint64_t value = 0;
-    plist_get_uint_val(node, &value);
-    size_t start = text.find_first_not_of(" \t\r\n");
-    const bool negative = start != std::string::npos && text[start] == '-';
-    if (start != std::string::npos && (text[start] == '-' || text[start] == '+')) {
-        ++start;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const plist_type kind = plist_get_node_type(entries[i].value);
+        if ((kind == PLIST_UINT || kind == PLIST_REAL || kind == PLIST_DATE) && texts[i].key == entries[i].key &&
+            plist_get_node_type(texts[i].value) == PLIST_STRING) {
+            (*described)[i].text = trimmed(textAsRead(texts[i].value));
+        }
     }
-    const uint64_t magnitude = start != std::string::npos ? strtoull(text.c_str() + start, nullptr, 0) : 0;
-    return (negative ? 0 - magnitude : magnitude) == value;
 }
 
-// What each entry of section, as read from root, was written as. Numbers take their text
-// from written, the same file read with its numbers as strings, where that text reads as
-// the value did; everything else is described as root holds it.
-std::vector<PropertyListEntry> describeSection(plist_t root, plist_t written, const char* section)
+// A binary file's integers and dates are described as their bytes hold them, found by the
+// positions libplist read the section and its entries from.
+void takeBinaryValues(const char* bytes, size_t size, plist_t root, uint64_t sectionAt, plist_t section,
+                      const std::vector<DictionaryEntry>& entries, std::vector<PropertyListEntry>* described)
+{
+    BinaryPlistShape shape(reinterpret_cast<const unsigned char*>(bytes), size);
+    uint64_t sectionObject = 0;
+    if (!shape.readTrailer() ||
+        !shape.dictionaryValue(shape.top(), sectionAt, plist_dict_get_size(root), &sectionObject)) {
+        return;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const plist_type kind = plist_get_node_type(entries[i].value);
+        uint64_t object = 0;
+        double seconds = 0;
+        if ((kind != PLIST_UINT && kind != PLIST_DATE) ||
+            !shape.dictionaryValue(sectionObject, entries[i].position, plist_dict_get_size(section), &object)) {
+            continue;
+        }
+        if (kind == PLIST_UINT) {
+            shape.integerText(object, &(*described)[i].text);
+        } else if (shape.dateSeconds(object, &seconds)) {
+            (*described)[i].text = dateText(seconds);
+        }
+    }
+}
+
+// What each entry of section, read from bytes into root, was written as: numbers as the file
+// writes them, everything else as root holds it.
+std::vector<PropertyListEntry> describeSection(plist_t root, const char* section, const char* bytes, size_t size)
 {
     std::vector<PropertyListEntry> described;
-    const plist_t read = sectionOf(root, section);
+    uint64_t sectionAt = 0;
+    const plist_t read = sectionOf(root, section, &sectionAt);
     if (read == nullptr) {
         return described;
     }
     const auto entries = lastEntries(read);
-    const plist_t writtenSection = written != nullptr ? sectionOf(written, section) : nullptr;
-    auto texts = lastEntries(writtenSection);
-    if (texts.size() != entries.size()) {
-        texts.clear();
+    for (const DictionaryEntry& entry : entries) {
+        described.push_back(PropertyListEntry{ entry.key, elementOf(entry.value), textAsRead(entry.value) });
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const plist_t value = entries[i].second;
-        PropertyListEntry entry{ entries[i].first, elementOf(value), textAsRead(value) };
-        const plist_type kind = plist_get_node_type(value);
-        if ((kind == PLIST_UINT || kind == PLIST_REAL) && i < texts.size() && texts[i].first == entry.key &&
-            plist_get_node_type(texts[i].second) == PLIST_STRING) {
-            const std::string text = trimmed(textAsRead(texts[i].second));
-            if (readsAs(text, value)) {
-                entry.text = text;
-            }
-        }
-        described.push_back(entry);
+    if (isBinaryPropertyList(bytes, size)) {
+        takeBinaryValues(bytes, size, root, sectionAt, read, entries, &described);
+    } else {
+        takeXmlTexts(bytes, size, section, entries, &described);
     }
     return described;
 }
@@ -817,13 +967,7 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
         *damage = "it holds no dictionary at its top";
         return nullptr;
     }
-    PlistHolder written;
-    if (!isBinaryPropertyList(bytes, size)) {
-        const std::string numbersAsStrings = withNumbersAsStrings(bytes, size);
-        std::string unused;
-        written.reset(parseBytesQuietly(numbersAsStrings.data(), numbersAsStrings.size(), &unused));
-    }
-    *entries = describeSection(root.get(), written.get(), section);
+    *entries = describeSection(root.get(), section, bytes, size);
     return convertDictionary(root.get());
 }
 

@@ -30,10 +30,13 @@ struct PropertyListEntry
     // "integer", "real", "string", "true", "false", "date", "data", "array" or "dict" ("uid"
     // only in the binary form).
     std::string element;
-    // For scalars: an XML file's own text of an integer or a real (blanks around it trimmed)
-    // where libplist reads that text as the number it holds; otherwise the value as read:
-    // decimal numbers, ISO 8601 dates, base64 data, strings as they are, "true" and "false".
-    // Empty for containers.
+    // For scalars: an XML file's own text of an integer, a real or a date (blanks around it
+    // trimmed), which libplist may read otherwise (0170 as octal 120, 2e1 as 2); a binary
+    // file's integers and dates from their own bytes (libplist keeps 64 bits of an integer and
+    // 32 of a date's seconds); otherwise the value as read: decimal numbers, ISO 8601 dates
+    // (or "<seconds> seconds from 2001-01-01T00:00:00Z" where the year is outside 1 to 9999,
+    // or there is no time), base64 data, a UID's number, strings as they are, "true" and
+    // "false". Empty for containers.
     std::string text;
 };
 
@@ -49,7 +52,8 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
 bool writePropertyListDictionary(CCDictionary* dict, const std::string& path);
 
 // False for property-list bytes that are too deeply nested or, in the binary form, expand
-// to too many nodes to be read safely; such files are refused before they are parsed.
+// to too many nodes or hold a dictionary key with a zero character (on which libplist
+// aborts), so cannot be read safely; such files are refused before they are parsed.
 bool propertyListIsTractable(const char* bytes, size_t size);
 
 // The text a property-list number becomes: integers in decimal, reals in the shortest form
