@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -521,6 +522,42 @@ TEST_F(SoundFileSamplesTest, RefusedFilesKeptAreTheMostRecentlyPlayedUpToTheBoun
                          "Fennec: fennec: sound file " + watched +
                              " is not loaded: not a sound file libsndfile can decode"),
               2);
+}
+
+// An effect refused for want of memory plays at the next try once there is some, though its
+// file is as it was: nothing in its stamp tells when memory is free again. The process's
+// address space is held to a few MiB past what it uses, so that the reader's block of
+// samples cannot be had.
+TEST_F(SoundFileSamplesTest, EffectRefusedForWantOfMemoryPlaysOnceThereIsSome)
+{
+#ifdef FENNEC_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator stops the process where an allocation fails";
+#endif
+    const int sampleBytes = 32 << 20;
+    const std::string path = game.write("long.wav", fennec_test::waveBytes(2, 16, 44100, sampleBytes));
+    fennec_test::waitPastLastChange(path);
+    // The engine, and what it allocates to play, made first.
+    tone("short.wav", 22050, 1, 16, 0.1);
+    ASSERT_NE(audio()->playEffect("short.wav"), kSoundMuted);
+    struct rlimit unlimited;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
+    fclose(statm);
+    struct rlimit held = unlimited;
+    held.rlim_cur = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (8 << 20);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &held), 0);
+    const bool playedWithout = audio()->playEffect("long.wav") != kSoundMuted;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+    const bool playedAfter = audio()->playEffect("long.wav") != kSoundMuted;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Fennec: fennec: sound file " + path + " is not loaded: no memory for " + std::to_string(sampleBytes) +
+                  " bytes of samples\n");
+    EXPECT_FALSE(playedWithout);
+    EXPECT_TRUE(playedAfter);
 }
 
 // Files that do not tell their length: an Ogg stream cut short and FLAC streams written
