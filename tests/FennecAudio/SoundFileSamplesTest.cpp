@@ -1,7 +1,8 @@
 // Sound files heard through the facade on a loopback device: float samples play as loud as
 // the same tone in 16 bits, as music and as effects; music that cannot be played says why
 // in one line and does not count as playing; a refused file is not read again until it
-// changes; files that do not tell their length seek, refuse and load as the others.
+// changes or what refused it has passed, however many there are; files that do not tell
+// their length seek, refuse and load as the others.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
