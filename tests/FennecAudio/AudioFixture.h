@@ -10,8 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef FENNEC_SANITIZE
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
+// The sanitizer's allocator, which stands for malloc's (GCC ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
