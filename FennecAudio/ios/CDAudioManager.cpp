@@ -63,9 +63,9 @@ void CDLongAudioSource::load(const std::string& filePath)
         audioSourceFilePath_ = filePath;
         const std::string path = CDUtilities::fullPathFromRelativePath(filePath);
         const std::string whyNot = refusedFiles_.readUnlessRefused(path, [this, &path]() {
-            std::string reason;
-            audioSourcePlayer_ = StreamingPlayer::open(path, &reason);
-            return reason;
+            al::AudioFileRefusal refusal;
+            audioSourcePlayer_ = StreamingPlayer::open(path, &refusal);
+            return refusal;
         });
         if (!whyNot.empty()) {
             CCLog("fennec: music file %s is not loaded: %s", path.c_str(), whyNot.c_str());

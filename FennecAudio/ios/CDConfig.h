@@ -19,8 +19,11 @@ constexpr float CD_GAIN_TEST_VALUE = 0.7f;
 constexpr int64_t CD_MAX_EFFECT_BYTES = int64_t(64) * 1024 * 1024;
 
 // How many refused files the sound engine and each music channel remember, so as not to
-// read them again while they stay unchanged; one refused longer ago is read again once.
-constexpr int CD_REFUSED_FILES_KEPT = 256;
+// read them again while they stay unchanged: far more than any game ships, while a script
+// that makes up names without end cannot grow the record past some tens of MiB (a record is
+// its path, its reason and a stamp, a few hundred bytes). One refused longer ago than that
+// many others is read again once.
+constexpr int CD_REFUSED_FILES_KEPT = 65536;
 
 // OpenAL formats of sample data.
 constexpr int CD_FORMAT_MONO8 = 0x1100;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -15,8 +16,10 @@
 
 using fennec::platform_audio::AudioFile;
 using fennec::platform_audio::AudioFileDescription;
+using fennec::platform_audio::AudioFileRefusal;
+using fennec::platform_audio::AudioFileStamp;
 using fennec::platform_audio::channelLayoutRefusal;
-using fennec::platform_audio::openFailureReason;
+using fennec::platform_audio::openRefusal;
 
 namespace {
 
@@ -56,12 +59,12 @@ constexpr int64_t kFirstUnknownLengthBytes = int64_t(1) << 20;
 // with the reason in `whyNot` when nothing is read or it does not fit.
 template <typename Read>
 void* readSamples(int64_t frames, int64_t bytesPerFrame, const Read& read, const char* unreadable, int* outDataSize,
-                  std::string& whyNot)
+                  AudioFileRefusal& whyNot)
 {
     const bool lengthKnown = frames >= 0;
     if (lengthKnown) {
-        whyNot = lengthRefusal(frames, bytesPerFrame);
-        if (!whyNot.empty()) {
+        whyNot.reason = lengthRefusal(frames, bytesPerFrame);
+        if (whyNot.refused()) {
             return nullptr;
         }
     }
@@ -93,17 +96,18 @@ void* readSamples(int64_t frames, int64_t bytesPerFrame, const Read& read, const
         done += got;
     }
     if (data == nullptr) {
-        whyNot = "no memory for " + std::to_string(capacity) + " bytes of samples";
+        whyNot.reason = "no memory for " + std::to_string(capacity) + " bytes of samples";
+        whyNot.systemError = ENOMEM;
         return nullptr;
     }
     // A file cut inside a frame leaves a part that no buffer takes.
     done -= done % bytesPerFrame;
     if (!lengthKnown && done > CD_MAX_EFFECT_BYTES) {
-        whyNot = tooLong();
+        whyNot.reason = tooLong();
     } else if (done == 0) {
-        whyNot = unreadable;
+        whyNot.reason = unreadable;
     }
-    if (!whyNot.empty()) {
+    if (whyNot.refused()) {
         free(data);
         return nullptr;
     }
@@ -133,16 +137,16 @@ std::string waveRefusal(const AudioFileDescription& description)
 }
 
 void* readWave(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
-               std::string& whyNot)
+               AudioFileRefusal& whyNot)
 {
     AudioFile file;
     if (!file.open(path)) {
-        whyNot = openFailureReason(file, "not a WAV file");
+        whyNot = openRefusal(file, "not a WAV file");
         return nullptr;
     }
     const AudioFileDescription& description = file.description();
-    whyNot = waveRefusal(description);
-    if (!whyNot.empty()) {
+    whyNot.reason = waveRefusal(description);
+    if (whyNot.refused()) {
         return nullptr;
     }
     const int64_t bytesPerFrame = description.channels * description.bitsPerSample / 8;
@@ -161,16 +165,17 @@ void* readWave(const std::string& path, int* outDataSize, int* outDataFormat, in
     return data;
 }
 
-void* decode(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate, std::string& whyNot)
+void* decode(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
+             AudioFileRefusal& whyNot)
 {
     AudioFile file;
     if (!file.open(path)) {
-        whyNot = openFailureReason(file, "not a sound file libsndfile can decode");
+        whyNot = openRefusal(file, "not a sound file libsndfile can decode");
         return nullptr;
     }
     const AudioFileDescription& description = file.description();
-    whyNot = channelLayoutRefusal(description);
-    if (!whyNot.empty()) {
+    whyNot.reason = channelLayoutRefusal(description);
+    if (whyNot.refused()) {
         return nullptr;
     }
     const int64_t bytesPerFrame = 2 * description.channels;
@@ -188,18 +193,18 @@ void* decode(const std::string& path, int* outDataSize, int* outDataFormat, int*
     return data;
 }
 
-using Reader = void* (*)(const std::string&, int*, int*, int*, std::string&);
+using Reader = void* (*)(const std::string&, int*, int*, int*, AudioFileRefusal&);
 
 // The reader's refusal goes to `whyNot` when the caller takes it, else to the log.
 void* readOrSayWhyNot(Reader reader, const std::string& path, int* outDataSize, int* outDataFormat,
-                      int* outSampleRate, std::string* whyNot)
+                      int* outSampleRate, AudioFileRefusal* whyNot)
 {
-    std::string reason;
-    void* data = reader(path, outDataSize, outDataFormat, outSampleRate, reason);
+    AudioFileRefusal refusal;
+    void* data = reader(path, outDataSize, outDataFormat, outSampleRate, refusal);
     if (data == nullptr && whyNot != nullptr) {
-        *whyNot = reason;
+        *whyNot = refusal;
     } else if (data == nullptr) {
-        CDLogRefusal(path, reason);
+        CDLogRefusal(path, refusal.reason);
     }
     return data;
 }
@@ -217,7 +222,7 @@ void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outData
 }
 
 void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
-                           std::string* whyNot)
+                           AudioFileRefusal* whyNot)
 {
     const std::string extension = pathExtension(path);
     const bool wave = extension.empty() || strcasecmp(extension.c_str(), "wav") == 0;
@@ -230,39 +235,41 @@ void CDLogRefusal(const std::string& path, const std::string& reason)
     fennec::CCLog("fennec: sound file %s is not loaded: %s", path.c_str(), reason.c_str());
 }
 
-std::string CDRefusedFiles::reasonIfUnchanged(const std::string& path,
-                                              const fennec::platform_audio::AudioFileStamp& now)
+std::string CDRefusedFiles::reasonIfUnchanged(const std::string& path, const AudioFileStamp& now)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_byPath.find(path);
-    if (found == m_byPath.end()) {
+    if (found == m_byPath.end() || !found->second->vouched || !(found->second->stamp == now)) {
         return "";
     }
-    const Refusal& refusal = *found->second;
-    return refusal.stamp.settled && refusal.stamp == now ? refusal.reason : "";
+    // Played again, so kept longest.
+    m_refusals.splice(m_refusals.begin(), m_refusals, found->second);
+    return m_refusals.front().reason;
 }
 
-bool CDRefusedFiles::remember(const std::string& path, const fennec::platform_audio::AudioFileStamp& stamp,
-                              const std::string& reason)
+bool CDRefusedFiles::remember(const std::string& path, const AudioFileStamp& stamp, const AudioFileRefusal& refusal)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const bool vouched = stamp.vouchesFor(refusal);
     const auto found = m_byPath.find(path);
     if (found != m_byPath.end()) {
-        // Played again, so kept longest.
         m_refusals.splice(m_refusals.begin(), m_refusals, found->second);
-        Refusal& refusal = m_refusals.front();
-        refusal.stamp = stamp;
-        if (refusal.reason == reason) {
+        Refusal& kept = m_refusals.front();
+        // Read again because it changed, or because its last stamp vouched for nothing: what
+        // it is now is what the next try compares with.
+        kept.stamp = stamp;
+        kept.vouched = vouched;
+        if (kept.reason == refusal.reason) {
             return false;
         }
-        refusal.reason = reason;
+        kept.reason = refusal.reason;
         return true;
     }
     if (m_refusals.size() >= static_cast<size_t>(CD_REFUSED_FILES_KEPT)) {
         m_byPath.erase(m_refusals.back().path);
         m_refusals.pop_back();
     }
-    m_refusals.push_front({ path, stamp, reason });
+    m_refusals.push_front({ path, stamp, refusal.reason, vouched });
     m_byPath.emplace(m_refusals.front().path, m_refusals.begin());
     return true;
 }

@@ -19,9 +19,9 @@
 // takes little-endian linear PCM of 8 or 16 bits and one or two channels as stored; every
 // other file goes to the decoder, which gives signed 16-bit samples at the file's own rate.
 // A file that does not tell its length is read to its end. When `whyNot` is given, a
-// refusal's reason is put there instead of the log, for a caller that says it itself.
+// refusal is put there instead of the log, for a caller that says it itself.
 void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
-                           std::string* whyNot = nullptr);
+                           fennec::platform_audio::AudioFileRefusal* whyNot = nullptr);
 void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate);
 void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate);
 
@@ -31,29 +31,32 @@ void CDLogRefusal(const std::string& path, const std::string& reason);
 // The files refused as sound, each with what it was on disk then, so that a file that stays
 // as it was is not read again: the decoding libraries keep memory of every damaged file they
 // are handed, and a game may play one at every shot. A file changed in any way (rewritten,
-// replaced, made readable, put where there was none) is read at the next try. The
-// CD_REFUSED_FILES_KEPT most recently refused are kept. Callable from any thread.
+// replaced, made readable, put where there was none) is read at the next try, and so is one
+// refused for what may pass while the file stays as it is: libsndfile not loadable, or a
+// shortage of descriptors or memory that its stamp did not see. The CD_REFUSED_FILES_KEPT
+// most recently played are kept. Callable from any thread.
 class CDRefusedFiles
 {
 public:
-    // Reads the file at `path` through `read` (which gives the refusal's reason, empty when
-    // the file was taken) unless it was refused before and is unchanged since; the reason
-    // either way. `newReason`, when given, says whether the reason differs from the one the
-    // file was last refused for (a line worth saying).
+    // Reads the file at `path` through `read` (which gives its refusal, an empty one when the
+    // file was taken) unless it was refused before and is unchanged since; the reason either
+    // way, empty when the file was taken. `newReason`, when given, says whether a reason read
+    // now differs from the one the file was last refused for (a line worth saying).
     template <typename Read>
     std::string readUnlessRefused(const std::string& path, const Read& read, bool* newReason = nullptr)
     {
         // Taken before the read: a change while it reads shows at the next try.
         const fennec::platform_audio::AudioFileStamp now = fennec::platform_audio::stampOfFile(path);
         std::string reason = reasonIfUnchanged(path, now);
-        if (reason.empty()) {
-            reason = read();
-        }
         bool differs = false;
         if (reason.empty()) {
-            forget(path);
-        } else {
-            differs = remember(path, now, reason);
+            const fennec::platform_audio::AudioFileRefusal refusal = read();
+            reason = refusal.reason;
+            if (refusal.refused()) {
+                differs = remember(path, now, refusal);
+            } else {
+                forget(path);
+            }
         }
         if (newReason != nullptr) {
             *newReason = differs;
@@ -67,15 +70,18 @@ private:
         std::string path;
         fennec::platform_audio::AudioFileStamp stamp;
         std::string reason;
+        // Whether the stamp vouches that a try finding the file with it again gets the same reason.
+        bool vouched;
     };
 
+    // The remembered reason when the stamp vouches for it and the file still has it; else empty.
     std::string reasonIfUnchanged(const std::string& path, const fennec::platform_audio::AudioFileStamp& now);
     // True when the reason is not the one last remembered for the path.
     bool remember(const std::string& path, const fennec::platform_audio::AudioFileStamp& stamp,
-                  const std::string& reason);
+                  const fennec::platform_audio::AudioFileRefusal& refusal);
     void forget(const std::string& path);
 
-    // The most recently refused first; the index points into it (list nodes stay put).
+    // The most recently played first; the index points into it (list nodes stay put).
     std::list<Refusal> m_refusals;
     std::unordered_map<std::string_view, std::list<Refusal>::iterator> m_byPath;
     std::mutex m_mutex;

@@ -452,9 +452,9 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath)
     const std::string whyNot = m_refusedFiles.readUnlessRefused(
         path,
         [&]() {
-            std::string reason;
-            data = CDGetOpenALAudioData(path, &size, &format, &frequency, &reason);
-            return reason;
+            al::AudioFileRefusal refusal;
+            data = CDGetOpenALAudioData(path, &size, &format, &frequency, &refusal);
+            return refusal;
         },
         &newReason);
     if (newReason) {

@@ -37,18 +37,40 @@ struct SndfileLibrary {
 };
 
 SndfileLibrary s_sndfile;
-bool s_bSndfileLoaded = false;
-std::once_flag s_sndfileOnce;
+std::atomic<bool> s_bSndfileLoaded{ false };
+// Under the mutex: a library that opened without every entry point is not tried again; the
+// reason of the last load that failed is not said again by a retry that fails alike.
+std::mutex s_sndfileLoadMutex;
+bool s_bSndfileIncomplete = false;
+std::string s_sndfileLoadFailure;
 
-void loadSndfile()
+// A load that fails is tried again with the next sound file: what stood in its way (no
+// descriptor free, the library being installed) may have passed, and every sound, good files
+// included, is refused until it loads.
+bool sndfileLoaded()
 {
+    if (s_bSndfileLoaded.load(std::memory_order_acquire)) {
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(s_sndfileLoadMutex);
+    if (s_bSndfileLoaded.load() || s_bSndfileIncomplete) {
+        return s_bSndfileLoaded.load();
+    }
     SndfileLibrary& l = s_sndfile;
-    s_bSndfileLoaded = platform::openAndBind("libsndfile.so.1", "sound files", [&l](auto bind) {
-        return bind("sf_open", l.open) && bind("sf_read_raw", l.read_raw) && bind("sf_readf_short", l.readf_short) &&
-               bind("sf_readf_float", l.readf_float) &&
-               bind("sf_seek", l.seek) && bind("sf_close", l.close) && bind("sf_error", l.error) &&
-               bind("sf_strerror", l.strerror);
-    });
+    bool opened = false;
+    const bool loaded = platform::openAndBind(
+        "libsndfile.so.1", "sound files",
+        [&l, &opened](auto bind) {
+            opened = true;
+            return bind("sf_open", l.open) && bind("sf_read_raw", l.read_raw) &&
+                   bind("sf_readf_short", l.readf_short) && bind("sf_readf_float", l.readf_float) &&
+                   bind("sf_seek", l.seek) && bind("sf_close", l.close) && bind("sf_error", l.error) &&
+                   bind("sf_strerror", l.strerror);
+        },
+        &s_sndfileLoadFailure);
+    s_bSndfileIncomplete = opened && !loaded;
+    s_bSndfileLoaded.store(loaded, std::memory_order_release);
+    return loaded;
 }
 
 // Only called where a file is open, which needed the library loaded.
@@ -148,10 +170,11 @@ AudioFile::~AudioFile()
     close();
 }
 
-bool AudioFile::fail(AudioFileError error, const std::string& detail)
+bool AudioFile::fail(AudioFileError error, const std::string& detail, int systemError)
 {
     m_openError = error;
     m_openErrorDetail = detail;
+    m_systemError = systemError;
     return false;
 }
 
@@ -160,11 +183,13 @@ bool AudioFile::open(const std::string& path)
     close();
     m_openError = AudioFileError::None;
     m_openErrorDetail.clear();
+    m_systemError = 0;
     // libsndfile would wait forever on a pipe and reads a directory as an empty file.
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? fail(AudioFileError::Missing)
-                                                   : fail(AudioFileError::Unreadable, strerror(errno));
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR ? fail(AudioFileError::Missing)
+                                                   : fail(AudioFileError::Unreadable, strerror(error), error);
     }
     if (!S_ISREG(status.st_mode)) {
         return fail(AudioFileError::NotAFile);
@@ -172,19 +197,22 @@ bool AudioFile::open(const std::string& path)
     if (status.st_size == 0) {
         return fail(AudioFileError::Empty);
     }
-    std::call_once(s_sndfileOnce, loadSndfile);
-    if (!s_bSndfileLoaded) {
+    if (!sndfileLoaded()) {
         return fail(AudioFileError::NoLibrary);
     }
     s_openCount.fetch_add(1);
     SF_INFO info = {};
     SNDFILE* file = nullptr;
     int error = SF_ERR_NO_ERROR;
+    int systemError = 0;
     std::string detail;
     {
         std::lock_guard<std::mutex> lock(s_openMutex);
+        errno = 0;
         file = sndfile().open(path.c_str(), SFM_READ, &info);
         if (file == nullptr) {
+            // libsndfile's system errors are those of its own open and reads, errno still.
+            systemError = errno != 0 ? errno : EIO;
             error = sndfile().error(nullptr);
             const char* text = sndfile().strerror(nullptr);
             detail = text != nullptr ? text : "";
@@ -202,7 +230,7 @@ bool AudioFile::open(const std::string& path)
         case SF_ERR_UNRECOGNISED_FORMAT:
             return fail(AudioFileError::UnknownFormat);
         case SF_ERR_SYSTEM:
-            return fail(AudioFileError::Unreadable, detail);
+            return fail(AudioFileError::Unreadable, detail, systemError);
         default:
             return fail(AudioFileError::Damaged, detail);
         }
@@ -303,6 +331,14 @@ bool AudioFileStamp::operator==(const AudioFileStamp& other) const
     return fields(*this) == fields(other);
 }
 
+bool AudioFileStamp::vouchesFor(const AudioFileRefusal& refusal) const
+{
+    if (!settled || refusal.noLibrary) {
+        return false;
+    }
+    return refusal.systemError == 0 || refusal.systemError == statError || refusal.systemError == openError;
+}
+
 AudioFileStamp stampOfFile(const std::string& path)
 {
     AudioFileStamp stamp;
@@ -336,6 +372,8 @@ AudioFileStamp stampOfFile(const std::string& path)
     return stamp;
 }
 
+namespace {
+
 std::string openFailureReason(const AudioFile& file, const char* unknownFormat)
 {
     const std::string& detail = file.openErrorDetail();
@@ -357,6 +395,17 @@ std::string openFailureReason(const AudioFile& file, const char* unknownFormat)
         break;
     }
     return "damaged header (" + detail + ")";
+}
+
+} // namespace
+
+AudioFileRefusal openRefusal(const AudioFile& file, const char* unknownFormat)
+{
+    AudioFileRefusal refusal;
+    refusal.reason = openFailureReason(file, unknownFormat);
+    refusal.systemError = file.systemError();
+    refusal.noLibrary = file.openError() == AudioFileError::NoLibrary;
+    return refusal;
 }
 
 std::string channelLayoutRefusal(const AudioFileDescription& description)

@@ -34,8 +34,8 @@ enum class AudioFileError
     None,
     Missing,       // no file at the path
     NotAFile,      // a directory, a pipe, a device
-    Unreadable,    // the system refused to read it (the detail says why)
-    NoLibrary,     // libsndfile could not be loaded
+    Unreadable,    // the system refused to read it (the detail says why, systemError() the errno)
+    NoLibrary,     // libsndfile could not be loaded (tried again at the next file)
     Empty,         // zero bytes
     UnknownFormat, // no kind of sound file libsndfile knows
     Damaged,       // a known kind whose header does not hold together (the detail says where)
@@ -57,6 +57,8 @@ public:
     AudioFileError openError() const { return m_openError; }
     // libsndfile's or the system's own words for an Unreadable or Damaged file.
     const std::string& openErrorDetail() const { return m_openErrorDetail; }
+    // The errno with which the system refused an Unreadable file; 0 for the other errors.
+    int systemError() const { return m_systemError; }
 
     // The stored sample bytes from the current position, at most `capacity`; the count read.
     int64_t readRawBytes(void* out, int64_t capacity);
@@ -71,7 +73,7 @@ public:
     static int openCount();
 
 private:
-    bool fail(AudioFileError error, const std::string& detail = std::string());
+    bool fail(AudioFileError error, const std::string& detail = std::string(), int systemError = 0);
 
     int64_t readFloatFramesAsShort(int16_t* out, int64_t capacityFrames);
 
@@ -81,6 +83,20 @@ private:
     std::vector<float> m_floatBlock;
     AudioFileError m_openError = AudioFileError::None;
     std::string m_openErrorDetail;
+    int m_systemError = 0;
+};
+
+// Why a sound file was refused: the words of its line, and what besides the file's own bytes
+// stood in the way, which may pass while the file stays as it is: the errno with which the
+// system refused to open the file or give memory for its samples (a descriptor or memory
+// shortage, a permission), and libsndfile not loadable.
+struct AudioFileRefusal
+{
+    std::string reason; // empty when the file was taken
+    int systemError = 0;
+    bool noLibrary = false;
+
+    bool refused() const { return !reason.empty(); }
 };
 
 // What a file is on disk, to tell later whether it changed: its device and inode (a file
@@ -104,13 +120,20 @@ struct AudioFileStamp
 
     // The same file, untouched (whether either stamp is settled aside).
     bool operator==(const AudioFileStamp& other) const;
+
+    // Whether a try that finds the file with this stamp again may give the refusal it got
+    // without reading the file: a refusal for the file's own bytes or kind, or by the system
+    // with the very errno this stamp's own open met (an open that succeeds later changes the
+    // stamp), and only when the stamp is settled. Never for libsndfile not loadable, nor for a
+    // system refusal the stamp did not see: nothing here would tell when that has passed.
+    bool vouchesFor(const AudioFileRefusal& refusal) const;
 };
 
 AudioFileStamp stampOfFile(const std::string& path);
 
 // Why the file did not open, for the line that names it; `unknownFormat` is what a file of
 // no kind the reader knows is called.
-std::string openFailureReason(const AudioFile& file, const char* unknownFormat);
+AudioFileRefusal openRefusal(const AudioFile& file, const char* unknownFormat);
 // Why the samples cannot be played, whatever their encoding: a channel count other than one
 // or two, or no sample rate. Empty when they can.
 std::string channelLayoutRefusal(const AudioFileDescription& description);

@@ -19,10 +19,10 @@ constexpr auto kFeedInterval = std::chrono::milliseconds(20);
 
 } // namespace
 
-std::unique_ptr<StreamingPlayer> StreamingPlayer::open(const std::string& path, std::string* whyNot)
+std::unique_ptr<StreamingPlayer> StreamingPlayer::open(const std::string& path, AudioFileRefusal* whyNot)
 {
     std::unique_ptr<StreamingPlayer> player(new StreamingPlayer());
-    std::string reason;
+    AudioFileRefusal reason;
     if (!player->start(path, reason)) {
         if (whyNot != nullptr) {
             *whyNot = reason;
@@ -32,24 +32,24 @@ std::unique_ptr<StreamingPlayer> StreamingPlayer::open(const std::string& path, 
     return player;
 }
 
-bool StreamingPlayer::start(const std::string& path, std::string& whyNot)
+bool StreamingPlayer::start(const std::string& path, AudioFileRefusal& whyNot)
 {
     // The file is judged even without a sound device: what is wrong with it is said on any
     // machine.
     if (!m_file.open(path)) {
-        whyNot = openFailureReason(m_file, "not a sound file libsndfile can decode");
+        whyNot = openRefusal(m_file, "not a sound file libsndfile can decode");
         return false;
     }
     const AudioFileDescription& description = m_file.description();
-    whyNot = channelLayoutRefusal(description);
-    if (!whyNot.empty()) {
+    whyNot.reason = channelLayoutRefusal(description);
+    if (whyNot.refused()) {
         return false;
     }
     m_block.resize(static_cast<size_t>(kBlockFrames * description.channels));
     // A header libsndfile takes can still lead to samples it cannot decode: better said at
     // load than heard as silence while the game believes the music plays.
     if (m_file.readShortFrames(m_block.data(), kBlockFrames) <= 0 || !m_file.seekToFrame(0)) {
-        whyNot = description.frames == 0 ? "it holds no samples" : "its samples cannot be decoded";
+        whyNot.reason = description.frames == 0 ? "it holds no samples" : "its samples cannot be decoded";
         return false;
     }
     if (alcGetCurrentContext() == nullptr) {

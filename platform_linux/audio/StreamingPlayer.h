@@ -27,7 +27,7 @@ public:
     // context is current (no sound device: music stays silent). `whyNot` then tells what is
     // wrong with the file, for a line that names it; it stays empty when the file is fine
     // and only the sound device is missing.
-    static std::unique_ptr<StreamingPlayer> open(const std::string& path, std::string* whyNot = nullptr);
+    static std::unique_ptr<StreamingPlayer> open(const std::string& path, AudioFileRefusal* whyNot = nullptr);
     ~StreamingPlayer();
     StreamingPlayer(const StreamingPlayer&) = delete;
     StreamingPlayer& operator=(const StreamingPlayer&) = delete;
@@ -49,7 +49,7 @@ public:
 
 private:
     StreamingPlayer() = default;
-    bool start(const std::string& path, std::string& whyNot);
+    bool start(const std::string& path, AudioFileRefusal& whyNot);
     void feed();
     // The rest under m_mutex.
     // Queues what the free buffers take, then restarts a starved source or ends playback.

@@ -7,13 +7,19 @@
 namespace fennec {
 namespace platform {
 
-void* openLibrary(const char* soname, const char* purpose)
+void* openLibrary(const char* soname, const char* purpose, std::string* lastFailure)
 {
     // RTLD_LOCAL keeps its symbols out of the lookups of everything loaded after it.
     void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        const char* reason = dlerror();
-        CCLog("fennec: %s: cannot load %s: %s", purpose, soname, reason ? reason : "unknown error");
+        const char* error = dlerror();
+        const std::string reason = error != nullptr ? error : "unknown error";
+        if (lastFailure == nullptr || *lastFailure != reason) {
+            CCLog("fennec: %s: cannot load %s: %s", purpose, soname, reason.c_str());
+        }
+        if (lastFailure != nullptr) {
+            *lastFailure = reason;
+        }
     }
     return library;
 }

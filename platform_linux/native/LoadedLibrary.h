@@ -3,12 +3,16 @@
 // symbol lookup the GL driver makes while it loads.
 #pragma once
 
+#include <string>
+
 namespace fennec {
 namespace platform {
 
 // dlopen of a library's soname, kept for the rest of the process; null (with the reason
-// logged, naming what it was for) when it cannot be loaded.
-void* openLibrary(const char* soname, const char* purpose);
+// logged, naming what it was for) when it cannot be loaded. A caller that tries again at
+// later uses passes `lastFailure`, the reason its previous try failed for: the same reason
+// again is not logged again.
+void* openLibrary(const char* soname, const char* purpose, std::string* lastFailure = nullptr);
 
 // The library's soname if something in the process already loaded it, else null.
 void* findLoadedLibrary(const char* soname);
@@ -24,11 +28,12 @@ bool bindEntry(void* library, const char* name, Function& entry, const char* pur
 }
 
 // Opens the library and hands bindAll a binder, bind(name, entry), for its table of entry
-// points; true when the library opened and bindAll returned true.
+// points; true when the library opened and bindAll returned true. `lastFailure` as for
+// openLibrary.
 template <typename BindAll>
-bool openAndBind(const char* soname, const char* purpose, BindAll bindAll)
+bool openAndBind(const char* soname, const char* purpose, BindAll bindAll, std::string* lastFailure = nullptr)
 {
-    void* library = openLibrary(soname, purpose);
+    void* library = openLibrary(soname, purpose, lastFailure);
     if (library == nullptr) {
         return false;
     }

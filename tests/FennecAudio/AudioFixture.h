@@ -11,6 +11,10 @@
 #include <unistd.h>
 #ifdef FENNEC_SANITIZE
 #include <sanitizer/lsan_interface.h>
+// The sanitizer's allocator, which stands for malloc's (GCC ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
 #endif
 
 #include <algorithm>
@@ -187,6 +191,18 @@ inline long residentBytes()
         fclose(statm);
     }
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The bytes the process's allocations hold now (not what its allocator keeps for later):
+// what a leak grows, whatever the pages around it do.
+inline size_t heapBytesInUse()
+{
+#ifdef FENNEC_SANITIZE
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
 }
 
 // The decoding libraries keep some memory of each damaged Ogg file they are handed and never

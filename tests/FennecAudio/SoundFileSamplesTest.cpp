@@ -1,15 +1,20 @@
 // Sound files heard through the facade on a loopback device: float samples play as loud as
 // the same tone in 16 bits, as music and as effects; music that cannot be played says why
 // in one line and does not count as playing; a refused file is not read again until it
-// changes; files that do not tell their length seek, refuse and load as the others.
+// changes or what refused it has passed, however many there are; files that do not tell
+// their length seek, refuse and load as the others.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -268,83 +273,292 @@ TEST_F(SoundFileSamplesTest, RefusedFileIsNotReadAgainWhileItStaysAsItWas)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[1]), tries);
 }
 
+// However many damaged effects a game plays, each is read and said once while it stays as it
+// is: a thousand of them played in turn, fifty rounds.
+TEST_F(SoundFileSamplesTest, EveryDamagedEffectIsReadOnceHoweverManyThereAre)
+{
+    const std::string cut = fennec_test::cutInOggPage(halfScaleTone("whole.ogg", 0, ""), game.path() + "cut.ogg", 1);
+    std::ifstream in(cut, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const int files = 1000;
+    const int rounds = 50;
+    std::vector<std::string> names;
+    for (int file = 0; file < files; ++file) {
+        names.push_back("damaged/" + std::to_string(file) + ".ogg");
+        game.write(names.back(), bytes);
+    }
+    fennec_test::waitPastLastChange(game.path() + names.back());
+    int heard = 0;
+    const auto playRound = [&]() {
+        for (const std::string& name : names) {
+            heard += audio()->playEffect(name.c_str()) != kSoundMuted;
+        }
+    };
+
+    ::testing::internal::CaptureStdout();
+    const int opens = AudioFile::openCount();
+    const size_t start = fennec_test::heapBytesInUse();
+    fennec_test::allowingDecoderLeak(playRound);
+    const size_t afterFirstRound = fennec_test::heapBytesInUse();
+    const int firstRoundReadings = AudioFile::openCount() - opens;
+    for (int round = 1; round < rounds; ++round) {
+        playRound();
+    }
+    const size_t afterAllRounds = fennec_test::heapBytesInUse();
+    const int readings = AudioFile::openCount() - opens;
+    const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
+
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(firstRoundReadings, files);
+    EXPECT_EQ(readings, files);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(files));
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), static_cast<size_t>(files));
+    // The first round holds what the decoding libraries keep of each file (about 5.6 KiB) and
+    // the record of it; the 49 rounds after it hold nothing more. Read again at each round,
+    // the files would cost 49 times the first round.
+    const size_t firstRoundGrowth = afterFirstRound - start;
+    EXPECT_LT(afterAllRounds - std::min(afterAllRounds, afterFirstRound), firstRoundGrowth / 10)
+        << "first round: " << firstRoundGrowth;
+}
+
+// Makes a file at `path` and one at `twin` whose contents are as long, with the same
+// modification and change times to the nanosecond: their times are set within one tick of
+// the clock, made again until a tick held both. Only their inodes tell them apart.
+void writeTwinsInOneTick(const std::string& path, const std::string& bytes, const std::string& twin,
+                         const std::string& twinBytes)
+{
+    ASSERT_EQ(bytes.size(), twinBytes.size());
+    const struct timespec times[2] = { { 1700000000, 123456789 }, { 1700000000, 123456789 } };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Fresh files each time: on a file system that gives a file whose times were looked
+        // at a finer change time, two such files never share one.
+        std::remove(path.c_str());
+        std::remove(twin.c_str());
+        std::ofstream(path, std::ios::binary) << bytes;
+        std::ofstream(twin, std::ios::binary) << twinBytes;
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, twin.c_str(), times, 0), 0);
+        struct stat first;
+        struct stat second;
+        ASSERT_EQ(stat(path.c_str(), &first), 0);
+        ASSERT_EQ(stat(twin.c_str(), &second), 0);
+        if (first.st_ctim.tv_sec == second.st_ctim.tv_sec && first.st_ctim.tv_nsec == second.st_ctim.tv_nsec) {
+            ASSERT_NE(first.st_ino, second.st_ino);
+            return;
+        }
+    }
+    FAIL() << "no tick of the clock held the change of both " << path << " and " << twin;
+}
+
+// The seconds of the file's last change.
+int64_t changeSecond(const std::string& path)
+{
+    struct stat status;
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_ctim.tv_sec;
+}
+
+// A refused file put right plays at the next try, as an effect, as music through the facade,
+// and as music given to the audio manager by a name relative to the game folder; each way of
+// putting it right leaves a stamp that differs in one thing only.
 TEST_F(SoundFileSamplesTest, RefusedFilePutRightPlaysAtTheNextTry)
 {
     std::ifstream in(tone("good.wav", 22050, 1, 16, 0.5), std::ios::binary);
     const std::string good(std::istreambuf_iterator<char>(in), {});
     // As long as the good file, so that only its times or its inode tell them apart.
     const std::string damaged(good.size(), 'x');
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
     const struct {
         const char* how;
+        // Writes the damaged file at the path (and whatever will put it right).
+        std::function<void(const std::string&)> prepare;
         std::function<void(const std::string&)> putRight;
+        // Damaged and put right within the same second: only the nanoseconds of its times differ.
+        bool sameSecond;
     } rows[] = {
-        { "rewritten in place", [&good](const std::string& path) { std::ofstream(path, std::ios::binary) << good; } },
+        { "rewritten in place", [&](const std::string& path) { write(path, damaged); },
+          [&](const std::string& path) { write(path, good); }, true },
         { "replaced by a file of the same size and modification time",
-          [&good](const std::string& path) {
+          [&](const std::string& path) { write(path, damaged); },
+          [&](const std::string& path) {
               const std::string staging = path + ".new";
-              std::ofstream(staging, std::ios::binary) << good;
+              write(staging, good);
               struct stat status;
               ASSERT_EQ(stat(path.c_str(), &status), 0);
               const struct timespec times[2] = { status.st_atim, status.st_mtim };
               ASSERT_EQ(utimensat(AT_FDCWD, staging.c_str(), times, 0), 0);
               ASSERT_EQ(std::rename(staging.c_str(), path.c_str()), 0);
-          } },
+          },
+          false },
+        { "in a folder replaced by one whose file has the same size and times",
+          [&](const std::string& path) {
+              const std::string folder = path.substr(0, path.rfind('/'));
+              const std::string twin = folder + ".new" + path.substr(path.rfind('/'));
+              game.makeDirectory(twin.substr(game.path().size(), twin.rfind('/') - game.path().size()));
+              writeTwinsInOneTick(path, damaged, twin, good);
+              fennec_test::waitPastLastChange(twin);
+          },
+          [](const std::string& path) {
+              const std::string folder = path.substr(0, path.rfind('/'));
+              ASSERT_EQ(std::rename(folder.c_str(), (folder + ".old").c_str()), 0);
+              ASSERT_EQ(std::rename((folder + ".new").c_str(), folder.c_str()), 0);
+          },
+          false },
+    };
+    enum Player { Effect, Music, ManagerMusic };
+    const auto plays = [this](Player player, const std::string& name) {
+        CDAudioManager* manager = CDAudioManager::sharedManager();
+        switch (player) {
+        case Effect:
+            return audio()->playEffect(name.c_str()) != kSoundMuted;
+        case Music:
+            audio()->playBackgroundMusic(name.c_str(), false);
+            return audio()->isBackgroundMusicPlaying();
+        case ManagerMusic:
+            manager->playBackgroundMusic(name, false);
+            return manager->isBackgroundMusicPlaying();
+        }
+        return false;
     };
     for (const auto& row : rows) {
-        for (const bool music : { false, true }) {
-            const std::string name = std::string(music ? "music " : "effect ") + row.how + ".wav";
-            const std::string path = game.write(name, damaged);
-            fennec_test::waitPastLastChange(path);
-            const auto plays = [&]() {
-                if (music) {
-                    audio()->playBackgroundMusic(name.c_str(), false);
-                    return audio()->isBackgroundMusicPlaying();
+        for (const Player player : { Effect, Music, ManagerMusic }) {
+            // Tried again with other names when the second ticked between damage and repair.
+            for (int attempt = 0;; ++attempt) {
+                ASSERT_LT(attempt, 5) << row.how << ": never damaged and put right in one second";
+                const std::string folder = "p" + std::to_string(player) + "a" + std::to_string(attempt);
+                game.makeDirectory(folder);
+                // Relative to the game folder; the facade and the engine are also given it so.
+                const std::string name = folder + "/" + row.how + ".wav";
+                const std::string path = game.path() + name;
+                row.prepare(path);
+                fennec_test::waitPastLastChange(path);
+                ::testing::internal::CaptureStdout();
+                const bool damagedPlays = plays(player, name) || plays(player, name);
+                const int64_t damagedSecond = changeSecond(path);
+                row.putRight(path);
+                const bool inOneSecond = changeSecond(path) == damagedSecond;
+                const bool putRightPlays = plays(player, name);
+                const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
+                if (row.sameSecond && !inOneSecond) {
+                    continue;
                 }
-                return audio()->playEffect(name.c_str()) != kSoundMuted;
-            };
-            ::testing::internal::CaptureStdout();
-            const bool damagedPlays = plays() || plays();
-            row.putRight(path);
-            const bool putRightPlays = plays();
-            const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
-            EXPECT_FALSE(damagedPlays) << name;
-            EXPECT_TRUE(putRightPlays) << name;
-            EXPECT_EQ(lines.size(), music ? 2u : 1u) << name;
+                EXPECT_FALSE(damagedPlays) << name;
+                EXPECT_TRUE(putRightPlays) << name;
+                EXPECT_EQ(lines.size(), player == Effect ? 1u : 2u) << name;
+                break;
+            }
         }
     }
 }
 
-TEST_F(SoundFileSamplesTest, RefusedFilesKeptAreTheMostRecentlyPlayed)
+// A refused file that changes into another broken form is read once more, and then not again
+// while it stays as it is; an effect's reason, the same, is not said again.
+TEST_F(SoundFileSamplesTest, RefusedFileChangedIntoAnotherBrokenFormIsReadOnceMore)
 {
-    const std::string old = game.write("old.ogg", std::string(4000, 'x'));
-    const std::string often = game.write("often.ogg", std::string(4000, 'y'));
-    fennec_test::waitPastLastChange(old);
-    fennec_test::waitPastLastChange(often);
+    for (const bool music : { false, true }) {
+        const std::string name = music ? "music.ogg" : "effect.ogg";
+        const auto play = [&]() {
+            for (int play = 0; play < 5; ++play) {
+                if (music) {
+                    audio()->playBackgroundMusic(name.c_str(), true);
+                } else {
+                    audio()->playEffect(name.c_str());
+                }
+            }
+        };
+        const std::string path = game.write(name, std::string(4000, 'x'));
+        fennec_test::waitPastLastChange(path);
+        ::testing::internal::CaptureStdout();
+        const int opens = AudioFile::openCount();
+        play();
+        const int firstReadings = AudioFile::openCount() - opens;
+        game.write(name, std::string(3000, 'y'));
+        fennec_test::waitPastLastChange(path);
+        play();
+        const int readings = AudioFile::openCount() - opens;
+        const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
+        EXPECT_EQ(firstReadings, 1) << name;
+        EXPECT_EQ(readings, 2) << name;
+        EXPECT_EQ(lines.size(), music ? 10u : 1u) << name;
+    }
+}
+
+// The record's bound, to the file: a refused file is kept while fewer than
+// CD_REFUSED_FILES_KEPT other refused files were played after it, and read again once that
+// many were; played again, it is kept longest.
+TEST_F(SoundFileSamplesTest, RefusedFilesKeptAreTheMostRecentlyPlayedUpToTheBound)
+{
+    const std::string watched = game.write("watched.ogg", std::string(4000, 'x'));
+    fennec_test::waitPastLastChange(watched);
+    // Missing files: refused without a reading, so that only the watched file's count.
+    int others = 0;
+    const auto playOthers = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            audio()->playEffect(("missing" + std::to_string(others++) + ".ogg").c_str());
+        }
+    };
     ::testing::internal::CaptureStdout();
     const int opens = AudioFile::openCount();
-    audio()->playEffect("old.ogg");
-    audio()->playEffect("often.ogg");
-    // As many other refused names as are kept, while the game goes on playing one of the two.
-    for (int other = 0; other < CD_REFUSED_FILES_KEPT; ++other) {
-        audio()->playEffect(("missing" + std::to_string(other) + ".ogg").c_str());
-        if (other % 50 == 0) {
-            audio()->playEffect("often.ogg");
-        }
-    }
-    audio()->playEffect("often.ogg");
-    const int readingsBefore = AudioFile::openCount() - opens;
-    audio()->playEffect("old.ogg");
-    const int readings = AudioFile::openCount() - opens;
-    const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
-    EXPECT_EQ(readingsBefore, 2);
-    // The one left alone was forgotten: read and said again.
-    EXPECT_EQ(readings, 3);
-    const auto said = [&lines](const std::string& path) {
-        return std::count(lines.begin(), lines.end(),
-                          "Fennec: fennec: sound file " + path + " is not loaded: not a sound file libsndfile can decode");
+    const auto readingsOfWatched = [&]() {
+        audio()->playEffect("watched.ogg");
+        return AudioFile::openCount() - opens;
     };
-    EXPECT_EQ(said(old), 2);
-    EXPECT_EQ(said(often), 1);
+    const int first = readingsOfWatched();
+    playOthers(CD_REFUSED_FILES_KEPT - 1);
+    const int keptWithAsManyAsFit = readingsOfWatched();
+    // It was played last: the one let go for the next is another.
+    playOthers(1);
+    const int keptAfterOneMore = readingsOfWatched();
+    playOthers(CD_REFUSED_FILES_KEPT);
+    const int readAgain = readingsOfWatched();
+    const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(keptWithAsManyAsFit, 1);
+    EXPECT_EQ(keptAfterOneMore, 1);
+    EXPECT_EQ(readAgain, 2);
+    // Forgotten, it is said again.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Fennec: fennec: sound file " + watched +
+                             " is not loaded: not a sound file libsndfile can decode"),
+              2);
+}
+
+// An effect refused for want of memory plays at the next try once there is some, though its
+// file is as it was: nothing in its stamp tells when memory is free again. The process's
+// address space is held to a few MiB past what it uses, so that the reader's block of
+// samples cannot be had.
+TEST_F(SoundFileSamplesTest, EffectRefusedForWantOfMemoryPlaysOnceThereIsSome)
+{
+#ifdef FENNEC_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator stops the process where an allocation fails";
+#endif
+    const int sampleBytes = 32 << 20;
+    const std::string path = game.write("long.wav", fennec_test::waveBytes(2, 16, 44100, sampleBytes));
+    fennec_test::waitPastLastChange(path);
+    // The engine, and what it allocates to play, made first.
+    tone("short.wav", 22050, 1, 16, 0.1);
+    ASSERT_NE(audio()->playEffect("short.wav"), kSoundMuted);
+    struct rlimit unlimited;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
+    fclose(statm);
+    struct rlimit held = unlimited;
+    held.rlim_cur = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (8 << 20);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &held), 0);
+    const bool playedWithout = audio()->playEffect("long.wav") != kSoundMuted;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+    const bool playedAfter = audio()->playEffect("long.wav") != kSoundMuted;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Fennec: fennec: sound file " + path + " is not loaded: no memory for " + std::to_string(sampleBytes) +
+                  " bytes of samples\n");
+    EXPECT_FALSE(playedWithout);
+    EXPECT_TRUE(playedAfter);
 }
 
 // Files that do not tell their length: an Ogg stream cut short and FLAC streams written

@@ -712,11 +712,13 @@ TEST_F(CCLabelTTFTest, TextShowsTheSameWhateverWasDrawnBefore)
         sixteenApart += grinning;
     }
     // A mark on the game's own picture, in its font shipped twice: the second copy is a face
-    // no size has been drawn with.
+    // no size has been drawn with, its glyphs numbered the other way round, so that what is
+    // kept of one face's glyphs cannot stand in for the other's.
     const std::string marked = std::string(fennec_test::kGamePicture) + "\xCC\x81";
     const fennec_test::Bytes pictures = fennec_test::gamePicturesFont();
+    const fennec_test::Bytes renumbered = fennec_test::gamePicturesFont(true);
     game.write("fonts/Pictures.ttf", std::string(pictures.begin(), pictures.end()));
-    game.write("fonts/PicturesAgain.ttf", std::string(pictures.begin(), pictures.end()));
+    game.write("fonts/PicturesAgain.ttf", std::string(renumbered.begin(), renumbered.end()));
     // Ten Arabic behs make one word, wrapped in a box as wide as its first five: the fifth
     // joins the sixth on the next line (a medial form), which the five alone do not (a final
     // form). A leading space is not drawn, and gives the five a paragraph of their own.

@@ -320,10 +320,14 @@ Bytes colourBitmapFont(const std::string& family, const std::vector<int>& ppems,
 
 const char* const kGamePicture = "\xF0\x9F\xB0\x80";
 
-Bytes gamePicturesFont()
+Bytes gamePicturesFont(bool markFirst)
 {
-    return colourBitmapFont("Game Pictures", {16, 64},
-                            {{0x1FC00, 0xFF0000FF, 2, 0, 12, 12, 16}, {0x0301, 0x00FF00FF, -10, 0, 4, 2, 0}});
+    std::vector<ColourGlyphBox> glyphs = {{0x1FC00, 0xFF0000FF, 2, 0, 12, 12, 16},
+                                          {0x0301, 0x00FF00FF, -10, 0, 4, 2, 0}};
+    if (markFirst) {
+        std::reverse(glyphs.begin(), glyphs.end());
+    }
+    return colourBitmapFont("Game Pictures", {16, 64}, glyphs);
 }
 
 } // namespace fennec_test

@@ -33,8 +33,10 @@ Bytes colourBitmapFont(const std::string& family, const std::vector<int>& ppems,
 extern const char* const kGamePicture;
 
 // "Game Pictures", the font a game ships its picture in, with strikes of 16 and 64 pixels: the
-// picture a red square, and U+0301 (combining acute) a green bar laid on what it follows.
-Bytes gamePicturesFont();
+// picture a red square (glyph 1), and U+0301 (combining acute) a green bar laid on what it
+// follows (glyph 2). With `markFirst`, the same font with the two glyphs numbered the other
+// way round: it draws the same, and no glyph number means the same glyph in both.
+Bytes gamePicturesFont(bool markFirst = false);
 
 } // namespace fennec_test
 
