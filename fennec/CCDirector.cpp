@@ -297,7 +297,8 @@ struct Setting
 
 Setting readSetting(CCConfiguration* conf, const char* key)
 {
-    Setting setting{ conf->getObject(key), std::string(), std::string() };
+    Setting setting;
+    setting.stored = conf->getObject(key);
     if (!conf->getWrittenValue(key, &setting.element, &setting.text)) {
         setting.element.clear();
         setting.text = configurationText(setting.stored);

@@ -45,8 +45,8 @@ struct Measure
     bool holdsZero = false;  // a string with a U+0000
     uint16_t height = 0;     // levels from a container down to its deepest value, itself included
     uint64_t values = 0;     // in a container, itself included, each counted for every place
-    uint64_t cost = 0;       // a container's engine memory with the containers in it; a string's
-                             // length in UTF-8; another scalar's engine memory
+    uint64_t cost = 0;       // a container's engine memory with the containers in it, counted for
+                             // every place; a string's length in UTF-8
 };
 
 std::string decimalOf(unsigned __int128 magnitude)

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -367,16 +369,21 @@ std::string propertyListRealText(double value)
     // Whole numbers without an exponent: readers take counts from these texts with atoi, which
     // would read "5e+01" as 5.
     if (value == std::floor(value) && std::fabs(value) < 1e15) {
-        snprintf(text, sizeof(text), "%.0f", value);
-        return text;
+        return std::string(text, std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 0).ptr);
     }
-    for (int precision = 1; precision <= 17; ++precision) {
-        snprintf(text, sizeof(text), "%.*g", precision, value);
-        if (strtod(text, nullptr) == value) {
+    // The shortest %g text that reads back: every decimal of up to 15 digits survives a normal
+    // double, so when one exists the 15-digit text is it (%g drops the trailing zeros); 17
+    // always reads back. Subnormal doubles hold fewer digits and are tried from one.
+    char* end = text;
+    for (int precision = std::fabs(value) < DBL_MIN ? 1 : 15; precision <= 17; ++precision) {
+        end = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, precision).ptr;
+        double back = 0;
+        std::from_chars(text, end, back);
+        if (back == value) {
             break;
         }
     }
-    return text;
+    return std::string(text, end);
 }
 
 std::string propertyListDateText(double seconds)

@@ -61,7 +61,7 @@ const char* nameOf(Element element)
             return known.name;
         }
     }
-    return "plist";
+    return "";
 }
 
 bool holdsText(Element element)
@@ -90,10 +90,12 @@ public:
         , m_budget(propertyListMemoryBudget(size))
         , m_parser(XML_ParserCreate(nullptr))
     {
-        XML_SetUserData(m_parser, this);
-        XML_SetElementHandler(m_parser, onStart, onEnd);
-        XML_SetCharacterDataHandler(m_parser, onText);
-        XML_SetEntityDeclHandler(m_parser, onEntityDeclaration);
+        if (m_parser != nullptr) {
+            XML_SetUserData(m_parser, this);
+            XML_SetElementHandler(m_parser, onStart, onEnd);
+            XML_SetCharacterDataHandler(m_parser, onText);
+            XML_SetEntityDeclHandler(m_parser, onEntityDeclaration);
+        }
     }
 
     ~XmlReader() { XML_ParserFree(m_parser); }

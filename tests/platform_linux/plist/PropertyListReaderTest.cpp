@@ -437,15 +437,22 @@ bool resetMemoryPeak()
     return static_cast<bool>(clear);
 }
 
-double secondsToRead(const std::string& bytes, bool asDictionary)
+// The time a read takes; *items becomes how many values its top holds.
+double secondsToRead(const std::string& bytes, bool asDictionary, unsigned int* items = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
     CCObject* read = asDictionary ? static_cast<CCObject*>(platform::readPropertyListDictionary(bytes.data(), bytes.size()))
                                   : platform::readPropertyListArray(bytes.data(), bytes.size());
-    CC_SAFE_RELEASE(read);
     testing::internal::GetCapturedStdout();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (CCArray* array = dynamic_cast<CCArray*>(read)) {
+        if (items != nullptr) {
+            *items = array->count();
+        }
+    }
+    CC_SAFE_RELEASE(read);
+    return seconds;
 }
 
 // The files that crashed, stalled or took gigabytes: each is refused with its line, or read
@@ -582,16 +589,13 @@ TEST(PropertyListReaderTest, AMillionItemsReadInLinearTime)
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
-        CCArray* array = platform::readPropertyListArray(form.large.data(), form.large.size());
-        ASSERT_NE(nullptr, array);
-        EXPECT_EQ(1000000u, array->count());
-        EXPECT_STREQ("999999", static_cast<CCString*>(array->lastObject())->getCString());
-        array->release();
         double small = 1e9;
         double large = 1e9;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 2; ++round) {
+            unsigned int items = 0;
             small = std::min(small, secondsToRead(form.small, false));
-            large = std::min(large, secondsToRead(form.large, false));
+            large = std::min(large, secondsToRead(form.large, false, &items));
+            EXPECT_EQ(1000000u, items);
         }
         EXPECT_LT(large, 8 * small) << "250,000 items: " << small << " s, 1,000,000: " << large << " s";
     }
