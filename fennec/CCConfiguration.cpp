@@ -13,9 +13,6 @@
 #include "platform/CCFileUtils.h"
 #include "platform_linux/plist/PropertyListFile.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -252,6 +249,16 @@ void CCConfiguration::removeObject(const char* key)
     m_writtenValues.erase(key);
 }
 
+bool CCConfiguration::getWrittenNumber(const char* key, double* value) const
+{
+    const auto found = m_writtenValues.find(key);
+    if (found == m_writtenValues.end() || !found->second.numberHeld) {
+        return false;
+    }
+    *value = found->second.number;
+    return true;
+}
+
 bool CCConfiguration::getWrittenValue(const char* key, std::string* element, std::string* text) const
 {
     const auto found = m_writtenValues.find(key);
@@ -265,90 +272,6 @@ bool CCConfiguration::getWrittenValue(const char* key, std::string* element, std
         *text = found->second.text;
     }
     return true;
-}
-
-namespace {
-
-const char* const kBlanks = " \t\r\n";
-
-std::string withoutBlanks(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-// Digits only, after an optional sign: strtoll would take 0170 as octal, 0x1E as hexadecimal
-// and read 2e1 or 30.9 up to the letter or the point.
-bool readDecimalInteger(const std::string& text, long long* value)
-{
-    size_t at = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        ++at;
-    }
-    if (at == text.size()) {
-        return false;
-    }
-    const unsigned long long limit = negative ? 1ull << 63 : (1ull << 63) - 1;
-    unsigned long long magnitude = 0;
-    for (; at < text.size(); ++at) {
-        if (text[at] < '0' || text[at] > '9') {
-            return false;
-        }
-        const unsigned int digit = static_cast<unsigned int>(text[at] - '0');
-        if (magnitude > (limit - digit) / 10) {
-            return false;
-        }
-        magnitude = magnitude * 10 + digit;
-    }
-    // Negated as unsigned: -2^63 has no positive counterpart.
-    *value = static_cast<long long>(negative ? 0 - magnitude : magnitude);
-    return true;
-}
-
-// The whole text as strtod reads it, but never in hexadecimal (which strtod also takes) and
-// never past what a double holds.
-bool readDecimalReal(const std::string& text, double* value)
-{
-    if (text.empty() || text.find_first_of("xX") != std::string::npos) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    *value = strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) {
-        return false;
-    }
-    return !(std::isinf(*value) && errno == ERANGE);
-}
-
-} // namespace
-
-bool CCConfiguration::readWrittenNumber(const std::string& element, const std::string& text, WrittenNumber* number)
-{
-    const std::string written = withoutBlanks(text);
-    if (element == "integer") {
-        long long value = 0;
-        if (!readDecimalInteger(written, &value)) {
-            return false;
-        }
-        number->value = static_cast<double>(value);
-        number->text = std::to_string(value);
-        return true;
-    }
-    if (element == "real") {
-        double value = 0;
-        if (!readDecimalReal(written, &value)) {
-            return false;
-        }
-        number->value = value;
-        number->text = platform::propertyListRealText(value);
-        return true;
-    }
-    return false;
 }
 
 void CCConfiguration::dumpInfo() const
@@ -411,6 +334,9 @@ const char* unkeptKind(const std::string& element)
     if (element == "uid") {
         return "is a UID, which the configuration does not hold";
     }
+    if (element == "null") {
+        return "is a null object, which the configuration does not hold";
+    }
     return nullptr;
 }
 
@@ -419,19 +345,35 @@ bool isNumber(const std::string& element)
     return element == "integer" || element == "real";
 }
 
-// Why the configuration cannot keep a value as its file wrote it; NULL when it can. Said only
-// of values no reader has refused with its own line.
-const char* unkeptReason(const std::string& element, const std::string& text)
+// The configuration holds an integer from -2^63 to 2^63-1 and a real a double holds.
+bool holdsNumber(const platform::PropertyListScalar& number)
 {
+    return number.reads && (number.kind == platform::PropertyListScalar::kReal || number.fitsInt64);
+}
+
+const char* const kIntegerRule = "an integer from -9223372036854775808 to 9223372036854775807";
+const char* const kRealRule = "a decimal number within a double's range";
+
+// Why the configuration cannot keep a value as its file wrote it; empty when it can. Said only
+// of values no reader has refused with its own line. *quoted becomes what the line quotes.
+std::string unkeptReason(const std::string& element, const std::string& text, bool numberHeld,
+                         const std::string& unreadElement, const std::string& unreadText, std::string* quoted)
+{
+    *quoted = element == "data" ? quotedData(text) : text;
     if (const char* reason = unkeptKind(element)) {
         return reason;
     }
-    CCConfiguration::WrittenNumber number;
-    if (isNumber(element) && !CCConfiguration::readWrittenNumber(element, text, &number)) {
-        return element == "integer" ? "must be an integer from -9223372036854775808 to 9223372036854775807"
-                                    : "must be a decimal number within a double's range";
+    if (isNumber(element) && !numberHeld) {
+        return std::string("must be ") + (element == "integer" ? kIntegerRule : kRealRule);
     }
-    return nullptr;
+    if (unreadElement.empty()) {
+        return std::string();
+    }
+    *quoted = unreadText;
+    if (unreadElement == "date") {
+        return "holds a date that does not read";
+    }
+    return std::string("holds a number that must be ") + (unreadElement == "integer" ? kIntegerRule : kRealRule);
 }
 
 } // namespace
@@ -466,20 +408,21 @@ void CCConfiguration::loadConfigFile(const char* filename)
     std::vector<std::string> added;
     for (const platform::PropertyListEntry& entry : entries) {
         const char* key = entry.key.c_str();
-        // Numbers are held as the one reading reads them, not as libplist did (0170 as octal,
-        // 2e1 as 2). Dates, data and UIDs have no container in the engine, so the dictionary
-        // left them out; they and numbers that do not read are known only as written, long
-        // enough for a reader to refuse them.
-        WrittenNumber number;
-        const bool numberRead = isNumber(entry.element) && readWrittenNumber(entry.element, entry.text, &number);
-        const bool heldAsWritten =
-            unkeptKind(entry.element) != nullptr || (isNumber(entry.element) && !numberRead);
+        // Numbers are held as the one reading read them. Dates, data, UIDs and nulls have no
+        // container in the engine, so the dictionary left them out; they, numbers the
+        // configuration does not hold and lists or dictionaries holding such a number are known
+        // only as written, long enough for a reader to refuse them.
+        const bool numberHeld = isNumber(entry.element) && holdsNumber(entry.number);
+        const bool heldAsWritten = unkeptKind(entry.element) != nullptr ||
+                                   (isNumber(entry.element) && !numberHeld) || !entry.unreadElement.empty();
+        const bool isContainer = entry.element == "array" || entry.element == "dict";
         CCObject* value = heldAsWritten ? nullptr
-                          : numberRead  ? CCString::create(number.text)
+                          : numberHeld  ? CCString::create(entry.number.decimal)
                                         : data->objectForKey(key);
         if (m_pValueDict->objectForKey(key) != nullptr) {
             CCLog("Key already present. Ignoring '%s'", key);
-        } else if (isEngineKey(key) && value != nullptr && dynamic_cast<CCString*>(value) == nullptr) {
+        } else if (isEngineKey(key) &&
+                   (isContainer || (value != nullptr && dynamic_cast<CCString*>(value) == nullptr))) {
             // The engine reads its own settings with typed getters, natively and at start-up,
             // where a list or a dictionary would fail the misuse check and stop the game.
             CCLog("fennec: CCConfiguration: '%s' must be a single value; ignored. Config file: %s", key, filename);
@@ -487,7 +430,13 @@ void CCConfiguration::loadConfigFile(const char* filename)
             if (value != nullptr) {
                 m_pValueDict->setObject(value, key);
             }
-            m_writtenValues[key] = WrittenValue{ entry.element, entry.text };
+            WrittenValue& written = m_writtenValues[key];
+            written.element = entry.element;
+            written.text = entry.text;
+            written.numberHeld = numberHeld;
+            written.number = entry.number.real;
+            written.unreadElement = entry.unreadElement;
+            written.unreadText = entry.unreadText;
             added.push_back(key);
         }
     }
@@ -504,10 +453,12 @@ void CCConfiguration::loadConfigFile(const char* filename)
             continue;
         }
         const WrittenValue value = found->second;
-        if (const char* reason = unkeptReason(value.element, value.text)) {
-            const std::string quoted = value.element == "data" ? quotedData(value.text) : value.text;
-            CCLog("fennec: CCConfiguration: '%s' in %s %s: '%s' %s", key.c_str(), filename, reason, quoted.c_str(),
-                  isNumber(value.element) ? "refused" : "left out");
+        std::string quoted;
+        const std::string reason = unkeptReason(value.element, value.text, value.numberHeld, value.unreadElement,
+                                                value.unreadText, &quoted);
+        if (!reason.empty()) {
+            CCLog("fennec: CCConfiguration: '%s' in %s %s: '%s' %s", key.c_str(), filename, reason.c_str(),
+                  quoted.c_str(), unkeptKind(value.element) != nullptr ? "left out" : "refused");
             removeObject(key.c_str());
         }
     }

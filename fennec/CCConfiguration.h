@@ -65,27 +65,19 @@ public:
     void removeObject(const char* key);
     // How a configuration file wrote the value of a key it added, as the file's reader read
     // it: the property-list element ("integer", "real", "string", "true", "false", "date",
-    // "data", "array", "dict", or "uid" in the binary form) and its text ("true" and "false"
-    // for the two booleans; for numbers and dates, an XML file's own text, and a binary file's
-    // value as its bytes hold it), so that a refusal can judge and quote what the author wrote
-    // rather than how it is held. Dates, data and UIDs, which the configuration cannot hold,
-    // are known this way only while the file is being loaded. False for keys no file added, or
-    // set by a script since.
+    // "data", "array", "dict", or "uid" and "null" in the binary form) and its text ("true" and
+    // "false" for the two booleans; for numbers and dates, an XML file's own text, and a binary
+    // file's value as its bytes hold it), so that a refusal can judge and quote what the author
+    // wrote rather than how it is held. Dates, data, UIDs and nulls, which the configuration
+    // cannot hold, are known this way only while the file is being loaded. False for keys no
+    // file added, or set by a script since.
     bool getWrittenValue(const char* key, std::string* element, std::string* text) const;
-
-    // The one reading of a number a configuration file wrote, an "integer" or "real" element's
-    // text: what the configuration holds for it (and so what getNumber and getCString return)
-    // and what the engine's own settings run at come from here alone. An integer is written in
-    // decimal (an optional sign and digits, blanks around them; a leading zero makes no octal,
-    // and neither 0x1E nor 2e1 is an integer), from -2^63 to 2^63-1; a real is a decimal number
-    // written whole that a double holds, the words nan and inf included. False for any other
-    // text or element.
-    struct WrittenNumber
-    {
-        double value = 0;
-        std::string text;  // the value in decimal, as the configuration holds it
-    };
-    static bool readWrittenNumber(const std::string& element, const std::string& text, WrittenNumber* number);
+    // The number a configuration file wrote under key, as the file's reader read it, once: what
+    // the configuration holds for it (getNumber, getCString) and what the engine's own settings
+    // run at. False unless the file wrote an "integer" or "real" there that the configuration
+    // holds: an integer from -2^63 to 2^63-1, written in decimal or as 0x and hexadecimal
+    // digits, or a real that a double holds.
+    bool getWrittenNumber(const char* key, double* value) const;
 
     void dumpInfo() const;
     void loadConfigFile(const char* filename);
@@ -112,6 +104,11 @@ private:
     {
         std::string element;
         std::string text;
+        bool numberHeld = false; // an integer or real the configuration holds
+        double number = 0;
+        // In an array or dictionary: the first number that does not read, as written.
+        std::string unreadElement;
+        std::string unreadText;
     };
     std::map<std::string, WrittenValue> m_writtenValues;
 };

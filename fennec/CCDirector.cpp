@@ -276,17 +276,23 @@ std::string configurationText(CCObject* value)
 }
 
 // A setting as the director judges it. A key a configuration file added is judged by what
-// its author wrote: libplist reads 99999999999999999999 as -1, 0170 as 120 and <true/> as 1,
-// and keeps no dates or data at all. Any other value is judged by what the configuration holds.
+// its author wrote and the file's reader read of it, never by another reading of its text: a
+// boolean is no number, a date or data no setting. Any other value is judged by what the
+// configuration holds.
 struct Setting
 {
     CCObject* stored;
     std::string element; // the property-list element a file wrote, empty for none
     std::string text;    // what a refusal quotes
+    bool numberRead = false; // a number the file wrote that the configuration holds
+    double number = 0;
 
     bool isSet() const { return stored != NULL || !element.empty(); }
-    // No setting is a date, data or a UID, however their text reads.
-    bool fitsNoSetting() const { return element == "date" || element == "data" || element == "uid"; }
+    // No setting is a date, data, a UID or a null, however their text reads.
+    bool fitsNoSetting() const
+    {
+        return element == "date" || element == "data" || element == "uid" || element == "null";
+    }
 };
 
 Setting readSetting(CCConfiguration* conf, const char* key)
@@ -297,24 +303,21 @@ Setting readSetting(CCConfiguration* conf, const char* key)
         setting.element.clear();
         setting.text = configurationText(setting.stored);
     }
+    setting.numberRead = conf->getWrittenNumber(key, &setting.number);
     return setting;
 }
 
 // A number written whole (nothing after it), finite; never a boolean, a date, data or a UID.
-// A file's numbers are read the one way the configuration reads them, so the rate the director
-// runs at is the number the configuration holds.
+// A file's numbers are the ones its reader read, so the rate the director runs at is the
+// number the configuration holds.
 bool readNumber(const Setting& setting, double& number)
 {
     if (setting.fitsNoSetting() || setting.element == "true" || setting.element == "false") {
         return false;
     }
     if (setting.element == "integer" || setting.element == "real") {
-        CCConfiguration::WrittenNumber written;
-        if (!CCConfiguration::readWrittenNumber(setting.element, setting.text, &written)) {
-            return false;
-        }
-        number = written.value;
-        return std::isfinite(number);
+        number = setting.number;
+        return setting.numberRead && std::isfinite(number);
     }
     if (setting.element.empty()) {
         if (CCInteger* integer = dynamic_cast<CCInteger*>(setting.stored)) {

@@ -79,57 +79,40 @@ protected:
 
 const char* kFormat1 = "<key>metadata</key><dict><key>format</key><integer>1</integer></dict>";
 
-std::string bigEndian(uint64_t value, int width)
-{
-    std::string bytes;
-    for (int i = width - 1; i >= 0; --i) {
-        bytes.push_back(static_cast<char>(value >> (8 * i)));
-    }
-    return bytes;
-}
+using fennec_test::bigEndianBytes;
 
 // A binary configuration file whose data dictionary holds one entry, the value given as its
-// object's bytes (marker first): libplist writes no integer past 64 bits, no UID and no date
-// out of its range, so these files are written object by object.
-std::string binaryConfig(const std::string& key, const std::string& value)
+// object's bytes (marker first), with more objects after it for a value that refers to them
+// (numbered from 9): no writer makes integers past 64 bits, nulls or dates out of the years 1
+// to 9999, so these files are written object by object.
+std::string binaryConfig(const std::string& key, const std::string& value,
+                         const std::vector<std::string>& more = std::vector<std::string>())
 {
-    // Every key here is shorter than 15 bytes, so its length fits in the marker.
-    const auto ascii = [](const std::string& text) { return static_cast<char>(0x50 | text.size()) + text; };
-    const std::string objects[] = {
-        "\xD2\x01\x02\x03\x06", // {1: 3, 2: 6}
-        ascii("metadata"),
-        ascii("data"),
-        "\xD1\x04\x05", // {4: 5}
-        ascii("format"),
-        std::string("\x10\x01", 2),
-        "\xD1\x07\x08", // {7: 8}
-        ascii(key),
-        value,
-    };
-    std::string bytes = "bplist00";
-    std::string offsets;
-    for (const std::string& object : objects) {
-        offsets.push_back(static_cast<char>(bytes.size()));
-        bytes += object;
+    fennec_test::BinaryPlistWriter writer;
+    writer.add(writer.dictionary({ 1, 2 }, { 3, 6 }));
+    writer.add(fennec_test::asciiObject("metadata"));
+    writer.add(fennec_test::asciiObject("data"));
+    writer.add(writer.dictionary({ 4 }, { 5 }));
+    writer.add(fennec_test::asciiObject("format"));
+    writer.add(fennec_test::integerObject(1, 1));
+    writer.add(writer.dictionary({ 7 }, { 8 }));
+    writer.add(fennec_test::asciiObject(key));
+    writer.add(value);
+    for (const std::string& object : more) {
+        writer.add(object);
     }
-    const size_t table = bytes.size();
-    bytes += offsets;
-    // The trailer: six unused bytes, one-byte offsets and references, the object count, the top
-    // object and where the offsets start.
-    bytes += std::string(6, '\0') + "\x01\x01" + bigEndian(std::size(objects), 8) + bigEndian(0, 8) +
-             bigEndian(table, 8);
-    return bytes;
+    return writer.bytes();
 }
 
 // Binary integer objects: eight bytes hold any signed 64-bit value, sixteen bytes one of 128.
 std::string binaryInteger(int64_t value)
 {
-    return "\x13" + bigEndian(static_cast<uint64_t>(value), 8);
+    return fennec_test::integerObject(8, static_cast<uint64_t>(value));
 }
 
 std::string binaryInteger(int64_t high, uint64_t low)
 {
-    return "\x14" + bigEndian(static_cast<uint64_t>(high), 8) + bigEndian(low, 8);
+    return fennec_test::integerObject(16, low, static_cast<uint64_t>(high));
 }
 
 TEST_F(CCConfigurationTest, EngineKeysAndDefaultsBeforeAnyGLFacts)
@@ -234,18 +217,30 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
     truncated.resize(truncated.size() - 4);
     game.write("truncated.plist", truncated);
     game.write("zero.plist", binaryConfig(std::string("game\0x", 6), "\x09"));
+    // Not well-formed XML, which an XML reader refuses whole.
+    game.write("trailing.plist", configText(kFormat1, "<key>data</key><dict/>") + "\nsaved by the level editor\n");
+    game.write("attribute.plist", configText(kFormat1, "<key>data</key><dict><key>game.subtitle</key>"
+                                                       "<string lang=en>Owl</string></dict>"));
+    // A number that does not read outside the data dictionary is the file's damage.
+    writeConfig("metadata.plist", "<key>metadata</key><dict><key>format</key><integer>one</integer></dict>",
+                "<key>data</key><dict><key>a</key><string>x</string></dict>");
 
     // One line each, naming the file and what is wrong with it.
     const std::pair<const char*, const char*> cases[] = {
         { "format2.plist", "Invalid config format for file: format2.plist\n" },
         { "nodata.plist", "Expected 'data' dict, but not found. Config file: nodata.plist\n" },
         { "broken.plist", "cannot create dictionary from config file: broken.plist (it is not a well-formed "
-                          "property list)\n" },
+                          "property list: no element found at line 1)\n" },
         { "list.plist", "config file: list.plist (it holds no dictionary at its top)\n" },
         { "empty.plist", "config file: empty.plist (it is empty)\n" },
-        { "deep.plist", "config file: deep.plist (it nests too deeply or expands too far)\n" },
+        { "deep.plist", "config file: deep.plist (it nests deeper than 512 levels)\n" },
         { "truncated.plist", "config file: truncated.plist (its trailer gives offsets or references no width)\n" },
         { "zero.plist", "config file: zero.plist (a dictionary key holds a zero character)\n" },
+        { "trailing.plist", "config file: trailing.plist (it is not a well-formed property list: junk after "
+                            "document element at line 3)\n" },
+        { "attribute.plist", "config file: attribute.plist (it is not a well-formed property list: not "
+                             "well-formed (invalid token) at line 2)\n" },
+        { "metadata.plist", "config file: metadata.plist (an integer does not read: 'one')\n" },
         { "missing.plist", "config file: missing.plist (there is no such file)\n" },
     };
     for (const auto& c : cases) {
@@ -326,9 +321,8 @@ TEST_F(CCConfigurationTest, ValuesTheConfigurationCannotKeepAsWrittenAreNamedAnd
     EXPECT_FALSE(config->getWrittenValue("game.title", nullptr, nullptr));
 }
 
-// Files that libplist reads but a stricter XML reader refuses, and the binary form: what a
-// key was written as comes from the reading that gave its value, so each file is judged the
-// same way. <true/> reads as 1 and would have set one frame a second; the date would have
+// Files of either form: what a key was written as comes from the reading that gave its value,
+// so each file is judged the same way. <true/> reads as 1 and would have set one frame a second; the date would have
 // gone without a word.
 TEST_F(CCConfigurationTest, EveryFileTheReaderReadsIsJudgedAsItWasRead)
 {
@@ -357,9 +351,6 @@ TEST_F(CCConfigurationTest, EveryFileTheReaderReadsIsJudgedAsItWasRead)
     const File files[] = {
         { "plain.plist", shape("", ""), "99999999999999999999" },
         { "deep.plist", shape(deep, ""), "99999999999999999999" },
-        { "trailing.plist", shape("", "\nsaved by the level editor\n"), "99999999999999999999" },
-        { "attribute.plist", shape("<key>game.subtitle</key><string lang=en>Owl</string>", ""),
-          "99999999999999999999" },
         { "binary.plist", fennec_test::binaryPropertyList(shape("", "")), "18446744073709551615" },
     };
     for (const File& file : files) {
@@ -415,7 +406,7 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
         return fennec_test::binaryPropertyList(configText(kFormat1, data), alias, key);
     };
     const Case cases[] = {
-        // libplist's dictionary names "data" exactly; another spelling is a key of its own.
+        // A dictionary names "data" exactly; another spelling is a key of its own.
         { "'data' before 'Data'", xml("<key>data</key><dict>" + past64 + "</dict><key>Data</key><dict>" + five + "</dict>"),
           "game.best", nullptr, tooBig + "99999999999999999999' refused" },
         { "'Data' before 'data'", xml("<key>Data</key><dict>" + five + "</dict><key>data</key><dict>" + past64 + "</dict>"),
@@ -440,12 +431,12 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
           binary("<key>data</key><dict><key>game.titl#</key><string>Fox</string><key>game.title</key>" + date + "</dict>",
                  "game.titl#", "game.title"),
           "game.title", nullptr, dateLine },
-        // libplist reads no character references in numbers and holds 0; the number is the
-        // one the file spells.
-        { "XML, a number libplist reads otherwise than its text",
+        // libplist read no character references in numbers and held 0; the number is the one
+        // the file spells.
+        { "XML, a number spelled with a reference",
           xml("<key>data</key><dict><key>game.best</key><integer>&#57;9999999999999999999</integer></dict>"),
           "game.best", nullptr, tooBig + "99999999999999999999' refused" },
-        { "XML, a small number spelled with a reference",
+        { "XML, a small number spelled with a reference in range",
           xml("<key>data</key><dict><key>game.best</key><integer>&#52;5</integer></dict>"), "game.best", "45", "" },
     };
     for (const Case& c : cases) {
@@ -469,11 +460,11 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
     }
 }
 
-// libplist reads an integer's text as C does (0170 as octal 120, 2e1 as 2, 30.9 as 30) while
-// the director read it as a real, and keeps only the low 64 bits of a binary integer: the file
-// held one number and the game ran at another. Each number is read once, an integer in decimal,
-// and the number the configuration holds is the one the director runs at; anything else is
-// refused.
+// libplist read an integer's text as C does (0170 as octal 120, 2e1 as 2, 30.9 as 30) while
+// the director read it as a real, and kept only the low 64 bits of a binary integer: the file
+// held one number and the game ran at another. Each number is read once, by the file's reader
+// (an integer in decimal, or 0x and hexadecimal digits), and the number the configuration holds
+// is the one the director runs at; anything else is refused.
 TEST_F(CCConfigurationTest, ANumberIsReadOnceForTheConfigurationAndTheDirector)
 {
     struct Row
@@ -495,7 +486,8 @@ TEST_F(CCConfigurationTest, ANumberIsReadOnceForTheConfigurationAndTheDirector)
         { "integer", "-9223372036854775808", "-9223372036854775808", binaryInteger(INT64_MIN) },
         { "integer", "2e1", nullptr, "" },
         { "integer", "30.9", nullptr, "" },
-        { "integer", "0x1E", nullptr, "" },
+        { "integer", "0x1E", "30", "" },
+        { "integer", "-0", "0", "" },
         { "integer", "", nullptr, "" },
         { "integer", "- 5", nullptr, "" },
         { "integer", "9223372036854775808", nullptr, binaryInteger(0, 1ull << 63) },
@@ -555,6 +547,63 @@ TEST_F(CCConfigurationTest, ANumberIsReadOnceForTheConfigurationAndTheDirector)
     }
 }
 
+// Inside a game key's array or dictionary, numbers skipped the configuration's reading: 0170
+// gave 120, 2^64 + 30 gave 30, 2e1 gave 2, ten gave 0. They are read the one way wherever they
+// stand; an entry holding one that does not read, or an integer the configuration does not
+// hold, is left out whole with one line quoting it as written, and the rest of the file loads.
+TEST_F(CCConfigurationTest, NumbersInsideAnEntryAreReadTheOneWay)
+{
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        const char* held;  // the items of game.levels, NULL when it is left out
+        std::string line;  // empty for none
+    };
+    const auto xml = [](const std::string& levels) {
+        return configText(kFormat1, "<key>data</key><dict><key>game.levels</key>" + levels +
+                                        "<key>game.title</key><string>Fox</string></dict>");
+    };
+    const std::string refused = "fennec: CCConfiguration: 'game.levels' in levels.plist holds ";
+    const std::string integerRule = "a number that must be an integer from -9223372036854775808 to 9223372036854775807";
+    const Row rows[] = {
+        { "read as at the top", xml("<array><integer>0170</integer><integer>0x1E</integer><real>2.5e1</real>"
+                                    "<integer>-0</integer></array>"),
+          "170,30,25,0", "" },
+        { "a word", xml("<array><dict><key>n</key><integer>ten</integer></dict></array>"), nullptr,
+          refused + integerRule + ": 'ten' refused\n" },
+        { "past 64 bits", xml("<array><integer>1</integer><integer>18446744073709551646</integer></array>"), nullptr,
+          refused + integerRule + ": '18446744073709551646' refused\n" },
+        { "a real past a double", xml("<dict><key>a</key><array><real>1e400</real></array></dict>"), nullptr,
+          refused + "a number that must be a decimal number within a double's range: '1e400' refused\n" },
+        { "no such day", xml("<array><date>2023-02-29T00:00:00Z</date></array>"), nullptr,
+          refused + "a date that does not read: '2023-02-29T00:00:00Z' refused\n" },
+        { "binary, 2^64 + 30", binaryConfig("game.levels", "\xA1\x09", { binaryInteger(1, 30) }), nullptr,
+          refused + integerRule + ": '18446744073709551646' refused\n" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        restart();
+        game.write("levels.plist", row.bytes);
+        const std::string log = load("levels.plist");
+        EXPECT_EQ(log, row.line.empty() ? "" : "Fennec: " + row.line);
+        if (row.bytes.compare(0, 8, "bplist00") != 0) {
+            EXPECT_STREQ("Fox", config->getCString("game.title")) << "the rest of the file loads";
+        }
+        CCArray* levels = dynamic_cast<CCArray*>(config->getObject("game.levels"));
+        if (row.held == nullptr) {
+            EXPECT_EQ(nullptr, config->getObject("game.levels"));
+            continue;
+        }
+        ASSERT_NE(nullptr, levels);
+        std::string items;
+        for (unsigned int i = 0; i < levels->count(); ++i) {
+            items += (i ? "," : "") + std::string(static_cast<CCString*>(levels->objectAtIndex(i))->getCString());
+        }
+        EXPECT_EQ(row.held, items);
+    }
+}
+
 // libplist 2.2 hands out a date's seconds in 32 bits, so every date after 2038-01-19 or before
 // 1901-12-13 was quoted as 1932-12-13T20:45:52Z. A line quotes the date the file holds: as an
 // XML file writes it, and from a binary file's full double, as the seconds it holds where the
@@ -574,6 +623,9 @@ TEST_F(CCConfigurationTest, ADateIsQuotedAsTheFileHoldsIt)
         { nullptr, 3124137600, "2100-01-01T00:00:00Z" },
         { nullptr, -3187296000, "1900-01-01T00:00:00Z" },
         { nullptr, 730902896, "2024-02-29T12:34:56Z" },
+        { nullptr, -26481600, "2000-02-29T12:00:00Z" },
+        { nullptr, -3182198401, "1900-02-28T23:59:59Z" },
+        { nullptr, -978307201, "1969-12-31T23:59:59Z" },
         { nullptr, -0.5, "2000-12-31T23:59:59Z" },
         { nullptr, -63113904000, "0001-01-01T00:00:00Z" },
         { nullptr, 252423993599, "9999-12-31T23:59:59Z" },
@@ -592,7 +644,7 @@ TEST_F(CCConfigurationTest, ADateIsQuotedAsTheFileHoldsIt)
             restart();
             game.write(file, row.xml != nullptr ? configText(kFormat1, "<key>data</key><dict><key>" + key +
                                                                            "</key><date>" + row.xml + "</date></dict>")
-                                                : binaryConfig(key, "\x33" + bigEndian(bits, 8)));
+                                                : binaryConfig(key, "\x33" + bigEndianBytes(bits, 8)));
             const std::string log = load(file.c_str());
             const std::string quoted = row.quoted;
             EXPECT_EQ(log, key == "fennec.fps"
@@ -607,7 +659,7 @@ TEST_F(CCConfigurationTest, ADateIsQuotedAsTheFileHoldsIt)
 }
 
 // The deepest nesting the reader takes is 512 levels (counting the plist element in XML and the
-// top dictionary in binary); and a UID, which only the binary form writes and the
+// top dictionary in binary); and a UID or a null, which only the binary form writes and the
 // configuration cannot hold, is named and left out like a date.
 TEST_F(CCConfigurationTest, NestingAndKindsAtTheirBounds)
 {
@@ -625,7 +677,7 @@ TEST_F(CCConfigurationTest, NestingAndKindsAtTheirBounds)
         const std::string xml = configText(kFormat1, "<key>data</key><dict><key>game.deep</key>" + deep + "</dict>");
         return binary ? fennec_test::binaryPropertyList(xml) : xml;
     };
-    const std::string tooDeep = " (it nests too deeply or expands too far)\n";
+    const std::string tooDeep = " (it nests deeper than 512 levels)\n";
     struct Case
     {
         const char* name;
@@ -647,6 +699,13 @@ TEST_F(CCConfigurationTest, NestingAndKindsAtTheirBounds)
         { "uid.plist", binaryConfig("fennec.fps", "\x80\x03"), "fennec.fps", false,
           "fennec: CCDirector: 'fennec.fps' in uid.plist must be a number of frames a second from 1 to 240: '3' "
           "refused, 60 kept\n" },
+        // Python's plistlib writes UIDs of 2^32 and more in eight bytes.
+        { "uid8.plist", binaryConfig("game.player", "\x87" + bigEndianBytes(1ull << 32, 8)), "game.player", false,
+          "fennec: CCConfiguration: 'game.player' in uid8.plist is a UID, which the configuration does not hold: "
+          "'4294967296' left out\n" },
+        { "null.plist", binaryConfig("game.none", std::string(1, '\0')), "game.none", false,
+          "fennec: CCConfiguration: 'game.none' in null.plist is a null object, which the configuration does not "
+          "hold: 'null' left out\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + c.key);

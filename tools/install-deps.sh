@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libopenal-dev libsndfile1-dev libchipmunk-dev libwebsockets-dev libcurl4-openssl-dev
   libminizip-dev libtinyxml2-dev libjsoncpp-dev uthash-dev libwebp-dev libpng-dev libjpeg-dev libtiff-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji libssl-dev zlib1g-dev ca-certificates
-  libplist-dev libcli11-dev
+  libplist-dev libexpat1-dev python3 libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev sox
   clang libclang-rt-14-dev
 )

@@ -1,5 +1,5 @@
 # The file service and data formats: zip archives (minizip), XML (TinyXML-2) and property
-# lists (libplist). zlib is linked by the root build.
+# lists (read through expat, written through libplist). zlib is linked by the root build.
 if(NOT TARGET PkgConfig::MINIZIP)
   pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 endif()
@@ -9,4 +9,7 @@ endif()
 if(NOT TARGET PkgConfig::PLIST)
   pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 endif()
-target_link_libraries(fennec PUBLIC PkgConfig::MINIZIP PkgConfig::TINYXML2 PkgConfig::PLIST)
+if(NOT TARGET PkgConfig::EXPAT)
+  pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+endif()
+target_link_libraries(fennec PUBLIC PkgConfig::MINIZIP PkgConfig::TINYXML2 PkgConfig::PLIST PkgConfig::EXPAT)

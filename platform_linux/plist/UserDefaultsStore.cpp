@@ -4,7 +4,7 @@
 #include "platform/CCCommon.h"
 #include "platform_linux/files/AtomicFile.h"
 #include "platform_linux/files/PlatformDirectories.h"
-#include "platform_linux/plist/PropertyListFile.h"
+#include "platform_linux/plist/PropertyListReader.h"
 
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -97,6 +97,95 @@ UserDefaultsStore::~UserDefaultsStore()
     }
 }
 
+// The values at the top of the file's dictionary: booleans, integers, reals and strings; other
+// kinds and containers are skipped. Each value is a copy, counted against the reader's budget:
+// the binary form may give one string to many keys.
+class UserDefaultsStore::FileReader : public PropertyListHandler
+{
+public:
+    FileReader(size_t size, std::map<std::string, Value>* values)
+        : m_budget(propertyListMemoryBudget(size))
+        , m_values(values)
+    {
+    }
+
+    bool readDictionary() const { return m_readDictionary; }
+
+    bool beginDictionary(uint64_t) override
+    {
+        m_readDictionary = m_readDictionary || m_depth == 0;
+        ++m_depth;
+        return true;
+    }
+    bool endDictionary() override
+    {
+        --m_depth;
+        return true;
+    }
+    bool beginArray(uint64_t) override
+    {
+        ++m_depth;
+        return true;
+    }
+    bool endArray() override
+    {
+        --m_depth;
+        return true;
+    }
+    bool key(const std::string& key) override
+    {
+        if (m_depth == 1) {
+            m_key = key;
+        }
+        return true;
+    }
+    bool string(const PropertyListString& value, uint64_t) override
+    {
+        return !atTop() || keep(Value{ Value::kString, 0, 0.0, value.text() });
+    }
+    bool boolean(bool value, uint64_t) override
+    {
+        return !atTop() || keep(Value{ Value::kBool, value ? 1 : 0, 0.0, std::string() });
+    }
+    bool scalar(const PropertyListScalar& value, uint64_t) override
+    {
+        if (!value.reads) {
+            return refuse(value.written);
+        }
+        if (!atTop()) {
+            return true;
+        }
+        if (value.kind == PropertyListScalar::kInteger && value.fitsInt64) {
+            return keep(Value{ Value::kInteger, value.integer, 0.0, std::string() });
+        }
+        // An integer past 64 bits is kept as the nearest real rather than lost.
+        if (value.kind == PropertyListScalar::kInteger || value.kind == PropertyListScalar::kReal) {
+            return keep(Value{ Value::kDouble, 0, value.real, std::string() });
+        }
+        return true;
+    }
+
+private:
+    bool atTop() const { return m_readDictionary && m_depth == 1; }
+
+    bool keep(const Value& value)
+    {
+        m_kept += m_key.size() + value.text.size();
+        if (m_kept > m_budget) {
+            return refuse("too large");
+        }
+        (*m_values)[m_key] = value;
+        return true;
+    }
+
+    const uint64_t m_budget;
+    std::map<std::string, Value>* m_values;
+    bool m_readDictionary = false;
+    int m_depth = 0;
+    std::string m_key;
+    uint64_t m_kept = 0;
+};
+
 void UserDefaultsStore::load()
 {
     if (m_path.empty()) {
@@ -108,65 +197,15 @@ void UserDefaultsStore::load()
         return;
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    plist_t root = nullptr;
-    if (!bytes.empty() && propertyListIsTractable(bytes.data(), bytes.size())) {
-        plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    }
-    if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) {
+    std::map<std::string, Value> values;
+    FileReader reader(bytes.size(), &values);
+    if (readPropertyList(bytes.data(), bytes.size(), reader).result != PropertyListOutcome::kRead ||
+        !reader.readDictionary()) {
         CCLog("fennec: user defaults in %s are damaged; starting without them", m_path.c_str());
-        plist_free(root);
         keepDamagedFile();
         return;
     }
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(root, &iter);
-    for (;;) {
-        char* key = nullptr;
-        plist_t node = nullptr;
-        plist_dict_next_item(root, iter, &key, &node);
-        if (node == nullptr) {
-            free(key);
-            break;
-        }
-        Value value = {Value::kString, 0, 0.0, std::string()};
-        bool known = true;
-        switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            uint8_t b = 0;
-            plist_get_bool_val(node, &b);
-            value.kind = Value::kBool;
-            value.integer = b ? 1 : 0;
-            break;
-        }
-        case PLIST_UINT: {
-            uint64_t n = 0;
-            plist_get_uint_val(node, &n);
-            value.kind = Value::kInteger;
-            value.integer = static_cast<long long>(n);
-            break;
-        }
-        case PLIST_REAL:
-            value.kind = Value::kDouble;
-            plist_get_real_val(node, &value.real);
-            break;
-        case PLIST_STRING: {
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            value.text = text != nullptr ? text : "";
-            free(text);
-            break;
-        }
-        default:
-            known = false;
-            break;
-        }
-        if (known && key != nullptr) {
-            m_values[key] = value;
-        }
-        free(key);
-    }
-    free(iter);
-    plist_free(root);
+    m_values.swap(values);
 }
 
 // The next save would overwrite what the player had: the damaged file is kept beside it, for

@@ -58,6 +58,8 @@ private:
         std::string text;
     };
 
+    class FileReader;
+
     void load();
     void keepDamagedFile() const;
     void store(const std::string& key, const Value& value);

@@ -21,38 +21,10 @@
 
 USING_NS_FN;
 using fennec_test::TemporaryDirectory;
+using fennec_test::containerText;
 using fennec_test::nestedBinaryArrays;
 
 namespace {
-
-// A canonical text of a container tree: keys sorted, strings quoted.
-std::string describe(CCObject* object)
-{
-    if (CCString* text = dynamic_cast<CCString*>(object)) {
-        return "\"" + std::string(text->getCString()) + "\"";
-    }
-    if (CCArray* array = dynamic_cast<CCArray*>(object)) {
-        std::string out = "[";
-        for (unsigned int i = 0; i < array->count(); ++i) {
-            out += (i ? "," : "") + describe(array->objectAtIndex(i));
-        }
-        return out + "]";
-    }
-    if (CCDictionary* dict = dynamic_cast<CCDictionary*>(object)) {
-        std::map<std::string, std::string> sorted;
-        CCDictElement* element = nullptr;
-        CCDICT_FOREACH(dict, element)
-        {
-            sorted[element->getStrKey()] = describe(element->getObject());
-        }
-        std::string out = "{";
-        for (const auto& entry : sorted) {
-            out += (out.size() > 1 ? "," : "") + entry.first + ":" + entry.second;
-        }
-        return out + "}";
-    }
-    return object == nullptr ? "NULL" : "?";
-}
 
 plist_t fixturePlist()
 {
@@ -116,8 +88,8 @@ TEST_F(CCFileUtilsIOSTest, XmlAndBinaryFormsReadEqualUnderTheMapping)
     const std::string expected =
         "{count:\"3\",frames:[\"a.png\",\"42\",[\"deep\"]],metadata:{inner:{leaf:\"1\"}},"
         "name:\"hero\",negative:\"-7\",off:\"0\",on:\"1\",scale:\"2.5\",tenth:\"0.1\",whole:\"50\"}";
-    EXPECT_EQ(expected, describe(xml));
-    EXPECT_EQ(expected, describe(binary));
+    EXPECT_EQ(expected, containerText(xml));
+    EXPECT_EQ(expected, containerText(binary));
 
     const CCString* count = xml->valueForKey("count");
     EXPECT_EQ(3, count->intValue());
@@ -143,7 +115,7 @@ TEST_F(CCFileUtilsIOSTest, ThreadSafeFactoriesHandOverOneReference)
     CCArray* list = CCArray::createWithContentsOfFileThreadSafe("list.plist");
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(1u, list->retainCount());
-    EXPECT_EQ("[\"one\"]", describe(list));
+    EXPECT_EQ("[\"one\"]", containerText(list));
     list->release();
 
     // A file that is not an array (or none at all) gives an empty array, never NULL.
@@ -166,8 +138,8 @@ std::string nestedXmlArrays(size_t levels)
     return text + "</plist>";
 }
 
-// libplist recurses and expands shared binary objects into copies: forged files must be
-// refused before it parses them, while ordinary nesting and sharing still read.
+// libplist recursed and expanded shared binary objects into copies: forged files are refused
+// before anything is built, while ordinary nesting and sharing still read.
 TEST_F(CCFileUtilsIOSTest, ForgedNestingAndSharingAreRefusedBeforeParsing)
 {
     const struct { const char* name; std::string bytes; unsigned int count; } cases[] = {
@@ -271,7 +243,8 @@ TEST_F(CCFileUtilsIOSTest, ADamagedListIsLoggedWithItsNameAndTheReason)
         {"offset table past the end", withTrailerField(2, binary.size() + 100),
          "is damaged (its offset table lies outside the file)"},
         {"offsets past the objects", wildOffsets, "is damaged (an entry of its offset table points outside its objects)"},
-        {"cut XML", "<?xml version=\"1.0\"?><plist><dict><key>a</key>", "is damaged (it is not a well-formed property list)"},
+        {"cut XML", "<?xml version=\"1.0\"?><plist><dict><key>a</key>",
+         "is damaged (it is not a well-formed property list: no element found at line 1)"},
         {"empty", "", "is damaged (it is empty)"},
         {"an array read as a dictionary", "<?xml version=\"1.0\"?><plist><array/></plist>",
          "holds no dictionary at its top"},
@@ -307,7 +280,7 @@ TEST_F(CCFileUtilsIOSTest, WritesRoundTripAndKeepOnlyMappedValues)
     ASSERT_TRUE(dict->writeToFile(path.c_str()));
     CCDictionary* back = CCDictionary::createWithContentsOfFile(path.c_str());
     ASSERT_NE(nullptr, back);
-    EXPECT_EQ("{child:{k:\"x\"},list:[\"first\",[\"nested\"]],text:\"value\"}", describe(back));
+    EXPECT_EQ("{child:{k:\"x\"},list:[\"first\",[\"nested\"]],text:\"value\"}", containerText(back));
 
     // A NULL dictionary writes an empty property list.
     ASSERT_TRUE(files()->writeToFile(nullptr, path));

@@ -1,0 +1,54 @@
+// What the XML and the binary readers of property lists share: the engine memory values cost,
+// the reasons bounds give, and the texts of numbers and dates.
+#ifndef PLATFORM_LINUX_PLIST_PROPERTYLISTREADING_H
+#define PLATFORM_LINUX_PLIST_PROPERTYLISTREADING_H
+
+#include "platform_linux/plist/PropertyListReader.h"
+
+#include <cstdint>
+#include <string>
+
+namespace fennec {
+namespace platform {
+namespace plist_reading {
+
+// What the engine's containers cost for each value, in bytes, allocator overhead included.
+struct ValueCost
+{
+    static uint64_t string(uint64_t length);
+    // An array without its slots, and each slot.
+    static uint64_t array();
+    static uint64_t arraySlot();
+    static uint64_t dictionary();
+    // A dictionary entry under a key of `keyLength` bytes.
+    static uint64_t dictionaryEntry(uint64_t keyLength);
+    static uint64_t data(uint64_t length);
+};
+
+// a + b, held at UINT64_MAX.
+inline uint64_t saturatingAdd(uint64_t a, uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// The reasons a bound gives for refusing a list.
+std::string tooDeep();
+std::string tooManyValues();
+std::string tooCostly(uint64_t budget);
+
+// An XML <integer>, <real> or <date> text, as this reader reads it (see PropertyListScalar).
+void readXmlInteger(const std::string& text, PropertyListScalar* value);
+void readXmlReal(const std::string& text, PropertyListScalar* value);
+void readXmlDate(const std::string& text, PropertyListScalar* value);
+// The texts of numbers the binary form holds as bytes.
+void setIntegerValue(bool negative, const std::string& magnitudeDigits, PropertyListScalar* value);
+void setRealValue(double real, PropertyListScalar* value);
+
+PropertyListOutcome readXmlPropertyList(const char* bytes, size_t size, PropertyListHandler& handler);
+PropertyListOutcome readBinaryPropertyList(const unsigned char* bytes, size_t size, PropertyListHandler& handler);
+
+} // namespace plist_reading
+} // namespace platform
+} // namespace fennec
+
+#endif

@@ -1,0 +1,604 @@
+// The one property-list reader, through the public read functions: lists Python's plistlib
+// writes read back leaf by leaf, numbers, strings and structure as plistlib reads them, forged
+// binary objects refused, hostile files refused at once within the bounds, and time linear in
+// what a list holds.
+#include "platform_linux/plist/PropertyListFile.h"
+
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
+#include "support/PropertyListFixture.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace fennec;
+using fennec_test::BinaryPlistWriter;
+using fennec_test::asciiObject;
+using fennec_test::containerText;
+using fennec_test::countedMarker;
+using fennec_test::integerObject;
+using fennec_test::nestedBinaryArrays;
+using fennec_test::utf16Object;
+using ::testing::HasSubstr;
+
+namespace {
+
+// What the engine reads of property-list bytes: the containers' text, or the log line's words
+// between the list's name and "; not read" when it refuses them.
+std::string readBack(const std::string& bytes)
+{
+    testing::internal::CaptureStdout();
+    CCObject* read = platform::readPropertyListDictionary(bytes.data(), bytes.size());
+    std::string log = testing::internal::GetCapturedStdout();
+    if (read == nullptr && log.find("holds no dictionary at its top") != std::string::npos) {
+        testing::internal::CaptureStdout();
+        read = platform::readPropertyListArray(bytes.data(), bytes.size());
+        log = testing::internal::GetCapturedStdout();
+    }
+    if (read != nullptr) {
+        const std::string text = containerText(read);
+        read->release();
+        return text;
+    }
+    const std::string name = "property list (in memory) ";
+    const size_t from = log.find(name);
+    const size_t to = log.find("; not read");
+    if (from == std::string::npos || to == std::string::npos) {
+        return "no line: " + log;
+    }
+    return log.substr(from + name.size(), to - from - name.size());
+}
+
+std::string xmlList(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+}
+
+std::string hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : bytes) {
+        text += kDigits[c >> 4];
+        text += kDigits[c & 15];
+    }
+    return text;
+}
+
+// The engine's containers as the round trip's lines give them, by path; a string's text is all
+// its bytes, U+0000 included.
+void collectLeaves(CCObject* object, const std::string& path, std::map<std::string, std::string>* leaves)
+{
+    if (CCDictionary* dict = dynamic_cast<CCDictionary*>(object)) {
+        (*leaves)[path] = "D\t" + std::to_string(dict->count());
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(dict, element)
+        {
+            collectLeaves(element->getObject(), path + "/" + hex(element->getStrKey()), leaves);
+        }
+    } else if (CCArray* array = dynamic_cast<CCArray*>(object)) {
+        (*leaves)[path] = "A\t" + std::to_string(array->count());
+        for (unsigned int i = 0; i < array->count(); ++i) {
+            collectLeaves(array->objectAtIndex(i), path + "/" + std::to_string(i), leaves);
+        }
+    } else if (CCString* text = dynamic_cast<CCString*>(object)) {
+        (*leaves)[path] = std::string(text->getCString(), text->length());
+    }
+}
+
+// Whether the engine's text of a leaf is the value plistlib wrote: integers as their exact
+// decimal text, reals as an equal double, strings byte for byte, booleans as "1" and "0".
+bool leafMatches(char kind, const std::string& expected, const std::string& held)
+{
+    switch (kind) {
+    case 'D':
+    case 'A':
+        return held == std::string(1, kind) + "\t" + expected;
+    case 's':
+        return hex(held) == expected;
+    case 'r': {
+        const double want = strtod(expected.c_str(), nullptr);
+        char* end = nullptr;
+        const double got = strtod(held.c_str(), &end);
+        if (held.empty() || *end != '\0') {
+            return false;
+        }
+        // plistlib's binary writer gives -0.0 the object of an equal 0.0 written before it.
+        return std::isnan(want) ? std::isnan(got) : want == got;
+    }
+    default:
+        return held == expected;
+    }
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Python's plistlib writes random lists in both forms (ints of every width, negatives and
+// 2^63 .. 2^64-1; reals with inf, nan, -0.0 and 1e-300; strings with U+0000, non-ASCII and empty
+// ones; shared containers and scalars; dates, data and UIDs); each reads back as it wrote them.
+TEST(PropertyListReaderTest, ListsPlistlibWritesReadBackLeafByLeaf)
+{
+    fennec_test::TemporaryDirectory folder;
+    const std::string script = std::string(FENNEC_TEST_SOURCE_DIR) + "/platform_linux/plist/plistlib_round_trip.py";
+    const int kLists = 300;
+    const std::string command = "python3 '" + script + "' '" + folder.path() + "' 7 " + std::to_string(kLists);
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+
+    int files = 0;
+    int failures = 0;
+    for (int i = 0; i < kLists && failures < 5; ++i) {
+        std::map<std::string, std::pair<char, std::string>> expected;
+        std::istringstream lines(fileText(folder.path() + std::to_string(i) + ".leaves"));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t first = line.find('\t');
+            expected[line.substr(0, first)] = { line[first + 1], line.substr(first + 3) };
+        }
+        ASSERT_FALSE(expected.empty()) << i;
+        const bool isDictionary = expected[""].first == 'D';
+        for (const char* form : { "xml", "binary" }) {
+            const std::string path = folder.path() + std::to_string(i) + "." + form + ".plist";
+            if (!std::ifstream(path)) {
+                continue; // lists with UIDs or U+0000 are written in the binary form alone
+            }
+            ++files;
+            CCObject* read = isDictionary ? static_cast<CCObject*>(platform::readPropertyListDictionary(path))
+                                          : platform::readPropertyListArray(path);
+            std::map<std::string, std::string> held;
+            collectLeaves(read, "", &held);
+            CC_SAFE_RELEASE(read);
+            bool same = held.size() == expected.size();
+            for (const auto& leaf : expected) {
+                const auto found = held.find(leaf.first);
+                if (found == held.end() || !leafMatches(leaf.second.first, leaf.second.second, found->second)) {
+                    ADD_FAILURE() << path << " at '" << leaf.first << "': wrote " << leaf.second.first << " "
+                                  << leaf.second.second << ", read "
+                                  << (found == held.end() ? std::string("nothing") : found->second);
+                    same = false;
+                    break;
+                }
+            }
+            failures += same ? 0 : 1;
+            EXPECT_EQ(held.size(), expected.size()) << path;
+        }
+    }
+    EXPECT_GE(files, kLists + kLists / 2);
+}
+
+// Numbers as plistlib reads them, held as their exact decimal text.
+TEST(PropertyListReaderTest, NumbersReadOneWayInBothForms)
+{
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        std::string read; // the text held, or the refusal; empty for 10^4299
+    };
+    const auto xml = [](const std::string& element, const std::string& text) {
+        return xmlList("<array><" + element + ">" + text + "</" + element + "></array>");
+    };
+    const auto binary = [](const std::string& object) {
+        BinaryPlistWriter writer;
+        writer.add(writer.array({ 1 }));
+        writer.add(object);
+        return writer.bytes();
+    };
+    const auto real = [](double value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        return "\x23" + fennec_test::bigEndianBytes(bits, 8);
+    };
+    const Row rows[] = {
+        { "leading zeros", xml("integer", "0170"), "[\"170\"]" },
+        { "blanks and a sign", xml("integer", " \t+5\n"), "[\"5\"]" },
+        { "minus zero", xml("integer", "-0"), "[\"0\"]" },
+        { "hexadecimal", xml("integer", "0x1E"), "[\"30\"]" },
+        { "2^64 - 1", xml("integer", "18446744073709551615"), "[\"18446744073709551615\"]" },
+        { "hexadecimal past 64 bits", xml("integer", "0X10000000000000000"), "[\"18446744073709551616\"]" },
+        { "4,300 digits", xml("integer", "1" + std::string(4299, '0')), "" },
+        { "4,301 digits", xml("integer", "1" + std::string(4300, '0')),
+          "is damaged (an integer does not read: '1" + std::string(63, '0') + "...')" },
+        { "a word", xml("integer", "ten"), "is damaged (an integer does not read: 'ten')" },
+        { "an exponent", xml("integer", "2e1"), "is damaged (an integer does not read: '2e1')" },
+        { "a signed hexadecimal", xml("integer", "-0x5"), "is damaged (an integer does not read: '-0x5')" },
+        { "no digits", xml("integer", ""), "is damaged (an integer does not read: '')" },
+        { "inf", xml("real", "inf"), "[\"inf\"]" },
+        { "-inf", xml("real", "-inf"), "[\"-inf\"]" },
+        { "an underflow", xml("real", "1e-400"), "[\"0\"]" },
+        { "an overflow", xml("real", "1e400"), "is damaged (a real does not read: '1e400')" },
+        { "a hexadecimal real", xml("real", "0x1p3"), "is damaged (a real does not read: '0x1p3')" },
+        { "binary 200 in one byte", binary(integerObject(1, 200)), "[\"200\"]" },
+        { "binary 40000 in two bytes", binary(integerObject(2, 40000)), "[\"40000\"]" },
+        { "binary 3000000000 in four bytes", binary(integerObject(4, 3000000000u)), "[\"3000000000\"]" },
+        { "binary -1 in eight bytes", binary(integerObject(8, UINT64_MAX)), "[\"-1\"]" },
+        { "binary 2^64 - 1 in sixteen bytes", binary(integerObject(16, UINT64_MAX)), "[\"18446744073709551615\"]" },
+        { "binary -2^63 - 1 in sixteen bytes", binary(integerObject(16, (1ull << 63) - 1, UINT64_MAX)),
+          "[\"-9223372036854775809\"]" },
+        { "binary 32 bytes", binary(std::string(1, '\x15') + std::string(32, '\0')),
+          "is damaged (it holds an integer wider than 16 bytes)" },
+        { "binary 4-byte real", binary("\x22" + fennec_test::bigEndianBytes(0x40200000, 4)), "[\"2.5\"]" },
+        { "binary -0.0", binary(real(-0.0)), "[\"-0\"]" },
+        { "binary 0.1", binary(real(0.1)), "[\"0.1\"]" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string read = readBack(row.bytes);
+        if (row.read.empty()) {
+            EXPECT_EQ("[\"1" + std::string(4299, '0') + "\"]", read);
+        } else {
+            EXPECT_EQ(row.read, read);
+        }
+    }
+}
+
+std::string utf16Bytes(const std::u16string& text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{ high, low } : std::string{ low, high };
+    }
+    return bytes;
+}
+
+// The XML form as plistlib reads it: encodings, elements it does not know, what it refuses.
+TEST(PropertyListReaderTest, XmlIsReadAsPlistlibReadsIt)
+{
+    const std::u16string utf16 =
+        u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><dict><key>k</key><string>\u00e9\u4e2d</string></dict></plist>";
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        std::string read;
+    };
+    const Row rows[] = {
+        { "a byte-order mark", "\xEF\xBB\xBF" + xmlList("<dict><key>k</key><string>v</string></dict>"), "{k:\"v\"}" },
+        { "UTF-16, little-endian", utf16Bytes(utf16, false), "{k:\"\xC3\xA9\xE4\xB8\xAD\"}" },
+        { "UTF-16, big-endian", utf16Bytes(utf16, true), "{k:\"\xC3\xA9\xE4\xB8\xAD\"}" },
+        { "no plist element", "<dict><key>k</key><true/></dict>", "{k:\"1\"}" },
+        { "unknown elements wrap what they hold",
+          xmlList("<dict><key>k</key><note><string>v</string></note><key>e</key><array><note/><false/></array></dict>"),
+          "{e:[\"0\"],k:\"v\"}" },
+        { "text between values", xmlList("<array>loose<string>v</string>text</array>"), "[\"v\"]" },
+        { "entities and references", xmlList("<array><string>a&amp;b&#x4e2d;&lt;</string></array>"),
+          "[\"a&b\xE4\xB8\xAD<\"]" },
+        { "dates, data and an empty key left out",
+          xmlList("<dict><key>a</key><string>1</string><key></key><string>2</string><key>b</key><string>3</string>"
+                  "<key>c</key><array><date>2000-02-29T12:00:00Z</date><data>AAE=</data><string>x</string></array>"
+                  "</dict>"),
+          "{a:\"1\",b:\"3\",c:[\"x\"]}" },
+        { "a key written twice keeps its last value",
+          xmlList("<dict><key>a</key><string>1</string><key>a</key><string>2</string></dict>"), "{a:\"2\"}" },
+        { "a date without a time", xmlList("<array><date>2024-01-01Z</date></array>"), "[]" },
+        { "a key with no value", xmlList("<dict><key>a</key></dict>"), "is damaged (a key has no value)" },
+        { "two keys", xmlList("<dict><key>a</key><key>b</key><true/></dict>"), "is damaged (a key has no value)" },
+        { "a key inside an array", xmlList("<array><key>a</key></array>"),
+          "is damaged (a key stands inside an array)" },
+        { "a value without a key", xmlList("<dict><string>v</string></dict>"),
+          "is damaged (a value in a dictionary has no key)" },
+        { "two values at the top", xmlList("<array/><array/>"), "is damaged (it holds more than one value at its top)" },
+        { "an element inside a string", xmlList("<array><string>a<b/></string></array>"),
+          "is damaged (an element stands inside a <string>)" },
+        { "U+FFFF", xmlList("<array><string>\xEF\xBF\xBF</string></array>"),
+          "is damaged (it is not a well-formed property list: not well-formed (invalid token) at line 2)" },
+        { "a control character", xmlList("<array><string>\x01</string></array>"),
+          "is damaged (it is not a well-formed property list: not well-formed (invalid token) at line 2)" },
+        { "an entity declaration",
+          "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"b\">]><plist><string>&a;</string></plist>",
+          "is damaged (it declares an XML entity)" },
+        { "cut short", xmlList("<array><string>a</string>").substr(0, 60),
+          "is damaged (it is not a well-formed property list: no element found at line 2)" },
+        { "no such day", xmlList("<array><date>2023-02-29T00:00:00Z</date></array>"),
+          "is damaged (a date does not read: '2023-02-29T00:00:00Z')" },
+        { "no year 1900 leap day", xmlList("<array><date>1900-02-29T00:00:00Z</date></array>"),
+          "is damaged (a date does not read: '1900-02-29T00:00:00Z')" },
+        { "a year without a day", xmlList("<array><date>2024Z</date></array>"),
+          "is damaged (a date does not read: '2024Z')" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.read, readBack(row.bytes));
+    }
+}
+
+// A string object of the binary form, and an array of one reference to it.
+std::string binaryListOf(const std::string& object)
+{
+    BinaryPlistWriter writer;
+    writer.add(writer.array({ 1 }));
+    writer.add(object);
+    return writer.bytes();
+}
+
+// The binary form's objects as plistlib reads them, and the forged ones refused.
+TEST(PropertyListReaderTest, BinaryObjectsAreReadAsPlistlibReadsThem)
+{
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        std::string read;
+    };
+    std::vector<Row> rows = {
+        { "an empty UTF-16 string", binaryListOf(utf16Object({})), "[\"\"]" },
+        { "a UTF-16 pair", binaryListOf(utf16Object({ 0xD83D, 0xDE00, 0x00E9 })), "[\"\xF0\x9F\x98\x80\xC3\xA9\"]" },
+        { "a lone surrogate", binaryListOf(utf16Object({ 0x0041, 0xDC00 })),
+          "is damaged (a UTF-16 string holds a lone surrogate)" },
+        { "a byte over 0x7F", binaryListOf(asciiObject("caf\xE9")),
+          "is damaged (an ASCII string holds a byte over 0x7F)" },
+        { "a set", binaryListOf("\xC0"), "is damaged (it holds a set, which a property list cannot)" },
+        { "an unknown marker", binaryListOf("\x70"),
+          "is damaged (it holds an object of a kind property lists do not have)" },
+    };
+    for (int width : { 1, 2, 4, 8, 16 }) {
+        rows.push_back({ "a count in an integer of its own", binaryListOf(countedMarker(0x50, 3, width) + "abc"),
+                         "[\"abc\"]" });
+    }
+    {
+        // Null, a UID of eight bytes, fill (read as empty data) and a date are left out; the
+        // items after them move down.
+        BinaryPlistWriter writer;
+        writer.add(writer.array({ 1, 2, 3, 4, 5, 6 }));
+        writer.add(std::string(1, '\0'));
+        writer.add(asciiObject("a"));
+        writer.add("\x87" + fennec_test::bigEndianBytes(1ull << 32, 8));
+        writer.add("\x0F");
+        writer.add("\x33" + fennec_test::bigEndianBytes(0, 8));
+        writer.add(std::string("b\0c", 3).insert(0, countedMarker(0x50, 3)));
+        rows.push_back({ "values engine containers do not hold", writer.bytes(), std::string("[\"a\",\"b\0c\"]", 11) });
+    }
+    {
+        // Keys "a", "" and "b" over the values 1, 2 and 3: the entry without a key name goes alone.
+        BinaryPlistWriter writer;
+        writer.add(writer.dictionary({ 1, 2, 3 }, { 4, 5, 6 }));
+        for (const char* text : { "a", "", "b", "1", "2", "3" }) {
+            writer.add(asciiObject(text));
+        }
+        rows.push_back({ "an entry without a key name", writer.bytes(), "{a:\"1\",b:\"3\"}" });
+    }
+    {
+        BinaryPlistWriter writer;
+        writer.add(writer.dictionary({ 1 }, { 1 }));
+        writer.add(integerObject(1, 5));
+        rows.push_back({ "a key that is no string", writer.bytes(), "is damaged (a dictionary key is not a string)" });
+    }
+    {
+        BinaryPlistWriter writer;
+        writer.add(writer.array({ 1 }));
+        writer.add(writer.array({ 0 }));
+        rows.push_back({ "a cycle", writer.bytes(), "is damaged (an array or a dictionary holds itself)" });
+    }
+    {
+        BinaryPlistWriter writer;
+        writer.add(writer.array({ 5 }));
+        rows.push_back({ "a reference to no object", writer.bytes(), "is damaged (a reference points to no object)" });
+    }
+    {
+        BinaryPlistWriter writer(9);
+        writer.add(writer.array({ 0 }).replace(1, 1, "\x01"));
+        rows.push_back({ "a 9-byte reference past 64 bits", writer.bytes(),
+                         "is damaged (a reference points to no object)" });
+    }
+    {
+        BinaryPlistWriter writer;
+        writer.add(countedMarker(0xA0, 1ull << 62, 16));
+        rows.push_back({ "a count larger than the file", writer.bytes(),
+                         "is damaged (an object runs past the end of the objects)" });
+        BinaryPlistWriter negative;
+        negative.add(countedMarker(0xA0, UINT64_MAX, 8));
+        rows.push_back({ "a negative count", negative.bytes(), "is damaged (an object's count is larger than the file)" });
+        BinaryPlistWriter wide;
+        wide.add("\xAF\x15" + std::string(32, '\0'));
+        rows.push_back({ "a count of 32 bytes", wide.bytes(),
+                         "is damaged (an object's count is not an integer of 1 to 16 bytes)" });
+    }
+    // The string's count says 10, but the offset table follows its third byte.
+    rows.push_back({ "an object past the offset table", binaryListOf(countedMarker(0x50, 10) + "abc"),
+                     "is damaged (an object runs past the end of the objects)" });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.read, readBack(row.bytes));
+    }
+}
+
+long statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, std::strlen(field), field) == 0) {
+            return std::atol(line.c_str() + std::strlen(field) + 1);
+        }
+    }
+    return -1;
+}
+
+// The peak of the process's resident memory starts again from what it holds now.
+bool resetMemoryPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// The time a read takes; *items becomes how many values its top holds.
+double secondsToRead(const std::string& bytes, bool asDictionary, unsigned int* items = nullptr)
+{
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    CCObject* read = asDictionary ? static_cast<CCObject*>(platform::readPropertyListDictionary(bytes.data(), bytes.size()))
+                                  : platform::readPropertyListArray(bytes.data(), bytes.size());
+    testing::internal::GetCapturedStdout();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (CCArray* array = dynamic_cast<CCArray*>(read)) {
+        if (items != nullptr) {
+            *items = array->count();
+        }
+    }
+    CC_SAFE_RELEASE(read);
+    return seconds;
+}
+
+// The files that crashed, stalled or took gigabytes: each is refused with its line, or read
+// within the bounds, in no more than twice the time an ordinary list of its size takes (of a
+// megabyte at least), and the process's memory grows by no more than a few megabytes.
+TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
+{
+    // Entity references libplist took 25 s over; declared entities that expand a thousandfold.
+    std::string references = "<?xml version=\"1.0\"?><plist><array><string>";
+    while (references.size() < 4000000) {
+        references += "&amp;";
+    }
+    references += "</string></array></plist>";
+    std::string entities = "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaaaaaaaa\">";
+    for (int i = 0; i < 1000; ++i) {
+        entities += "<!ENTITY a" + std::to_string(i) + " \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">";
+    }
+    entities += "]><plist><array><string>";
+    while (entities.size() < 4000000) {
+        entities += "&a999;";
+    }
+    entities += "</string></array></plist>";
+
+    BinaryPlistWriter sharedString(2);
+    sharedString.add(sharedString.array(std::vector<uint64_t>(4000, 1)));
+    sharedString.add(countedMarker(0x50, 100000) + std::string(100000, 'x'));
+
+    // Read from byte 2 of the header, the string was "ist00" and the bytes after it.
+    BinaryPlistWriter header;
+    header.add(header.array({ 1 }));
+    header.add(asciiObject(std::string(40, 'p')));
+    header.forgeOffset(1, 2);
+
+    BinaryPlistWriter zeroKey;
+    zeroKey.add(zeroKey.dictionary({ 1 }, { 2 }));
+    zeroKey.add(countedMarker(0x50, 3) + std::string("a\0b", 3));
+    zeroKey.add("\x09");
+
+    const std::string bigString = xmlList("<array><string>" + std::string(1000000, 's') + "</string></array>");
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        std::string read; // the refusal, or what the read list holds
+    };
+    const std::string tooCostly = "nests too deeply or expands too far (its values would take more than ";
+    const Row rows[] = {
+        { "100,000 nested arrays with 16-byte counts", nestedBinaryArrays(100000, 1, 4, 16),
+          "nests too deeply or expands too far (it nests deeper than 512 levels)" },
+        { "22 levels of an array holding the next twice", nestedBinaryArrays(22, 2), tooCostly },
+        { "13 levels of 3", nestedBinaryArrays(13, 3), tooCostly },
+        { "19 levels of 2", nestedBinaryArrays(19, 2), tooCostly },
+        { "4,000 references to one 100,000-byte string", sharedString.bytes(), "4000 items" },
+        { "a 4 MB XML of entity references", references, "1 items" },
+        { "a 4 MB XML of declared entities", entities, "is damaged (it declares an XML entity)" },
+        { "a 1,000,000-byte string in XML", bigString, "1 items" },
+        { "an offset into the header", header.bytes(),
+          "is damaged (an entry of its offset table points outside its objects)" },
+        { "a key with a zero character", zeroKey.bytes(), "is damaged (a dictionary key holds a zero character)" },
+    };
+
+    std::string control = "<?xml version=\"1.0\"?><plist><array>";
+    while (control.size() < 1000000) {
+        control += "<dict><key>frame</key><string>{{" + std::to_string(control.size()) + ",0},{32,32}}</string></dict>";
+    }
+    control += "</array></plist>";
+    double controlSeconds = 1e9;
+    const bool canMeasureMemory = resetMemoryPeak();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        double seconds = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            controlSeconds = std::min(controlSeconds, secondsToRead(control, false));
+            const long before = statusKilobytes("VmRSS:");
+            resetMemoryPeak();
+            const auto start = std::chrono::steady_clock::now();
+            testing::internal::CaptureStdout();
+            CCArray* array = platform::readPropertyListArray(row.bytes.data(), row.bytes.size());
+            const std::string log = testing::internal::GetCapturedStdout();
+            seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (canMeasureMemory) {
+                EXPECT_LT(statusKilobytes("VmHWM:") - before, 32 * 1024) << "kB more at the peak";
+            }
+            if (array != nullptr) {
+                EXPECT_EQ(row.read, std::to_string(array->count()) + " items");
+                array->release();
+            } else {
+                EXPECT_THAT(log, HasSubstr("fennec: property list (in memory) " + row.read)) << log;
+                EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
+            }
+        }
+        const double sizes = std::max(1.0, static_cast<double>(row.bytes.size()) / static_cast<double>(control.size()));
+        EXPECT_LT(seconds, 2 * sizes * controlSeconds) << "the control took " << controlSeconds << " s";
+    }
+}
+
+std::string xmlArrayOf(int items)
+{
+    std::string text = "<?xml version=\"1.0\"?><plist><array>";
+    for (int i = 0; i < items; ++i) {
+        text += "<integer>" + std::to_string(i) + "</integer>";
+    }
+    return text + "</array></plist>";
+}
+
+std::string binaryArrayOf(int items)
+{
+    BinaryPlistWriter writer(4);
+    std::vector<uint64_t> refs;
+    for (int i = 0; i < items; ++i) {
+        refs.push_back(static_cast<uint64_t>(i) + 1);
+    }
+    writer.add(writer.array(refs));
+    for (int i = 0; i < items; ++i) {
+        writer.add(integerObject(4, static_cast<uint64_t>(i)));
+    }
+    return writer.bytes();
+}
+
+// An array of 1,000,000 items takes about four times as long as one of 250,000, never sixteen:
+// items are not fetched one by one from lists. Rounds interleave and the fastest of each counts,
+// so a busy machine slows both alike.
+TEST(PropertyListReaderTest, AMillionItemsReadInLinearTime)
+{
+    struct Form
+    {
+        const char* name;
+        std::string small;
+        std::string large;
+    };
+    const Form forms[] = {
+        { "xml", xmlArrayOf(250000), xmlArrayOf(1000000) },
+        { "binary", binaryArrayOf(250000), binaryArrayOf(1000000) },
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        double small = 1e9;
+        double large = 1e9;
+        for (int round = 0; round < 2; ++round) {
+            unsigned int items = 0;
+            small = std::min(small, secondsToRead(form.small, false));
+            large = std::min(large, secondsToRead(form.large, false, &items));
+            EXPECT_EQ(1000000u, items);
+        }
+        EXPECT_LT(large, 8 * small) << "250,000 items: " << small << " s, 1,000,000: " << large << " s";
+    }
+}
+
+} // namespace
