@@ -615,12 +615,20 @@ COUNT_SHORTEST, COUNT_WIDTH = 0, {1: 1, 2: 2, 4: 3, 8: 4, 16: 5}
 PATCH_HEADER, PATCH_TRAILER, PATCH_PAST_THE_END = 0, 1, 2
 
 
+def small(value, wider):
+    """A number that is a byte, or 255 and the wider little-endian field."""
+    return bytes([value]) if value < 255 else b"\xff" + struct.pack(wider, value)
+
+
+REPEATED = 0xE0
+
+
 def ref(how="forward", value=0, repeat=1):
-    out = bytes([BPLIST_REFS.index(how) | (0x80 if repeat != 1 else 0)])
+    out = bytes([BPLIST_REFS.index(how) | (REPEATED if repeat != 1 else 0)])
     if repeat != 1:
         out += struct.pack("<H", repeat)
     if how in ("absolute", "forward", "backward", "past-the-end"):
-        out += struct.pack("<I", value)
+        out += small(value, "<I")
     return out
 
 
@@ -631,7 +639,7 @@ class BinaryRecipe:
         self.specs = []
 
     def add(self, kind, fields=b"", repeat=1):
-        head = bytes([BPLIST_KINDS.index(kind) | (0x80 if repeat != 1 else 0)])
+        head = bytes([BPLIST_KINDS.index(kind) | (REPEATED if repeat != 1 else 0)])
         self.specs.append(head + (struct.pack("<I", repeat) if repeat != 1 else b"") + fields)
         return self
 
@@ -659,10 +667,10 @@ class BinaryRecipe:
             body = b"\x00" + content
         else:
             body = b"\x01" + unit
-        return self.add(kind, struct.pack("<I", length) + bytes([count]) + body)
+        return self.add(kind, small(length, "<I") + bytes([count]) + body)
 
     def container(self, kind, entries, refs, count=COUNT_SHORTEST, repeat=1):
-        return self.add(kind, struct.pack("<H", entries) + bytes([count]) + b"".join(refs), repeat)
+        return self.add(kind, small(entries, "<H") + bytes([count]) + b"".join(refs), repeat)
 
     def recipe(self, patches=()):
         out = bytes([self.form]) + self.widths + struct.pack("<H", len(self.specs)) + b"".join(self.specs)

@@ -6,12 +6,14 @@
 // consistent, so it rarely reaches past them; a recipe always does. One flag writes the same
 // structure as XML instead.
 //
-// The recipe, read front to back (fields little-endian; past the end every byte reads 0):
+// The recipe, read front to back (fields little-endian, a "small" one a byte unless that byte
+// is 255, then the wider field; past the end every byte reads 0):
 //   u8 form       bit 0: XML; bit 1: a UTF-8 byte-order mark before the XML; bit 2: the header's
 //                 last byte comes from the recipe (u8 follows)
 //   u8 offsetWidth, u8 refWidth   0: the smallest that fits; 255: 0; otherwise 1 + (n - 1) % 16
 //   u16 objects   object specifications, each:
-//     u8 kind     low 5 bits: the kind (modulo the kinds below); bit 7: repeated (u32 follows)
+//     u8 kind     low 5 bits: the kind (modulo the kinds below); the top 3 all set: repeated
+//                 (u32 follows)
 //     ...         the kind's fields (see readObject)
 //   u8 trailer    bit 0: top object (u64 follows, else 0); bit 1: object count (u64); bit 2:
 //                 offset table offset (u64); bit 3: the trailer's six unused bytes (6 bytes)
@@ -65,6 +67,12 @@ public:
     uint16_t u16() { return static_cast<uint16_t>(little(2)); }
     uint32_t u32() { return static_cast<uint32_t>(little(4)); }
     uint64_t u64() { return little(8); }
+    // A number that is mostly small: one byte, or the wider field after a byte of 255.
+    uint32_t small(int widerBytes)
+    {
+        const uint8_t first = u8();
+        return first < 255 ? first : static_cast<uint32_t>(little(widerBytes));
+    }
     void append(size_t count, std::string* out)
     {
         const size_t available = m_at < m_size ? m_size - m_at : 0;
@@ -185,16 +193,23 @@ void appendContent(uint64_t units, unsigned unitSize, Recipe& recipe, std::strin
     }
 }
 
-// The references of a container, `count` of them: each u8 (low bits: how it points; bit 7:
-// repeated, u16 count follows) and a u32 for the kinds that take a value.
+// Whether a kind byte asks for its object (or reference) to be repeated: rare in random
+// bytes, as long repeats make slow runs.
+bool repeated(uint8_t kindByte)
+{
+    return (kindByte & 0xE0) == 0xE0;
+}
+
+// The references of a container, `count` of them: each u8 (low 5 bits: how it points; the
+// top 3 all set: repeated, u16 count follows) and a small u32 for the kinds that take a value.
 void readRefs(uint64_t count, Recipe& recipe, std::vector<Ref>* refs)
 {
     while (refs->size() < count) {
         const uint8_t how = recipe.u8();
-        uint64_t repeat = (how & 0x80) != 0 ? recipe.u16() : 1;
-        Ref ref{static_cast<RefKind>((how & 0x7F) % kRefKinds), 0};
+        uint64_t repeat = repeated(how) ? recipe.u16() : 1;
+        Ref ref{static_cast<RefKind>((how & 0x1F) % kRefKinds), 0};
         if (ref.kind == kAbsolute || ref.kind == kForward || ref.kind == kBackward || ref.kind == kPastTheEnd) {
-            ref.value = recipe.u32();
+            ref.value = recipe.small(4);
         }
         for (; repeat > 0 && refs->size() < count; --repeat) {
             refs->push_back(ref);
@@ -241,8 +256,8 @@ Object readObject(Kind kind, Recipe& recipe)
     case kAscii:
     case kUtf16:
     case kUtf8: {
-        // u32 length (in characters for the strings), the count's form, the content.
-        const uint64_t length = recipe.u32() % kLongestContent;
+        // A small u32 length (in characters for the strings), the count's form, the content.
+        const uint64_t length = recipe.small(4) % kLongestContent;
         const uint8_t high = kind == kData ? 0x4 : kind == kAscii ? 0x5 : kind == kUtf16 ? 0x6 : 0x7;
         appendCount(high, length, recipe, &head);
         appendContent(length, kind == kUtf16 ? 2 : 1, recipe, &object.content);
@@ -259,8 +274,9 @@ Object readObject(Kind kind, Recipe& recipe)
     case kOrderedSet:
     case kSet:
     case kDictionary: {
-        // u16 entries, the count's form, the references (a dictionary's keys, then its values).
-        const uint64_t entries = recipe.u16();
+        // A small u16 of entries, the count's form, the references (a dictionary's keys, then
+        // its values).
+        const uint64_t entries = recipe.small(2);
         const uint8_t high = kind == kArray ? 0xA : kind == kOrderedSet ? 0xB : kind == kSet ? 0xC : 0xD;
         appendCount(high, entries, recipe, &head);
         readRefs(kind == kDictionary ? 2 * entries : entries, recipe, &object.refs);
@@ -726,7 +742,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t bytes = 0;
     for (uint16_t specs = recipe.u16(); specs > 0 && !recipe.exhausted(); --specs) {
         const uint8_t kindByte = recipe.u8();
-        const uint64_t repeat = (kindByte & 0x80) != 0 ? recipe.u32() : 1;
+        const uint64_t repeat = repeated(kindByte) ? recipe.u32() : 1;
         const Object object = readObject(static_cast<Kind>((kindByte & 0x1F) % kKinds), recipe);
         const size_t each = object.head.size() + object.refs.size() + 1;
         for (uint64_t i = 0; i < repeat && built.objects.size() < kMostObjects && bytes <= kLargestFile; ++i) {
