@@ -608,7 +608,7 @@ def seeds():
 # lists built object by object, with counts, references, offsets and a trailer as the recipe says.
 BPLIST_KINDS = ["null", "false", "true", "fill", "integer", "real", "date", "data", "ascii", "utf16",
                 "utf8", "uid", "array", "orderedset", "set", "dict", "bogus"]
-BPLIST_REFS = ["absolute", "forward", "backward", "self", "past-the-end", "top"]
+BPLIST_REFS = ["forward", "absolute", "backward", "self", "past-the-end", "top"]
 # A count written the shortest way, or always as a following integer of 1, 2, 4, 8 or 16 bytes.
 COUNT_SHORTEST, COUNT_WIDTH = 0, {1: 1, 2: 2, 4: 3, 8: 4, 16: 5}
 # Offset-table entries replaced: into the header, into the trailer, past the end.

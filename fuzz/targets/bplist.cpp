@@ -41,10 +41,12 @@ namespace {
 const size_t kLargestFile = 4 * 1024 * 1024;
 const uint64_t kMostObjects = 1u << 18;
 const uint32_t kLongestContent = 1u << 21;
-// The XML form copies shared objects, as XML has no references; its nesting stops past the
-// reader's bound of 512 and its copies stop past the reader's bound of 2^22 nodes.
+// The XML form copies shared objects, as XML has no references: its nesting stops past the
+// reader's bound of 512, and its copies at a size that nesting and every kind of element fit
+// in, as XML cannot make a small file expand.
 const int kDeepestXml = 600;
-const size_t kMostXmlElements = 1u << 22;
+const size_t kLargestXml = 256 * 1024;
+const size_t kMostXmlElements = 1u << 16;
 
 class Recipe
 {
@@ -110,8 +112,9 @@ enum Kind : uint8_t {
     kKinds
 };
 
-// Where a reference points, resolved once the number of objects is known.
-enum RefKind : uint8_t { kAbsolute, kForward, kBackward, kSelf, kPastTheEnd, kTop, kRefKinds };
+// Where a reference points, resolved once the number of objects is known. Zero bytes, as at
+// the end of a recipe, point to the next object: containers then chain and share.
+enum RefKind : uint8_t { kForward, kAbsolute, kBackward, kSelf, kPastTheEnd, kTop, kRefKinds };
 
 struct Ref
 {
@@ -487,7 +490,7 @@ private:
             out += content;
             break;
         }
-        return out.size() <= kLargestFile;
+        return out.size() <= kLargestXml;
     }
 
     // A dictionary's key: a string object's text, any other object as it is.
@@ -497,7 +500,7 @@ private:
             const Object& item = m_built.objects[index];
             if (item.kind == kAscii || item.kind == kUtf16 || item.kind == kUtf8) {
                 *m_out += "<key>" + text(item) + "</key>";
-                return m_out->size() <= kLargestFile;
+                return m_out->size() <= kLargestXml;
             }
         }
         return object(index, depth + 1);
