@@ -333,13 +333,13 @@ struct Built
 // The binary list: header, objects, offset table (with its patches), trailer.
 std::string writeBinary(Recipe& recipe, uint8_t form, uint8_t offsetSelector, uint8_t refSelector, Built& built)
 {
-    const uint64_t count = built.objects.size();
     std::string file = "bplist0";
     file.push_back((form & 0x04) != 0 ? static_cast<char>(recipe.u8()) : '0');
 
     const uint8_t trailerFlags = recipe.u8();
     built.top = (trailerFlags & 0x01) != 0 ? recipe.u64() : 0;
-    const uint64_t writtenCount = (trailerFlags & 0x02) != 0 ? recipe.u64() : count;
+    const bool countLies = (trailerFlags & 0x02) != 0;
+    const uint64_t liedCount = countLies ? recipe.u64() : 0;
     const bool tableLies = (trailerFlags & 0x04) != 0;
     const uint64_t writtenTable = tableLies ? recipe.u64() : 0;
     std::string unused(6, '\0');
@@ -348,16 +348,32 @@ std::string writeBinary(Recipe& recipe, uint8_t form, uint8_t offsetSelector, ui
         recipe.append(6, &unused);
     }
 
-    built.refWidth = chosenWidth(refSelector, count == 0 ? 0 : count - 1);
+    // Objects past the size bound are left out (references to them then point past the end):
+    // a long repeat still builds a list as large as the bound allows.
+    built.refWidth = chosenWidth(refSelector, built.objects.size() - 1);
+    const unsigned largestOffsetWidth = chosenWidth(offsetSelector, kLargestFile);
+    uint64_t size = file.size() + 32;
+    size_t kept = 0;
+    for (; kept < built.objects.size(); ++kept) {
+        const Object& object = built.objects[kept];
+        size += object.head.size() + object.refs.size() * built.refWidth + largestOffsetWidth;
+        if (size > kLargestFile) {
+            break;
+        }
+    }
+    if (kept == 0) {
+        return std::string();
+    }
+    built.objects.resize(kept);
+    const uint64_t count = kept;
+    const uint64_t writtenCount = countLies ? liedCount : count;
+    built.refWidth = chosenWidth(refSelector, count - 1);
     for (uint64_t index = 0; index < count; ++index) {
         const Object& object = built.objects[index];
         built.offsets.push_back(file.size());
         file += object.head;
         for (const Ref& ref : object.refs) {
             appendBigEndian(resolve(ref, index, count, built.top), built.refWidth, &file);
-        }
-        if (file.size() > kLargestFile) {
-            return std::string();
         }
     }
     const uint64_t table = file.size();
