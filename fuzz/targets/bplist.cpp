@@ -42,10 +42,10 @@ const size_t kLargestFile = 4 * 1024 * 1024;
 const uint64_t kMostObjects = 1u << 18;
 const uint32_t kLongestContent = 1u << 21;
 // The XML form copies shared objects, as XML has no references: its nesting stops past the
-// reader's bound of 512, and its copies at a size that nesting and every kind of element fit
-// in, as XML cannot make a small file expand.
+// reader's bound of 512, and its copies at a number of elements that nesting and every kind
+// of element fit in, as XML cannot make a small file expand; a long string still fits.
 const int kDeepestXml = 600;
-const size_t kLargestXml = 256 * 1024;
+const size_t kLargestXml = 2 * 1024 * 1024;
 const size_t kMostXmlElements = 1u << 16;
 
 class Recipe
