@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -599,24 +600,15 @@ private:
             std::snprintf(text, sizeof(text), "%g", seconds);
             return text;
         }
-        // Days from 2001-01-01, then the civil date (March-based years, 400-year eras).
-        const int64_t whole = static_cast<int64_t>(std::floor(seconds));
-        int64_t days = whole >= 0 ? whole / 86400 : -((-whole + 86399) / 86400);
-        const int64_t secondOfDay = whole - days * 86400;
-        days += 730791; // 2001-01-01 is day 730791 from 0000-03-01
-        const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-        const int64_t dayOfEra = days - era * 146097;
-        const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-        const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-        const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-        const int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-        const int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-        const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+        // The civil date from the C library, which takes any year an int holds.
+        const time_t since1970 = static_cast<time_t>(std::floor(seconds)) + 978307200;
+        struct tm civil;
+        if (gmtime_r(&since1970, &civil) == nullptr) {
+            return "0";
+        }
         char text[96];
-        std::snprintf(text, sizeof(text), "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
-                      static_cast<long long>(month), static_cast<long long>(day),
-                      static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay / 60 % 60),
-                      static_cast<long long>(secondOfDay % 60));
+        std::snprintf(text, sizeof(text), "%04lld-%02d-%02dT%02d:%02d:%02dZ", civil.tm_year + 1900LL, civil.tm_mon + 1,
+                      civil.tm_mday, civil.tm_hour, civil.tm_min, civil.tm_sec);
         return text;
     }
 
