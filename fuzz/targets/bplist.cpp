@@ -9,12 +9,13 @@
 // The recipe, read front to back (fields little-endian, a "small" one a byte unless that byte
 // is 255, then the wider field; past the end every byte reads 0):
 //   u8 form       bit 0: XML; bit 1: a UTF-8 byte-order mark before the XML; bit 2: the header's
-//                 last byte comes from the recipe (u8 follows)
+//                 last byte comes from the recipe (the u8 before the trailer's)
 //   u8 offsetWidth, u8 refWidth   0: the smallest that fits; 255: 0; otherwise 1 + (n - 1) % 16
 //   u16 objects   object specifications, each:
 //     u8 kind     low 5 bits: the kind (modulo the kinds below); the top 3 all set: repeated
 //                 (u32 follows)
 //     ...         the kind's fields (see readObject)
+//   [u8 header]   with form bit 2
 //   u8 trailer    bit 0: top object (u64 follows, else 0); bit 1: object count (u64); bit 2:
 //                 offset table offset (u64); bit 3: the trailer's six unused bytes (6 bytes)
 //   u8 patches    offset-table entries replaced, each: u32 index, u8 where, u64 value
