@@ -26,6 +26,7 @@ declare -A READER=(
   [tga]='^fennec/support/image_support/TGAlib\.cpp$'
   [image]='^(platform_linux/image/[A-Za-z]+\.cpp|fennec/platform/ios/CCImage\.cpp|fennec/platform/CCImageCommonWebp\.cpp)$'
   [plist]='^platform_linux/plist/PropertyList[A-Za-z]*\.cpp$'
+  [bplist]='^platform_linux/plist/PropertyList[A-Za-z]*\.cpp$'
   [sax]='^fennec/platform/CCSAXParser\.cpp$'
   [config]='^fennec/CCConfiguration\.cpp$'
   [userdefault]='^(fennec/support/user_default/[A-Za-z]+\.cpp|platform_linux/plist/UserDefaultsStore\.cpp)$'

@@ -604,6 +604,154 @@ def seeds():
                                               fmt=plistlib.FMT_BINARY)
 
 
+# Recipes of the bplist target (fuzz/targets/bplist.cpp says how it reads them): binary property
+# lists built object by object, with counts, references, offsets and a trailer as the recipe says.
+BPLIST_KINDS = ["null", "false", "true", "fill", "integer", "real", "date", "data", "ascii", "utf16",
+                "utf8", "uid", "array", "orderedset", "set", "dict", "bogus"]
+BPLIST_REFS = ["forward", "absolute", "backward", "self", "past-the-end", "top"]
+# A count written the shortest way, or always as a following integer of 1, 2, 4, 8 or 16 bytes.
+COUNT_SHORTEST, COUNT_WIDTH = 0, {1: 1, 2: 2, 4: 3, 8: 4, 16: 5}
+# Offset-table entries replaced: into the header, into the trailer, past the end.
+PATCH_HEADER, PATCH_TRAILER, PATCH_PAST_THE_END = 0, 1, 2
+
+
+def small(value, wider):
+    """A number that is a byte, or 255 and the wider little-endian field."""
+    return bytes([value]) if value < 255 else b"\xff" + struct.pack(wider, value)
+
+
+REPEATED = 0xE0
+
+
+def ref(how="forward", value=0, repeat=1):
+    out = bytes([BPLIST_REFS.index(how) | (REPEATED if repeat != 1 else 0)])
+    if repeat != 1:
+        out += struct.pack("<H", repeat)
+    if how in ("absolute", "forward", "backward", "past-the-end"):
+        out += small(value, "<I")
+    return out
+
+
+class BinaryRecipe:
+    def __init__(self, xml=False, byte_order_mark=False, offset_width=0, ref_width=0):
+        self.form = (1 if xml else 0) | (2 if byte_order_mark else 0)
+        self.widths = bytes([offset_width, ref_width])
+        self.specs = []
+
+    def add(self, kind, fields=b"", repeat=1):
+        head = bytes([BPLIST_KINDS.index(kind) | (REPEATED if repeat != 1 else 0)])
+        self.specs.append(head + (struct.pack("<I", repeat) if repeat != 1 else b"") + fields)
+        return self
+
+    def scalar(self, kind, value=b""):
+        return self.add(kind, value)
+
+    def integer(self, value, width):
+        nibble = {1: 0, 2: 1, 4: 2, 8: 3, 16: 4}[width]
+        return self.add("integer", bytes([nibble]) + (value % (1 << (8 * width))).to_bytes(width, "big"))
+
+    def real(self, value):
+        return self.add("real", b"\x03" + struct.pack(">d", value))
+
+    def date(self, seconds):
+        return self.add("date", struct.pack(">d", seconds))
+
+    def uid(self, value, width):
+        return self.add("uid", bytes([width - 1]) + value.to_bytes(width, "big"))
+
+    def text(self, kind, content, count=COUNT_SHORTEST, length=None, unit=None):
+        """ascii, utf8 or data from bytes, utf16 from a str; or `length` copies of one unit."""
+        if unit is None:
+            content = content.encode("utf-16-be", "surrogatepass") if kind == "utf16" else content
+            length = len(content) // (2 if kind == "utf16" else 1)
+            body = b"\x00" + content
+        else:
+            body = b"\x01" + unit
+        return self.add(kind, small(length, "<I") + bytes([count]) + body)
+
+    def container(self, kind, entries, refs, count=COUNT_SHORTEST, repeat=1):
+        return self.add(kind, small(entries, "<H") + bytes([count]) + b"".join(refs), repeat)
+
+    def recipe(self, patches=()):
+        out = bytes([self.form]) + self.widths + struct.pack("<H", len(self.specs)) + b"".join(self.specs)
+        out += b"\x00" + bytes([len(patches)])  # the trailer as written, then the patches
+        for index, where, value in patches:
+            out += struct.pack("<IBQ", index, where, value)
+        return out
+
+
+def one_entry(key, add_value, **options):
+    """A dictionary of one entry: the dictionary, its key, then what add_value adds."""
+    recipe = BinaryRecipe(**options).container("dict", 1, [ref("forward", 0), ref("forward", 1)])
+    recipe.text("ascii", key)
+    add_value(recipe)
+    return recipe
+
+
+def sheet_recipe(**options):
+    # {"frames": {"a.png": [true, 1.5, -7, 200, 2^40, date, data]}, "name": "s", "id": uid}
+    recipe = BinaryRecipe(**options)
+    recipe.container("dict", 3, [ref("absolute", 1), ref("absolute", 2), ref("absolute", 3),
+                                 ref("absolute", 4), ref("absolute", 5), ref("absolute", 6)])
+    recipe.text("ascii", b"frames").text("ascii", b"name").text("utf16", "id\u00e9")
+    recipe.container("dict", 1, [ref("absolute", 7), ref("absolute", 8)])
+    recipe.text("ascii", b"s").uid(7, 1)
+    recipe.text("ascii", b"a.png")
+    recipe.container("array", 7, [ref("forward", 0), ref("forward", 1), ref("forward", 2), ref("forward", 3),
+                                  ref("forward", 4), ref("forward", 5), ref("forward", 6)])
+    recipe.scalar("true").real(1.5).integer(-7, 8).integer(200, 1).integer(1 << 40, 8).date(86400.5)
+    return recipe.text("data", b"\x00\x01\x02")
+
+
+TARGETS += ["bplist"]
+_seeds_before_binary_recipes = seeds
+
+
+def seeds():
+    yield from _seeds_before_binary_recipes()
+    yield "bplist", "sheet", sheet_recipe().recipe()
+    yield "bplist", "sheet-xml", sheet_recipe(xml=True).recipe()
+    yield "bplist", "sheet-xml-byte-order-mark", sheet_recipe(xml=True, byte_order_mark=True).recipe()
+    yield "bplist", "sheet-wide-offsets-and-references", sheet_recipe(offset_width=16, ref_width=16).recipe()
+    # Deep nesting, every count written as a 16-byte integer.
+    yield "bplist", "arrays-nested-100000", (
+        BinaryRecipe().container("array", 1, [ref()], COUNT_WIDTH[16], repeat=100000)
+        .container("array", 0, [], COUNT_WIDTH[16]).recipe())
+    # Each level an array holding the next one twice: 2^22 leaves from 23 objects.
+    yield "bplist", "arrays-doubled-22", (
+        BinaryRecipe().container("array", 2, [ref(repeat=2)], COUNT_WIDTH[16], repeat=22)
+        .container("array", 0, []).recipe())
+    yield "bplist", "fps-two-to-the-64-plus-30", one_entry(b"fennec.fps", lambda r: r.integer((1 << 64) + 30, 16)).recipe()
+    yield "bplist", "key-with-zero", one_entry(b"a\x00b", lambda r: r.text("ascii", b"value")).recipe()
+    # Shared objects that cost far more than the file: one long string referenced 4,000 times,
+    # 13 levels of three references to the level below, 19 levels of two.
+    yield "bplist", "string-shared-4000", (
+        BinaryRecipe().container("array", 4000, [ref("absolute", 1, repeat=4000)])
+        .text("ascii", b"", length=100000, unit=b"x").recipe())
+    yield "bplist", "levels-13-of-3", (
+        BinaryRecipe().container("array", 3, [ref(repeat=3)], repeat=13)
+        .text("ascii", b"", length=500, unit=b"y").recipe())
+    yield "bplist", "levels-19-of-2", (
+        BinaryRecipe().container("array", 2, [ref(repeat=2)], repeat=19)
+        .text("ascii", b"", length=2000, unit=b"z").recipe())
+    yield "bplist", "offset-into-header", one_entry(b"k", lambda r: r.text("ascii", b"v")).recipe(
+        patches=[(2, PATCH_HEADER, 0)])
+    yield "bplist", "offset-into-trailer", one_entry(b"k", lambda r: r.text("ascii", b"v")).recipe(
+        patches=[(2, PATCH_TRAILER, 8)])
+    yield "bplist", "offset-past-the-end", one_entry(b"k", lambda r: r.text("ascii", b"v")).recipe(
+        patches=[(1, PATCH_PAST_THE_END, 0)])
+    yield "bplist", "utf16-empty", one_entry(b"k", lambda r: r.text("utf16", "")).recipe()
+    yield "bplist", "utf16-lone-surrogate-and-zero", one_entry(b"k", lambda r: r.text("utf16", "a\x00b\ud800c")).recipe()
+    yield "bplist", "null", one_entry(b"k", lambda r: r.scalar("null")).recipe()
+    yield "bplist", "uid-8-bytes", one_entry(b"k", lambda r: r.uid(1 << 32, 8)).recipe()
+    yield "bplist", "set", one_entry(b"k", lambda r: r.container("set", 2, [ref("forward", 0), ref("forward", 1)])
+                                     .integer(1, 1).integer(2, 1)).recipe()
+    # In the XML form: a key without a value (null writes nothing), a key inside an array (utf8).
+    yield "bplist", "xml-key-without-value", one_entry(b"k", lambda r: r.scalar("null"), xml=True).recipe()
+    yield "bplist", "xml-key-in-array", (
+        BinaryRecipe(xml=True).container("array", 1, [ref()]).text("utf8", b"k").recipe())
+
+
 def main():
     for target in TARGETS:
         folder = os.path.join(ROOT, target)
