@@ -134,6 +134,13 @@ private:
         if (m_top >= m_count) {
             return damaged("its top object lies outside its offset table");
         }
+        // Each object is at least one value where it is used: a table of more objects than a list
+        // may hold values numbers objects nothing uses, and what is kept of each while measuring
+        // would cost memory for nothing.
+        if (m_count > kPropertyListMostValues) {
+            return fail(PropertyListOutcome::kPastBound,
+                        "it numbers more than " + std::to_string(kPropertyListMostValues) + " objects");
+        }
         return true;
     }
 

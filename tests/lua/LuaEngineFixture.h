@@ -87,7 +87,9 @@ protected:
     std::string globalString(const char* name)
     {
         lua_getglobal(L, name);
-        std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<not a string>";
+        size_t length = 0;
+        const char* text = lua_isstring(L, -1) ? lua_tolstring(L, -1, &length) : nullptr;
+        std::string value = text != nullptr ? std::string(text, length) : "<not a string>";
         lua_pop(L, 1);
         return value;
     }

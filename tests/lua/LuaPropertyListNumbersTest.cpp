@@ -1,5 +1,6 @@
 // A script's read of a property list takes the numbers the one reader read: libplist gave
-// scripts 0123 as 83, 2^64 - 1 as -1, a 16-byte -2^63 - 1 as 9223372036854775807, and ten as 0.
+// scripts 0123 as 83, 2^64 - 1 as -1, a 16-byte -2^63 - 1 as 9223372036854775807, and ten as 0;
+// and a string's every character, U+0000 included.
 #include "lua/LuaEngineFixture.h"
 #include "support/PropertyListFixture.h"
 
@@ -43,6 +44,24 @@ TEST_F(LuaPropertyListNumbersTest, AScriptReadsTheExactNumbersAFileWrote)
     EXPECT_EQ("nil", globalString("ten"));
     EXPECT_THAT(log, ::testing::HasSubstr("fennec: property list " + game.path() +
                                           "ten.plist is damaged (an integer does not read: 'ten'); not read"));
+}
+
+TEST_F(LuaPropertyListNumbersTest, AScriptReadsAStringWholeThroughItsZeroCharacters)
+{
+    fennec_test::BinaryPlistWriter list;
+    list.add(list.array({ 1, 2 }));
+    list.add(fennec_test::asciiObject(std::string("a\0b", 3)));
+    list.add(fennec_test::utf16Object({ 0x00E9, 0x0000, 0x0021 }));
+    game.write("zeros.plist", list.bytes());
+
+    const std::string error = runLua("local list = CCArray:createWithContentsOfFile('zeros.plist')\n"
+                                     "ascii = tolua.cast(list:objectAtIndex(0), 'CCString'):getCString()\n"
+                                     "utf16 = tolua.cast(list:objectAtIndex(1), 'CCString'):getCString()\n"
+                                     "lengths = #ascii .. ' ' .. #utf16\n");
+    ASSERT_EQ("", error);
+    EXPECT_EQ("3 4", globalString("lengths"));
+    EXPECT_EQ(std::string("a\0b", 3), globalString("ascii"));
+    EXPECT_EQ(std::string("\xC3\xA9\0!", 4), globalString("utf16"));
 }
 
 } // namespace

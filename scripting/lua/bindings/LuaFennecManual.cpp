@@ -1,11 +1,12 @@
 // Script functions written by hand where the generated form cannot express the script
-// interface: file reads return the bytes as a Lua string, and image bytes are taken from a
-// Lua string whose real length bounds what the image may read.
+// interface: file reads and a string's text return every byte as a Lua string, and image
+// bytes are taken from a Lua string whose real length bounds what the image may read.
 #include "scripting/lua/bindings/LuaFennecManual.h"
 
 #include <memory>
 
 #include "cocoa/CCPointArray.h"
+#include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCCommon.h"
 #include "platform/ios/CCImage.h"
@@ -63,6 +64,25 @@ int lua_CCFileUtils_getFileDataFromZip(lua_State* L)
     unsigned long size = 0;
     unsigned char* bytes = self->getFileDataFromZip(lua_tostring(L, 2), lua_tostring(L, 3), &size);
     pushBytesOrNil(L, bytes, size);
+    return 1;
+}
+
+// getCString(): the whole text, a zero byte included (a property-list string may hold U+0000),
+// where a C string would end at it.
+int lua_CCString_getCString(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCString", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        tolua_error(L, "#ferror in function 'getCString'.", &err);
+        return 0;
+    }
+    CCString* self = static_cast<CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (self == nullptr) {
+        lua_pushstring(L, "invalid 'self' in function 'getCString'");
+        lua_error(L);
+        return 0;
+    }
+    lua_pushlstring(L, self->getCString(), self->length());
     return 1;
 }
 
@@ -156,6 +176,7 @@ int register_all_fennec_manual(lua_State* L)
 {
     addClassFunction(L, "CCFileUtils", "getFileData", lua_CCFileUtils_getFileData);
     addClassFunction(L, "CCFileUtils", "getFileDataFromZip", lua_CCFileUtils_getFileDataFromZip);
+    addClassFunction(L, "CCString", "getCString", lua_CCString_getCString);
     addClassFunction(L, "CCImage", "initWithImageData", lua_CCImage_initWithImageData);
     addClassFunction(L, "CCPointArray", "fetchPoints", lua_CCPointArray_fetchPoints);
     addClassFunction(L, "CCDrawNode", "drawPolygon", lua_CCDrawNode_drawPolygon);

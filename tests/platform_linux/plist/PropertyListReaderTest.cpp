@@ -25,6 +25,7 @@
 using namespace fennec;
 using fennec_test::BinaryPlistWriter;
 using fennec_test::asciiObject;
+using fennec_test::bigEndianBytes;
 using fennec_test::containerText;
 using fennec_test::countedMarker;
 using fennec_test::integerObject;
@@ -491,6 +492,12 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
     zeroKey.add(countedMarker(0x50, 3) + std::string("a\0b", 3));
     zeroKey.add("\x09");
 
+    // One object (true) at byte 8, numbered 2^22 + 1 times by a table of one-byte offsets.
+    const uint64_t manyObjects = (uint64_t(1) << 22) + 1;
+    const std::string objectTable = "bplist00\x09" + std::string(manyObjects, '\x08') + std::string(6, '\0') +
+                                    "\x01\x01" + bigEndianBytes(manyObjects, 8) + bigEndianBytes(0, 8) +
+                                    bigEndianBytes(9, 8);
+
     const std::string bigString = xmlList("<array><string>" + std::string(1000000, 's') + "</string></array>");
     struct Row
     {
@@ -512,6 +519,8 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
         { "an offset into the header", header.bytes(),
           "is damaged (an entry of its offset table points outside its objects)" },
         { "a key with a zero character", zeroKey.bytes(), "is damaged (a dictionary key holds a zero character)" },
+        { "an offset table of 2^22 + 1 entries", objectTable,
+          "nests too deeply or expands too far (it numbers more than 4194304 objects)" },
     };
 
     std::string control = "<?xml version=\"1.0\"?><plist><array>";
