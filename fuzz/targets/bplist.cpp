@@ -38,9 +38,10 @@
 
 namespace {
 
-// A built list larger than this is cut short: a few megabytes reach every bound the reader
-// has (nesting, nodes, memory) and keep one run fast.
-const size_t kLargestFile = 4 * 1024 * 1024;
+// A built list larger than this is cut short. A quarter of a megabyte reaches the reader's
+// bounds of nesting, values and memory (shared containers expand it past them); a larger list
+// may expand, within the bounds, to what takes a sanitized run seconds to build and free.
+const size_t kLargestFile = 256 * 1024;
 const uint64_t kMostObjects = 1u << 18;
 const uint32_t kLongestContent = 1u << 21;
 // The XML form copies shared objects, as XML has no references: its nesting stops past the
