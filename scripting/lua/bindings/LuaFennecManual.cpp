@@ -25,9 +25,12 @@ void pushBytesOrNil(lua_State* L, unsigned char* bytes, unsigned long size)
         lua_pushlstring(L, reinterpret_cast<const char*>(owned.get()), size);
 }
 
-CCFileUtils* fileUtilsSelf(lua_State* L, const char* function)
+// The object a method is called on, once its type was checked; a script error (which does not
+// return) when it is gone.
+template <typename T>
+T* selfOf(lua_State* L, const char* function)
 {
-    CCFileUtils* self = static_cast<CCFileUtils*>(tolua_tousertype(L, 1, nullptr));
+    T* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
     if (self == nullptr) {
         lua_pushfstring(L, "invalid 'self' in function '%s'", function);
         lua_error(L);
@@ -44,7 +47,7 @@ int lua_CCFileUtils_getFileData(lua_State* L)
         tolua_error(L, "#ferror in function 'getFileData'.", &err);
         return 0;
     }
-    CCFileUtils* self = fileUtilsSelf(L, "getFileData");
+    CCFileUtils* self = selfOf<CCFileUtils>(L, "getFileData");
     unsigned long size = 0;
     unsigned char* bytes = self->getFileData(lua_tostring(L, 2), "rb", &size);
     pushBytesOrNil(L, bytes, size);
@@ -60,7 +63,7 @@ int lua_CCFileUtils_getFileDataFromZip(lua_State* L)
         tolua_error(L, "#ferror in function 'getFileDataFromZip'.", &err);
         return 0;
     }
-    CCFileUtils* self = fileUtilsSelf(L, "getFileDataFromZip");
+    CCFileUtils* self = selfOf<CCFileUtils>(L, "getFileDataFromZip");
     unsigned long size = 0;
     unsigned char* bytes = self->getFileDataFromZip(lua_tostring(L, 2), lua_tostring(L, 3), &size);
     pushBytesOrNil(L, bytes, size);
@@ -76,12 +79,7 @@ int lua_CCString_getCString(lua_State* L)
         tolua_error(L, "#ferror in function 'getCString'.", &err);
         return 0;
     }
-    CCString* self = static_cast<CCString*>(tolua_tousertype(L, 1, nullptr));
-    if (self == nullptr) {
-        lua_pushstring(L, "invalid 'self' in function 'getCString'");
-        lua_error(L);
-        return 0;
-    }
+    CCString* self = selfOf<CCString>(L, "getCString");
     lua_pushlstring(L, self->getCString(), self->length());
     return 1;
 }
@@ -99,12 +97,7 @@ int lua_CCImage_initWithImageData(lua_State* L)
         tolua_error(L, "#ferror in function 'initWithImageData'.", &err);
         return 0;
     }
-    CCImage* self = static_cast<CCImage*>(tolua_tousertype(L, 1, nullptr));
-    if (self == nullptr) {
-        lua_pushstring(L, "invalid 'self' in function 'initWithImageData'");
-        lua_error(L);
-        return 0;
-    }
+    CCImage* self = selfOf<CCImage>(L, "initWithImageData");
     size_t available = 0;
     const char* data = lua_tolstring(L, 2, &available);
     const lua_Number length = lua_tonumber(L, 3);
@@ -137,12 +130,7 @@ int lua_CCPointArray_fetchPoints(lua_State* L)
         tolua_error(L, "#ferror in function 'fetchPoints'.", &err);
         return 0;
     }
-    CCPointArray* self = static_cast<CCPointArray*>(tolua_tousertype(L, 1, nullptr));
-    if (self == nullptr) {
-        lua_pushstring(L, "invalid 'self' in function 'fetchPoints'");
-        lua_error(L);
-        return 0;
-    }
+    CCPointArray* self = selfOf<CCPointArray>(L, "fetchPoints");
     std::unique_ptr<CCPoint[]> points(self->fetchPoints());
     if (!points) {
         lua_pushnil(L);
