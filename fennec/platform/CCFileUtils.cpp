@@ -8,13 +8,10 @@
 #include "platform/CCCommon.h"
 #include "platform/ios/CCFileUtilsIOS.h"
 
+#include "platform_linux/files/RegularFile.h"
 #include "support/zip_support/ZipEntryReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <new>
 
 NS_FN_BEGIN
@@ -34,39 +31,21 @@ void logReadFailure(const char* pszFileName)
 // so that a FIFO cannot block the caller.
 unsigned char* readRegularFile(const std::string& path, unsigned long* pSize)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    platform::RegularFile file;
+    if (!file.open(path)) {
         return nullptr;
     }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    size_t capacity = static_cast<size_t>(info.st_size);
+    size_t capacity = static_cast<size_t>(file.status().st_size);
     unsigned char* buffer = new (std::nothrow) unsigned char[capacity > 0 ? capacity : 1];
     if (buffer == nullptr) {
-        close(fd);
         return nullptr;
     }
     // The size is what was actually read: a file that shrinks meanwhile yields fewer bytes.
     size_t done = 0;
-    while (done < capacity) {
-        ssize_t n = read(fd, buffer + done, capacity - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            delete[] buffer;
-            close(fd);
-            return nullptr;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
+    if (!file.readInto(buffer, capacity, &done)) {
+        delete[] buffer;
+        return nullptr;
     }
-    close(fd);
     *pSize = done;
     return buffer;
 }

@@ -8,15 +8,12 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform_linux/files/AtomicFile.h"
+#include "platform_linux/files/RegularFile.h"
 #include "platform_linux/plist/PropertyListReading.h"
 
 #include <plist/plist.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -29,7 +26,7 @@ namespace platform {
 namespace {
 
 // Property lists are configuration and sprite data; a larger file is not one.
-const off_t kLargestPropertyList = 256 * 1024 * 1024;
+const size_t kLargestPropertyList = 256 * 1024 * 1024;
 
 struct PlistFree
 {
@@ -39,30 +36,8 @@ using PlistHolder = std::unique_ptr<void, PlistFree>;
 
 bool readWholeFile(const std::string& path, std::vector<char>* bytes)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestPropertyList) {
-        close(fd);
-        return false;
-    }
-    bytes->resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes->size()) {
-        ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-    bytes->resize(done);
-    return true;
+    RegularFile file;
+    return file.open(path) && file.readAll(kLargestPropertyList, bytes);
 }
 
 // A value quoted in a log line: a long one by its start.
