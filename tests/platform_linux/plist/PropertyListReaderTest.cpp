@@ -303,6 +303,15 @@ TEST(PropertyListReaderTest, XmlIsReadAsPlistlibReadsIt)
         { "an entity declaration",
           "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"b\">]><plist><string>&a;</string></plist>",
           "is damaged (it declares an XML entity)" },
+        // Expat skips a reference to an entity the external DTD might declare; its text would go.
+        { "an entity only a DTD would declare",
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE plist SYSTEM \"plist.dtd\">\n"
+          "<plist><array><string>Tom&nbsp;Jerry: R&eacute;sum&eacute;</string></array></plist>",
+          "is damaged (it uses an XML entity it does not declare, &nbsp;, at line 3)" },
+        { "an undeclared entity without a DTD", xmlList("<array><string>Tom&nbsp;Jerry</string></array>"),
+          "is damaged (it is not a well-formed property list: undefined entity at line 2)" },
+        { "ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><array><string>caf\xE9</string></array></plist>",
+          "[\"caf\xC3\xA9\"]" },
         { "cut short", xmlList("<array><string>a</string>").substr(0, 60),
           "is damaged (it is not a well-formed property list: no element found at line 2)" },
         { "no such day", xmlList("<array><date>2023-02-29T00:00:00Z</date></array>"),
