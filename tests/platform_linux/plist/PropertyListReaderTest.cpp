@@ -11,6 +11,8 @@
 #include "support/TemporaryDirectory.h"
 
 #include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -447,6 +449,173 @@ bool resetMemoryPeak()
     return static_cast<bool>(clear);
 }
 
+// What reading a list as a dictionary or as an array logs, and whether it gave a value.
+std::string logOfRead(const std::string& path, bool asDictionary, bool* read)
+{
+    testing::internal::CaptureStdout();
+    CCObject* value = asDictionary ? static_cast<CCObject*>(platform::readPropertyListDictionary(path))
+                                   : platform::readPropertyListArray(path);
+    *read = value != nullptr;
+    CC_SAFE_RELEASE(value);
+    return testing::internal::GetCapturedStdout();
+}
+
+// A list that is not read says why in one line, whatever the reason: a 257 MiB one gave the nil of a
+// missing file without a word, and a date, data or a UID at the top gave nil or an empty array.
+// A missing file alone is not said: callers probe for optional files.
+TEST(PropertyListReaderTest, AListNotReadSaysWhyInOneLine)
+{
+    fennec_test::TemporaryDirectory folder;
+    const auto binaryTop = [](const std::string& object) {
+        BinaryPlistWriter writer;
+        writer.add(object);
+        return writer.bytes();
+    };
+    const std::string noDictionary = "holds no dictionary at its top";
+    const std::string noArray = "holds no array at its top";
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        bool asDictionary;
+        std::string why; // between the list's name and "; not read"
+    };
+    const Row rows[] = {
+        { "a date", xmlList("<date>2024-01-01T00:00:00Z</date>"), true, noDictionary },
+        { "a binary date", binaryTop("\x33" + bigEndianBytes(0, 8)), false, noArray },
+        { "data", xmlList("<data>AAE=</data>"), false, noArray },
+        { "a UID", binaryTop("\x80\x03"), true, noDictionary },
+        { "a null", binaryTop(std::string(1, '\0')), false, noArray },
+        { "a string", xmlList("<string>a</string>"), true, noDictionary },
+        { "an integer", xmlList("<integer>5</integer>"), false, noArray },
+        { "an array where a dictionary is asked", xmlList("<array/>"), true, noDictionary },
+        { "a dictionary where an array is asked", xmlList("<dict/>"), false, noArray },
+        { "no value at all", xmlList(""), true, noDictionary },
+        { "an empty file", "", false, "is damaged (it is empty)" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = folder.write("top.plist", row.bytes);
+        bool read = true;
+        EXPECT_EQ("Fennec: fennec: property list " + path + " " + row.why + "; not read\n",
+                  logOfRead(path, row.asDictionary, &read));
+        EXPECT_FALSE(read);
+        testing::internal::CaptureStdout();
+        CCObject* value = row.asDictionary
+                              ? static_cast<CCObject*>(platform::readPropertyListDictionary(row.bytes.data(), row.bytes.size()))
+                              : platform::readPropertyListArray(row.bytes.data(), row.bytes.size());
+        EXPECT_EQ("Fennec: fennec: property list (in memory) " + row.why + "; not read\n",
+                  testing::internal::GetCapturedStdout());
+        EXPECT_EQ(nullptr, value);
+    }
+
+    // A file one byte past 256 MiB, sparse, is refused before a byte of it is read.
+    const std::string large = folder.write("large.plist", "<plist>");
+    ASSERT_EQ(0, truncate(large.c_str(), (256 << 20) + 1));
+    const std::string tooLarge = "cannot be read (larger than 268435456 bytes); not read\n";
+    struct File
+    {
+        const char* what;
+        std::string path;
+        std::string log;
+    };
+    const File files[] = {
+        { "a missing file", folder.path() + "missing.plist", "" },
+        { "a folder", folder.path(), "Fennec: fennec: property list " + folder.path() + " cannot be read (not a regular "
+                                     "file); not read\n" },
+        { "257 MiB", large, "Fennec: fennec: property list " + large + " " + tooLarge },
+    };
+    const bool canMeasureMemory = resetMemoryPeak();
+    for (const File& file : files) {
+        for (bool asDictionary : { true, false }) {
+            SCOPED_TRACE(std::string(file.what) + (asDictionary ? " as a dictionary" : " as an array"));
+            const long before = statusKilobytes("VmRSS:");
+            resetMemoryPeak();
+            bool read = true;
+            EXPECT_EQ(file.log, logOfRead(file.path, asDictionary, &read));
+            EXPECT_FALSE(read);
+            if (canMeasureMemory) {
+                EXPECT_LT(statusKilobytes("VmHWM:") - before, 16 * 1024) << "kB more at the peak";
+            }
+        }
+    }
+
+    // Bytes in memory past the limit: pages never touched, as a read of them would touch them.
+    const size_t size = (size_t(256) << 20) + 1;
+    void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(MAP_FAILED, pages);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, platform::readPropertyListArray(static_cast<const char*>(pages), size));
+    EXPECT_EQ("Fennec: fennec: property list (in memory) " + tooLarge, testing::internal::GetCapturedStdout());
+    // The configuration's reading, which says why to its caller.
+    std::vector<platform::PropertyListEntry> entries;
+    std::string damage;
+    EXPECT_EQ(nullptr, platform::readPropertyListDictionary(static_cast<const char*>(pages), size, "data", &entries,
+                                                            &damage));
+    EXPECT_EQ("it is larger than 268435456 bytes", damage);
+    munmap(pages, size);
+}
+
+// The engine's dictionary keeps a key's last 256 bytes, so two keys of one dictionary that end in
+// the same 256 bytes are one entry, with the later value: one line names the list and the key.
+// The same key written twice, and such keys in two dictionaries, lose nothing. Entries without a
+// key name, which a dictionary cannot hold, had a line each that named no list.
+TEST(PropertyListReaderTest, EntriesADictionaryCannotKeepAreSaidInOneLine)
+{
+    const std::string tail(256, 't');
+    const std::string first = "first-" + tail;
+    const std::string second = "second-" + tail;
+    const auto entry = [](const std::string& key, const std::string& value) {
+        return "<key>" + key + "</key><string>" + value + "</string>";
+    };
+    const std::string merged = "ends in the same 256 bytes as an earlier key of its dictionary, the most of a key a "
+                               "dictionary keeps: the earlier key's value is lost";
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        std::string held;
+        std::string line; // after the list's name; empty for none
+    };
+    const Row rows[] = {
+        { "two keys", xmlList("<dict>" + entry(first, "1") + entry(second, "2") + "</dict>"), "{" + tail + ":\"2\"}",
+          ": key 'second-" + tail.substr(0, 57) + "...' " + merged },
+        { "a key of 256 bytes, then a longer one ending in it",
+          xmlList("<dict>" + entry(tail, "1") + entry("a" + tail, "2") + entry("b", "3") + "</dict>"),
+          "{b:\"3\"," + tail + ":\"2\"}", ": key 'a" + tail.substr(0, 63) + "...' " + merged },
+        { "three keys, two lost",
+          xmlList("<dict>" + entry(first, "1") + entry(second, "2") + entry("third-" + tail, "3") + "</dict>"),
+          "{" + tail + ":\"3\"}", ": key 'second-" + tail.substr(0, 57) + "...' " + merged + " (2 keys in all)" },
+        { "one key written twice", xmlList("<dict>" + entry(first, "1") + entry(first, "2") + "</dict>"),
+          "{" + tail + ":\"2\"}", "" },
+        { "in two dictionaries",
+          xmlList("<dict><key>a</key><dict>" + entry(first, "1") + "</dict><key>b</key><dict>" + entry(second, "2") +
+                  "</dict></dict>"),
+          "{a:{" + tail + ":\"1\"},b:{" + tail + ":\"2\"}}", "" },
+        { "an entry without a key name", xmlList("<dict>" + entry("", "1") + entry("a", "2") + "</dict>"),
+          "{a:\"2\"}", ": an entry without a key name was left out" },
+        { "both, twice",
+          xmlList("<dict>" + entry("", "1") + entry(first, "2") + "<key>d</key><dict>" + entry(second, "3") +
+                  entry("", "4") + entry(first, "5") + "</dict>" + entry(second, "6") + "</dict>"),
+          "{d:{" + tail + ":\"5\"}," + tail + ":\"6\"}",
+          ": 2 entries without a key name were left out; key 'first-" + tail.substr(0, 58) + "...' " + merged +
+              " (2 keys in all)" },
+        { "binary, two keys", fennec_test::binaryPropertyList(xmlList("<dict>" + entry(first, "1") + entry(second, "2") + "</dict>")),
+          "{" + tail + ":\"2\"}", ": key 'second-" + tail.substr(0, 57) + "...' " + merged },
+    };
+    fennec_test::TemporaryDirectory folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = folder.write("keys.plist", row.bytes);
+        testing::internal::CaptureStdout();
+        CCDictionary* dict = platform::readPropertyListDictionary(path);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(row.held, containerText(dict));
+        CC_SAFE_RELEASE(dict);
+        EXPECT_EQ(row.line.empty() ? "" : "Fennec: fennec: property list " + path + row.line + "\n", log);
+    }
+}
+
 // The time a read takes; *items becomes how many values its top holds.
 double secondsToRead(const std::string& bytes, bool asDictionary, unsigned int* items = nullptr)
 {
@@ -508,6 +677,7 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
                                     bigEndianBytes(9, 8);
 
     const std::string bigString = xmlList("<array><string>" + std::string(1000000, 's') + "</string></array>");
+
     struct Row
     {
         const char* what;
