@@ -422,6 +422,11 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
           "game.best", nullptr, tooBig + "99999999999999999999' refused" },
         { "'Data' before 'data'", xml("<key>Data</key><dict>" + five + "</dict><key>data</key><dict>" + past64 + "</dict>"),
           "game.best", nullptr, tooBig + "99999999999999999999' refused" },
+        // Only the top dictionary's "data" is the section, not one inside an entry.
+        { "'data' inside an entry",
+          xml("<key>data</key><dict><key>game.best</key><string>Fox</string><key>game.nest</key><dict>"
+              "<key>data</key><dict>" + five + "</dict></dict></dict>"),
+          "game.best", "Fox", "" },
         { "'data' twice, binary",
           binary("<key>dat#</key><dict>" + five + "</dict><key>data</key><dict>"
                  "<key>game.best</key><integer>9223372036854775808</integer></dict>", "dat#", "data"),
@@ -442,6 +447,10 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
           binary("<key>data</key><dict><key>game.titl#</key><string>Fox</string><key>game.title</key>" + date + "</dict>",
                  "game.titl#", "game.title"),
           "game.title", nullptr, dateLine },
+        // An entry without a key name is left out; it describes no other entry.
+        { "XML, past 64 bits then an empty key",
+          xml("<key>data</key><dict>" + past64 + "<key></key><integer>5</integer></dict>"), "game.best", nullptr,
+          tooBig + "99999999999999999999' refused", 2 },
         // The later of two keys the dictionary keeps as one is held, judged by its own value; the
         // earlier one's value is lost with a line, and judged by nothing.
         { "two keys that end in the same 256 bytes",

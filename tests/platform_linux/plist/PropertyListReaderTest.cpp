@@ -212,6 +212,7 @@ TEST(PropertyListReaderTest, NumbersReadOneWayInBothForms)
         { "hexadecimal", xml("integer", "0x1E"), "[\"30\"]" },
         { "2^64 - 1", xml("integer", "18446744073709551615"), "[\"18446744073709551615\"]" },
         { "hexadecimal past 64 bits", xml("integer", "0X10000000000000000"), "[\"18446744073709551616\"]" },
+        { "hexadecimal with an inner group of zeros", xml("integer", "0x3B9ACA00"), "[\"1000000000\"]" },
         { "4,300 digits", xml("integer", "1" + std::string(4299, '0')), "" },
         { "4,301 digits", xml("integer", "1" + std::string(4300, '0')),
           "is damaged (an integer does not read: '1" + std::string(63, '0') + "...')" },
@@ -419,6 +420,34 @@ TEST(PropertyListReaderTest, BinaryObjectsAreReadAsPlistlibReadsThem)
         wide.add("\xAF\x15" + std::string(32, '\0'));
         rows.push_back({ "a count of 32 bytes", wide.bytes(),
                          "is damaged (an object's count is not an integer of 1 to 16 bytes)" });
+    }
+    {
+        BinaryPlistWriter writer;
+        writer.add(writer.dictionary({ 1 }, { 2 }));
+        writer.add(utf16Object({ 'a', 0, 'b' }));
+        writer.add("\x09");
+        rows.push_back({ "a UTF-16 key with a zero character inside", writer.bytes(),
+                         "is damaged (a dictionary key holds a zero character)" });
+    }
+    {
+        // The dictionary is the last object: its value's reference would be the offset table's
+        // first byte, 0, which names the key.
+        BinaryPlistWriter writer;
+        writer.add(asciiObject("k"));
+        writer.add(countedMarker(0xD0, 1) + writer.ref(0));
+        rows.push_back({ "a value reference in the offset table", writer.bytes(1),
+                         "is damaged (an object runs past the end of the objects)" });
+    }
+    {
+        // The trailer counts two objects where the table holds one: the second offset would be
+        // the trailer's first unused byte, made 8.
+        BinaryPlistWriter writer(1, 1);
+        writer.add(writer.array({}));
+        std::string bytes = writer.bytes();
+        const size_t trailer = bytes.size() - 32;
+        bytes[trailer] = 8;
+        bytes.replace(trailer + 8, 8, bigEndianBytes(2, 8));
+        rows.push_back({ "an object count past the offset table", bytes, "is damaged (its offset table lies outside the file)" });
     }
     // The string's count says 10, but the offset table follows its third byte.
     rows.push_back({ "an object past the offset table", binaryListOf(countedMarker(0x50, 10) + "abc"),
@@ -678,6 +707,22 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
 
     const std::string bigString = xmlList("<array><string>" + std::string(1000000, 's') + "</string></array>");
 
+    // An array of 2,048 references to one array of 2,048 references to one value: 4,196,353 values
+    // in all, counted at every place. Unused data makes the file 158 kB, so that the memory
+    // they would take is within its budget and the count of values is what refuses it.
+    BinaryPlistWriter sharedArrays(2);
+    sharedArrays.add(sharedArrays.array(std::vector<uint64_t>(2048, 1)));
+    sharedArrays.add(sharedArrays.array(std::vector<uint64_t>(2048, 2)));
+    sharedArrays.add("\x09");
+    sharedArrays.add(countedMarker(0x40, 150000) + std::string(150000, 'd'));
+
+    // A chain of 511 arrays, held by the top (at level 2) and by its other array (at level 3).
+    BinaryPlistWriter chainTwice(2);
+    chainTwice.add(chainTwice.array({ 1, 512 }));
+    for (uint64_t i = 1; i <= 511; ++i) {
+        chainTwice.add(chainTwice.array(i < 511 ? std::vector<uint64_t>{ i + 1 } : std::vector<uint64_t>{}));
+    }
+    chainTwice.add(chainTwice.array({ 1 }));
     struct Row
     {
         const char* what;
@@ -698,6 +743,10 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
         { "an offset into the header", header.bytes(),
           "is damaged (an entry of its offset table points outside its objects)" },
         { "a key with a zero character", zeroKey.bytes(), "is damaged (a dictionary key holds a zero character)" },
+        { "2,048 by 2,048 shared references", sharedArrays.bytes(),
+          "nests too deeply or expands too far (it expands to more than 4194304 values)" },
+        { "a chain of 511 arrays at levels 2 and 3", chainTwice.bytes(),
+          "nests too deeply or expands too far (it nests deeper than 512 levels)" },
         { "an offset table of 2^22 + 1 entries", objectTable,
           "nests too deeply or expands too far (it numbers more than 4194304 objects)" },
     };
