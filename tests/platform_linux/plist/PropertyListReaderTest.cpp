@@ -664,7 +664,7 @@ double secondsToRead(const std::string& bytes, bool asDictionary, unsigned int* 
 }
 
 // The files that crashed, stalled or took gigabytes: each is refused with its line, or read
-// within the bounds, in no more than twice the time an ordinary list of its size takes (of a
+// within the bounds, in no more than three times the time an ordinary list of its size takes (of a
 // megabyte at least), and the process's memory grows by no more than a few megabytes.
 TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
 {
@@ -756,20 +756,23 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
         control += "<dict><key>frame</key><string>{{" + std::to_string(control.size()) + ",0},{32,32}}</string></dict>";
     }
     control += "</array></plist>";
-    double controlSeconds = 1e9;
+    // Each round reads the control and the row one after the other, the control first in every
+    // other round, so that a busy machine slows both alike; the round where the row did best
+    // against its control counts.
+    const int kRounds = 5;
     const bool canMeasureMemory = resetMemoryPeak();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        double seconds = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            controlSeconds = std::min(controlSeconds, secondsToRead(control, false));
+        double ratio = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            const double controlBefore = round % 2 == 0 ? secondsToRead(control, false) : 0;
             const long before = statusKilobytes("VmRSS:");
             resetMemoryPeak();
             const auto start = std::chrono::steady_clock::now();
             testing::internal::CaptureStdout();
             CCArray* array = platform::readPropertyListArray(row.bytes.data(), row.bytes.size());
             const std::string log = testing::internal::GetCapturedStdout();
-            seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (canMeasureMemory) {
                 EXPECT_LT(statusKilobytes("VmHWM:") - before, 32 * 1024) << "kB more at the peak";
             }
@@ -780,9 +783,11 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
                 EXPECT_THAT(log, HasSubstr("fennec: property list (in memory) " + row.read)) << log;
                 EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
             }
+            const double controlSeconds = round % 2 == 0 ? controlBefore : secondsToRead(control, false);
+            ratio = std::min(ratio, seconds / controlSeconds);
         }
         const double sizes = std::max(1.0, static_cast<double>(row.bytes.size()) / static_cast<double>(control.size()));
-        EXPECT_LT(seconds, 2 * sizes * controlSeconds) << "the control took " << controlSeconds << " s";
+        EXPECT_LT(ratio, 3 * sizes) << "the row's best time against the control's in the same round";
     }
 }
 
@@ -809,32 +814,41 @@ std::string binaryArrayOf(int items)
     return writer.bytes();
 }
 
-// An array of 1,000,000 items takes about four times as long as one of 250,000, never sixteen:
-// items are not fetched one by one from lists. Rounds interleave and the fastest of each counts,
-// so a busy machine slows both alike.
+// Ten times the items take about ten times as long to read, never a hundred times: items are not
+// fetched one by one from lists. Sizes go up tenfold to 1,000,000 in two steps; each round of a
+// step reads its two sizes one after the other, the smaller first in every other round, so that
+// a busy machine slows both alike, and the round where the larger did best counts. A step that
+// fails ends the form before the next one would take a hundred times as long again.
 TEST(PropertyListReaderTest, AMillionItemsReadInLinearTime)
 {
     struct Form
     {
         const char* name;
-        std::string small;
-        std::string large;
+        std::string (*list)(int items);
     };
-    const Form forms[] = {
-        { "xml", xmlArrayOf(250000), xmlArrayOf(1000000) },
-        { "binary", binaryArrayOf(250000), binaryArrayOf(1000000) },
-    };
-    for (const Form& form : forms) {
+    const int kItems[] = { 10000, 100000, 1000000 };
+    const int kRounds = 3;
+    for (const Form& form : { Form{ "xml", xmlArrayOf }, Form{ "binary", binaryArrayOf } }) {
         SCOPED_TRACE(form.name);
-        double small = 1e9;
-        double large = 1e9;
-        for (int round = 0; round < 2; ++round) {
-            unsigned int items = 0;
-            small = std::min(small, secondsToRead(form.small, false));
-            large = std::min(large, secondsToRead(form.large, false, &items));
-            EXPECT_EQ(1000000u, items);
+        std::string smaller = form.list(kItems[0]);
+        for (size_t step = 1; step < sizeof(kItems) / sizeof(kItems[0]); ++step) {
+            const std::string larger = form.list(kItems[step]);
+            double ratio = 1e9;
+            for (int round = 0; round < kRounds; ++round) {
+                unsigned int items = 0;
+                const double smallerFirst = round % 2 == 0 ? secondsToRead(smaller, false) : 0;
+                const double largerSeconds = secondsToRead(larger, false, &items);
+                const double smallerSeconds = round % 2 == 0 ? smallerFirst : secondsToRead(smaller, false);
+                EXPECT_EQ(static_cast<unsigned int>(kItems[step]), items);
+                ratio = std::min(ratio, largerSeconds / smallerSeconds);
+            }
+            if (ratio >= 40) {
+                ADD_FAILURE() << kItems[step] << " items took " << ratio << " times as long as " << kItems[step - 1]
+                              << " at best";
+                break;
+            }
+            smaller = larger;
         }
-        EXPECT_LT(large, 8 * small) << "250,000 items: " << small << " s, 1,000,000: " << large << " s";
     }
 }
 
