@@ -187,7 +187,8 @@ private:
         size_t firstItem;         // an array's first item in m_items
         std::string key;
         // Of each key of kMaxDictKeyLen bytes or more set so far: the hash of the whole key, by
-        // the hash of the text the dictionary keeps of it.
+        // the hash of the text the dictionary keeps of it. Hashes keep this small whatever the
+        // keys' lengths; two different keys of equal hashes would only go without their line.
         std::unordered_map<size_t, size_t> longKeys;
     };
 
