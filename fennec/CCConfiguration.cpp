@@ -402,6 +402,10 @@ void CCConfiguration::loadConfigFile(const char* filename)
         CCLog("Expected 'data' dict, but not found. Config file: %s", filename);
         return;
     }
+    if (!damage.empty()) {
+        // Read, with a loss the reader names: two keys of a dictionary that it keeps as one.
+        CCLog("fennec: CCConfiguration: %s: %s", filename, damage.c_str());
+    }
 
     // The entries are what the reader read, each key once with its last value: what they were
     // written as is known for every one, whatever the file's form.

@@ -221,6 +221,11 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
     game.write("trailing.plist", configText(kFormat1, "<key>data</key><dict/>") + "\nsaved by the level editor\n");
     game.write("attribute.plist", configText(kFormat1, "<key>data</key><dict><key>game.subtitle</key>"
                                                        "<string lang=en>Owl</string></dict>"));
+    // Expat skips an entity that only the DTD would declare: the text would lose it.
+    game.write("entity.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist SYSTEM \"plist.dtd\">\n"
+                               "<plist version=\"1.0\"><dict>" + std::string(kFormat1) +
+                                   "<key>data</key><dict><key>game.title</key><string>R&eacute;sum&eacute;</string>"
+                                   "</dict></dict></plist>");
     // A number that does not read outside the data dictionary is the file's damage.
     writeConfig("metadata.plist", "<key>metadata</key><dict><key>format</key><integer>one</integer></dict>",
                 "<key>data</key><dict><key>a</key><string>x</string></dict>");
@@ -242,6 +247,7 @@ TEST_F(CCConfigurationTest, BadConfigFilesAreLoggedAndAddNothing)
                              "well-formed (invalid token) at line 2)\n" },
         { "metadata.plist", "config file: metadata.plist (an integer does not read: 'one')\n" },
         { "missing.plist", "config file: missing.plist (there is no such file)\n" },
+        { "entity.plist", "config file: entity.plist (it uses an XML entity it does not declare, &eacute;, at line 3)\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -393,6 +399,10 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
     const std::string date = "<date>2024-01-01T00:00:00Z</date>";
     const std::string dateLine = "'game.title' in twice.plist is a date, which the configuration does not hold: "
                                  "'2024-01-01T00:00:00Z' left out";
+    // Keys the engine's dictionary keeps as one: it keeps a key's last 256 bytes.
+    const std::string tail(256, 't');
+    const std::string longFirst = "game.first-" + tail;
+    const std::string longSecond = "game.second-" + tail;
     struct Case
     {
         const char* what;
@@ -400,6 +410,7 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
         const char* key;
         const char* held;  // NULL for none
         std::string line;  // empty for none
+        int lines = 1;     // when there is a line
     };
     const auto xml = [](const std::string& data) { return configText(kFormat1, data); };
     const auto binary = [](const std::string& data, const char* alias, const char* key) {
@@ -411,6 +422,11 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
           "game.best", nullptr, tooBig + "99999999999999999999' refused" },
         { "'Data' before 'data'", xml("<key>Data</key><dict>" + five + "</dict><key>data</key><dict>" + past64 + "</dict>"),
           "game.best", nullptr, tooBig + "99999999999999999999' refused" },
+        // Only the top dictionary's "data" is the section, not one inside an entry.
+        { "'data' inside an entry",
+          xml("<key>data</key><dict><key>game.best</key><string>Fox</string><key>game.nest</key><dict>"
+              "<key>data</key><dict>" + five + "</dict></dict></dict>"),
+          "game.best", "Fox", "" },
         { "'data' twice, binary",
           binary("<key>dat#</key><dict>" + five + "</dict><key>data</key><dict>"
                  "<key>game.best</key><integer>9223372036854775808</integer></dict>", "dat#", "data"),
@@ -431,6 +447,19 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
           binary("<key>data</key><dict><key>game.titl#</key><string>Fox</string><key>game.title</key>" + date + "</dict>",
                  "game.titl#", "game.title"),
           "game.title", nullptr, dateLine },
+        // An entry without a key name is left out; it describes no other entry.
+        { "XML, past 64 bits then an empty key",
+          xml("<key>data</key><dict>" + past64 + "<key></key><integer>5</integer></dict>"), "game.best", nullptr,
+          tooBig + "99999999999999999999' refused", 2 },
+        // The later of two keys the dictionary keeps as one is held, judged by its own value; the
+        // earlier one's value is lost with a line, and judged by nothing.
+        { "two keys that end in the same 256 bytes",
+          xml("<key>data</key><dict><key>" + longFirst + "</key><integer>99999999999999999999</integer><key>" +
+              longSecond + "</key><string>Fox</string></dict>"),
+          longSecond.c_str(), "Fox",
+          "fennec: CCConfiguration: twice.plist: key 'game.second-" + tail.substr(0, 52) +
+              "...' ends in the same 256 bytes as an earlier key of its dictionary, the most of a key a dictionary "
+              "keeps: the earlier key's value is lost\n" },
         // libplist read no character references in numbers and held 0; the number is the one
         // the file spells.
         { "XML, a number spelled with a reference",
@@ -450,7 +479,7 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
             EXPECT_EQ("", log);
         } else {
             EXPECT_THAT(log, HasSubstr(c.line));
-            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.lines) << log;
         }
         if (c.held != nullptr) {
             EXPECT_STREQ(c.held, config->getCString(c.key));

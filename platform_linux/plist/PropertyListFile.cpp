@@ -15,7 +15,9 @@
 
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -34,10 +36,10 @@ struct PlistFree
 };
 using PlistHolder = std::unique_ptr<void, PlistFree>;
 
-bool readWholeFile(const std::string& path, std::vector<char>* bytes)
+// Why a list past the size limit is not read, as RegularFile says it of a file.
+std::string tooLarge()
 {
-    RegularFile file;
-    return file.open(path) && file.readAll(kLargestPropertyList, bytes);
+    return "larger than " + std::to_string(kLargestPropertyList) + " bytes";
 }
 
 // A value quoted in a log line: a long one by its start.
@@ -81,7 +83,7 @@ public:
 
     bool beginDictionary(uint64_t) override
     {
-        m_frames.push_back(Frame{ new CCDictionary(), m_items.size(), std::string() });
+        m_frames.push_back(Frame{ new CCDictionary(), m_items.size(), std::string(), {} });
         return true;
     }
 
@@ -100,7 +102,7 @@ public:
 
     bool beginArray(uint64_t) override
     {
-        m_frames.push_back(Frame{ nullptr, m_items.size(), std::string() });
+        m_frames.push_back(Frame{ nullptr, m_items.size(), std::string(), {} });
         return true;
     }
 
@@ -149,6 +151,28 @@ public:
         return root;
     }
 
+    // What the engine's dictionaries could not keep as the list wrote it, said once for the list
+    // however often it happened; empty when nothing.
+    std::string loss() const
+    {
+        std::string text;
+        if (m_unnamedEntries == 1) {
+            text = "an entry without a key name was left out";
+        } else if (m_unnamedEntries > 1) {
+            text = std::to_string(m_unnamedEntries) + " entries without a key name were left out";
+        }
+        if (m_mergedKeys > 0) {
+            text += text.empty() ? "" : "; ";
+            text += "key '" + quoted(m_mergedKey) + "' ends in the same " + std::to_string(kMaxDictKeyLen) +
+                    " bytes as an earlier key of its dictionary, the most of a key a dictionary keeps: the earlier "
+                    "key's value is lost";
+            if (m_mergedKeys > 1) {
+                text += " (" + std::to_string(m_mergedKeys) + " keys in all)";
+            }
+        }
+        return text;
+    }
+
 protected:
     // How many dictionaries and arrays are open.
     size_t depth() const { return m_frames.size(); }
@@ -162,6 +186,10 @@ private:
         CCDictionary* dictionary; // NULL for an array
         size_t firstItem;         // an array's first item in m_items
         std::string key;
+        // Of each key of kMaxDictKeyLen bytes or more set so far: the hash of the whole key, by
+        // the hash of the text the dictionary keeps of it. Hashes keep this small whatever the
+        // keys' lengths; two different keys of equal hashes would only go without their line.
+        std::unordered_map<size_t, size_t> longKeys;
     };
 
     CCString* sharedText(uint64_t object)
@@ -197,18 +225,46 @@ private:
         }
         if (frame.key.empty()) {
             // The dictionary refuses empty keys; such an entry cannot be kept.
-            CCLog("fennec: property list: an entry without a key name was left out");
+            ++m_unnamedEntries;
         } else {
+            noteMergedKey(frame);
             frame.dictionary->setObject(value, frame.key);
         }
         value->release();
         return true;
     }
 
+    // The dictionary keeps a key's last kMaxDictKeyLen bytes: a key that ends as another key set
+    // before it, and is not that key written again, takes its place and its value is lost.
+    void noteMergedKey(Frame& frame)
+    {
+        const std::string& key = frame.key;
+        const size_t kept = static_cast<size_t>(kMaxDictKeyLen);
+        if (key.size() < kept) {
+            return;
+        }
+        const std::hash<std::string_view> hash;
+        const size_t whole = hash(key);
+        const auto found = frame.longKeys.emplace(hash(std::string_view(key).substr(key.size() - kept)), whole);
+        if (found.second || found.first->second == whole) {
+            return;
+        }
+        // Only when the kept text itself is there: two texts may share a hash.
+        if (frame.dictionary->objectForKey(key) != nullptr) {
+            if (m_mergedKeys++ == 0) {
+                m_mergedKey = key;
+            }
+        }
+        found.first->second = whole;
+    }
+
     std::vector<Frame> m_frames;
     std::vector<CCObject*> m_items; // items of the open arrays, innermost last
     std::vector<CCString*> m_shared;
     CCObject* m_root = nullptr;
+    uint64_t m_unnamedEntries = 0;
+    uint64_t m_mergedKeys = 0;
+    std::string m_mergedKey; // the first key that took another's place
 };
 
 // The container builder for a configuration, which also describes each entry of its top-level
@@ -300,10 +356,13 @@ private:
     // A value starting now is the value of an entry of the section.
     bool atEntry() const { return m_sectionDepth != 0 && depth() == m_sectionDepth; }
 
-    // The description of key, in the order keys first appear, made ready for its last value.
+    // The description of key, in the order keys first appear, made ready for its last value. Keys
+    // the dictionary keeps as one (the same last kMaxDictKeyLen bytes) have one description.
     size_t entryFor(const std::string& key)
     {
-        const auto found = m_positions.emplace(key, m_entries->size());
+        const size_t kept = static_cast<size_t>(kMaxDictKeyLen);
+        const auto found =
+            m_positions.emplace(key.size() > kept ? key.substr(key.size() - kept) : key, m_entries->size());
         if (found.second) {
             m_entries->push_back(PropertyListEntry());
             m_entries->back().key = key;
@@ -340,9 +399,15 @@ private:
     uint64_t m_kept = 0;
 };
 
-// Reads bytes into a builder; the log line of a list that is not read names it.
-CCObject* readContainer(const char* bytes, size_t size, const char* name)
+// The top value of property-list bytes when it is a T, with its reference; otherwise NULL, after
+// one line naming the list and why. What a dictionary could not keep is said on a line of its own.
+template <typename T>
+T* readTop(const char* bytes, size_t size, const char* name, const char* typeName)
 {
+    if (size > kLargestPropertyList) {
+        CCLog("fennec: property list %s cannot be read (%s); not read", name, tooLarge().c_str());
+        return nullptr;
+    }
     ContainerBuilder builder;
     const PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
     if (outcome.result == PropertyListOutcome::kPastBound) {
@@ -353,31 +418,34 @@ CCObject* readContainer(const char* bytes, size_t size, const char* name)
         CCLog("fennec: property list %s is damaged (%s); not read", name, outcome.why.c_str());
         return nullptr;
     }
-    return builder.takeRoot();
+    // A date, data, a UID or a null at the top was left out, as anywhere, and leaves no top.
+    CCObject* root = builder.takeRoot();
+    T* top = dynamic_cast<T*>(root);
+    if (top == nullptr) {
+        CCLog("fennec: property list %s holds no %s at its top; not read", name, typeName);
+        CC_SAFE_RELEASE(root);
+        return nullptr;
+    }
+    const std::string loss = builder.loss();
+    if (!loss.empty()) {
+        CCLog("fennec: property list %s: %s", name, loss.c_str());
+    }
+    return top;
 }
 
-// The top value when it is of type T; another top is logged and released.
+// A missing file is not said: callers probe for optional files.
 template <typename T>
-T* topOfType(CCObject* root, const char* name, const char* typeName)
+T* readFile(const std::string& path, const char* typeName)
 {
-    if (root == nullptr) {
-        return nullptr;
-    }
-    if (T* top = dynamic_cast<T*>(root)) {
-        return top;
-    }
-    CCLog("fennec: property list %s holds no %s at its top; not read", name, typeName);
-    root->release();
-    return nullptr;
-}
-
-CCObject* readFile(const std::string& path)
-{
+    RegularFile file;
     std::vector<char> bytes;
-    if (!readWholeFile(path, &bytes)) {
+    if (!file.open(path) || !file.readAll(kLargestPropertyList, &bytes)) {
+        if (file.problem() != RegularFile::kMissing) {
+            CCLog("fennec: property list %s cannot be read (%s); not read", path.c_str(), file.reason().c_str());
+        }
         return nullptr;
     }
-    return readContainer(bytes.data(), bytes.size(), path.c_str());
+    return readTop<T>(bytes.data(), bytes.size(), path.c_str(), typeName);
 }
 
 plist_t buildNode(CCObject* object);
@@ -440,6 +508,10 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
                                          std::vector<PropertyListEntry>* entries, std::string* damage)
 {
     entries->clear();
+    if (size > kLargestPropertyList) {
+        *damage = "it is " + tooLarge();
+        return nullptr;
+    }
     ConfigurationBuilder builder(section, size, entries);
     const PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
     if (outcome.result != PropertyListOutcome::kRead) {
@@ -449,6 +521,7 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
     }
     CCObject* root = builder.takeRoot();
     if (CCDictionary* dict = dynamic_cast<CCDictionary*>(root)) {
+        *damage = builder.loss();
         return dict;
     }
     CC_SAFE_RELEASE(root);
@@ -459,22 +532,22 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
 
 CCDictionary* readPropertyListDictionary(const std::string& path)
 {
-    return topOfType<CCDictionary>(readFile(path), path.c_str(), "dictionary");
+    return readFile<CCDictionary>(path, "dictionary");
 }
 
 CCDictionary* readPropertyListDictionary(const char* bytes, size_t size)
 {
-    return topOfType<CCDictionary>(readContainer(bytes, size, "(in memory)"), "(in memory)", "dictionary");
+    return readTop<CCDictionary>(bytes, size, "(in memory)", "dictionary");
 }
 
 CCArray* readPropertyListArray(const std::string& path)
 {
-    return topOfType<CCArray>(readFile(path), path.c_str(), "array");
+    return readFile<CCArray>(path, "array");
 }
 
 CCArray* readPropertyListArray(const char* bytes, size_t size)
 {
-    return topOfType<CCArray>(readContainer(bytes, size, "(in memory)"), "(in memory)", "array");
+    return readTop<CCArray>(bytes, size, "(in memory)", "array");
 }
 
 bool writePropertyListDictionary(CCDictionary* dict, const std::string& path)

@@ -19,8 +19,10 @@ namespace platform {
 // The root dictionary (or array) of the file at path, converted: strings to CCString, numbers
 // to their exact decimal texts (PropertyListScalar::decimal), booleans to "1" and "0"; dates,
 // data, UIDs and nulls left out, and entries without a key name. Reference count 1, not
-// autoreleased; NULL when the file is missing, damaged (logged, with why), past a bound of the
-// reader or has another root.
+// autoreleased. NULL when the file is missing (not logged: callers probe for optional files), or
+// cannot be read, is larger than 256 MiB, damaged, past a bound of the reader or has no top
+// value of the kind asked for (one line, with why). Two keys of a dictionary that end in the
+// same 256 bytes are one entry with the later value, which one line says.
 CCDictionary* readPropertyListDictionary(const std::string& path);
 CCArray* readPropertyListArray(const std::string& path);
 // The same for property-list bytes already in memory (downloads, enciphered resources).
@@ -48,9 +50,11 @@ struct PropertyListEntry
 
 // The root dictionary of property-list bytes, converted as above, with the entries of its
 // dictionary named section as the file wrote them, in the file's order; a key written twice
-// is described once, by its last value. Numbers and dates that do not read inside the section
+// (or two the dictionary keeps as one) is described once, by its last value. Numbers and dates that do not read inside the section
 // are described, not refused; anywhere else they refuse the file. Logs nothing: NULL, with why
-// in *damage, when the bytes hold no property list with a dictionary at its top.
+// in *damage, when the bytes hold no property list with a dictionary at its top; otherwise
+// *damage says what the dictionaries could not keep as written (two keys that end in the same
+// 256 bytes), empty when nothing.
 CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const char* section,
                                          std::vector<PropertyListEntry>* entries, std::string* damage);
 

@@ -95,6 +95,7 @@ public:
             XML_SetElementHandler(m_parser, onStart, onEnd);
             XML_SetCharacterDataHandler(m_parser, onText);
             XML_SetEntityDeclHandler(m_parser, onEntityDeclaration);
+            XML_SetSkippedEntityHandler(m_parser, onSkippedEntity);
         }
     }
 
@@ -148,6 +149,21 @@ private:
                                             const XML_Char*, const XML_Char*, const XML_Char*)
     {
         static_cast<XmlReader*>(self)->stop(PropertyListOutcome::kDamaged, "it declares an XML entity");
+    }
+
+    // A document that names an external DTD may use entities declared only there, which are never
+    // read: expat skips such a reference, and its text would go without a word. (Parameter
+    // entities are never parsed, so none is skipped.)
+    static void XMLCALL onSkippedEntity(void* self, const XML_Char* name, int)
+    {
+        XmlReader* reader = static_cast<XmlReader*>(self);
+        const size_t kQuoted = 64;
+        std::string reference("&");
+        reference.append(name, std::min(std::strlen(name), kQuoted));
+        reference += std::strlen(name) > kQuoted ? "..." : ";";
+        reader->stop(PropertyListOutcome::kDamaged, "it uses an XML entity it does not declare, " + reference +
+                                                        ", at line " +
+                                                        std::to_string(XML_GetCurrentLineNumber(reader->m_parser)));
     }
 
     bool isStopped() const { return m_outcome.result != PropertyListOutcome::kRead; }

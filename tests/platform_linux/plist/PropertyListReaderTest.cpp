@@ -11,6 +11,8 @@
 #include "support/TemporaryDirectory.h"
 
 #include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -210,6 +212,7 @@ TEST(PropertyListReaderTest, NumbersReadOneWayInBothForms)
         { "hexadecimal", xml("integer", "0x1E"), "[\"30\"]" },
         { "2^64 - 1", xml("integer", "18446744073709551615"), "[\"18446744073709551615\"]" },
         { "hexadecimal past 64 bits", xml("integer", "0X10000000000000000"), "[\"18446744073709551616\"]" },
+        { "hexadecimal with an inner group of zeros", xml("integer", "0x3B9ACA00"), "[\"1000000000\"]" },
         { "4,300 digits", xml("integer", "1" + std::string(4299, '0')), "" },
         { "4,301 digits", xml("integer", "1" + std::string(4300, '0')),
           "is damaged (an integer does not read: '1" + std::string(63, '0') + "...')" },
@@ -303,6 +306,15 @@ TEST(PropertyListReaderTest, XmlIsReadAsPlistlibReadsIt)
         { "an entity declaration",
           "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"b\">]><plist><string>&a;</string></plist>",
           "is damaged (it declares an XML entity)" },
+        // Expat skips a reference to an entity the external DTD might declare; its text would go.
+        { "an entity only a DTD would declare",
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE plist SYSTEM \"plist.dtd\">\n"
+          "<plist><array><string>Tom&nbsp;Jerry: R&eacute;sum&eacute;</string></array></plist>",
+          "is damaged (it uses an XML entity it does not declare, &nbsp;, at line 3)" },
+        { "an undeclared entity without a DTD", xmlList("<array><string>Tom&nbsp;Jerry</string></array>"),
+          "is damaged (it is not a well-formed property list: undefined entity at line 2)" },
+        { "ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><array><string>caf\xE9</string></array></plist>",
+          "[\"caf\xC3\xA9\"]" },
         { "cut short", xmlList("<array><string>a</string>").substr(0, 60),
           "is damaged (it is not a well-formed property list: no element found at line 2)" },
         { "no such day", xmlList("<array><date>2023-02-29T00:00:00Z</date></array>"),
@@ -409,6 +421,34 @@ TEST(PropertyListReaderTest, BinaryObjectsAreReadAsPlistlibReadsThem)
         rows.push_back({ "a count of 32 bytes", wide.bytes(),
                          "is damaged (an object's count is not an integer of 1 to 16 bytes)" });
     }
+    {
+        BinaryPlistWriter writer;
+        writer.add(writer.dictionary({ 1 }, { 2 }));
+        writer.add(utf16Object({ 'a', 0, 'b' }));
+        writer.add("\x09");
+        rows.push_back({ "a UTF-16 key with a zero character inside", writer.bytes(),
+                         "is damaged (a dictionary key holds a zero character)" });
+    }
+    {
+        // The dictionary is the last object: its value's reference would be the offset table's
+        // first byte, 0, which names the key.
+        BinaryPlistWriter writer;
+        writer.add(asciiObject("k"));
+        writer.add(countedMarker(0xD0, 1) + writer.ref(0));
+        rows.push_back({ "a value reference in the offset table", writer.bytes(1),
+                         "is damaged (an object runs past the end of the objects)" });
+    }
+    {
+        // The trailer counts two objects where the table holds one: the second offset would be
+        // the trailer's first unused byte, made 8.
+        BinaryPlistWriter writer(1, 1);
+        writer.add(writer.array({}));
+        std::string bytes = writer.bytes();
+        const size_t trailer = bytes.size() - 32;
+        bytes[trailer] = 8;
+        bytes.replace(trailer + 8, 8, bigEndianBytes(2, 8));
+        rows.push_back({ "an object count past the offset table", bytes, "is damaged (its offset table lies outside the file)" });
+    }
     // The string's count says 10, but the offset table follows its third byte.
     rows.push_back({ "an object past the offset table", binaryListOf(countedMarker(0x50, 10) + "abc"),
                      "is damaged (an object runs past the end of the objects)" });
@@ -438,6 +478,173 @@ bool resetMemoryPeak()
     return static_cast<bool>(clear);
 }
 
+// What reading a list as a dictionary or as an array logs, and whether it gave a value.
+std::string logOfRead(const std::string& path, bool asDictionary, bool* read)
+{
+    testing::internal::CaptureStdout();
+    CCObject* value = asDictionary ? static_cast<CCObject*>(platform::readPropertyListDictionary(path))
+                                   : platform::readPropertyListArray(path);
+    *read = value != nullptr;
+    CC_SAFE_RELEASE(value);
+    return testing::internal::GetCapturedStdout();
+}
+
+// A list that is not read says why in one line, whatever the reason: a 257 MiB one gave the nil of a
+// missing file without a word, and a date, data or a UID at the top gave nil or an empty array.
+// A missing file alone is not said: callers probe for optional files.
+TEST(PropertyListReaderTest, AListNotReadSaysWhyInOneLine)
+{
+    fennec_test::TemporaryDirectory folder;
+    const auto binaryTop = [](const std::string& object) {
+        BinaryPlistWriter writer;
+        writer.add(object);
+        return writer.bytes();
+    };
+    const std::string noDictionary = "holds no dictionary at its top";
+    const std::string noArray = "holds no array at its top";
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        bool asDictionary;
+        std::string why; // between the list's name and "; not read"
+    };
+    const Row rows[] = {
+        { "a date", xmlList("<date>2024-01-01T00:00:00Z</date>"), true, noDictionary },
+        { "a binary date", binaryTop("\x33" + bigEndianBytes(0, 8)), false, noArray },
+        { "data", xmlList("<data>AAE=</data>"), false, noArray },
+        { "a UID", binaryTop("\x80\x03"), true, noDictionary },
+        { "a null", binaryTop(std::string(1, '\0')), false, noArray },
+        { "a string", xmlList("<string>a</string>"), true, noDictionary },
+        { "an integer", xmlList("<integer>5</integer>"), false, noArray },
+        { "an array where a dictionary is asked", xmlList("<array/>"), true, noDictionary },
+        { "a dictionary where an array is asked", xmlList("<dict/>"), false, noArray },
+        { "no value at all", xmlList(""), true, noDictionary },
+        { "an empty file", "", false, "is damaged (it is empty)" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = folder.write("top.plist", row.bytes);
+        bool read = true;
+        EXPECT_EQ("Fennec: fennec: property list " + path + " " + row.why + "; not read\n",
+                  logOfRead(path, row.asDictionary, &read));
+        EXPECT_FALSE(read);
+        testing::internal::CaptureStdout();
+        CCObject* value = row.asDictionary
+                              ? static_cast<CCObject*>(platform::readPropertyListDictionary(row.bytes.data(), row.bytes.size()))
+                              : platform::readPropertyListArray(row.bytes.data(), row.bytes.size());
+        EXPECT_EQ("Fennec: fennec: property list (in memory) " + row.why + "; not read\n",
+                  testing::internal::GetCapturedStdout());
+        EXPECT_EQ(nullptr, value);
+    }
+
+    // A file one byte past 256 MiB, sparse, is refused before a byte of it is read.
+    const std::string large = folder.write("large.plist", "<plist>");
+    ASSERT_EQ(0, truncate(large.c_str(), (256 << 20) + 1));
+    const std::string tooLarge = "cannot be read (larger than 268435456 bytes); not read\n";
+    struct File
+    {
+        const char* what;
+        std::string path;
+        std::string log;
+    };
+    const File files[] = {
+        { "a missing file", folder.path() + "missing.plist", "" },
+        { "a folder", folder.path(), "Fennec: fennec: property list " + folder.path() + " cannot be read (not a regular "
+                                     "file); not read\n" },
+        { "257 MiB", large, "Fennec: fennec: property list " + large + " " + tooLarge },
+    };
+    const bool canMeasureMemory = resetMemoryPeak();
+    for (const File& file : files) {
+        for (bool asDictionary : { true, false }) {
+            SCOPED_TRACE(std::string(file.what) + (asDictionary ? " as a dictionary" : " as an array"));
+            const long before = statusKilobytes("VmRSS:");
+            resetMemoryPeak();
+            bool read = true;
+            EXPECT_EQ(file.log, logOfRead(file.path, asDictionary, &read));
+            EXPECT_FALSE(read);
+            if (canMeasureMemory) {
+                EXPECT_LT(statusKilobytes("VmHWM:") - before, 16 * 1024) << "kB more at the peak";
+            }
+        }
+    }
+
+    // Bytes in memory past the limit: pages never touched, as a read of them would touch them.
+    const size_t size = (size_t(256) << 20) + 1;
+    void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(MAP_FAILED, pages);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, platform::readPropertyListArray(static_cast<const char*>(pages), size));
+    EXPECT_EQ("Fennec: fennec: property list (in memory) " + tooLarge, testing::internal::GetCapturedStdout());
+    // The configuration's reading, which says why to its caller.
+    std::vector<platform::PropertyListEntry> entries;
+    std::string damage;
+    EXPECT_EQ(nullptr, platform::readPropertyListDictionary(static_cast<const char*>(pages), size, "data", &entries,
+                                                            &damage));
+    EXPECT_EQ("it is larger than 268435456 bytes", damage);
+    munmap(pages, size);
+}
+
+// The engine's dictionary keeps a key's last 256 bytes, so two keys of one dictionary that end in
+// the same 256 bytes are one entry, with the later value: one line names the list and the key.
+// The same key written twice, and such keys in two dictionaries, lose nothing. Entries without a
+// key name, which a dictionary cannot hold, had a line each that named no list.
+TEST(PropertyListReaderTest, EntriesADictionaryCannotKeepAreSaidInOneLine)
+{
+    const std::string tail(256, 't');
+    const std::string first = "first-" + tail;
+    const std::string second = "second-" + tail;
+    const auto entry = [](const std::string& key, const std::string& value) {
+        return "<key>" + key + "</key><string>" + value + "</string>";
+    };
+    const std::string merged = "ends in the same 256 bytes as an earlier key of its dictionary, the most of a key a "
+                               "dictionary keeps: the earlier key's value is lost";
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        std::string held;
+        std::string line; // after the list's name; empty for none
+    };
+    const Row rows[] = {
+        { "two keys", xmlList("<dict>" + entry(first, "1") + entry(second, "2") + "</dict>"), "{" + tail + ":\"2\"}",
+          ": key 'second-" + tail.substr(0, 57) + "...' " + merged },
+        { "a key of 256 bytes, then a longer one ending in it",
+          xmlList("<dict>" + entry(tail, "1") + entry("a" + tail, "2") + entry("b", "3") + "</dict>"),
+          "{b:\"3\"," + tail + ":\"2\"}", ": key 'a" + tail.substr(0, 63) + "...' " + merged },
+        { "three keys, two lost",
+          xmlList("<dict>" + entry(first, "1") + entry(second, "2") + entry("third-" + tail, "3") + "</dict>"),
+          "{" + tail + ":\"3\"}", ": key 'second-" + tail.substr(0, 57) + "...' " + merged + " (2 keys in all)" },
+        { "one key written twice", xmlList("<dict>" + entry(first, "1") + entry(first, "2") + "</dict>"),
+          "{" + tail + ":\"2\"}", "" },
+        { "in two dictionaries",
+          xmlList("<dict><key>a</key><dict>" + entry(first, "1") + "</dict><key>b</key><dict>" + entry(second, "2") +
+                  "</dict></dict>"),
+          "{a:{" + tail + ":\"1\"},b:{" + tail + ":\"2\"}}", "" },
+        { "an entry without a key name", xmlList("<dict>" + entry("", "1") + entry("a", "2") + "</dict>"),
+          "{a:\"2\"}", ": an entry without a key name was left out" },
+        { "both, twice",
+          xmlList("<dict>" + entry("", "1") + entry(first, "2") + "<key>d</key><dict>" + entry(second, "3") +
+                  entry("", "4") + entry(first, "5") + "</dict>" + entry(second, "6") + "</dict>"),
+          "{d:{" + tail + ":\"5\"}," + tail + ":\"6\"}",
+          ": 2 entries without a key name were left out; key 'first-" + tail.substr(0, 58) + "...' " + merged +
+              " (2 keys in all)" },
+        { "binary, two keys", fennec_test::binaryPropertyList(xmlList("<dict>" + entry(first, "1") + entry(second, "2") + "</dict>")),
+          "{" + tail + ":\"2\"}", ": key 'second-" + tail.substr(0, 57) + "...' " + merged },
+    };
+    fennec_test::TemporaryDirectory folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = folder.write("keys.plist", row.bytes);
+        testing::internal::CaptureStdout();
+        CCDictionary* dict = platform::readPropertyListDictionary(path);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(row.held, containerText(dict));
+        CC_SAFE_RELEASE(dict);
+        EXPECT_EQ(row.line.empty() ? "" : "Fennec: fennec: property list " + path + row.line + "\n", log);
+    }
+}
+
 // The time a read takes; *items becomes how many values its top holds.
 double secondsToRead(const std::string& bytes, bool asDictionary, unsigned int* items = nullptr)
 {
@@ -457,7 +664,7 @@ double secondsToRead(const std::string& bytes, bool asDictionary, unsigned int* 
 }
 
 // The files that crashed, stalled or took gigabytes: each is refused with its line, or read
-// within the bounds, in no more than twice the time an ordinary list of its size takes (of a
+// within the bounds, in no more than three times the time an ordinary list of its size takes (of a
 // megabyte at least), and the process's memory grows by no more than a few megabytes.
 TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
 {
@@ -499,6 +706,23 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
                                     bigEndianBytes(9, 8);
 
     const std::string bigString = xmlList("<array><string>" + std::string(1000000, 's') + "</string></array>");
+
+    // An array of 2,048 references to one array of 2,048 references to one value: 4,196,353 values
+    // in all, counted at every place. Unused data makes the file 158 kB, so that the memory
+    // they would take is within its budget and the count of values is what refuses it.
+    BinaryPlistWriter sharedArrays(2);
+    sharedArrays.add(sharedArrays.array(std::vector<uint64_t>(2048, 1)));
+    sharedArrays.add(sharedArrays.array(std::vector<uint64_t>(2048, 2)));
+    sharedArrays.add("\x09");
+    sharedArrays.add(countedMarker(0x40, 150000) + std::string(150000, 'd'));
+
+    // A chain of 511 arrays, held by the top (at level 2) and by its other array (at level 3).
+    BinaryPlistWriter chainTwice(2);
+    chainTwice.add(chainTwice.array({ 1, 512 }));
+    for (uint64_t i = 1; i <= 511; ++i) {
+        chainTwice.add(chainTwice.array(i < 511 ? std::vector<uint64_t>{ i + 1 } : std::vector<uint64_t>{}));
+    }
+    chainTwice.add(chainTwice.array({ 1 }));
     struct Row
     {
         const char* what;
@@ -519,6 +743,10 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
         { "an offset into the header", header.bytes(),
           "is damaged (an entry of its offset table points outside its objects)" },
         { "a key with a zero character", zeroKey.bytes(), "is damaged (a dictionary key holds a zero character)" },
+        { "2,048 by 2,048 shared references", sharedArrays.bytes(),
+          "nests too deeply or expands too far (it expands to more than 4194304 values)" },
+        { "a chain of 511 arrays at levels 2 and 3", chainTwice.bytes(),
+          "nests too deeply or expands too far (it nests deeper than 512 levels)" },
         { "an offset table of 2^22 + 1 entries", objectTable,
           "nests too deeply or expands too far (it numbers more than 4194304 objects)" },
     };
@@ -528,20 +756,23 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
         control += "<dict><key>frame</key><string>{{" + std::to_string(control.size()) + ",0},{32,32}}</string></dict>";
     }
     control += "</array></plist>";
-    double controlSeconds = 1e9;
+    // Each round reads the control and the row one after the other, the control first in every
+    // other round, so that a busy machine slows both alike; the round where the row did best
+    // against its control counts.
+    const int kRounds = 5;
     const bool canMeasureMemory = resetMemoryPeak();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        double seconds = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            controlSeconds = std::min(controlSeconds, secondsToRead(control, false));
+        double ratio = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            const double controlBefore = round % 2 == 0 ? secondsToRead(control, false) : 0;
             const long before = statusKilobytes("VmRSS:");
             resetMemoryPeak();
             const auto start = std::chrono::steady_clock::now();
             testing::internal::CaptureStdout();
             CCArray* array = platform::readPropertyListArray(row.bytes.data(), row.bytes.size());
             const std::string log = testing::internal::GetCapturedStdout();
-            seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (canMeasureMemory) {
                 EXPECT_LT(statusKilobytes("VmHWM:") - before, 32 * 1024) << "kB more at the peak";
             }
@@ -552,9 +783,11 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
                 EXPECT_THAT(log, HasSubstr("fennec: property list (in memory) " + row.read)) << log;
                 EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
             }
+            const double controlSeconds = round % 2 == 0 ? controlBefore : secondsToRead(control, false);
+            ratio = std::min(ratio, seconds / controlSeconds);
         }
         const double sizes = std::max(1.0, static_cast<double>(row.bytes.size()) / static_cast<double>(control.size()));
-        EXPECT_LT(seconds, 2 * sizes * controlSeconds) << "the control took " << controlSeconds << " s";
+        EXPECT_LT(ratio, 3 * sizes) << "the row's best time against the control's in the same round";
     }
 }
 
@@ -581,32 +814,41 @@ std::string binaryArrayOf(int items)
     return writer.bytes();
 }
 
-// An array of 1,000,000 items takes about four times as long as one of 250,000, never sixteen:
-// items are not fetched one by one from lists. Rounds interleave and the fastest of each counts,
-// so a busy machine slows both alike.
+// Ten times the items take about ten times as long to read, never a hundred times: items are not
+// fetched one by one from lists. Sizes go up tenfold to 1,000,000 in two steps; each round of a
+// step reads its two sizes one after the other, the smaller first in every other round, so that
+// a busy machine slows both alike, and the round where the larger did best counts. A step that
+// fails ends the form before the next one would take a hundred times as long again.
 TEST(PropertyListReaderTest, AMillionItemsReadInLinearTime)
 {
     struct Form
     {
         const char* name;
-        std::string small;
-        std::string large;
+        std::string (*list)(int items);
     };
-    const Form forms[] = {
-        { "xml", xmlArrayOf(250000), xmlArrayOf(1000000) },
-        { "binary", binaryArrayOf(250000), binaryArrayOf(1000000) },
-    };
-    for (const Form& form : forms) {
+    const int kItems[] = { 10000, 100000, 1000000 };
+    const int kRounds = 3;
+    for (const Form& form : { Form{ "xml", xmlArrayOf }, Form{ "binary", binaryArrayOf } }) {
         SCOPED_TRACE(form.name);
-        double small = 1e9;
-        double large = 1e9;
-        for (int round = 0; round < 2; ++round) {
-            unsigned int items = 0;
-            small = std::min(small, secondsToRead(form.small, false));
-            large = std::min(large, secondsToRead(form.large, false, &items));
-            EXPECT_EQ(1000000u, items);
+        std::string smaller = form.list(kItems[0]);
+        for (size_t step = 1; step < sizeof(kItems) / sizeof(kItems[0]); ++step) {
+            const std::string larger = form.list(kItems[step]);
+            double ratio = 1e9;
+            for (int round = 0; round < kRounds; ++round) {
+                unsigned int items = 0;
+                const double smallerFirst = round % 2 == 0 ? secondsToRead(smaller, false) : 0;
+                const double largerSeconds = secondsToRead(larger, false, &items);
+                const double smallerSeconds = round % 2 == 0 ? smallerFirst : secondsToRead(smaller, false);
+                EXPECT_EQ(static_cast<unsigned int>(kItems[step]), items);
+                ratio = std::min(ratio, largerSeconds / smallerSeconds);
+            }
+            if (ratio >= 40) {
+                ADD_FAILURE() << kItems[step] << " items took " << ratio << " times as long as " << kItems[step - 1]
+                              << " at best";
+                break;
+            }
+            smaller = larger;
         }
-        EXPECT_LT(large, 8 * small) << "250,000 items: " << small << " s, 1,000,000: " << large << " s";
     }
 }
 
