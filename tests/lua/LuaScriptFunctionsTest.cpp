@@ -198,5 +198,34 @@ TEST_F(LuaScriptFunctionsTest, DeadArgumentsAreRefusedOrTakenAsNil)
     EXPECT_EQ(runLua("body:release() world:release()"), "");
 }
 
+// "delete" on a value the script owns: a plain value is gone for the script and for its
+// collector; an engine object gives up the script's reference once, and lives on while
+// something else holds it.
+TEST_F(LuaScriptFunctionsTest, ADeletedValueIsFreedOnceAndRefusedAfterwards)
+{
+    ASSERT_EQ(runLua("point = CCPoint:new(1, 2) point:delete()\n"
+                     "owned = CCPoint(3, 4) owned:delete()\n"
+                     "number = CCInteger(5) number:delete()\n"
+                     "kept = CCInteger(7) array = CCArray:create() array:retain() array:addObject(kept) kept:delete()\n"
+                     "collectgarbage() collectgarbage()"),
+              "");
+    const struct {
+        const char* call;
+        const char* error; // "" when the call goes through
+    } cases[] = {
+        {"local x = point.x", "invalid 'self' in accessing variable 'x'"},
+        {"point:delete()", "invalid 'self' in function 'delete'"},
+        {"owned:delete()", "invalid 'self' in function 'delete'"},
+        {"number:getValue()", "invalid 'self' in function 'getValue'"},
+        {"assert(kept:getValue() == 7 and rawequal(array:objectAtIndex(0), kept))", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runLuaMessage(c.call), c.error) << c.call;
+    EXPECT_EQ(runLua("kept = nil collectgarbage() collectgarbage()\n"
+                     "assert(tolua.cast(array:objectAtIndex(0), 'CCInteger'):getValue() == 7)\n"
+                     "array:release()"),
+              "");
+}
+
 } // namespace
 } // namespace fennec_test

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ccMacros.h"
-#include "extensions/AssetsManager/AssetsManager.h"
 #include "external/extra/crypto/CCCrypto.h"
 #include "external/extra/crypto/base64/libbase64.h"
 #include "external/extra/network/CCHTTPRequest.h"
@@ -278,42 +277,6 @@ int lua_CCHTTPRequest_getResponseData(lua_State* L)
     return 1;
 }
 
-// AssetsManager:delete(): the script value forgets the manager before it goes, so neither a
-// later call through it nor its collector reaches freed memory.
-int lua_AssetsManager_delete(lua_State* L)
-{
-    auto* self = scriptSelf<fennec::extension::AssetsManager>(L, "AssetsManager", "delete");
-    tolua_Error err;
-    if (!tolua_isnoobj(L, 2, &err)) {
-        tolua_error(L, "#ferror in function 'delete'.", &err);
-        return 0;
-    }
-    *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
-    // tolua++ keys its collector list and its value cache by the object's address.
-    lua_pushstring(L, "tolua_gc");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, self);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-    luaL_getmetatable(L, "AssetsManager");
-    lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, self);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 2);
-    delete self;
-    return 0;
-}
-
 } // namespace
 
 int luaopen_fennec_extra_luabinding(lua_State* L)
@@ -339,7 +302,6 @@ int luaopen_fennec_extra_luabinding(lua_State* L)
         { "CCCrypto", "encodeBase64", lua_CCCrypto_encodeBase64, classFunction },
         { "CCCrypto", "decodeBase64", lua_CCCrypto_decodeBase64, classFunction },
         { "CCCrypto", "MD5", lua_CCCrypto_MD5, classFunction },
-        { "AssetsManager", "delete", lua_AssetsManager_delete, method },
     };
     for (const auto& entry : kFunctions)
         addClassFunction(L, entry.className, entry.name, entry.function, entry.kind);

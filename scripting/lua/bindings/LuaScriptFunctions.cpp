@@ -24,6 +24,45 @@ void* scriptSelf(lua_State* L, const char* className, const char* function, cons
     return self;
 }
 
+namespace {
+
+// Drops the address from the table on top (a key of tolua++'s tables: the object's address as
+// a light user value), which is popped; anything else on top is popped too.
+void forgetAddress(lua_State* L, void* object)
+{
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void forgetDeletedValue(lua_State* L, void* object, bool freed)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");
+    forgetAddress(L, object);
+    void** block = static_cast<void**>(lua_touserdata(L, 1));
+    if (!freed || block == nullptr)
+        return;
+    *block = nullptr;
+    // The value cache of the value's class, or the common one.
+    if (lua_getmetatable(L, 1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_getfield(L, LUA_REGISTRYINDEX, "tolua_ubox");
+    }
+    forgetAddress(L, object);
+}
+
 void recordScriptFunction(lua_State* L, const char* table, const char* name, lua_CFunction function,
                           const char* selfClass)
 {

@@ -1,12 +1,13 @@
 // What every hand-written script function shares: the one check of the object a method is
-// called on, and the registration that installs a function and records it, so that the whole
-// hand-written surface of a running state can be listed.
+// called on, the end of a value a script deletes, and the registration that installs a
+// function and records it, so that the whole hand-written surface of a running state can be
+// listed.
 #ifndef FENNEC_SCRIPTING_LUA_BINDINGS_LUASCRIPTFUNCTIONS_H
 #define FENNEC_SCRIPTING_LUA_BINDINGS_LUASCRIPTFUNCTIONS_H
 
-extern "C" {
-#include <lua.h>
-}
+#include <type_traits>
+
+#include "scripting/lua/fennec_support/tolua_fix.h"
 
 // The object of a method (argument 1), checked before any other argument: a live object of
 // `className` (a literal: its answers are remembered by address) or of a class derived from it.
@@ -21,6 +22,23 @@ template <class T>
 T* scriptSelf(lua_State* L, const char* className, const char* function, const char* argumentErrorName = nullptr)
 {
     return static_cast<T*>(scriptSelf(L, className, function, argumentErrorName));
+}
+
+// Forgets what tolua++ keeps of the script value at argument 1, whose object `object` the
+// script is deleting: its entry in the collector list, which would free or release the object a
+// second time when Lua collects the value, and, when the object is `freed` now, the value's hold
+// on it: the value holds NULL (a later call on it is an invalid-self error) and the value cache
+// no longer hands it out for the address.
+void forgetDeletedValue(lua_State* L, void* object, bool freed);
+
+// "delete" of a script-owned value: a plain value is freed; an engine object gives up the
+// script's reference, and its value goes NULL only when the object dies.
+template <class T>
+void scriptDelete(lua_State* L, T* self)
+{
+    forgetDeletedValue(L, const_cast<void*>(static_cast<const void*>(self)),
+                       !std::is_base_of<fennec::CCObject, T>::value);
+    toluafix_delete(self);
 }
 
 // What argument 1 of a hand-written function in a class table is.
