@@ -19,6 +19,7 @@ struct RecordedFunction
     std::string table; // empty for a global function
     std::string name;
     std::string selfClass; // empty when argument 1 is no method's object
+    bool ignoresDead;      // a dead object's call does nothing (a socket's)
     lua_CFunction function;
 };
 
@@ -36,6 +37,9 @@ protected:
             entry.table = field("table");
             entry.name = field("name");
             entry.selfClass = field("self");
+            lua_getfield(L, -1, "ignoresDead");
+            entry.ignoresDead = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
             lua_getfield(L, -1, "func");
             entry.function = lua_tocfunction(L, -1);
             lua_pop(L, 2);
@@ -133,13 +137,34 @@ TEST_F(LuaScriptFunctionsTest, EveryMethodRefusesADeadObjectNilAndAnotherClassAn
             continue;
         }
         const std::string invalidSelf = "invalid 'self' in function '" + f.name + "'";
-        EXPECT_EQ(dead, invalidSelf);
+        if (f.ignoresDead)
+            EXPECT_EQ(dead.find("invalid 'self'"), std::string::npos) << dead;
+        else
+            EXPECT_EQ(dead, invalidSelf);
         EXPECT_EQ(none, invalidSelf);
         EXPECT_EQ(other.rfind("error in function '", 0), 0u) << other;
         EXPECT_NE(other.find("argument #1 is '"), std::string::npos) << other;
         EXPECT_NE(other.find("'; '" + f.selfClass + "' expected."), std::string::npos) << other;
     }
     EXPECT_EQ(runLua("__array:release()"), "");
+}
+
+// A socket's calls on a socket whose object has died do nothing, and its state reads -1; nil is
+// still no socket.
+TEST_F(LuaScriptFunctionsTest, ADeadSocketsCallsDoNothing)
+{
+    setDeadObject("__dead", "WebSocket");
+    ASSERT_EQ(runLua("assert(WebSocket.getReadyState(__dead) == -1)\n"
+                     "WebSocket.sendTextMsg(__dead, 'text')\n"
+                     "WebSocket.sendBinaryStringMsg(__dead, 'bytes')\n"
+                     "WebSocket.sendBinaryMsg(__dead, {1, 2}, 2)\n"
+                     "WebSocket.registerScriptHandler(__dead, function() end, kWebSocketScriptHandlerOpen)\n"
+                     "WebSocket.unregisterScriptHandler(__dead, kWebSocketScriptHandlerOpen)\n"
+                     "WebSocket.close(__dead)"),
+              "");
+    EXPECT_EQ(runLuaMessage("WebSocket.sendTextMsg(__dead)"),
+              "error in function 'sendStrMsg'.\n     argument #2 is '[no object]'; 'string' expected.");
+    EXPECT_EQ(runLuaMessage("WebSocket.close(nil)"), "invalid 'self' in function 'close'");
 }
 
 // The text of a string with the bytes after a zero byte, the arguments it takes and its object

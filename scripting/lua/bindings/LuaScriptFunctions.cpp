@@ -9,7 +9,11 @@ extern "C" {
 
 const char kScriptFunctionRecords[] = "fennec.script_functions";
 
-void* scriptSelf(lua_State* L, const char* className, const char* function, const char* argumentErrorName)
+namespace {
+
+// The object at argument 1, NULL for nil or a dead object; an argument error, which does not
+// return, for a value of another class.
+void* objectOfClass(lua_State* L, const char* className, const char* function, const char* argumentErrorName)
 {
     tolua_Error err;
     if (!toluafix_isusertype(L, 1, className, 0, &err)) {
@@ -18,8 +22,23 @@ void* scriptSelf(lua_State* L, const char* className, const char* function, cons
         return nullptr;
     }
     // nil passes the class check; a dead object's value is still of its class.
-    void* self = tolua_tousertype(L, 1, nullptr);
+    return tolua_tousertype(L, 1, nullptr);
+}
+
+} // namespace
+
+void* scriptSelf(lua_State* L, const char* className, const char* function, const char* argumentErrorName)
+{
+    void* self = objectOfClass(L, className, function, argumentErrorName);
     if (self == nullptr)
+        luaL_error(L, "invalid 'self' in function '%s'", function);
+    return self;
+}
+
+void* scriptSelfOrDead(lua_State* L, const char* className, const char* function, const char* argumentErrorName)
+{
+    void* self = objectOfClass(L, className, function, argumentErrorName);
+    if (self == nullptr && lua_isnoneornil(L, 1))
         luaL_error(L, "invalid 'self' in function '%s'", function);
     return self;
 }
@@ -64,7 +83,7 @@ void forgetDeletedValue(lua_State* L, void* object, bool freed)
 }
 
 void recordScriptFunction(lua_State* L, const char* table, const char* name, lua_CFunction function,
-                          const char* selfClass)
+                          const char* selfClass, bool deadObjectIgnored)
 {
     lua_getfield(L, LUA_REGISTRYINDEX, kScriptFunctionRecords);
     if (!lua_istable(L, -1)) {
@@ -86,6 +105,10 @@ void recordScriptFunction(lua_State* L, const char* table, const char* name, lua
     }
     lua_pushcfunction(L, function);
     lua_setfield(L, -2, "func");
+    if (deadObjectIgnored) {
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, "ignoresDead");
+    }
     lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
     lua_pop(L, 1);
 }

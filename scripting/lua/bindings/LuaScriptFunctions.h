@@ -24,6 +24,11 @@ T* scriptSelf(lua_State* L, const char* className, const char* function, const c
     return static_cast<T*>(scriptSelf(L, className, function, argumentErrorName));
 }
 
+// As scriptSelf, for the functions whose contract is to do nothing on an object that has died
+// (a socket's): NULL is returned for it instead of the error. nil is still an invalid 'self'.
+void* scriptSelfOrDead(lua_State* L, const char* className, const char* function,
+                       const char* argumentErrorName = nullptr);
+
 // Forgets what tolua++ keeps of the script value at argument 1, whose object `object` the
 // script is deleting: its entry in the collector list, which would free or release the object a
 // second time when Lua collects the value, and, when the object is `freed` now, the value's hold
@@ -57,12 +62,14 @@ void addClassFunction(lua_State* L, const char* className, const char* name, lua
 
 // Records a hand-written function that a module's own tolua++ registration installed: in the
 // class table `table` (nullptr: a global function), taking as argument 1 an object of
-// `selfClass` that it checks with scriptSelf (nullptr: none).
+// `selfClass` that it checks with scriptSelf (nullptr: none), or with scriptSelfOrDead when
+// `deadObjectIgnored`.
 void recordScriptFunction(lua_State* L, const char* table, const char* name, lua_CFunction function,
-                          const char* selfClass);
+                          const char* selfClass, bool deadObjectIgnored = false);
 
 // The registry field with the records: an array of tables {table = class name or nil, name =
-// function name, self = class of argument 1 or nil, func = the C function}.
+// function name, self = class of argument 1 or nil, func = the C function, ignoresDead = true
+// for the functions checked with scriptSelfOrDead}.
 extern const char kScriptFunctionRecords[];
 
 #endif

@@ -173,9 +173,11 @@ int lua_WebSocket_createByProtocolArray(lua_State* L)
 
 const char kWebSocket[] = "WebSocket";
 
+// A socket whose object has died (a script value left from a game that collected it) is no
+// error: its calls do nothing, and its state reads -1.
 LuaWebSocket* socketSelf(lua_State* L, const char* function, const char* argumentErrorName = nullptr)
 {
-    return scriptSelf<LuaWebSocket>(L, kWebSocket, function, argumentErrorName);
+    return static_cast<LuaWebSocket*>(scriptSelfOrDead(L, kWebSocket, function, argumentErrorName));
 }
 
 // Raises the argument error of the function when `argumentsMatch` is false.
@@ -190,7 +192,7 @@ int lua_WebSocket_getReadyState(lua_State* L)
     LuaWebSocket* self = socketSelf(L, "getReadyState");
     tolua_Error err;
     checkArguments(L, tolua_isnoobj(L, 2, &err), &err, "#ferror in function 'getReadyState'.");
-    lua_pushinteger(L, static_cast<int>(self->getReadyState()));
+    lua_pushinteger(L, self == nullptr ? -1 : static_cast<int>(self->getReadyState()));
     return 1;
 }
 
@@ -202,7 +204,7 @@ int lua_WebSocket_sendTextMsg(lua_State* L)
     checkArguments(L, toluafix_isstring(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err), &err,
                    "#ferror in function 'sendStrMsg'.");
     const std::string text = wholeString(L, 2);
-    if (!text.empty())
+    if (self != nullptr && !text.empty())
         self->send(text);
     return 0;
 }
@@ -215,7 +217,7 @@ int lua_WebSocket_sendBinaryStringMsg(lua_State* L)
                    "#ferror in function 'sendBinaryStringMsg'.");
     size_t length = 0;
     const char* bytes = lua_tolstring(L, 2, &length);
-    if (length > 0 && length <= 0x7FFFFFFFu)
+    if (self != nullptr && length > 0 && length <= 0x7FFFFFFFu)
         self->send(reinterpret_cast<const unsigned char*>(bytes), static_cast<unsigned int>(length));
     return 0;
 }
@@ -243,6 +245,8 @@ int lua_WebSocket_sendBinaryMsg(lua_State* L)
     if (length > static_cast<lua_Number>(entries))
         return luaL_error(L, "WebSocket:sendBinaryMsg - the length %f is above the table's %d entries", length,
                           static_cast<int>(entries));
+    if (self == nullptr)
+        return 0;
     const size_t count = static_cast<size_t>(length);
     std::vector<unsigned char> bytes(count);
     for (size_t i = 0; i < count; ++i) {
@@ -259,7 +263,8 @@ int lua_WebSocket_close(lua_State* L)
     LuaWebSocket* self = socketSelf(L, "close");
     tolua_Error err;
     checkArguments(L, tolua_isnoobj(L, 2, &err), &err, "#ferror in function 'close'.");
-    self->close();
+    if (self != nullptr)
+        self->close();
     return 0;
 }
 
@@ -280,8 +285,9 @@ int lua_WebSocket_registerScriptHandler(lua_State* L)
     const lua_Number kind = lua_tonumber(L, 3);
     if (!isHandlerKind(kind))
         return luaL_error(L, "WebSocket:registerScriptHandler - no handler kind %f", kind);
-    self->registerScriptHandler(toluafix_ref_function(L, 2, 0),
-                                static_cast<LuaWebSocket::WebSocketScriptHandlerType>(static_cast<int>(kind)));
+    if (self != nullptr)
+        self->registerScriptHandler(toluafix_ref_function(L, 2, 0),
+                                    static_cast<LuaWebSocket::WebSocketScriptHandlerType>(static_cast<int>(kind)));
     return 0;
 }
 
@@ -292,7 +298,7 @@ int lua_WebSocket_unregisterScriptHandler(lua_State* L)
     checkArguments(L, toluafix_isnumber(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err), &err,
                    "#ferror in function 'unregisterScriptHandler'.");
     const lua_Number kind = lua_tonumber(L, 2);
-    if (isHandlerKind(kind))
+    if (self != nullptr && isHandlerKind(kind))
         self->unregisterScriptHandler(static_cast<LuaWebSocket::WebSocketScriptHandlerType>(static_cast<int>(kind)));
     return 0;
 }
@@ -340,7 +346,8 @@ int tolua_web_socket_open(lua_State* L)
     };
     for (const auto& entry : kFunctions) {
         tolua_function(L, entry.name, entry.function);
-        recordScriptFunction(L, kWebSocket, entry.name, entry.function, entry.method ? kWebSocket : nullptr);
+        recordScriptFunction(L, kWebSocket, entry.name, entry.function, entry.method ? kWebSocket : nullptr,
+                             entry.method);
     }
     tolua_endmodule(L);
     tolua_endmodule(L);
