@@ -47,8 +47,11 @@ void registerClass(lua_State* L, const char* name, const char* base, const Funct
 {
     tolua_cclass(L, name, name, base, NULL);
     tolua_beginmodule(L, name);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         tolua_function(L, functions[i].name, functions[i].function);
+        recordScriptFunction(L, name, functions[i].name, functions[i].function,
+                             functions[i].kind == ScriptFunctionKind::Method ? name : NULL);
+    }
     tolua_endmodule(L);
 }
 

@@ -1,12 +1,15 @@
 // The conventions the application's own script functions share: every argument is tested
 // before anything is done (nil passes the user-type and string tests), a failed test raises
 // the argument error naming the function, and operations on an object return that object.
+// A method tests its object first, with scriptSelf (LuaScriptFunctions.h): its argument error
+// names "Class.function" like the others, its invalid-self error the bare function.
 #ifndef FENNEC_EXTERNAL_LUAPROXY_TOLUA_LUAPROXYSCRIPTSUPPORT_H
 #define FENNEC_EXTERNAL_LUAPROXY_TOLUA_LUAPROXYSCRIPTSUPPORT_H
 
 #include <cstddef>
 #include <string>
 
+#include "scripting/lua/bindings/LuaScriptFunctions.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
 
 namespace fennec {
@@ -24,17 +27,6 @@ const char* stringOrNull(lua_State* L, int lo);
 // The argument as a handler id of a new registration of the function.
 int newHandler(lua_State* L, int lo);
 
-template <class T>
-T* receiver(lua_State* L, const char* function)
-{
-    T* self = static_cast<T*>(tolua_tousertype(L, 1, 0));
-    if (!self) {
-        const std::string message = std::string("invalid 'self' in function '") + function + "'";
-        tolua_error(L, message.c_str(), NULL);
-    }
-    return self;
-}
-
 // Values that Lua owns and frees, as the generated bindings return them.
 template <class T>
 void pushValue(lua_State* L, const T& value, const char* type)
@@ -47,9 +39,11 @@ struct Function
 {
     const char* name;
     lua_CFunction function;
+    ScriptFunctionKind kind;
 };
 
-// A class of the global table with its functions; an empty base for a class of its own.
+// A class of the global table with its functions, each recorded; an empty base for a class of
+// its own.
 void registerClass(lua_State* L, const char* name, const char* base, const Function* functions, size_t count);
 
 template <size_t N>

@@ -44,12 +44,20 @@ int lua_LuaTableView_createWithHandler(lua_State* L)
     return 1;
 }
 
+// The view a method is called on (scriptSelf); `name` is the "LuaTableView.function" of its
+// argument errors.
+LuaTableView* viewSelf(lua_State* L, const char* function, const char* name)
+{
+    return scriptSelf<LuaTableView>(L, "LuaTableView", function, name);
+}
+
 int lua_LuaTableView_reloadData(lua_State* L)
 {
+    LuaTableView* view = viewSelf(L, "reloadData", "LuaTableView.reloadData");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "LuaTableView", 0, &err) || !tolua_isnoobj(L, 2, &err))
+    if (!tolua_isnoobj(L, 2, &err))
         return argumentError(L, "LuaTableView.reloadData", &err);
-    receiver<LuaTableView>(L, "reloadData")->reloadData();
+    view->reloadData();
     lua_pushvalue(L, 1);
     return 1;
 }
@@ -58,11 +66,10 @@ int lua_LuaTableView_reloadData(lua_State* L)
 template <class T, void (LuaTableView::*Set)(T*)>
 int setElement(lua_State* L, const char* type, const char* name, const char* function)
 {
+    LuaTableView* view = viewSelf(L, function, name);
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "LuaTableView", 0, &err) || !tolua_isusertype(L, 2, type, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err))
+    if (!tolua_isusertype(L, 2, type, 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, name, &err);
-    LuaTableView* view = receiver<LuaTableView>(L, function);
     (view->*Set)(static_cast<T*>(tolua_tousertype(L, 2, 0)));
     lua_pushvalue(L, 1);
     return 1;
@@ -88,11 +95,11 @@ int lua_LuaTableView_setScrollTrack(lua_State* L)
 
 int lua_LuaTableView_setScrollOffset(lua_State* L)
 {
+    LuaTableView* view = viewSelf(L, "setScrollOffset", "LuaTableView.setScrollOffset");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "LuaTableView", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err))
+    if (!toluafix_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "LuaTableView.setScrollOffset", &err);
-    receiver<LuaTableView>(L, "setScrollOffset")->setScrollOffset(static_cast<float>(lua_tonumber(L, 2)));
+    view->setScrollOffset(static_cast<float>(lua_tonumber(L, 2)));
     lua_pushvalue(L, 1);
     return 1;
 }
@@ -102,21 +109,22 @@ int lua_LuaTableView_setScrollOffset(lua_State* L)
 void registerLuaEventHandler(lua_State* L)
 {
     static const Function kFunctions[] = {
-        {"create", lua_LuaEventHandler_create},
-        {"createAppHandler", lua_LuaEventHandler_createAppHandler},
+        {"create", lua_LuaEventHandler_create, ScriptFunctionKind::ClassFunction},
+        {"createAppHandler", lua_LuaEventHandler_createAppHandler, ScriptFunctionKind::ClassFunction},
     };
     registerClass(L, "LuaEventHandler", "CCLayer", kFunctions);
 }
 
 void registerLuaTableView(lua_State* L)
 {
+    const ScriptFunctionKind method = ScriptFunctionKind::Method;
     static const Function kFunctions[] = {
-        {"createWithHandler", lua_LuaTableView_createWithHandler},
-        {"reloadData", lua_LuaTableView_reloadData},
-        {"setScrollNode", lua_LuaTableView_setScrollNode},
-        {"setScrollBar", lua_LuaTableView_setScrollBar},
-        {"setScrollTrack", lua_LuaTableView_setScrollTrack},
-        {"setScrollOffset", lua_LuaTableView_setScrollOffset},
+        {"createWithHandler", lua_LuaTableView_createWithHandler, ScriptFunctionKind::ClassFunction},
+        {"reloadData", lua_LuaTableView_reloadData, method},
+        {"setScrollNode", lua_LuaTableView_setScrollNode, method},
+        {"setScrollBar", lua_LuaTableView_setScrollBar, method},
+        {"setScrollTrack", lua_LuaTableView_setScrollTrack, method},
+        {"setScrollOffset", lua_LuaTableView_setScrollOffset, method},
     };
     registerClass(L, "LuaTableView", "CCTableView", kFunctions);
 }

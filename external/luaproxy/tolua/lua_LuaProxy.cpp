@@ -18,9 +18,11 @@ using extension::CCControl;
 // Touch up inside, what a button means by a tap.
 const extension::CCControlEvent kDefaultControlEvents = 1 << 5;
 
-bool isProxy(lua_State* L, tolua_Error* err)
+// The proxy a method is called on (scriptSelf); `name` is the "LuaProxy.function" of its
+// argument errors.
+LuaProxy* proxySelf(lua_State* L, const char* function, const char* name)
 {
-    return tolua_isusertype(L, 1, "LuaProxy", 0, err) != 0;
+    return scriptSelf<LuaProxy>(L, "LuaProxy", function, name);
 }
 
 int returnSelf(lua_State* L)
@@ -40,50 +42,57 @@ int lua_LuaProxy_create(lua_State* L)
 
 int lua_LuaProxy_releaseMembers(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "releaseMembers", "LuaProxy.releaseMembers");
     tolua_Error err;
-    if (!isProxy(L, &err) || !tolua_isnoobj(L, 2, &err))
+    if (!tolua_isnoobj(L, 2, &err))
         return argumentError(L, "LuaProxy.releaseMembers", &err);
-    receiver<LuaProxy>(L, "releaseMembers")->releaseMembers();
+    proxy->releaseMembers();
     return returnSelf(L);
 }
 
 int lua_LuaProxy_getMemberName(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "getMemberName", "LuaProxy.getMemberName");
     tolua_Error err;
-    if (!isProxy(L, &err) || !tolua_isusertype(L, 2, "CCObject", 0, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!tolua_isusertype(L, 2, "CCObject", 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "LuaProxy.getMemberName", &err);
-    LuaProxy* proxy = static_cast<LuaProxy*>(tolua_tousertype(L, 1, 0));
     CCObject* object = static_cast<CCObject*>(tolua_tousertype(L, 2, 0));
-    const std::string name = proxy ? proxy->getMemberName(object) : std::string();
+    const std::string name = proxy->getMemberName(object);
     lua_pushstring(L, name.c_str());
     return 1;
 }
 
+// Tests no argument after the proxy.
 int lua_LuaProxy_getMemberVariables(lua_State* L)
 {
-    LuaProxy* proxy = receiver<LuaProxy>(L, "getMemberVariables");
+    LuaProxy* proxy = proxySelf(L, "getMemberVariables", "LuaProxy.getMemberVariables");
     toluafix_pushusertype(L, proxy->getMemberVariables(), "CCDictionary");
     return 1;
 }
 
 int lua_LuaProxy_getNode(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "getNode", "LuaProxy.getNode");
     tolua_Error err;
-    if (!isProxy(L, &err) || !isStringOrNil(L, 2, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!isStringOrNil(L, 2, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "LuaProxy.getNode", &err);
-    toluafix_pushusertype(L, receiver<LuaProxy>(L, "getNode")->getNode(stringOrNull(L, 2)), "CCNode");
+    toluafix_pushusertype(L, proxy->getNode(stringOrNull(L, 2)), "CCNode");
     return 1;
 }
 
-// Registered under two names; both report the older one.
+const char kHandleButtonEvent[] = "handleButtonEvent";
+const char kHandleControlEvent[] = "handleControlEvent";
+
+// Registered under two names; the argument errors of both report the older one.
+template <const char* function>
 int lua_LuaProxy_handleControlEvent(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, function, "LuaProxy.handleButtonEvent");
     tolua_Error err;
-    if (!isProxy(L, &err) || !tolua_isusertype(L, 2, "CCControl", 0, &err) ||
+    if (!tolua_isusertype(L, 2, "CCControl", 0, &err) ||
         !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !toluafix_isnumber(L, 4, 0, &err) ||
         !tolua_isnoobj(L, 5, &err))
         return argumentError(L, "LuaProxy.handleButtonEvent", &err);
-    LuaProxy* proxy = receiver<LuaProxy>(L, "handleButtonEvent");
     CCControl* control = static_cast<CCControl*>(tolua_tousertype(L, 2, 0));
     const lua_Number bits = lua_tonumber(L, 4);
     // Event bits are nine flags; anything else is not a set of them.
@@ -96,20 +105,21 @@ int lua_LuaProxy_handleControlEvent(lua_State* L)
 
 int lua_LuaProxy_handleKeypad(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "handleKeypad", "LuaProxy.handleKeypad");
     tolua_Error err;
-    if (!isProxy(L, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "LuaProxy.handleKeypad", &err);
-    receiver<LuaProxy>(L, "handleKeypad")->handleKeypad(newHandler(L, 2));
+    proxy->handleKeypad(newHandler(L, 2));
     return returnSelf(L);
 }
 
 int lua_LuaProxy_handleMenuEvent(lua_State* L)
 {
+    proxySelf(L, "handleMenuEvent", "LuaProxy.handleMenuEvent");
     tolua_Error err;
-    if (!isProxy(L, &err) || !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+    if (!tolua_isusertype(L, 2, "CCObject", 0, &err) ||
         !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 4, &err))
         return argumentError(L, "LuaProxy.handleMenuEvent", &err);
-    receiver<LuaProxy>(L, "handleMenuEvent");
     // Only a menu item takes the function: no id is made for anything else.
     if (CCMenuItem* item = dynamic_cast<CCMenuItem*>(static_cast<CCObject*>(tolua_tousertype(L, 2, 0))))
         item->registerScriptTapHandler(newHandler(L, 3));
@@ -118,11 +128,11 @@ int lua_LuaProxy_handleMenuEvent(lua_State* L)
 
 int lua_LuaProxy_handleAnimationComplate(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "handleAnimationComplate", "LuaProxy.handleAnimationComplate");
     tolua_Error err;
-    if (!isProxy(L, &err) || !tolua_isusertype(L, 2, "CCBAnimationManager", 0, &err) ||
+    if (!tolua_isusertype(L, 2, "CCBAnimationManager", 0, &err) ||
         !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 4, &err))
         return argumentError(L, "LuaProxy.handleAnimationComplate", &err);
-    LuaProxy* proxy = receiver<LuaProxy>(L, "handleAnimationComplate");
     // Without a manager nothing would ever call the function: no id is made.
     if (auto* manager = static_cast<extension::CCBAnimationManager*>(tolua_tousertype(L, 2, 0)))
         proxy->handleEvent(manager, newHandler(L, 3));
@@ -131,28 +141,31 @@ int lua_LuaProxy_handleAnimationComplate(lua_State* L)
 
 int lua_LuaProxy_readCCBFromFile(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "readCCBFromFile", "LuaProxy.readCCBFromFile");
     tolua_Error err;
-    if (!isProxy(L, &err) || !isStringOrNil(L, 2, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!isStringOrNil(L, 2, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "LuaProxy.readCCBFromFile", &err);
-    toluafix_pushusertype(L, receiver<LuaProxy>(L, "readCCBFromFile")->readCCBFromFile(stringOrNull(L, 2)), "CCNode");
+    toluafix_pushusertype(L, proxy->readCCBFromFile(stringOrNull(L, 2)), "CCNode");
     return 1;
 }
 
 int lua_LuaProxy_handleSelector(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "handleSelector", "LuaProxy.handleSelector");
     tolua_Error err;
-    if (!isProxy(L, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "LuaProxy.handleSelector", &err);
-    receiver<LuaProxy>(L, "handleSelector")->handleSelector(newHandler(L, 2));
+    proxy->handleSelector(newHandler(L, 2));
     return returnSelf(L);
 }
 
 int lua_LuaProxy_removeHandler(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "removeHandler", "LuaProxy.removeHandler");
     tolua_Error err;
-    if (!isProxy(L, &err) || !tolua_isusertype(L, 2, "LuaEventHandler", 0, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!tolua_isusertype(L, 2, "LuaEventHandler", 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "LuaProxy.removeHandler", &err);
-    receiver<LuaProxy>(L, "removeHandler")->removeHandler(static_cast<LuaEventHandler*>(tolua_tousertype(L, 2, 0)));
+    proxy->removeHandler(static_cast<LuaEventHandler*>(tolua_tousertype(L, 2, 0)));
     return returnSelf(L);
 }
 
@@ -175,10 +188,10 @@ std::vector<int> listedHandlersOf(lua_State* L, LuaProxy* proxy, int lo)
 template <LuaEventHandler* (LuaProxy::*Remove)(int)>
 int removeByFunction(lua_State* L, const char* name, const char* function)
 {
+    LuaProxy* proxy = proxySelf(L, function, name);
     tolua_Error err;
-    if (!isProxy(L, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, name, &err);
-    LuaProxy* proxy = receiver<LuaProxy>(L, function);
     for (int handler : listedHandlersOf(L, proxy, 2))
         (proxy->*Remove)(handler);
     return returnSelf(L);
@@ -197,19 +210,21 @@ int lua_LuaProxy_removeKeypadHandler(lua_State* L)
 
 int lua_LuaProxy_getSelectorHandler(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "getSelectorHandler", "LuaProxy.getSelectorHandler");
     tolua_Error err;
-    if (!isProxy(L, &err) || !tolua_isnoobj(L, 2, &err))
+    if (!tolua_isnoobj(L, 2, &err))
         return argumentError(L, "LuaProxy.getSelectorHandler", &err);
-    toluafix_pushusertype(L, receiver<LuaProxy>(L, "getSelectorHandler")->getSelectorHandler(), "LuaEventHandler");
+    toluafix_pushusertype(L, proxy->getSelectorHandler(), "LuaEventHandler");
     return 1;
 }
 
 int lua_LuaProxy_setSelectorHandler(lua_State* L)
 {
+    LuaProxy* proxy = proxySelf(L, "setSelectorHandler", "LuaProxy.setSelectorHandler");
     tolua_Error err;
-    if (!isProxy(L, &err) || !tolua_isusertype(L, 2, "LuaEventHandler", 0, &err) || !tolua_isnoobj(L, 3, &err))
+    if (!tolua_isusertype(L, 2, "LuaEventHandler", 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "LuaProxy.setSelectorHandler", &err);
-    receiver<LuaProxy>(L, "setSelectorHandler")
+    proxy
         ->setSelectorHandler(static_cast<LuaEventHandler*>(tolua_tousertype(L, 2, 0)));
     return returnSelf(L);
 }
@@ -229,25 +244,27 @@ int lua_LuaProxy_deliverChildren(lua_State* L)
 
 void registerLuaProxy(lua_State* L)
 {
+    const ScriptFunctionKind method = ScriptFunctionKind::Method;
+    const ScriptFunctionKind classFunction = ScriptFunctionKind::ClassFunction;
     static const Function kFunctions[] = {
-        {"create", lua_LuaProxy_create},
-        {"releaseMembers", lua_LuaProxy_releaseMembers},
-        {"getMemberName", lua_LuaProxy_getMemberName},
-        {"getMemberVariables", lua_LuaProxy_getMemberVariables},
-        {"getNode", lua_LuaProxy_getNode},
-        {"handleButtonEvent", lua_LuaProxy_handleControlEvent},
-        {"handleControlEvent", lua_LuaProxy_handleControlEvent},
-        {"handleKeypad", lua_LuaProxy_handleKeypad},
-        {"handleMenuEvent", lua_LuaProxy_handleMenuEvent},
-        {"handleAnimationComplate", lua_LuaProxy_handleAnimationComplate},
-        {"handleSelector", lua_LuaProxy_handleSelector},
-        {"removeHandler", lua_LuaProxy_removeHandler},
-        {"removeFunction", lua_LuaProxy_removeFunction},
-        {"removeKeypadHandler", lua_LuaProxy_removeKeypadHandler},
-        {"getSelectorHandler", lua_LuaProxy_getSelectorHandler},
-        {"setSelectorHandler", lua_LuaProxy_setSelectorHandler},
-        {"deliverChildren", lua_LuaProxy_deliverChildren},
-        {"readCCBFromFile", lua_LuaProxy_readCCBFromFile},
+        {"create", lua_LuaProxy_create, classFunction},
+        {"releaseMembers", lua_LuaProxy_releaseMembers, method},
+        {"getMemberName", lua_LuaProxy_getMemberName, method},
+        {"getMemberVariables", lua_LuaProxy_getMemberVariables, method},
+        {"getNode", lua_LuaProxy_getNode, method},
+        {kHandleButtonEvent, lua_LuaProxy_handleControlEvent<kHandleButtonEvent>, method},
+        {kHandleControlEvent, lua_LuaProxy_handleControlEvent<kHandleControlEvent>, method},
+        {"handleKeypad", lua_LuaProxy_handleKeypad, method},
+        {"handleMenuEvent", lua_LuaProxy_handleMenuEvent, method},
+        {"handleAnimationComplate", lua_LuaProxy_handleAnimationComplate, method},
+        {"handleSelector", lua_LuaProxy_handleSelector, method},
+        {"removeHandler", lua_LuaProxy_removeHandler, method},
+        {"removeFunction", lua_LuaProxy_removeFunction, method},
+        {"removeKeypadHandler", lua_LuaProxy_removeKeypadHandler, method},
+        {"getSelectorHandler", lua_LuaProxy_getSelectorHandler, method},
+        {"setSelectorHandler", lua_LuaProxy_setSelectorHandler, method},
+        {"deliverChildren", lua_LuaProxy_deliverChildren, classFunction},
+        {"readCCBFromFile", lua_LuaProxy_readCCBFromFile, method},
     };
     registerClass(L, "LuaProxy", "CCLayer", kFunctions);
 }

@@ -143,16 +143,16 @@ int lua_UIUtil_positionRelative(lua_State* L)
 void registerUIUtil(lua_State* L)
 {
     static const Function kFunctions[] = {
-        {"createStroke", lua_UIUtil_createStroke},
-        {"shaderForKey", lua_UIUtil_shaderForKey},
-        {"setShaderWithChildren", lua_UIUtil_setShaderWithChildren},
-        {"fixLabel", lua_UIUtil_fixLabel},
-        {"fixParticle", lua_UIUtil_fixParticle},
-        {"fixParticleWithHandler", lua_UIUtil_fixParticleWithHandler},
-        {"copyNode", lua_UIUtil_copyNode},
-        {"duplicate", lua_UIUtil_duplicate},
-        {"changeParent", lua_UIUtil_changeParent},
-        {"positionRelative", lua_UIUtil_positionRelative},
+        {"createStroke", lua_UIUtil_createStroke, ScriptFunctionKind::ClassFunction},
+        {"shaderForKey", lua_UIUtil_shaderForKey, ScriptFunctionKind::ClassFunction},
+        {"setShaderWithChildren", lua_UIUtil_setShaderWithChildren, ScriptFunctionKind::ClassFunction},
+        {"fixLabel", lua_UIUtil_fixLabel, ScriptFunctionKind::ClassFunction},
+        {"fixParticle", lua_UIUtil_fixParticle, ScriptFunctionKind::ClassFunction},
+        {"fixParticleWithHandler", lua_UIUtil_fixParticleWithHandler, ScriptFunctionKind::ClassFunction},
+        {"copyNode", lua_UIUtil_copyNode, ScriptFunctionKind::ClassFunction},
+        {"duplicate", lua_UIUtil_duplicate, ScriptFunctionKind::ClassFunction},
+        {"changeParent", lua_UIUtil_changeParent, ScriptFunctionKind::ClassFunction},
+        {"positionRelative", lua_UIUtil_positionRelative, ScriptFunctionKind::ClassFunction},
     };
     registerClass(L, "UIUtil", "", kFunctions);
 }

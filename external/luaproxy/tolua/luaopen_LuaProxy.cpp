@@ -74,11 +74,12 @@ int lua_copyAssetFileToData(lua_State* L)
 
 int lua_touchedNodesChild(lua_State* L)
 {
+    // No node has no child under the point; a node that has died is the script's mistake.
+    CCNode* node = lua_isnil(L, 1) ? NULL : scriptSelf<CCNode>(L, "CCNode", "touchedNodesChild");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
-        !toluafix_isnumber(L, 3, 0, &err) || !isStringOrNil(L, 4, &err) || !tolua_isnoobj(L, 5, &err))
+    if (!toluafix_isnumber(L, 2, 0, &err) || !toluafix_isnumber(L, 3, 0, &err) || !isStringOrNil(L, 4, &err) ||
+        !tolua_isnoobj(L, 5, &err))
         return argumentError(L, "touchedNodesChild", &err);
-    CCNode* node = static_cast<CCNode*>(tolua_tousertype(L, 1, 0));
     const char* typeName = stringOrNull(L, 4);
     if (node == NULL) {
         lua_pushnil(L);
@@ -155,12 +156,12 @@ int lua_CCCameraEyeAction_create(lua_State* L)
 
 int lua_CCCameraEyeAction_setStart(lua_State* L)
 {
+    CCCameraEyeAction* self =
+        scriptSelf<CCCameraEyeAction>(L, "CCCameraEyeAction", "setStart", "CCCameraEyeAction.setStart");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCCameraEyeAction", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
-        !toluafix_isnumber(L, 3, 0, &err) || !toluafix_isnumber(L, 4, 0, &err) ||
+    if (!toluafix_isnumber(L, 2, 0, &err) || !toluafix_isnumber(L, 3, 0, &err) || !toluafix_isnumber(L, 4, 0, &err) ||
         !tolua_isnoobj(L, 5, &err))
         return argumentError(L, "CCCameraEyeAction.setStart", &err);
-    CCCameraEyeAction* self = receiver<CCCameraEyeAction>(L, "setStart");
     self->setStart({static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)),
                     static_cast<float>(lua_tonumber(L, 4))});
     lua_pushvalue(L, 1);
@@ -192,19 +193,28 @@ int lua_CursorTextField_createWithPlaceHolder(lua_State* L)
     return 1;
 }
 
-// The field alone, nothing after it.
-bool fieldOnly(lua_State* L, tolua_Error* err)
+// The field a method is called on (scriptSelf); `name` is the name its argument errors give.
+CursorTextField* fieldSelf(lua_State* L, const char* function, const char* name)
 {
-    return tolua_isusertype(L, 1, "CursorTextField", 0, err) && tolua_isnoobj(L, 2, err);
+    return scriptSelf<CursorTextField>(L, "CursorTextField", function, name);
+}
+
+// A getter's field, with nothing after it.
+CursorTextField* fieldOnly(lua_State* L, const char* function, const char* name)
+{
+    CursorTextField* self = fieldSelf(L, function, name);
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 2, &err))
+        argumentError(L, name, &err);
+    return self;
 }
 
 int lua_CursorTextField_setColor(lua_State* L)
 {
+    CursorTextField* self = fieldSelf(L, "setColor", "setColor");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !isValue(L, 2, "ccColor3B", &err) ||
-        !tolua_isnoobj(L, 3, &err))
+    if (!isValue(L, 2, "ccColor3B", &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "setColor", &err);
-    CursorTextField* self = receiver<CursorTextField>(L, "setColor");
     self->setColor(*static_cast<ccColor3B*>(tolua_tousertype(L, 2, 0)));
     lua_pushvalue(L, 1);
     return 1;
@@ -212,20 +222,17 @@ int lua_CursorTextField_setColor(lua_State* L)
 
 int lua_CursorTextField_getDesignedSize(lua_State* L)
 {
-    tolua_Error err;
-    if (!fieldOnly(L, &err))
-        return argumentError(L, "CursorTextField.getDesignedSize", &err);
-    pushValue(L, receiver<CursorTextField>(L, "getDesignedSize")->getDesignedSize(), "CCSize");
+    CursorTextField* self = fieldOnly(L, "getDesignedSize", "CursorTextField.getDesignedSize");
+    pushValue(L, self->getDesignedSize(), "CCSize");
     return 1;
 }
 
 int lua_CursorTextField_setDesignedSize(lua_State* L)
 {
+    CursorTextField* self = fieldSelf(L, "setDesignedSize", "CursorTextField.setDesignedSize");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !isValue(L, 2, "CCSize", &err) ||
-        !tolua_isnoobj(L, 3, &err))
+    if (!isValue(L, 2, "CCSize", &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "CursorTextField.setDesignedSize", &err);
-    CursorTextField* self = receiver<CursorTextField>(L, "setDesignedSize");
     self->setDesignedSize(*static_cast<CCSize*>(tolua_tousertype(L, 2, 0)));
     lua_pushvalue(L, 1);
     return 1;
@@ -233,20 +240,17 @@ int lua_CursorTextField_setDesignedSize(lua_State* L)
 
 int lua_CursorTextField_getMaxLength(lua_State* L)
 {
-    tolua_Error err;
-    if (!fieldOnly(L, &err))
-        return argumentError(L, "CursorTextField.getMaxLength", &err);
-    lua_pushnumber(L, receiver<CursorTextField>(L, "getMaxLength")->getMaxLength());
+    CursorTextField* self = fieldOnly(L, "getMaxLength", "CursorTextField.getMaxLength");
+    lua_pushnumber(L, self->getMaxLength());
     return 1;
 }
 
 int lua_CursorTextField_setMaxLength(lua_State* L)
 {
+    CursorTextField* self = fieldSelf(L, "setMaxLength", "CursorTextField.setMaxLength");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !toluafix_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err))
+    if (!toluafix_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "CursorTextField.setMaxLength", &err);
-    CursorTextField* self = receiver<CursorTextField>(L, "setMaxLength");
     // A negative or absurd length would wrap round to a huge limit: it allows nothing.
     const lua_Number length = lua_tonumber(L, 2);
     self->setMaxLength(length >= 0 && length < 4294967296.0 ? static_cast<unsigned int>(length) : 0u);
@@ -256,40 +260,36 @@ int lua_CursorTextField_setMaxLength(lua_State* L)
 
 int lua_CursorTextField_isPassword(lua_State* L)
 {
-    tolua_Error err;
-    if (!fieldOnly(L, &err))
-        return argumentError(L, "CursorTextField.isPassword", &err);
-    lua_pushboolean(L, receiver<CursorTextField>(L, "isPassword")->isPassword());
+    CursorTextField* self = fieldOnly(L, "isPassword", "CursorTextField.isPassword");
+    lua_pushboolean(L, self->isPassword());
     return 1;
 }
 
 int lua_CursorTextField_setPassword(lua_State* L)
 {
+    CursorTextField* self = fieldSelf(L, "setPassword", "CursorTextField.setPassword");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !toluafix_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err))
+    if (!toluafix_isboolean(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "CursorTextField.setPassword", &err);
-    receiver<CursorTextField>(L, "setPassword")->setPassword(lua_toboolean(L, 2) != 0);
+    self->setPassword(lua_toboolean(L, 2) != 0);
     lua_pushvalue(L, 1);
     return 1;
 }
 
 int lua_CursorTextField_getRect(lua_State* L)
 {
-    tolua_Error err;
-    if (!fieldOnly(L, &err))
-        return argumentError(L, "CursorTextField.getRect", &err);
-    pushValue(L, receiver<CursorTextField>(L, "getRect")->getRect(), "CCRect");
+    CursorTextField* self = fieldOnly(L, "getRect", "CursorTextField.getRect");
+    pushValue(L, self->getRect(), "CCRect");
     return 1;
 }
 
 int lua_CursorTextField_setString(lua_State* L)
 {
+    CursorTextField* self = fieldSelf(L, "setString", "CursorTextField.setString");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CursorTextField", 0, &err) || !isStringOrNil(L, 2, &err) ||
-        !tolua_isnoobj(L, 3, &err))
+    if (!isStringOrNil(L, 2, &err) || !tolua_isnoobj(L, 3, &err))
         return argumentError(L, "CursorTextField.setString", &err);
-    receiver<CursorTextField>(L, "setString")->setString(stringOrNull(L, 2));
+    self->setString(stringOrNull(L, 2));
     lua_pushvalue(L, 1);
     return 1;
 }
@@ -352,34 +352,46 @@ int luaopen_LuaProxy(lua_State* L)
         tolua_cclass(L, "CCGLProgram", "CCGLProgram", "CCObject", NULL);
     }
 
-    tolua_function(L, "copyAssetFileToData", lua_copyAssetFileToData);
-    tolua_function(L, "touchedNodesChild", lua_touchedNodesChild);
-    tolua_function(L, "fileContentsForPath", lua_fileContentsForPath);
-    tolua_function(L, "isFileExist", lua_isFileExist);
+    // None takes a method's object: touchedNodesChild's node may be nil (no node, no child).
+    static const struct {
+        const char* name;
+        lua_CFunction function;
+    } kGlobals[] = {
+        {"copyAssetFileToData", lua_copyAssetFileToData},
+        {"touchedNodesChild", lua_touchedNodesChild},
+        {"fileContentsForPath", lua_fileContentsForPath},
+        {"isFileExist", lua_isFileExist},
+    };
+    for (const auto& global : kGlobals) {
+        tolua_function(L, global.name, global.function);
+        recordScriptFunction(L, NULL, global.name, global.function, NULL);
+    }
 
     for (const Constant& constant : kConstants)
         tolua_constant(L, constant.name, constant.value);
 
     registerLuaProxy(L);
 
+    const ScriptFunctionKind method = ScriptFunctionKind::Method;
+    const ScriptFunctionKind classFunction = ScriptFunctionKind::ClassFunction;
     static const Function kEyeAction[] = {
-        {"create", lua_CCCameraEyeAction_create},
-        {"setStart", lua_CCCameraEyeAction_setStart},
+        {"create", lua_CCCameraEyeAction_create, classFunction},
+        {"setStart", lua_CCCameraEyeAction_setStart, method},
     };
     registerClass(L, "CCCameraEyeAction", "CCActionInterval", kEyeAction);
 
     static const Function kTextField[] = {
-        {"create", lua_CursorTextField_create},
-        {"createWithPlaceHolder", lua_CursorTextField_createWithPlaceHolder},
-        {"setColor", lua_CursorTextField_setColor},
-        {"getDesignedSize", lua_CursorTextField_getDesignedSize},
-        {"setDesignedSize", lua_CursorTextField_setDesignedSize},
-        {"getMaxLength", lua_CursorTextField_getMaxLength},
-        {"setMaxLength", lua_CursorTextField_setMaxLength},
-        {"isPassword", lua_CursorTextField_isPassword},
-        {"setPassword", lua_CursorTextField_setPassword},
-        {"getRect", lua_CursorTextField_getRect},
-        {"setString", lua_CursorTextField_setString},
+        {"create", lua_CursorTextField_create, classFunction},
+        {"createWithPlaceHolder", lua_CursorTextField_createWithPlaceHolder, classFunction},
+        {"setColor", lua_CursorTextField_setColor, method},
+        {"getDesignedSize", lua_CursorTextField_getDesignedSize, method},
+        {"setDesignedSize", lua_CursorTextField_setDesignedSize, method},
+        {"getMaxLength", lua_CursorTextField_getMaxLength, method},
+        {"setMaxLength", lua_CursorTextField_setMaxLength, method},
+        {"isPassword", lua_CursorTextField_isPassword, method},
+        {"setPassword", lua_CursorTextField_setPassword, method},
+        {"getRect", lua_CursorTextField_getRect, method},
+        {"setString", lua_CursorTextField_setString, method},
     };
     registerClass(L, "CursorTextField", "CCTextFieldTTF", kTextField);
 
@@ -387,7 +399,7 @@ int luaopen_LuaProxy(lua_State* L)
         tolua_constant(L, constant.name, constant.value);
 
     static const Function kCallFuncInterval[] = {
-        {"create", lua_LuaCallFuncInterval_create},
+        {"create", lua_LuaCallFuncInterval_create, classFunction},
     };
     registerClass(L, "LuaCallFuncInterval", "CCActionInterval", kCallFuncInterval);
     registerLuaEventHandler(L);

@@ -26,24 +26,18 @@ int argumentError(lua_State* L, tolua_Error* err)
 
 int lua_CCDrawNode_drawPolygon(lua_State* L)
 {
+    CCDrawNode* self = scriptSelf<CCDrawNode>(L, "CCDrawNode", "drawPolygon");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDrawNode", 0, &err) || !lua_istable(L, 2) ||
-        !toluafix_isnumber(L, 3, 0, &err) || tolua_isvaluenil(L, 4, &err) ||
-        !tolua_isusertype(L, 4, "ccColor4F", 0, &err) || !toluafix_isnumber(L, 5, 0, &err) ||
-        tolua_isvaluenil(L, 6, &err) || !tolua_isusertype(L, 6, "ccColor4F", 0, &err) || !tolua_isnoobj(L, 7, &err)) {
-        if (!lua_istable(L, 2) && tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) {
-            err.index = 2;
-            err.array = 0;
-            err.type = "table of CCPoint";
-        }
+    if (!lua_istable(L, 2)) {
+        err.index = 2;
+        err.array = 0;
+        err.type = "table of CCPoint";
         return argumentError(L, &err);
     }
-    CCDrawNode* self = static_cast<CCDrawNode*>(tolua_tousertype(L, 1, nullptr));
-    if (self == nullptr) {
-        lua_pushstring(L, "invalid 'self' in function 'drawPolygon'");
-        lua_error(L);
-        return 0;
-    }
+    if (!toluafix_isnumber(L, 3, 0, &err) || tolua_isvaluenil(L, 4, &err) ||
+        !tolua_isusertype(L, 4, "ccColor4F", 0, &err) || !toluafix_isnumber(L, 5, 0, &err) ||
+        tolua_isvaluenil(L, 6, &err) || !tolua_isusertype(L, 6, "ccColor4F", 0, &err) || !tolua_isnoobj(L, 7, &err))
+        return argumentError(L, &err);
 
     const double requested = lua_tonumber(L, 3);
     const size_t available = lua_objlen(L, 2);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ccMacros.h"
-#include "extensions/AssetsManager/AssetsManager.h"
 #include "external/extra/crypto/CCCrypto.h"
 #include "external/extra/crypto/base64/libbase64.h"
 #include "external/extra/network/CCHTTPRequest.h"
@@ -227,12 +226,7 @@ int lua_CCNetwork_createHTTPRequest(lua_State* L)
 
 CCHTTPRequest* requestSelf(lua_State* L, const char* function)
 {
-    CCHTTPRequest* self = static_cast<CCHTTPRequest*>(tolua_tousertype(L, 1, nullptr));
-    if (self == nullptr) {
-        lua_pushfstring(L, "invalid 'self' in function '%s'", function);
-        lua_error(L);
-    }
-    return self;
+    return scriptSelf<CCHTTPRequest>(L, "CCHTTPRequest", function);
 }
 
 // The text argument of a header or cookie setter; a zero byte inside would cut it silently
@@ -240,8 +234,7 @@ CCHTTPRequest* requestSelf(lua_State* L, const char* function)
 const char* headerText(lua_State* L, int index, const char* function, const char* misuse)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCHTTPRequest", 0, &err) || !toluafix_isstring(L, index, 0, &err) ||
-        !tolua_isnoobj(L, index + 1, &err)) {
+    if (!toluafix_isstring(L, index, 0, &err) || !tolua_isnoobj(L, index + 1, &err)) {
         tolua_error(L, function, &err);
         return nullptr;
     }
@@ -253,71 +246,35 @@ const char* headerText(lua_State* L, int index, const char* function, const char
 
 int lua_CCHTTPRequest_addRequestHeader(lua_State* L)
 {
+    CCHTTPRequest* self = requestSelf(L, "addRequestHeader");
     const char* header = headerText(L, 2, "#ferror in function 'addRequestHeader'.",
                                     "CCHTTPRequest::addRequestHeader() - invalid header");
-    requestSelf(L, "addRequestHeader")->addRequestHeader(header);
+    self->addRequestHeader(header);
     return 0;
 }
 
 int lua_CCHTTPRequest_setCookieString(lua_State* L)
 {
+    CCHTTPRequest* self = requestSelf(L, "setCookieString");
     const char* cookie = headerText(L, 2, "#ferror in function 'setCookieString'.",
                                     "CCHTTPRequest::setCookieString() - invalid cookie");
-    requestSelf(L, "setCookieString")->setCookieString(cookie);
+    self->setCookieString(cookie);
     return 0;
 }
 
 // getResponseData(): the whole body as one Lua string, zero bytes included.
 int lua_CCHTTPRequest_getResponseData(lua_State* L)
 {
+    CCHTTPRequest* self = requestSelf(L, "getResponseData");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCHTTPRequest", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+    if (!tolua_isnoobj(L, 2, &err)) {
         tolua_error(L, "#ferror in function 'getResponseData'.", &err);
         return 0;
     }
-    CCHTTPRequest* self = requestSelf(L, "getResponseData");
     CCAssert(self->getState() == kCCHTTPRequestStateCompleted,
              "CCHTTPRequest::getResponseDataLua() - request not completed");
     lua_pushlstring(L, self->getResponseData(), self->getResponseDataLength());
     return 1;
-}
-
-// AssetsManager:delete(): the script value forgets the manager before it goes, so neither a
-// later call through it nor its collector reaches freed memory.
-int lua_AssetsManager_delete(lua_State* L)
-{
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, "AssetsManager", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
-        tolua_error(L, "#ferror in function 'delete'.", &err);
-        return 0;
-    }
-    auto* self = static_cast<fennec::extension::AssetsManager*>(tolua_tousertype(L, 1, nullptr));
-    if (self == nullptr)
-        return luaL_error(L, "invalid 'self' in function 'delete'");
-    *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
-    // tolua++ keys its collector list and its value cache by the object's address.
-    lua_pushstring(L, "tolua_gc");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, self);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-    luaL_getmetatable(L, "AssetsManager");
-    lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, self);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 2);
-    delete self;
-    return 0;
 }
 
 } // namespace
@@ -325,26 +282,28 @@ int lua_AssetsManager_delete(lua_State* L)
 int luaopen_fennec_extra_luabinding(lua_State* L)
 {
     tolua_fennec_extra_open(L);
+    const ScriptFunctionKind method = ScriptFunctionKind::Method;
+    const ScriptFunctionKind classFunction = ScriptFunctionKind::ClassFunction;
     static const struct {
         const char* className;
         const char* name;
         lua_CFunction function;
+        ScriptFunctionKind kind;
     } kFunctions[] = {
-        { "CCHTTPRequest", "createWithUrl", lua_CCHTTPRequest_createWithUrl },
-        { "CCHTTPRequest", "addRequestHeader", lua_CCHTTPRequest_addRequestHeader },
-        { "CCHTTPRequest", "setCookieString", lua_CCHTTPRequest_setCookieString },
-        { "CCHTTPRequest", "getResponseData", lua_CCHTTPRequest_getResponseData },
-        { "CCNetwork", "createHTTPRequest", lua_CCNetwork_createHTTPRequest },
-        { "CCCrypto", "encryptAES256", lua_CCCrypto_encryptAES256 },
-        { "CCCrypto", "decryptAES256", lua_CCCrypto_decryptAES256 },
-        { "CCCrypto", "encryptXXTEA", lua_CCCrypto_encryptXXTEA },
-        { "CCCrypto", "decryptXXTEA", lua_CCCrypto_decryptXXTEA },
-        { "CCCrypto", "encodeBase64", lua_CCCrypto_encodeBase64 },
-        { "CCCrypto", "decodeBase64", lua_CCCrypto_decodeBase64 },
-        { "CCCrypto", "MD5", lua_CCCrypto_MD5 },
-        { "AssetsManager", "delete", lua_AssetsManager_delete },
+        { "CCHTTPRequest", "createWithUrl", lua_CCHTTPRequest_createWithUrl, classFunction },
+        { "CCHTTPRequest", "addRequestHeader", lua_CCHTTPRequest_addRequestHeader, method },
+        { "CCHTTPRequest", "setCookieString", lua_CCHTTPRequest_setCookieString, method },
+        { "CCHTTPRequest", "getResponseData", lua_CCHTTPRequest_getResponseData, method },
+        { "CCNetwork", "createHTTPRequest", lua_CCNetwork_createHTTPRequest, classFunction },
+        { "CCCrypto", "encryptAES256", lua_CCCrypto_encryptAES256, classFunction },
+        { "CCCrypto", "decryptAES256", lua_CCCrypto_decryptAES256, classFunction },
+        { "CCCrypto", "encryptXXTEA", lua_CCCrypto_encryptXXTEA, classFunction },
+        { "CCCrypto", "decryptXXTEA", lua_CCCrypto_decryptXXTEA, classFunction },
+        { "CCCrypto", "encodeBase64", lua_CCCrypto_encodeBase64, classFunction },
+        { "CCCrypto", "decodeBase64", lua_CCCrypto_decodeBase64, classFunction },
+        { "CCCrypto", "MD5", lua_CCCrypto_MD5, classFunction },
     };
     for (const auto& entry : kFunctions)
-        addClassFunction(L, entry.className, entry.name, entry.function);
+        addClassFunction(L, entry.className, entry.name, entry.function, entry.kind);
     return 0;
 }

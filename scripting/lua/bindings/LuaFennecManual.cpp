@@ -25,29 +25,15 @@ void pushBytesOrNil(lua_State* L, unsigned char* bytes, unsigned long size)
         lua_pushlstring(L, reinterpret_cast<const char*>(owned.get()), size);
 }
 
-// The object a method is called on, once its type was checked; a script error (which does not
-// return) when it is gone.
-template <typename T>
-T* selfOf(lua_State* L, const char* function)
-{
-    T* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-    if (self == nullptr) {
-        lua_pushfstring(L, "invalid 'self' in function '%s'", function);
-        lua_error(L);
-    }
-    return self;
-}
-
 // getFileData(name): the whole file, read in mode "rb", or nil.
 int lua_CCFileUtils_getFileData(lua_State* L)
 {
+    CCFileUtils* self = scriptSelf<CCFileUtils>(L, "CCFileUtils", "getFileData");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) || !toluafix_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+    if (!toluafix_isstring(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
         tolua_error(L, "#ferror in function 'getFileData'.", &err);
         return 0;
     }
-    CCFileUtils* self = selfOf<CCFileUtils>(L, "getFileData");
     unsigned long size = 0;
     unsigned char* bytes = self->getFileData(lua_tostring(L, 2), "rb", &size);
     pushBytesOrNil(L, bytes, size);
@@ -57,13 +43,12 @@ int lua_CCFileUtils_getFileData(lua_State* L)
 // getFileDataFromZip(archive path, entry name): the entry's bytes, or nil.
 int lua_CCFileUtils_getFileDataFromZip(lua_State* L)
 {
+    CCFileUtils* self = scriptSelf<CCFileUtils>(L, "CCFileUtils", "getFileDataFromZip");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) || !toluafix_isstring(L, 2, 0, &err) ||
-        !toluafix_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+    if (!toluafix_isstring(L, 2, 0, &err) || !toluafix_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'getFileDataFromZip'.", &err);
         return 0;
     }
-    CCFileUtils* self = selfOf<CCFileUtils>(L, "getFileDataFromZip");
     unsigned long size = 0;
     unsigned char* bytes = self->getFileDataFromZip(lua_tostring(L, 2), lua_tostring(L, 3), &size);
     pushBytesOrNil(L, bytes, size);
@@ -74,12 +59,12 @@ int lua_CCFileUtils_getFileDataFromZip(lua_State* L)
 // where a C string would end at it.
 int lua_CCString_getCString(lua_State* L)
 {
+    CCString* self = scriptSelf<CCString>(L, "CCString", "getCString");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCString", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+    if (!tolua_isnoobj(L, 2, &err)) {
         tolua_error(L, "#ferror in function 'getCString'.", &err);
         return 0;
     }
-    CCString* self = selfOf<CCString>(L, "getCString");
     lua_pushlstring(L, self->getCString(), self->length());
     return 1;
 }
@@ -89,15 +74,14 @@ int lua_CCString_getCString(lua_State* L)
 // past the end of the string's bytes.
 int lua_CCImage_initWithImageData(lua_State* L)
 {
+    CCImage* self = scriptSelf<CCImage>(L, "CCImage", "initWithImageData");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCImage", 0, &err) || !toluafix_isstring(L, 2, 0, &err) ||
-        !toluafix_isnumber(L, 3, 0, &err) || !toluafix_isnumber(L, 4, 1, &err) ||
+    if (!toluafix_isstring(L, 2, 0, &err) || !toluafix_isnumber(L, 3, 0, &err) || !toluafix_isnumber(L, 4, 1, &err) ||
         !toluafix_isnumber(L, 5, 1, &err) || !toluafix_isnumber(L, 6, 1, &err) ||
         !toluafix_isnumber(L, 7, 1, &err) || !tolua_isnoobj(L, 8, &err)) {
         tolua_error(L, "#ferror in function 'initWithImageData'.", &err);
         return 0;
     }
-    CCImage* self = selfOf<CCImage>(L, "initWithImageData");
     size_t available = 0;
     const char* data = lua_tolstring(L, 2, &available);
     const lua_Number length = lua_tonumber(L, 3);
@@ -125,12 +109,12 @@ int lua_CCImage_initWithImageData(lua_State* L)
 // collects, or nil for an empty array (natively a plain array the caller frees).
 int lua_CCPointArray_fetchPoints(lua_State* L)
 {
+    CCPointArray* self = scriptSelf<CCPointArray>(L, "CCPointArray", "fetchPoints");
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCPointArray", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+    if (!tolua_isnoobj(L, 2, &err)) {
         tolua_error(L, "#ferror in function 'fetchPoints'.", &err);
         return 0;
     }
-    CCPointArray* self = selfOf<CCPointArray>(L, "fetchPoints");
     std::unique_ptr<CCPoint[]> points(self->fetchPoints());
     if (!points) {
         lua_pushnil(L);
@@ -148,27 +132,16 @@ int lua_CCPointArray_fetchPoints(lua_State* L)
 
 } // namespace
 
-// Adds a function to a bound class: tolua++ looks methods up in the class metatable.
-void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function)
-{
-    luaL_getmetatable(L, className);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, name);
-        lua_pushcfunction(L, function);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-}
-
 int register_all_fennec_manual(lua_State* L)
 {
-    addClassFunction(L, "CCFileUtils", "getFileData", lua_CCFileUtils_getFileData);
-    addClassFunction(L, "CCFileUtils", "getFileDataFromZip", lua_CCFileUtils_getFileDataFromZip);
-    addClassFunction(L, "CCString", "getCString", lua_CCString_getCString);
-    addClassFunction(L, "CCImage", "initWithImageData", lua_CCImage_initWithImageData);
-    addClassFunction(L, "CCPointArray", "fetchPoints", lua_CCPointArray_fetchPoints);
-    addClassFunction(L, "CCDrawNode", "drawPolygon", lua_CCDrawNode_drawPolygon);
-    addClassFunction(L, "CCLayerMultiplex", "create", lua_CCLayerMultiplex_create);
+    const ScriptFunctionKind method = ScriptFunctionKind::Method;
+    addClassFunction(L, "CCFileUtils", "getFileData", lua_CCFileUtils_getFileData, method);
+    addClassFunction(L, "CCFileUtils", "getFileDataFromZip", lua_CCFileUtils_getFileDataFromZip, method);
+    addClassFunction(L, "CCString", "getCString", lua_CCString_getCString, method);
+    addClassFunction(L, "CCImage", "initWithImageData", lua_CCImage_initWithImageData, method);
+    addClassFunction(L, "CCPointArray", "fetchPoints", lua_CCPointArray_fetchPoints, method);
+    addClassFunction(L, "CCDrawNode", "drawPolygon", lua_CCDrawNode_drawPolygon, method);
+    addClassFunction(L, "CCLayerMultiplex", "create", lua_CCLayerMultiplex_create, ScriptFunctionKind::ClassFunction);
     register_fennec_object_ownership(L);
     return 0;
 }

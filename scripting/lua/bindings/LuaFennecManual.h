@@ -2,14 +2,9 @@
 #ifndef FENNEC_SCRIPTING_LUA_BINDINGS_LUAFENNECMANUAL_H
 #define FENNEC_SCRIPTING_LUA_BINDINGS_LUAFENNECMANUAL_H
 
-extern "C" {
-#include <lua.h>
-}
+#include "scripting/lua/bindings/LuaScriptFunctions.h"
 
 int register_all_fennec_manual(lua_State* L);
-// Adds (or replaces) a hand-written function of a bound class (tolua++ looks methods up in the
-// class metatable); nothing happens when the class is not registered.
-void addClassFunction(lua_State* L, const char* className, const char* name, lua_CFunction function);
 // CCDrawNode:drawPolygon with its points as a table; CCLayerMultiplex:create with any layers.
 int lua_CCDrawNode_drawPolygon(lua_State* L);
 int lua_CCLayerMultiplex_create(lua_State* L);

@@ -26,10 +26,12 @@ int tolua_fennec_gui_open(lua_State* L);
 
 namespace {
 
+// Upvalue 1: the operation's name.
 int refuseLayerOperation(lua_State* L)
 {
-    return luaL_error(L, "CCControl is not a layer: '%s' is a CCLayer operation",
-                      lua_tostring(L, lua_upvalueindex(1)));
+    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    scriptSelf(L, "CCControl", name);
+    return luaL_error(L, "CCControl is not a layer: '%s' is a CCLayer operation", name);
 }
 
 const char* const kLayerOnlyOperations[] = {
@@ -59,10 +61,14 @@ private:
     }
 };
 
+const char kScrollView[] = "CCScrollView";
+const char kTableView[] = "CCTableView";
+
 // Scripts get their delegate through registerScriptHandler, never directly.
-int scrollViewSetDelegate(lua_State* L)
+template <const char* className>
+int setDelegate(lua_State* L)
 {
-    (void)L;
+    scriptSelf(L, className, "setDelegate");
     return 0;
 }
 
@@ -189,16 +195,13 @@ LuaTableViewDataSource* sharedTableDataSource()
 
 int tableViewSetDataSource(lua_State* L)
 {
+    CCTableView* table = scriptSelf<CCTableView>(L, kTableView, "setDataSource");
     tolua_Error err;
-    if (lua_isnil(L, 1)) {
-        tolua_error(L, "invalid 'self' in function 'setDataSource'", NULL);
-        return 0;
-    }
-    if (!tolua_isusertype(L, 1, "CCTableView", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+    if (!tolua_isnoobj(L, 2, &err)) {
         tolua_error(L, "#ferror in function 'setDataSource'.", &err);
         return 0;
     }
-    static_cast<CCTableView*>(tolua_tousertype(L, 1, 0))->setDataSource(sharedTableDataSource());
+    table->setDataSource(sharedTableDataSource());
     return 0;
 }
 
@@ -235,17 +238,13 @@ int tableViewCreate(lua_State* L)
 template <typename View>
 int registerScriptHandler(lua_State* L, const char* className, void (*installDelegate)(View*))
 {
+    View* view = scriptSelf<View>(L, className, "registerScriptHandler");
     tolua_Error err;
-    if (lua_isnil(L, 1)) {
-        tolua_error(L, "invalid 'self' in function 'registerScriptHandler'", NULL);
-        return 0;
-    }
-    if (!tolua_isusertype(L, 1, className, 0, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
-        !toluafix_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+    if (!toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) || !toluafix_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
         return 0;
     }
-    View* view = static_cast<View*>(tolua_tousertype(L, 1, 0));
     const int kind = toluafix_tointeger<int>(L, 3, toluafix_int_type, "registerScriptHandler");
     if (!view->getDelegate()) {
         installDelegate(view);
@@ -268,12 +267,12 @@ void installTableDelegate(CCTableView* table)
 
 int scrollViewRegisterScriptHandler(lua_State* L)
 {
-    return registerScriptHandler<CCScrollView>(L, "CCScrollView", installScrollDelegate);
+    return registerScriptHandler<CCScrollView>(L, kScrollView, installScrollDelegate);
 }
 
 int tableViewRegisterScriptHandler(lua_State* L)
 {
-    return registerScriptHandler<CCTableView>(L, "CCTableView", installTableDelegate);
+    return registerScriptHandler<CCTableView>(L, kTableView, installTableDelegate);
 }
 
 int tableViewCellNew(lua_State* L)
@@ -302,15 +301,18 @@ int register_fennec_gui(lua_State* L)
             lua_pushstring(L, name);
             lua_pushcclosure(L, refuseLayerOperation, 1);
             lua_rawset(L, -3);
+            recordScriptFunction(L, "CCControl", name, refuseLayerOperation, "CCControl");
         }
     }
     lua_pop(L, 1);
-    addClassFunction(L, "CCScrollView", "setDelegate", scrollViewSetDelegate);
-    addClassFunction(L, "CCScrollView", "registerScriptHandler", scrollViewRegisterScriptHandler);
-    addClassFunction(L, "CCTableView", "setDelegate", scrollViewSetDelegate);
-    addClassFunction(L, "CCTableView", "setDataSource", tableViewSetDataSource);
-    addClassFunction(L, "CCTableView", "create", tableViewCreate);
-    addClassFunction(L, "CCTableView", "registerScriptHandler", tableViewRegisterScriptHandler);
-    addClassFunction(L, "CCTableViewCell", "new", tableViewCellNew);
+    const ScriptFunctionKind method = ScriptFunctionKind::Method;
+    const ScriptFunctionKind classFunction = ScriptFunctionKind::ClassFunction;
+    addClassFunction(L, kScrollView, "setDelegate", setDelegate<kScrollView>, method);
+    addClassFunction(L, kScrollView, "registerScriptHandler", scrollViewRegisterScriptHandler, method);
+    addClassFunction(L, kTableView, "setDelegate", setDelegate<kTableView>, method);
+    addClassFunction(L, kTableView, "setDataSource", tableViewSetDataSource, method);
+    addClassFunction(L, kTableView, "create", tableViewCreate, classFunction);
+    addClassFunction(L, kTableView, "registerScriptHandler", tableViewRegisterScriptHandler, method);
+    addClassFunction(L, "CCTableViewCell", "new", tableViewCellNew, classFunction);
     return 0;
 }

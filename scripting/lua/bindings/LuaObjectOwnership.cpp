@@ -21,19 +21,15 @@ unsigned int engineHeldReferences(CCObject* object)
     return held;
 }
 
-// The object of `self`, after the same argument check the generated wrappers make; raises
+// The object of `self`, after the same argument checks the generated wrappers make; raises
 // a Lua error when the script's share of the object's references is already gone.
 CCObject* ownedSelf(lua_State* L, const char* function)
 {
+    CCObject* self = scriptSelf<CCObject>(L, "CCObject", function);
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+    if (!tolua_isnoobj(L, 2, &err)) {
         lua_pushfstring(L, "#ferror in function '%s'.", function);
         tolua_error(L, lua_tostring(L, -1), &err);
-        return nullptr;
-    }
-    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
-    if (self == nullptr) {
-        luaL_error(L, "invalid 'self' in function '%s'", function);
         return nullptr;
     }
     if (self->m_uReference <= engineHeldReferences(self)) {
@@ -63,14 +59,6 @@ int lua_CCObject_autorelease(lua_State* L)
 
 void register_fennec_object_ownership(lua_State* L)
 {
-    luaL_getmetatable(L, "CCObject");
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "release");
-        lua_pushcfunction(L, lua_CCObject_release);
-        lua_rawset(L, -3);
-        lua_pushstring(L, "autorelease");
-        lua_pushcfunction(L, lua_CCObject_autorelease);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
+    addClassFunction(L, "CCObject", "release", lua_CCObject_release, ScriptFunctionKind::Method);
+    addClassFunction(L, "CCObject", "autorelease", lua_CCObject_autorelease, ScriptFunctionKind::Method);
 }

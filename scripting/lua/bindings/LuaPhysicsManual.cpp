@@ -20,41 +20,34 @@ int tolua_fennec_physics_open(lua_State* L);
 
 namespace {
 
-// (self, [mass,] vertices, [offsetX, [offsetY]]) with the vertices a table or a CCPointArray
-// at index `v`.
-bool polygonArguments(lua_State* L, const char* selfType, const char* function, int v, tolua_Error* err)
+// ([mass,] vertices, [offsetX, [offsetY]]) after the object, with the vertices a table or a
+// CCPointArray at index `v`; false after the argument error. A CCPointArray that has died is
+// refused like nil: the world and the body would read through it.
+bool polygonArguments(lua_State* L, const char* function, int v, tolua_Error* err)
 {
-    const bool ok = tolua_isusertype(L, 1, selfType, 0, err) && (v == 2 || toluafix_isnumber(L, 2, 0, err)) &&
-                    (lua_istable(L, v) || (!lua_isnil(L, v) && tolua_isusertype(L, v, "CCPointArray", 0, err))) &&
-                    toluafix_isnumber(L, v + 1, 1, err) && toluafix_isnumber(L, v + 2, 1, err) &&
-                    tolua_isnoobj(L, v + 3, err);
+    bool ok = v == 2 || toluafix_isnumber(L, 2, 0, err);
+    if (ok && !lua_istable(L, v) &&
+        !(tolua_isusertype(L, v, "CCPointArray", 0, err) && tolua_tousertype(L, v, nullptr) != nullptr)) {
+        err->index = v;
+        err->array = 0;
+        err->type = "table of numbers or CCPointArray";
+        ok = false;
+    }
+    ok = ok && toluafix_isnumber(L, v + 1, 1, err) && toluafix_isnumber(L, v + 2, 1, err) &&
+         tolua_isnoobj(L, v + 3, err);
     if (!ok) {
-        if (!lua_istable(L, v) && tolua_isusertype(L, 1, selfType, 0, err)) {
-            err->index = v;
-            err->array = 0;
-            err->type = "table of numbers or CCPointArray";
-        }
         const std::string message = std::string("#ferror in function '") + function + "'.";
         tolua_error(L, message.c_str(), err);
     }
     return ok;
 }
 
-template <class Self>
-Self* selfOf(lua_State* L, const char* function)
-{
-    Self* self = static_cast<Self*>(tolua_tousertype(L, 1, nullptr));
-    if (self == nullptr)
-        luaL_error(L, "invalid 'self' in function '%s'", function);
-    return self;
-}
-
 int lua_CCPhysicsWorld_createPolygonBody(lua_State* L)
 {
+    CCPhysicsWorld* self = scriptSelf<CCPhysicsWorld>(L, "CCPhysicsWorld", "createPolygonBody");
     tolua_Error err;
-    if (!polygonArguments(L, "CCPhysicsWorld", "createPolygonBody", 3, &err))
+    if (!polygonArguments(L, "createPolygonBody", 3, &err))
         return 0;
-    CCPhysicsWorld* self = selfOf<CCPhysicsWorld>(L, "createPolygonBody");
     const float mass = static_cast<float>(lua_tonumber(L, 2));
     const float offsetX = static_cast<float>(luaL_optnumber(L, 4, 0));
     const float offsetY = static_cast<float>(luaL_optnumber(L, 5, 0));
@@ -68,10 +61,10 @@ int lua_CCPhysicsWorld_createPolygonBody(lua_State* L)
 
 int lua_CCPhysicsBody_addPolygonShape(lua_State* L)
 {
+    CCPhysicsBody* self = scriptSelf<CCPhysicsBody>(L, "CCPhysicsBody", "addPolygonShape");
     tolua_Error err;
-    if (!polygonArguments(L, "CCPhysicsBody", "addPolygonShape", 2, &err))
+    if (!polygonArguments(L, "addPolygonShape", 2, &err))
         return 0;
-    CCPhysicsBody* self = selfOf<CCPhysicsBody>(L, "addPolygonShape");
     const float offsetX = static_cast<float>(luaL_optnumber(L, 3, 0));
     const float offsetY = static_cast<float>(luaL_optnumber(L, 4, 0));
     CCPhysicsShape* shape = lua_istable(L, 2)
@@ -87,7 +80,9 @@ int lua_CCPhysicsBody_addPolygonShape(lua_State* L)
 int luaopen_CCPhysicsWorld_luabinding(lua_State* L)
 {
     tolua_fennec_physics_open(L);
-    addClassFunction(L, "CCPhysicsWorld", "createPolygonBody", lua_CCPhysicsWorld_createPolygonBody);
-    addClassFunction(L, "CCPhysicsBody", "addPolygonShape", lua_CCPhysicsBody_addPolygonShape);
+    addClassFunction(L, "CCPhysicsWorld", "createPolygonBody", lua_CCPhysicsWorld_createPolygonBody,
+                     ScriptFunctionKind::Method);
+    addClassFunction(L, "CCPhysicsBody", "addPolygonShape", lua_CCPhysicsBody_addPolygonShape,
+                     ScriptFunctionKind::Method);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "cocoa/CCArray.h"
 #include "cocoa/CCString.h"
 #include "script_support/CCScriptSupport.h"
+#include "scripting/lua/bindings/LuaScriptFunctions.h"
 #include "scripting/lua/fennec_support/CCLuaEngine.h"
 #include "scripting/lua/fennec_support/LuaModuleRegistrations.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
@@ -170,33 +171,38 @@ int lua_WebSocket_createByProtocolArray(lua_State* L)
     return pushNewSocket(L, wholeString(L, 2), &protocols);
 }
 
-// The socket in argument 1 after the checks of the other arguments: null when the script
-// holds a dead socket, in which case the call does nothing.
-LuaWebSocket* checkedSelf(lua_State* L, bool argumentsMatch, tolua_Error* err, const char* function)
+const char kWebSocket[] = "WebSocket";
+
+// A socket whose object has died (a script value left from a game that collected it) is no
+// error: its calls do nothing, and its state reads -1.
+LuaWebSocket* socketSelf(lua_State* L, const char* function, const char* argumentErrorName = nullptr)
 {
-    if (!argumentsMatch) {
+    return static_cast<LuaWebSocket*>(scriptSelfOrDead(L, kWebSocket, function, argumentErrorName));
+}
+
+// Raises the argument error of the function when `argumentsMatch` is false.
+void checkArguments(lua_State* L, bool argumentsMatch, tolua_Error* err, const char* function)
+{
+    if (!argumentsMatch)
         tolua_error(L, function, err);
-        return nullptr;
-    }
-    return static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
 }
 
 int lua_WebSocket_getReadyState(lua_State* L)
 {
+    LuaWebSocket* self = socketSelf(L, "getReadyState");
     tolua_Error err;
-    LuaWebSocket* self = checkedSelf(L, tolua_isusertype(L, 1, "WebSocket", 0, &err) && tolua_isnoobj(L, 2, &err),
-                                     &err, "#ferror in function 'getReadyState'.");
+    checkArguments(L, tolua_isnoobj(L, 2, &err), &err, "#ferror in function 'getReadyState'.");
     lua_pushinteger(L, self == nullptr ? -1 : static_cast<int>(self->getReadyState()));
     return 1;
 }
 
+// Its argument errors keep the name the function had before it was renamed.
 int lua_WebSocket_sendTextMsg(lua_State* L)
 {
+    LuaWebSocket* self = socketSelf(L, "sendTextMsg", "sendStrMsg");
     tolua_Error err;
-    LuaWebSocket* self = checkedSelf(L,
-                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
-                                         toluafix_isstring(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
-                                     &err, "#ferror in function 'sendStrMsg'.");
+    checkArguments(L, toluafix_isstring(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err), &err,
+                   "#ferror in function 'sendStrMsg'.");
     const std::string text = wholeString(L, 2);
     if (self != nullptr && !text.empty())
         self->send(text);
@@ -205,11 +211,10 @@ int lua_WebSocket_sendTextMsg(lua_State* L)
 
 int lua_WebSocket_sendBinaryStringMsg(lua_State* L)
 {
+    LuaWebSocket* self = socketSelf(L, "sendBinaryStringMsg");
     tolua_Error err;
-    LuaWebSocket* self = checkedSelf(L,
-                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
-                                         toluafix_isstring(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
-                                     &err, "#ferror in function 'sendBinaryStringMsg'.");
+    checkArguments(L, toluafix_isstring(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err), &err,
+                   "#ferror in function 'sendBinaryStringMsg'.");
     size_t length = 0;
     const char* bytes = lua_tolstring(L, 2, &length);
     if (self != nullptr && length > 0 && length <= 0x7FFFFFFFu)
@@ -229,11 +234,10 @@ unsigned char lowByte(lua_Number value)
 
 int lua_WebSocket_sendBinaryMsg(lua_State* L)
 {
+    LuaWebSocket* self = socketSelf(L, "sendBinaryMsg");
     tolua_Error err;
-    LuaWebSocket* self = checkedSelf(L,
-                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) && tolua_istable(L, 2, 0, &err) &&
-                                         toluafix_isnumber(L, 3, 0, &err) && tolua_isnoobj(L, 4, &err),
-                                     &err, "#ferror in function 'sendBinaryMsg'.");
+    checkArguments(L, tolua_istable(L, 2, 0, &err) && toluafix_isnumber(L, 3, 0, &err) && tolua_isnoobj(L, 4, &err),
+                   &err, "#ferror in function 'sendBinaryMsg'.");
     const lua_Number length = lua_tonumber(L, 3);
     if (!(length >= 1))
         return 0;
@@ -256,9 +260,9 @@ int lua_WebSocket_sendBinaryMsg(lua_State* L)
 
 int lua_WebSocket_close(lua_State* L)
 {
+    LuaWebSocket* self = socketSelf(L, "close");
     tolua_Error err;
-    LuaWebSocket* self = checkedSelf(L, tolua_isusertype(L, 1, "WebSocket", 0, &err) && tolua_isnoobj(L, 2, &err),
-                                     &err, "#ferror in function 'close'.");
+    checkArguments(L, tolua_isnoobj(L, 2, &err), &err, "#ferror in function 'close'.");
     if (self != nullptr)
         self->close();
     return 0;
@@ -272,12 +276,12 @@ bool isHandlerKind(lua_Number kind)
 
 int lua_WebSocket_registerScriptHandler(lua_State* L)
 {
+    LuaWebSocket* self = socketSelf(L, "registerScriptHandler");
     tolua_Error err;
-    LuaWebSocket* self = checkedSelf(L,
-                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
-                                         toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) &&
-                                         toluafix_isnumber(L, 3, 0, &err) && tolua_isnoobj(L, 4, &err),
-                                     &err, "#ferror in function 'registerScriptHandler'.");
+    checkArguments(L,
+                   toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) && toluafix_isnumber(L, 3, 0, &err) &&
+                       tolua_isnoobj(L, 4, &err),
+                   &err, "#ferror in function 'registerScriptHandler'.");
     const lua_Number kind = lua_tonumber(L, 3);
     if (!isHandlerKind(kind))
         return luaL_error(L, "WebSocket:registerScriptHandler - no handler kind %f", kind);
@@ -289,11 +293,10 @@ int lua_WebSocket_registerScriptHandler(lua_State* L)
 
 int lua_WebSocket_unregisterScriptHandler(lua_State* L)
 {
+    LuaWebSocket* self = socketSelf(L, "unregisterScriptHandler");
     tolua_Error err;
-    LuaWebSocket* self = checkedSelf(L,
-                                     tolua_isusertype(L, 1, "WebSocket", 0, &err) &&
-                                         toluafix_isnumber(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err),
-                                     &err, "#ferror in function 'unregisterScriptHandler'.");
+    checkArguments(L, toluafix_isnumber(L, 2, 0, &err) && tolua_isnoobj(L, 3, &err), &err,
+                   "#ferror in function 'unregisterScriptHandler'.");
     const lua_Number kind = lua_tonumber(L, 2);
     if (self != nullptr && isHandlerKind(kind))
         self->unregisterScriptHandler(static_cast<LuaWebSocket::WebSocketScriptHandlerType>(static_cast<int>(kind)));
@@ -323,18 +326,29 @@ int tolua_web_socket_open(lua_State* L)
     };
     for (const auto& constant : kConstants)
         tolua_constant(L, constant.name, constant.value);
-    tolua_cclass(L, "WebSocket", "WebSocket", "", collectWebSocket);
-    tolua_beginmodule(L, "WebSocket");
-    tolua_function(L, "create", lua_WebSocket_create);
-    tolua_function(L, "createByAProtocol", lua_WebSocket_createByAProtocol);
-    tolua_function(L, "createByProtocolArray", lua_WebSocket_createByProtocolArray);
-    tolua_function(L, "getReadyState", lua_WebSocket_getReadyState);
-    tolua_function(L, "sendTextMsg", lua_WebSocket_sendTextMsg);
-    tolua_function(L, "sendBinaryStringMsg", lua_WebSocket_sendBinaryStringMsg);
-    tolua_function(L, "sendBinaryMsg", lua_WebSocket_sendBinaryMsg);
-    tolua_function(L, "close", lua_WebSocket_close);
-    tolua_function(L, "registerScriptHandler", lua_WebSocket_registerScriptHandler);
-    tolua_function(L, "unregisterScriptHandler", lua_WebSocket_unregisterScriptHandler);
+    tolua_cclass(L, kWebSocket, kWebSocket, "", collectWebSocket);
+    tolua_beginmodule(L, kWebSocket);
+    static const struct {
+        const char* name;
+        lua_CFunction function;
+        bool method;
+    } kFunctions[] = {
+        { "create", lua_WebSocket_create, false },
+        { "createByAProtocol", lua_WebSocket_createByAProtocol, false },
+        { "createByProtocolArray", lua_WebSocket_createByProtocolArray, false },
+        { "getReadyState", lua_WebSocket_getReadyState, true },
+        { "sendTextMsg", lua_WebSocket_sendTextMsg, true },
+        { "sendBinaryStringMsg", lua_WebSocket_sendBinaryStringMsg, true },
+        { "sendBinaryMsg", lua_WebSocket_sendBinaryMsg, true },
+        { "close", lua_WebSocket_close, true },
+        { "registerScriptHandler", lua_WebSocket_registerScriptHandler, true },
+        { "unregisterScriptHandler", lua_WebSocket_unregisterScriptHandler, true },
+    };
+    for (const auto& entry : kFunctions) {
+        tolua_function(L, entry.name, entry.function);
+        recordScriptFunction(L, kWebSocket, entry.name, entry.function, entry.method ? kWebSocket : nullptr,
+                             entry.method);
+    }
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 0;

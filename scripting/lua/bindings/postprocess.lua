@@ -3,7 +3,10 @@
 -- * Pointer results go through toluafix_pushusertype: engine objects are recorded in the
 --   script registry (and neutralised when they die), value types are pushed as they are.
 -- * Script-owned values are freed with toluafix_delete: engine objects are released, never
---   deleted, so a node a script made and added to a parent outlives its Lua value.
+--   deleted, so a node a script made and added to a parent outlives its Lua value. A script's
+--   "delete" goes through scriptDelete, which also takes the value off the collector's list
+--   and, for a plain value, leaves it NULL: neither the collector nor a later call reaches the
+--   freed object.
 -- * LUA_FUNCTION parameters become handler ids, checked with toluafix_isfunction; LUA_TABLE
 --   parameters are passed on as their stack index.
 -- * Strings, numbers and booleans take the conversions scripts are used to (a number for
@@ -367,8 +370,12 @@ local function rewrite(text, enums)
     text = rewriteIntegerReads(text, enums)
     text = rewriteValueChecks(text)
     text = replacePlain(text, '#include "tolua++.h"',
-        '#include "tolua++.h"\n#include "scripting/lua/fennec_support/tolua_fix.h"', 1)
+        '#include "tolua++.h"\n#include "scripting/lua/fennec_support/tolua_fix.h"\n'
+        .. '#include "scripting/lua/bindings/LuaScriptFunctions.h"', 1)
     text = replacePlain(text, "tolua_pushusertype(tolua_S,(void*)tolua_ret,", "toluafix_pushusertype(tolua_S,tolua_ret,")
+    -- A "delete" wrapper (indented by two spaces; a collector's by a tab) also ends the value's
+    -- hold on the object, which the collector would otherwise free or release again.
+    text = replacePlain(text, "\n  Mtolua_delete(self);", "\n  scriptDelete(tolua_S,self);")
     text = replacePlain(text, "Mtolua_delete(self);", "toluafix_delete(self);")
 
     local placeholders = {
