@@ -370,12 +370,13 @@ TEST_F(WebSocketProtocolTest, ExactlyTheBoundOf65536MessagesOr64MiBWaitsForTheGa
 
         WebSocket socket;
         ASSERT_TRUE(socket.init(delegate, peer.url()));
-        ASSERT_TRUE(waitFor([&] { return ponged("at"); }, 30));
+        // The waits only give up: 64 MiB take some 10 s to come through on a busy machine.
+        ASSERT_TRUE(waitFor([&] { return ponged("at"); }, 60));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_EQ(peer.closeStatus(), 0);
         EXPECT_TRUE(delegate.events.empty());
 
-        ASSERT_TRUE(heard(1 + c.sizes.size(), 30));
+        ASSERT_TRUE(heard(1 + c.sizes.size(), 60));
         ASSERT_EQ(delegate.events.size(), 1 + c.sizes.size());
         for (size_t i = 0; i < c.sizes.size(); ++i) {
             ASSERT_EQ(delegate.events[1 + i].what, "message") << i;
