@@ -43,7 +43,9 @@ SpeedComparison compareSpeeds(const std::function<void()>& control, const std::f
         }
         result.rounds = round + 1;
         result.boundSeconds = bound.ratio * result.controlSeconds + bound.slackSeconds;
-        if (result.held() || (result.rounds >= 2 && result.subjectSeconds > 10 * result.boundSeconds)) {
+        // Never fewer than two rounds: a control slowed once (a first run often is, by what it
+        // sets up) would loosen the bound, and a slow subject could pass by it.
+        if (result.rounds >= 2 && (result.held() || result.subjectSeconds > 10 * result.boundSeconds)) {
             break;
         }
     }

@@ -50,9 +50,9 @@ struct SpeedComparison
     bool held() const { return subjectSeconds <= boundSeconds; }
 };
 
-// Runs the control and the subject in turn, the order swapped every round, until the subject's
-// fastest round is within the bound, or the rounds are over, or the subject's fastest is over
-// ten times the bound after two rounds (a freeze: more rounds would tell nothing new).
+// Runs the control and the subject in turn, the order swapped every round, for two rounds and
+// then until the subject's fastest round is within the bound, or the rounds are over, or the
+// subject's fastest is over ten times the bound (a freeze: more rounds would tell nothing new).
 SpeedComparison compareSpeeds(const std::function<void()>& control, const std::function<void()>& subject,
                               const SpeedBound& bound);
 

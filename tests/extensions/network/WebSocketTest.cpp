@@ -169,7 +169,7 @@ TEST_F(WebSocketTest, EachFrameDeliversWhatWaitsWithinItsTimeBudget)
         EXPECT_GE(fewest, 1u);
         if (frames > 1) {
             EXPECT_GE(millisecondsIn(shortestCut), millisecondsIn(WebSocket::kDeliveryBudget))
-                << frames << " frames, the shortest that left events waiting took so many ms";
+                << "a frame that left events waiting ended before its budget (" << frames << " frames)";
         }
         if (slowHandler) {
             // A handler never takes less than its 1 ms: the budget ends a frame after four of
