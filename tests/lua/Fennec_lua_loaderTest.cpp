@@ -1,12 +1,8 @@
 // Modules and chunks reach the Lua state through the file service: search paths, the
 // writable directory, enciphered chunks and archives of chunks.
-#include <time.h>
-
-#include <algorithm>
-#include <limits>
-
 #include "lua/LuaEngineFixture.h"
 #include "scripting/lua/fennec_support/Fennec_lua_loader.h"
+#include "support/SpeedComparison.h"
 #include "support/ZipFixture.h"
 #include "support/xxtea.h"
 
@@ -30,20 +26,7 @@ std::string encipher(const std::string& plain, const char* key = kKey, const cha
     return out;
 }
 
-class LuaLoaderTest : public LuaEngineFixture
-{
-protected:
-    // The processor time this thread spends loading the archive: unlike the wall clock, it
-    // does not grow while other programs hold every core.
-    double loadSeconds(const std::string& archive)
-    {
-        timespec before{}, after{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-        EXPECT_TRUE(stack->loadChunksFromZip(archive.c_str())) << archive;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-        return double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
-    }
-};
+class LuaLoaderTest : public LuaEngineFixture {};
 
 TEST(LuaModuleFileNameTest, DotsBecomeFoldersAndLuaSuffixIsCut)
 {
@@ -179,21 +162,20 @@ TEST_F(LuaLoaderTest, ArchivesWithRepeatedNamesAndManyEntriesLoadInOnePass)
               "");
     // One pass costs the same whether the chunks come in one archive or in eight; a scan per
     // entry costs eight times as much in the one archive, where each scan is eight times as
-    // long. The best of three rounds of each.
-    double whole = std::numeric_limits<double>::max();
-    double parts = std::numeric_limits<double>::max();
-    for (int round = 0; round < 3; ++round) {
-        whole = std::min(whole, loadSeconds("many.zip"));
-        double sum = 0;
-        for (int i = 0; i < kParts; ++i)
-            sum += loadSeconds("part" + std::to_string(i) + ".zip");
-        parts = std::min(parts, sum);
-    }
+    // long. Timed in the processor time of this thread, which does not grow while other programs
+    // hold every core.
+    SpeedBound bound;
+    bound.ratio = 3;
+    const SpeedComparison timed = compareSpeeds(
+        [&] {
+            for (int i = 0; i < kParts; ++i)
+                EXPECT_TRUE(stack->loadChunksFromZip(("part" + std::to_string(i) + ".zip").c_str())) << i;
+        },
+        [&] { EXPECT_TRUE(stack->loadChunksFromZip("many.zip")); }, bound);
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("lua_loadChunksFromZIP() - loaded chunks count: 3\n"), std::string::npos) << log;
     EXPECT_NE(log.find("lua_loadChunksFromZIP() - loaded chunks count: 4000\n"), std::string::npos) << log;
-    EXPECT_LT(whole, 3 * parts) << "one archive " << whole << " s, the same chunks in " << kParts << " archives "
-                                << parts << " s";
+    EXPECT_TRUE(timed.held()) << "one archive against the same chunks in " << kParts << " archives: " << timed;
     EXPECT_EQ(runLua("assert(require('module0') == 0 and require('module3999') == 3999)"), "");
 }
 

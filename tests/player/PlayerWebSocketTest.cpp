@@ -3,6 +3,7 @@
 // its teardown brings up no second director, the end waits for a handshake the server finishes
 // late, and sockets dropped mid-game or left open at the end never hold a frame nor the end
 // longer than one close time-out, however many there are.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -11,11 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include "platform_linux/network/WebSocketTransport.h"
 #include "player/PlayerProcess.h"
+#include "support/SpeedComparison.h"
+#include "support/network/ClosingTimes.h"
 #include "support/network/RawWebSocketPeer.h"
 #include "support/network/TestWebSocketServer.h"
 
+using fennec_test::ClosingTimes;
+using fennec_test::closingTimes;
 using fennec_test::GameFolder;
+using fennec_test::millisecondsIn;
 using fennec_test::PlayerRun;
 using fennec_test::RawWebSocketPeer;
 using fennec_test::runGame;
@@ -115,17 +122,10 @@ director:getScheduler():scheduleScriptFunc(function()
 end, 0, false)
 director:runWithScene(CCScene:create())
 )");
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point endingSeen;
-    const PlayerRun run = fennec_test::runPlayer(
-        { "--headless", "--fixed-dt", "--frames", "1000000", "--writable", game.writable(), game.path() }, {},
-        [&endingSeen](pid_t, const std::string& output) {
-            if (endingSeen == Clock::time_point() && output.find("] ending\n") != std::string::npos)
-                endingSeen = Clock::now();
-        });
-    const Clock::time_point exited = Clock::now();
+    const PlayerRun run = runGame(game, 1000000);
+    const RawWebSocketPeer::Clock::time_point exited = RawWebSocketPeer::Clock::now();
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_NE(endingSeen, Clock::time_point()) << "the game never said it was ending\n" << run.output;
+    ASSERT_TRUE(run.has("] ending\n")) << "the game never said it was ending\n" << run.output;
     // The collection returns before any handshake is over: each ends only at its time-out,
     // with a line its socket's thread logs as it hangs up.
     const size_t dropping = run.find("] dropping\n");
@@ -134,8 +134,6 @@ director:runWithScene(CCScene:create())
     ASSERT_NE(dropped, std::string::npos) << run.output;
     EXPECT_EQ(run.output.substr(dropping, dropped - dropping).find("connection closing.."), std::string::npos)
         << run.output;
-    // One close time-out (3 s) for all, where ten one after another would take 30 s.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(exited - endingSeen).count(), 9000) << run.output;
     for (const auto& peer : peers) {
         EXPECT_EQ(peer->closeStatus(), 1000);
         // The peer looks for the hang-up every 20 ms.
@@ -143,6 +141,19 @@ director:runWithScene(CCScene:create())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(peer->clientHungUp());
     }
+    // The handshakes of each group run together, all of its Closes out before the first
+    // time-out ends one (ten one after another would put a hang-up between two Closes, and
+    // hold the end 30 s), and the process ends as the last one does, not a time-out later.
+    const std::vector<const RawWebSocketPeer*> droppedPeers = { peers[0].get(), peers[1].get(), peers[2].get(),
+                                                                peers[3].get(), peers[4].get() };
+    const std::vector<const RawWebSocketPeer*> keptPeers = { peers[5].get(), peers[6].get(), peers[7].get(),
+                                                             peers[8].get(), peers[9].get() };
+    const ClosingTimes droppedTimes = closingTimes(droppedPeers);
+    const ClosingTimes keptTimes = closingTimes(keptPeers);
+    EXPECT_TRUE(droppedTimes.closesAllBeforeTheFirstHangUp()) << "the sockets collected mid-game";
+    EXPECT_TRUE(keptTimes.closesAllBeforeTheFirstHangUp()) << "the sockets still open at the end";
+    EXPECT_LT(millisecondsIn(exited - std::max(droppedTimes.lastHangUp, keptTimes.lastHangUp)),
+              millisecondsIn(fennec::platform::WebSocketTransport::kCloseTimeout));
 }
 
 } // namespace

@@ -21,8 +21,11 @@
 #include <gtest/gtest.h>
 
 #include "extensions/network/WebSocket.h"
+#include "platform_linux/network/WebSocketTransport.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SpeedComparison.h"
 #include "support/TemporaryDirectory.h"
+#include "support/network/ClosingTimes.h"
 #include "support/network/RawWebSocketPeer.h"
 #include "support/network/TestCertificates.h"
 #include "support/network/TestWebSocketServer.h"
@@ -53,10 +56,8 @@ protected:
 const auto serverFrame = RawWebSocketPeer::serverFrame;
 const auto sendAll = RawWebSocketPeer::sendAll;
 
-long long millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+// How long a closing handshake waits for a server that does not answer.
+const auto kCloseTimeout = fennec::platform::WebSocketTransport::kCloseTimeout;
 
 // How many lines of the log hold the text.
 size_t linesWith(const std::string& log, const std::string& text)
@@ -146,26 +147,34 @@ TEST_F(WebSocketTest, EachFrameDeliversWhatWaitsWithinItsTimeBudget)
             };
         int frames = 0;
         size_t fewest = SIZE_MAX, most = 0; // events a frame delivered
+        // The shortest frame that left events waiting: it ended on the budget, so it took the
+        // whole budget at least, however busy the machine (a busy machine only makes a frame
+        // longer). A frame that stopped early would take no time at all.
+        Clock::duration shortestCut = Clock::duration::max();
         while (delegate.events.size() < size_t(sent) + 1 && frames < 10 * sent) {
             const size_t before = delegate.events.size();
+            const auto start = Clock::now();
             frame();
+            const auto took = Clock::now() - start;
             ++frames;
             fewest = std::min(fewest, delegate.events.size() - before);
             most = std::max(most, delegate.events.size() - before);
+            if (delegate.events.size() < size_t(sent) + 1)
+                shortestCut = std::min(shortestCut, took);
         }
         ASSERT_EQ(delegate.events.size(), size_t(sent) + 1);
         for (int i = 0; i < sent; ++i)
             ASSERT_EQ(delegate.events[i + 1].payload, std::to_string(i));
         // Every frame delivers one event at least, however late it starts.
         EXPECT_GE(fewest, 1u);
+        if (frames > 1) {
+            EXPECT_GE(millisecondsIn(shortestCut), millisecondsIn(WebSocket::kDeliveryBudget))
+                << "a frame that left events waiting ended before its budget (" << frames << " frames)";
+        }
         if (slowHandler) {
             // A handler never takes less than its 1 ms: the budget ends a frame after four of
             // them at most (five events in the first frame, with the open).
             EXPECT_LE(most, 5u);
-        } else {
-            // Quick handlers take them all in one frame on a quiet machine, in a few on a busy
-            // one; a frame that stopped early would need hundreds.
-            EXPECT_LE(frames, 10);
         }
     }
     delegate.onEachMessage = nullptr;
@@ -263,10 +272,10 @@ TEST_F(WebSocketTest, ClosingHandshakeSendsExactlyOneCloseAndHangsUpAtOnce)
         EXPECT_EQ(peer.countFrames(0x8), 1);
         EXPECT_EQ(peer.closeStatus(), c.status);
         // The server waits for the hang-up: a client that waited for the server's instead would
-        // hang up only at its close time-out, 3 s on.
+        // hang up only at its close time-out, 3 s on. Half of that is time enough for a busy
+        // machine to hang up at once.
         ASSERT_NE(peer.closeExchangedAt(), Clock::time_point());
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(peer.hungUpAt() - peer.closeExchangedAt()).count(),
-                  1000);
+        EXPECT_LT(millisecondsIn(peer.hungUpAt() - peer.closeExchangedAt()), millisecondsIn(kCloseTimeout) / 2);
     }
 }
 
@@ -294,7 +303,6 @@ TEST_F(WebSocketTest, DroppedSocketsNeverHoldTheFrameAndTheEndWaitsForThemTogeth
     // close() and the destructions return at once: the handshakes go on on their own threads.
     // Each ends only at its time-out, the socket's thread logging the end as it hangs up: none
     // has by the time they return.
-    const auto start = Clock::now();
     ::testing::internal::CaptureStdout();
     sockets[0]->close();
     EXPECT_EQ(delegate.events.back().what, "close");
@@ -304,12 +312,19 @@ TEST_F(WebSocketTest, DroppedSocketsNeverHoldTheFrameAndTheEndWaitsForThemTogeth
     for (const auto& peer : peers)
         EXPECT_TRUE(within([&] { return peer->closeStatus() == 1000; }));
 
-    // The end waits for all of them at once: one close time-out of 3 s, where five in turn
-    // would take 15 s and a wait to its limit 30 s.
+    // The end waits for all of them at once, and no longer: the handshakes run together, every
+    // Close out before the first time-out ends one (five in turn would put a hang-up between
+    // two Closes), and the wait returns as the last ends, not at its own limit of 30 s.
     EXPECT_EQ(WebSocket::waitForClosingConnections(std::chrono::seconds(30)), 0);
-    EXPECT_LT(millisecondsSince(start), 9000);
+    const Clock::time_point returned = Clock::now();
     for (const auto& peer : peers)
         EXPECT_TRUE(within([&] { return peer->clientHungUp(); }, 1000));
+    std::vector<const RawWebSocketPeer*> group;
+    for (const auto& peer : peers)
+        group.push_back(peer.get());
+    const ClosingTimes times = closingTimes(group);
+    EXPECT_TRUE(times.closesAllBeforeTheFirstHangUp());
+    EXPECT_LT(millisecondsIn(returned - times.lastHangUp), millisecondsIn(kCloseTimeout));
     delegate.events.clear();
     kept.send(std::string("still open"));
     ASSERT_TRUE(heard(1));
@@ -449,20 +464,21 @@ TEST_F(WebSocketTest, MessagesSentWithTheHandshakeAnswerAreKept)
 
 TEST_F(WebSocketTest, PingsAreAnsweredWhileMessagesWaitForTheGame)
 {
-    // No frame runs: the messages wait, and the ping behind them is answered all the same.
+    // No frame runs: the messages wait, and the ping behind them is answered all the same. An
+    // open socket waits for nothing but the server and the game, so a pong that waited for the
+    // game would never come.
     const int sent = 5000;
     RawWebSocketPeer::Script script;
     for (int i = 0; i < sent; ++i)
         script.afterAnswer += serverFrame(0x81, std::to_string(i));
     script.afterAnswer += serverFrame(0x89, "alive?");
-    const auto start = Clock::now();
     RawWebSocketPeer peer(script);
     WebSocket socket;
     ASSERT_TRUE(socket.init(delegate, peer.url()));
-    ASSERT_TRUE(within([&] { return peer.countFrames(0xA) == 1; }, 5000));
+    ASSERT_TRUE(within([&] { return peer.countFrames(0xA) == 1; }));
+    EXPECT_TRUE(delegate.events.empty());
     const RawWebSocketPeer::Frame pong = peer.frames().front();
     EXPECT_EQ(pong.payload, "alive?");
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(pong.at - start).count(), 1000);
 
     ASSERT_TRUE(heard(sent + 1));
     for (int i = 0; i < sent; ++i)

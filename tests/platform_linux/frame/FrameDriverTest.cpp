@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,10 +14,15 @@
 #include "platform_linux/frame/CCDirectorCaller.h"
 #include "platform_linux/frame/FrameDriver.h"
 #include "support/FrameFixture.h"
+#include "support/SpeedComparison.h"
 
 using namespace fennec;
 using fennec_test::RecordingScene;
+using fennec_test::compareSpeeds;
+using fennec_test::SpeedBound;
+using fennec_test::SpeedComparison;
 using fennec_test::testApplication;
+using fennec_test::TimeKind;
 
 namespace {
 
@@ -78,12 +84,14 @@ TEST_F(FrameDriverTest, RealTimeDriversRunTheMainLoopUntilTheDirectorEnds)
     CCDirectorCaller::setDriverFactory(NULL);
     FrameClock::setSource(NULL);
 
+    // Twelve frames, then the tick that purges the director: thirteen refreshes.
+    const int kFrames = 12;
     int framesSeen = 0;
     struct Counter : public CCObject {
         int* count;
         void update(float) override
         {
-            if (++*count == 3) {
+            if (++*count == kFrames) {
                 CCDirector::sharedDirector()->popScene();
             }
         }
@@ -99,20 +107,41 @@ TEST_F(FrameDriverTest, RealTimeDriversRunTheMainLoopUntilTheDirectorEnds)
     };
     int pumped = 0;
     MainRunLoop::shared()->setEventPump([&] { ++pumped; });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(testApplication().run(), 0);
+    const auto run = [&] {
+        framesSeen = 0;
+        pumped = 0;
+        EXPECT_EQ(testApplication().run(), 0);
+        EXPECT_EQ(framesSeen, kFrames);
+        // Input is pumped before each wait for a tick.
+        EXPECT_GE(pumped, kFrames + 1);
+        EXPECT_FALSE(CCDirector::hasSharedDirector());
+        EXPECT_FALSE(MainRunLoop::shared()->hasDrivers());
+        EXPECT_EQ(log.back(), "s:cleanup");
+    };
+    // The control: the same refreshes of a 60 Hz display slept through by a plain loop, a late
+    // wake-up not caught up, as the driver does. A busy machine wakes both late alike; a driver
+    // that paced slower than the display, or waited longer than asked, takes more.
+    using Clock = std::chrono::steady_clock;
+    const auto refresh = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    const auto sleepThroughTheRefreshes = [&] {
+        auto deadline = Clock::now() + refresh;
+        for (int i = 0; i < kFrames + 1; ++i) {
+            std::this_thread::sleep_until(deadline);
+            const auto now = Clock::now();
+            deadline += refresh;
+            if (deadline < now) {
+                deadline = now + refresh;
+            }
+        }
+    };
+    SpeedBound bound;
+    bound.ratio = 1.5;
+    bound.clock = TimeKind::Wall;
+    const SpeedComparison timed = compareSpeeds(sleepThroughTheRefreshes, run, bound);
     MainRunLoop::shared()->setEventPump(nullptr);
-    // Input is pumped before each wait for a tick.
-    EXPECT_GE(pumped, 4);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-
-    // Three frames, then the tick that purges: about four refreshes, with room for slow machines.
-    EXPECT_EQ(framesSeen, 3);
-    EXPECT_GE(elapsed, std::chrono::milliseconds(40));
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
-    EXPECT_FALSE(CCDirector::hasSharedDirector());
-    EXPECT_FALSE(MainRunLoop::shared()->hasDrivers());
-    EXPECT_EQ(log.back(), "s:cleanup");
+    EXPECT_TRUE(timed.held()) << timed;
+    // Nor does it run faster than the display: each frame waits for its refresh.
+    EXPECT_GE(timed.subjectSeconds, kFrames * std::chrono::duration<double>(refresh).count()) << timed;
 }
 
 TEST_F(FrameDriverTest, AFailedLaunchReturnsNonZeroAndMakesNoFrameDriver)

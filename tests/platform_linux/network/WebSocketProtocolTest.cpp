@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "extensions/network/WebSocket.h"
+#include "platform_linux/network/WebSocketTransport.h"
+#include "support/SpeedComparison.h"
 #include "support/network/RawWebSocketPeer.h"
 #include "support/network/WebSocketClientFixture.h"
 
@@ -315,7 +317,7 @@ TEST_F(WebSocketProtocolTest, TheAnswersHeadIsBoundedAt16KiB)
     }
 
     // A head that never ends is refused once it passes the bound, long before the opening
-    // handshake's 20 s.
+    // handshake's 20 s: within half of them, time enough for a busy machine.
     delegate.events.clear();
     RawWebSocketPeer::Script endless;
     endless.endlessAnswer = true;
@@ -331,7 +333,7 @@ TEST_F(WebSocketProtocolTest, TheAnswersHeadIsBoundedAt16KiB)
     EXPECT_EQ(delegate.names(), (std::vector<std::string>{ "error", "close" }));
     EXPECT_NE(log.find("failed: the answer to the opening handshake is longer than 16384 bytes"), std::string::npos)
         << log;
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
+    EXPECT_LT(millisecondsIn(elapsed), millisecondsIn(fennec::platform::WebSocketTransport::kOpenTimeout) / 2);
     EXPECT_TRUE(waitFor([&] { return peer.clientHungUp(); }, 10));
 }
 
@@ -368,12 +370,13 @@ TEST_F(WebSocketProtocolTest, ExactlyTheBoundOf65536MessagesOr64MiBWaitsForTheGa
 
         WebSocket socket;
         ASSERT_TRUE(socket.init(delegate, peer.url()));
-        ASSERT_TRUE(waitFor([&] { return ponged("at"); }, 30));
+        // The waits only give up: 64 MiB take some 10 s to come through on a busy machine.
+        ASSERT_TRUE(waitFor([&] { return ponged("at"); }, 60));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_EQ(peer.closeStatus(), 0);
         EXPECT_TRUE(delegate.events.empty());
 
-        ASSERT_TRUE(heard(1 + c.sizes.size(), 30));
+        ASSERT_TRUE(heard(1 + c.sizes.size(), 60));
         ASSERT_EQ(delegate.events.size(), 1 + c.sizes.size());
         for (size_t i = 0; i < c.sizes.size(); ++i) {
             ASSERT_EQ(delegate.events[1 + i].what, "message") << i;

@@ -5,16 +5,19 @@
 #include "platform_linux/text/TextRasterizer.h"
 
 #include "platform_linux/text/TextProblemLines.h"
+#include "support/SpeedComparison.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
 using namespace fennec::platform_text;
+using fennec_test::compareSpeeds;
+using fennec_test::SpeedBound;
+using fennec_test::SpeedComparison;
 
 namespace {
 
@@ -96,23 +99,23 @@ std::vector<Hostile> hostileTexts()
     };
 }
 
-// The seconds a label and a text field take for the text: drawn, and measured for the caret.
-double secondsToLayOut(const std::string& text, const TextStyle& style)
+// What a label and a text field do with the text: draw it, and measure it for the caret.
+void layOut(const std::string& text, const TextStyle& style)
 {
-    const auto start = std::chrono::steady_clock::now();
     TextBitmap bitmap;
     std::vector<float> stops;
     rasterizeText(text.c_str(), style, bitmap);
     measureCaretStops(text.c_str(), style, stops);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
 
-// A freeze is the fault here: each text took seconds to lay out. Each is timed right after text
-// as long that is not hostile, in the same run (a busy machine slows both alike), and must take
-// no more than five times as long, with 50 ms to spare for texts that take almost nothing. How
-// long either takes is the benchmark's to tell (fennec_bench_text_layout).
+// A freeze is the fault here: each text took seconds to lay out. Each is timed against text as
+// long that is not hostile, in interleaved rounds of the same run, by the processor time of the
+// thread that lays it out (a busy machine slows both alike, and waiting for a core counts for
+// neither), and must take no more than five times as long, with 50 ms to spare for texts that
+// take almost nothing. How long either takes is the benchmark's to tell
+// (fennec_bench_text_layout).
 TEST(TextItemizer, HostileTextIsLaidOutAsFastAsTextThatIsNot)
 {
     const TextStyle style = chatStyle();
@@ -126,20 +129,12 @@ TEST(TextItemizer, HostileTextIsLaidOutAsFastAsTextThatIsNot)
         EXPECT_TRUE(measureCaretStops(hostile.text.c_str(), style, stops)) << hostile.name;
         EXPECT_EQ(stops.size(), characters(hostile.text) + 1) << hostile.name;
 
-        // Up to three rounds, until one holds (a round on a busy machine may be slowed) or is ten
-        // times over (a freeze: no need to wait for more).
-        double hostileSeconds = 0;
-        double bound = 0;
-        for (int round = 0; round < 3; ++round) {
-            bound = 5 * secondsToLayOut(hostile.control, style) + 0.05;
-            hostileSeconds = secondsToLayOut(hostile.text, style);
-            if (hostileSeconds <= bound || hostileSeconds > 10 * bound) {
-                break;
-            }
-        }
-        EXPECT_LE(hostileSeconds, bound)
-            << hostile.name << ": " << hostileSeconds * 1000 << " ms, five times text as long that is not "
-            << "hostile and 50 ms " << bound * 1000 << " ms";
+        SpeedBound bound;
+        bound.ratio = 5;
+        bound.slackSeconds = 0.05;
+        const SpeedComparison timed = compareSpeeds([&] { layOut(hostile.control, style); },
+                                                    [&] { layOut(hostile.text, style); }, bound);
+        EXPECT_TRUE(timed.held()) << hostile.name << ": " << timed;
     }
 }
 

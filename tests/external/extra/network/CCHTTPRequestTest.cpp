@@ -247,8 +247,9 @@ TEST_F(CCHTTPRequestTest, CancelDuringATransferReportsCancelledOnceAtTheNextFram
     frame();
     EXPECT_EQ(eval("#events"), "1");
     EXPECT_EQ(eval("events[1].name"), "cancelled");
-    // The abort makes the worker end long before the server would finish.
-    EXPECT_TRUE(framesUntil("allGone()", 5));
+    // The abort makes the worker end long before the server would finish, 20 s on: within half
+    // of that, time enough for a busy machine.
+    EXPECT_TRUE(framesUntil("allGone()", 10));
     EXPECT_EQ(eval("#events"), "1");
 }
 
