@@ -534,12 +534,18 @@ TEST_F(SoundFileSamplesTest, EffectRefusedForWantOfMemoryPlaysOnceThereIsSome)
 #ifdef FENNEC_SANITIZE
     GTEST_SKIP() << "the sanitizer's allocator stops the process where an allocation fails";
 #endif
-    const int sampleBytes = 32 << 20;
+    // As large as an effect may be: larger than the 64 MiB a thread's heap reserves at once,
+    // whose unused part counts as address space already held and could give a smaller block.
+    const int sampleBytes = CD_MAX_EFFECT_BYTES;
     const std::string path = game.write("long.wav", fennec_test::waveBytes(2, 16, 44100, sampleBytes));
     fennec_test::waitPastLastChange(path);
     // The engine, and what it allocates to play, made first.
     tone("short.wav", 22050, 1, 16, 0.1);
     ASSERT_NE(audio()->playEffect("short.wav"), kSoundMuted);
+    // Large blocks from a mapping of their own and the heap's free top given back, as in a
+    // fresh process: after earlier tests the allocator could take the block from heap it holds.
+    ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
+    malloc_trim(0);
     struct rlimit unlimited;
     ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
     long pages = 0;
