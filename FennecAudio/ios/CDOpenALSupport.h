@@ -37,8 +37,8 @@ void CDLogRefusal(const std::string& path, const std::string& reason);
 // are handed, and a game may play one at every shot. A file changed in any way (rewritten,
 // replaced, made readable, put where there was none) is read at the next try, and so is one
 // refused for what may pass while the file stays as it is: libsndfile not loadable, or a
-// shortage of descriptors or memory that its stamp did not see. The CD_REFUSED_FILES_KEPT
-// most recently played are kept. Callable from any thread.
+// shortage of descriptors or memory. The CD_REFUSED_FILES_KEPT most recently played are
+// kept. Callable from any thread.
 class CDRefusedFiles
 {
 public:

@@ -409,10 +409,7 @@ bool AudioFileStamp::operator==(const AudioFileStamp& other) const
 
 bool AudioFileStamp::vouchesFor(const AudioFileRefusal& refusal) const
 {
-    if (!settled || refusal.noLibrary) {
-        return false;
-    }
-    return refusal.systemError == 0 || refusal.systemError == openError;
+    return settled && !refusal.noLibrary && refusal.systemError == 0;
 }
 
 namespace {

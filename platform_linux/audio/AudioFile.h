@@ -77,11 +77,11 @@ struct AudioFileStamp
     bool operator==(const AudioFileStamp& other) const;
 
     // Whether a try that finds the file with this stamp again may give the refusal it got
-    // without reading the file: a refusal for the file's own bytes or kind, or by the system
-    // with the very errno with which this stamp's open failed (an open that succeeds later
-    // changes the stamp), and only when the stamp is settled. Never for libsndfile not
-    // loadable, nor for a system refusal met after the open (a shortage of memory): nothing
-    // here would tell when that has passed.
+    // without reading the file: a refusal for the file's own bytes or kind (or for nothing
+    // at the path), and only when the stamp is settled. Never for libsndfile not loadable,
+    // nor for what the system refused: a shortage of memory may pass while the file stays as
+    // it is, and a refusal by the open itself (no descriptor free, a permission) costs
+    // nothing to meet again.
     bool vouchesFor(const AudioFileRefusal& refusal) const;
 };
 
