@@ -283,7 +283,8 @@ bool AudioFile::readHeader()
         // the file differs between its versions.
         file = sndfile().open_fd(m_descriptor, SFM_READ, &info, SF_FALSE);
         if (file == nullptr) {
-            // libsndfile's system errors are those of its reads, errno still.
+            // libsndfile's system errors are those of its reads, errno still; an allocation
+            // of its own that failed leaves ENOMEM there, whatever it then reports.
             systemError = errno != 0 ? errno : EIO;
             error = sndfile().error(nullptr);
             const char* text = sndfile().strerror(nullptr);
@@ -298,6 +299,10 @@ bool AudioFile::readHeader()
         detail.pop_back();
     }
     if (file == nullptr) {
+        if (systemError == ENOMEM) {
+            // Not the file's own: it may be read once there is memory.
+            return fail(AudioFileError::Unreadable, detail, ENOMEM);
+        }
         switch (error) {
         case SF_ERR_UNRECOGNISED_FORMAT:
             return fail(AudioFileError::UnknownFormat);

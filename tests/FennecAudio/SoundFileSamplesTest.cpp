@@ -812,9 +812,13 @@ TEST_F(SoundFileSamplesTest, EffectRefusedForWantOfMemoryPlaysOnceThereIsSome)
     const bool playedWithout = audio()->playEffect("long.wav") != kSoundMuted;
     ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
     const bool playedAfter = audio()->playEffect("long.wav") != kSoundMuted;
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Fennec: fennec: sound file " + path + " is not loaded: no memory for " + std::to_string(sampleBytes) +
-                  " bytes of samples\n");
+    // Short of memory for the block of samples, or already for libsndfile's reading of the
+    // header, when another thread took some of what was left meanwhile.
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string line = "Fennec: fennec: sound file " + path + " is not loaded: ";
+    EXPECT_TRUE(log == line + "no memory for " + std::to_string(sampleBytes) + " bytes of samples\n" ||
+                log == line + "it cannot be read (Internal malloc () failed)\n")
+        << log;
     EXPECT_FALSE(playedWithout);
     EXPECT_TRUE(playedAfter);
 }
