@@ -1,6 +1,7 @@
-// The Linux stand-in for the system's audio-file services: libsndfile opens a file, tells
-// what its samples are, and reads them either as the stored bytes or decoded to signed
-// 16-bit frames. The sound engine decides what it accepts.
+// The Linux stand-in for the system's audio-file services: a file opened once and checked on
+// its descriptor, which libsndfile reads to tell what its samples are and to give them either
+// as the stored bytes or decoded to signed 16-bit frames. The sound engine decides what it
+// accepts.
 #ifndef PLATFORM_LINUX_AUDIO_AUDIOFILE_H
 #define PLATFORM_LINUX_AUDIO_AUDIOFILE_H
 
