@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
@@ -62,9 +63,9 @@ void CDLongAudioSource::load(const std::string& filePath)
         CDMainThread::sharedMainThread()->removePoll(this);
         audioSourceFilePath_ = filePath;
         const std::string path = CDUtilities::fullPathFromRelativePath(filePath);
-        const std::string whyNot = refusedFiles_.readUnlessRefused(path, [this, &path]() {
+        const std::string whyNot = refusedFiles_.readUnlessRefused(path, [this](al::AudioFile& file) {
             al::AudioFileRefusal refusal;
-            audioSourcePlayer_ = StreamingPlayer::open(path, &refusal);
+            audioSourcePlayer_ = StreamingPlayer::open(std::move(file), &refusal);
             return refusal;
         });
         if (!whyNot.empty()) {

@@ -136,11 +136,9 @@ std::string waveRefusal(const AudioFileDescription& description)
     return channelLayoutRefusal(description);
 }
 
-void* readWave(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
-               AudioFileRefusal& whyNot)
+void* readWave(AudioFile& file, int* outDataSize, int* outDataFormat, int* outSampleRate, AudioFileRefusal& whyNot)
 {
-    AudioFile file;
-    if (!file.open(path)) {
+    if (!file.readHeader()) {
         whyNot = openRefusal(file, "not a WAV file");
         return nullptr;
     }
@@ -165,11 +163,9 @@ void* readWave(const std::string& path, int* outDataSize, int* outDataFormat, in
     return data;
 }
 
-void* decode(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
-             AudioFileRefusal& whyNot)
+void* decode(AudioFile& file, int* outDataSize, int* outDataFormat, int* outSampleRate, AudioFileRefusal& whyNot)
 {
-    AudioFile file;
-    if (!file.open(path)) {
+    if (!file.readHeader()) {
         whyNot = openRefusal(file, "not a sound file libsndfile can decode");
         return nullptr;
     }
@@ -193,14 +189,14 @@ void* decode(const std::string& path, int* outDataSize, int* outDataFormat, int*
     return data;
 }
 
-using Reader = void* (*)(const std::string&, int*, int*, int*, AudioFileRefusal&);
+using Reader = void* (*)(AudioFile&, int*, int*, int*, AudioFileRefusal&);
 
 // The reader's refusal goes to `whyNot` when the caller takes it, else to the log.
-void* readOrSayWhyNot(Reader reader, const std::string& path, int* outDataSize, int* outDataFormat,
-                      int* outSampleRate, AudioFileRefusal* whyNot)
+void* readOrSayWhyNot(Reader reader, AudioFile& file, const std::string& path, int* outDataSize,
+                      int* outDataFormat, int* outSampleRate, AudioFileRefusal* whyNot)
 {
     AudioFileRefusal refusal;
-    void* data = reader(path, outDataSize, outDataFormat, outSampleRate, refusal);
+    void* data = reader(file, outDataSize, outDataFormat, outSampleRate, refusal);
     if (data == nullptr && whyNot != nullptr) {
         *whyNot = refusal;
     } else if (data == nullptr) {
@@ -213,20 +209,32 @@ void* readOrSayWhyNot(Reader reader, const std::string& path, int* outDataSize, 
 
 void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
 {
-    return readOrSayWhyNot(readWave, path, outDataSize, outDataFormat, outSampleRate, nullptr);
+    AudioFile file;
+    file.take(path);
+    return readOrSayWhyNot(readWave, file, path, outDataSize, outDataFormat, outSampleRate, nullptr);
 }
 
 void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate)
 {
-    return readOrSayWhyNot(decode, path, outDataSize, outDataFormat, outSampleRate, nullptr);
+    AudioFile file;
+    file.take(path);
+    return readOrSayWhyNot(decode, file, path, outDataSize, outDataFormat, outSampleRate, nullptr);
 }
 
 void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
                            AudioFileRefusal* whyNot)
 {
+    AudioFile file;
+    file.take(path);
+    return CDGetOpenALAudioData(file, path, outDataSize, outDataFormat, outSampleRate, whyNot);
+}
+
+void* CDGetOpenALAudioData(AudioFile& file, const std::string& path, int* outDataSize, int* outDataFormat,
+                           int* outSampleRate, AudioFileRefusal* whyNot)
+{
     const std::string extension = pathExtension(path);
     const bool wave = extension.empty() || strcasecmp(extension.c_str(), "wav") == 0;
-    return readOrSayWhyNot(wave ? readWave : decode, path, outDataSize, outDataFormat, outSampleRate, whyNot);
+    return readOrSayWhyNot(wave ? readWave : decode, file, path, outDataSize, outDataFormat, outSampleRate, whyNot);
 }
 
 // Every refusal is said in one line naming the file; the sound then plays as nothing.

@@ -22,6 +22,10 @@
 // refusal is put there instead of the log, for a caller that says it itself.
 void* CDGetOpenALAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate,
                            fennec::platform_audio::AudioFileRefusal* whyNot = nullptr);
+// The same of a file already taken (AudioFile::take) from `path`, which names it.
+void* CDGetOpenALAudioData(fennec::platform_audio::AudioFile& file, const std::string& path, int* outDataSize,
+                           int* outDataFormat, int* outSampleRate,
+                           fennec::platform_audio::AudioFileRefusal* whyNot = nullptr);
 void* CDloadWaveAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate);
 void* CDloadCafAudioData(const std::string& path, int* outDataSize, int* outDataFormat, int* outSampleRate);
 
@@ -33,24 +37,27 @@ void CDLogRefusal(const std::string& path, const std::string& reason);
 // are handed, and a game may play one at every shot. A file changed in any way (rewritten,
 // replaced, made readable, put where there was none) is read at the next try, and so is one
 // refused for what may pass while the file stays as it is: libsndfile not loadable, or a
-// shortage of descriptors or memory that its stamp did not see. The CD_REFUSED_FILES_KEPT
-// most recently played are kept. Callable from any thread.
+// shortage of descriptors or memory. The CD_REFUSED_FILES_KEPT most recently played are
+// kept. Callable from any thread.
 class CDRefusedFiles
 {
 public:
-    // Reads the file at `path` through `read` (which gives its refusal, an empty one when the
-    // file was taken) unless it was refused before and is unchanged since; the reason either
-    // way, empty when the file was taken. `newReason`, when given, says whether a reason read
-    // now differs from the one the file was last refused for (a line worth saying).
+    // Takes the file at `path` (AudioFile::take: one open, which also stamps it) and hands
+    // it to `read` (which gives its refusal, an empty one when the file was taken) unless it
+    // was refused before and is unchanged since; the reason either way, empty when the file
+    // was taken. `newReason`, when given, says whether a reason read now differs from the one
+    // the file was last refused for (a line worth saying).
     template <typename Read>
     std::string readUnlessRefused(const std::string& path, const Read& read, bool* newReason = nullptr)
     {
-        // Taken before the read: a change while it reads shows at the next try.
-        const fennec::platform_audio::AudioFileStamp now = fennec::platform_audio::stampOfFile(path);
+        // Stamped by the open that is read: a change after it shows at the next try.
+        fennec::platform_audio::AudioFile file;
+        file.take(path);
+        const fennec::platform_audio::AudioFileStamp now = file.stamp();
         std::string reason = reasonIfUnchanged(path, now);
         bool differs = false;
         if (reason.empty()) {
-            const fennec::platform_audio::AudioFileRefusal refusal = read();
+            const fennec::platform_audio::AudioFileRefusal refusal = read(file);
             reason = refusal.reason;
             if (refusal.refused()) {
                 differs = remember(path, now, refusal);

@@ -451,9 +451,9 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath)
     bool newReason = false;
     const std::string whyNot = m_refusedFiles.readUnlessRefused(
         path,
-        [&]() {
+        [&](al::AudioFile& file) {
             al::AudioFileRefusal refusal;
-            data = CDGetOpenALAudioData(path, &size, &format, &frequency, &refusal);
+            data = CDGetOpenALAudioData(file, path, &size, &format, &frequency, &refusal);
             return refusal;
         },
         &newReason);

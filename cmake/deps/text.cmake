@@ -21,6 +21,7 @@ add_executable(fennec_make_fps_image
   ${CMAKE_SOURCE_DIR}/platform_linux/text/PlainTextShaper.cpp
   ${CMAKE_SOURCE_DIR}/platform_linux/text/TextItemizer.cpp
   ${CMAKE_SOURCE_DIR}/platform_linux/text/TextProblemLog.cpp
+  ${CMAKE_SOURCE_DIR}/platform_linux/files/RegularFile.cpp
   ${CMAKE_SOURCE_DIR}/fennec/platform/CCCommon.cpp)
 target_include_directories(fennec_make_fps_image PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/fennec)
 if(NOT TARGET PkgConfig::PNG)

@@ -4,7 +4,6 @@
 #include "extensions/AssetsManager/PackageArchive.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -19,6 +18,7 @@
 #include "extensions/AssetsManager/AssetsManager.h"
 #include "platform/CCCommon.h"
 #include "platform_linux/files/InstallFolder.h"
+#include "platform_linux/files/MappedFile.h"
 #include "support/zip_support/CCZipFile.h"
 #include "support/zip_support/ZipEntryReader.h"
 
@@ -31,42 +31,6 @@ const size_t kBufferSize = 8192;
 const size_t kMaxNameLength = 512;
 // Small entries compress freely (a file of spaces); the ratio cap is for large ones.
 const unsigned long long kRatioFreeBytes = 1024 * 1024;
-
-// The package read through a mapping: the archive's directory is walked with a seek and a
-// read per entry, which through a file stream costs system calls by the hundred.
-class MappedFile
-{
-public:
-    explicit MappedFile(const std::string& path)
-    {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-            void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (mapped != MAP_FAILED) {
-                m_data = mapped;
-                m_size = static_cast<size_t>(info.st_size);
-            }
-        }
-        close(fd);
-    }
-    ~MappedFile()
-    {
-        if (m_data != nullptr)
-            munmap(m_data, m_size);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    const void* data() const { return m_data; }
-    unsigned long size() const { return static_cast<unsigned long>(m_size); }
-
-private:
-    void* m_data = nullptr;
-    size_t m_size = 0;
-};
 
 // Sets the failure's reason; false, so that a check can end with `return fail(...)`.
 bool fail(std::string* reason, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -155,8 +119,10 @@ PackageArchive::Outcome PackageArchive::unpack(platform::InstallFolder& folder, 
                                                std::string* reason)
 {
     const std::string& packagePath = folder.packagePath();
-    const MappedFile package(packagePath);
-    unzFile zip = unzOpenBuffer(package.data(), package.size());
+    // Read through a mapping: the archive's directory is walked with a seek and a read per
+    // entry, which through a file stream costs system calls by the hundred.
+    const platform::MappedFile package(packagePath);
+    unzFile zip = package.data() != nullptr ? unzOpenBuffer(package.data(), package.size()) : nullptr;
     if (zip == nullptr) {
         fail(reason, "can not open downloaded zip file %s: it is not a zip archive", packagePath.c_str());
         return kBadPackage;

@@ -1,6 +1,7 @@
 #include "shaders/CCProgramBinaryCache.h"
 
 #include "platform/CCFileUtils.h"
+#include "platform_linux/files/RegularFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -86,18 +87,21 @@ struct FileCloser
     void operator()(FILE* file) const { fclose(file); }
 };
 
+// Opened once without blocking, and read only when it is a regular file: whatever else is
+// found in the cache folder (a pipe would stall the program's link for good) is compiled again.
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& data)
 {
-    std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "rb"));
-    if (!file || fseek(file.get(), 0, SEEK_END) != 0) {
+    platform::RegularFile file;
+    if (!file.open(path)) {
         return false;
     }
-    const long size = ftell(file.get());
-    if (size <= 0 || size > kMaxFileBytes || fseek(file.get(), 0, SEEK_SET) != 0) {
+    const off_t size = file.status().st_size;
+    if (size <= 0 || size > kMaxFileBytes) {
         return false;
     }
     data.resize(static_cast<size_t>(size));
-    return fread(data.data(), 1, data.size(), file.get()) == data.size();
+    size_t done = 0;
+    return file.readInto(data.data(), data.size(), &done) && done == data.size();
 }
 
 bool driverTakesFormat(GLenum format)

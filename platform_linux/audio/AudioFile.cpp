@@ -1,7 +1,6 @@
 // libsndfile behind AudioFile.h.
 #include "platform_linux/audio/AudioFile.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
+#include "platform_linux/files/RegularFile.h"
 #include "platform_linux/native/LoadedLibrary.h"
 
 namespace fennec {
@@ -26,7 +26,7 @@ std::atomic<int> s_openCount{ 0 };
 
 // libsndfile, with the codec libraries it brings, is loaded with the first sound file.
 struct SndfileLibrary {
-    decltype(&::sf_open) open;
+    decltype(&::sf_open_fd) open_fd;
     decltype(&::sf_read_raw) read_raw;
     decltype(&::sf_readf_short) readf_short;
     decltype(&::sf_readf_float) readf_float;
@@ -62,7 +62,7 @@ bool sndfileLoaded()
         "libsndfile.so.1", "sound files",
         [&l, &opened](auto bind) {
             opened = true;
-            return bind("sf_open", l.open) && bind("sf_read_raw", l.read_raw) &&
+            return bind("sf_open_fd", l.open_fd) && bind("sf_read_raw", l.read_raw) &&
                    bind("sf_readf_short", l.readf_short) && bind("sf_readf_float", l.readf_float) &&
                    bind("sf_seek", l.seek) && bind("sf_close", l.close) && bind("sf_error", l.error) &&
                    bind("sf_strerror", l.strerror);
@@ -163,11 +163,57 @@ int16_t shortSample(float sample)
     return std::isnan(scaled) ? 0 : static_cast<int16_t>(std::lrint(scaled));
 }
 
+// What the open of the taken file found: the descriptor's own fstat, or why it failed.
+AudioFileStamp stampOf(const platform::RegularFile& file)
+{
+    AudioFileStamp stamp;
+    if (file.problem() != platform::RegularFile::kNone && file.problem() != platform::RegularFile::kNotRegular) {
+        stamp.openError = file.systemError();
+        return stamp;
+    }
+    const struct stat& status = file.status();
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.modifiedSeconds = status.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    stamp.changedSeconds = status.st_ctim.tv_sec;
+    stamp.changedNanoseconds = status.st_ctim.tv_nsec;
+    // The file's times come from the clock's coarse tick (or a finer reading of it); a change
+    // time not before the current tick may be shared by a change still to come.
+    struct timespec tick;
+    clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+    stamp.settled = status.st_ctim.tv_sec < tick.tv_sec ||
+                    (status.st_ctim.tv_sec == tick.tv_sec && status.st_ctim.tv_nsec < tick.tv_nsec);
+    return stamp;
+}
+
 } // namespace
 
 AudioFile::~AudioFile()
 {
     close();
+}
+
+AudioFile::AudioFile(AudioFile&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+AudioFile& AudioFile::operator=(AudioFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_file = std::exchange(other.m_file, nullptr);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_stamp = other.m_stamp;
+        m_description = other.m_description;
+        m_floatBlock = std::move(other.m_floatBlock);
+        m_openError = other.m_openError;
+        m_openErrorDetail = std::move(other.m_openErrorDetail);
+        m_systemError = other.m_systemError;
+    }
+    return *this;
 }
 
 bool AudioFile::fail(AudioFileError error, const std::string& detail, int systemError)
@@ -180,21 +226,44 @@ bool AudioFile::fail(AudioFileError error, const std::string& detail, int system
 
 bool AudioFile::open(const std::string& path)
 {
+    return take(path) && readHeader();
+}
+
+bool AudioFile::take(const std::string& path)
+{
     close();
     m_openError = AudioFileError::None;
     m_openErrorDetail.clear();
     m_systemError = 0;
-    // libsndfile would wait forever on a pipe and reads a directory as an empty file.
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
-        const int error = errno;
-        return error == ENOENT || error == ENOTDIR ? fail(AudioFileError::Missing)
-                                                   : fail(AudioFileError::Unreadable, strerror(error), error);
+    // libsndfile would wait for ever in its own open of a pipe, and reads a directory as an
+    // empty file: it is handed only this descriptor, once it is known to be a regular file.
+    platform::RegularFile file;
+    const bool opened = file.open(path);
+    m_stamp = stampOf(file);
+    if (!opened) {
+        switch (file.problem()) {
+        case platform::RegularFile::kMissing:
+            return fail(AudioFileError::Missing);
+        case platform::RegularFile::kNotRegular:
+            return fail(AudioFileError::NotAFile);
+        default:
+            return fail(AudioFileError::Unreadable, file.reason(), file.systemError());
+        }
     }
-    if (!S_ISREG(status.st_mode)) {
-        return fail(AudioFileError::NotAFile);
+    m_descriptor = file.release();
+    return true;
+}
+
+bool AudioFile::readHeader()
+{
+    if (m_file != nullptr) {
+        return true;
     }
-    if (status.st_size == 0) {
+    if (m_descriptor < 0) {
+        // Not taken (take() said why), or closed since.
+        return m_openError != AudioFileError::None ? false : fail(AudioFileError::Missing);
+    }
+    if (m_stamp.size == 0) {
         return fail(AudioFileError::Empty);
     }
     if (!sndfileLoaded()) {
@@ -209,9 +278,12 @@ bool AudioFile::open(const std::string& path)
     {
         std::lock_guard<std::mutex> lock(s_openMutex);
         errno = 0;
-        file = sndfile().open(path.c_str(), SFM_READ, &info);
+        // The descriptor stays this file's: libsndfile's own handling of it when it refuses
+        // the file differs between its versions.
+        file = sndfile().open_fd(m_descriptor, SFM_READ, &info, SF_FALSE);
         if (file == nullptr) {
-            // libsndfile's system errors are those of its own open and reads, errno still.
+            // libsndfile's system errors are those of its reads, errno still; an allocation
+            // of its own that failed leaves ENOMEM there, whatever it then reports.
             systemError = errno != 0 ? errno : EIO;
             error = sndfile().error(nullptr);
             const char* text = sndfile().strerror(nullptr);
@@ -226,6 +298,10 @@ bool AudioFile::open(const std::string& path)
         detail.pop_back();
     }
     if (file == nullptr) {
+        if (systemError == ENOMEM) {
+            // Not the file's own: it may be read once there is memory.
+            return fail(AudioFileError::Unreadable, detail, ENOMEM);
+        }
         switch (error) {
         case SF_ERR_UNRECOGNISED_FORMAT:
             return fail(AudioFileError::UnknownFormat);
@@ -315,6 +391,10 @@ void AudioFile::close()
         sndfile().close(static_cast<SNDFILE*>(m_file));
         m_file = nullptr;
     }
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
 }
 
 int AudioFile::openCount()
@@ -325,7 +405,7 @@ int AudioFile::openCount()
 bool AudioFileStamp::operator==(const AudioFileStamp& other) const
 {
     const auto fields = [](const AudioFileStamp& s) {
-        return std::tie(s.statError, s.openError, s.device, s.inode, s.size, s.modifiedSeconds,
+        return std::tie(s.openError, s.device, s.inode, s.size, s.modifiedSeconds,
                         s.modifiedNanoseconds, s.changedSeconds, s.changedNanoseconds);
     };
     return fields(*this) == fields(other);
@@ -333,43 +413,7 @@ bool AudioFileStamp::operator==(const AudioFileStamp& other) const
 
 bool AudioFileStamp::vouchesFor(const AudioFileRefusal& refusal) const
 {
-    if (!settled || refusal.noLibrary) {
-        return false;
-    }
-    return refusal.systemError == 0 || refusal.systemError == statError || refusal.systemError == openError;
-}
-
-AudioFileStamp stampOfFile(const std::string& path)
-{
-    AudioFileStamp stamp;
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
-        stamp.statError = errno;
-        return stamp;
-    }
-    stamp.device = status.st_dev;
-    stamp.inode = status.st_ino;
-    stamp.size = status.st_size;
-    stamp.modifiedSeconds = status.st_mtim.tv_sec;
-    stamp.modifiedNanoseconds = status.st_mtim.tv_nsec;
-    stamp.changedSeconds = status.st_ctim.tv_sec;
-    stamp.changedNanoseconds = status.st_ctim.tv_nsec;
-    // The file's times come from the clock's coarse tick (or a finer reading of it); a change
-    // time not before the current tick may be shared by a change still to come.
-    struct timespec tick;
-    clock_gettime(CLOCK_REALTIME_COARSE, &tick);
-    stamp.settled = status.st_ctim.tv_sec < tick.tv_sec ||
-                    (status.st_ctim.tv_sec == tick.tv_sec && status.st_ctim.tv_nsec < tick.tv_nsec);
-    if (S_ISREG(status.st_mode)) {
-        // Not blocking, should a pipe take the file's place meanwhile.
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (descriptor < 0) {
-            stamp.openError = errno;
-        } else {
-            ::close(descriptor);
-        }
-    }
-    return stamp;
+    return settled && !refusal.noLibrary && refusal.systemError == 0;
 }
 
 namespace {

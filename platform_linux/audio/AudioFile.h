@@ -1,6 +1,7 @@
-// The Linux stand-in for the system's audio-file services: libsndfile opens a file, tells
-// what its samples are, and reads them either as the stored bytes or decoded to signed
-// 16-bit frames. The sound engine decides what it accepts.
+// The Linux stand-in for the system's audio-file services: a file opened once and checked on
+// its descriptor, which libsndfile reads to tell what its samples are and to give them either
+// as the stored bytes or decoded to signed 16-bit frames. The sound engine decides what it
+// accepts.
 #ifndef PLATFORM_LINUX_AUDIO_AUDIOFILE_H
 #define PLATFORM_LINUX_AUDIO_AUDIOFILE_H
 
@@ -41,6 +42,50 @@ enum class AudioFileError
     Damaged,       // a known kind whose header does not hold together (the detail says where)
 };
 
+// Why a sound file was refused: the words of its line, and what besides the file's own bytes
+// stood in the way, which may pass while the file stays as it is: the errno with which the
+// system refused to open the file or give memory for its samples (a descriptor or memory
+// shortage, a permission), and libsndfile not loadable.
+struct AudioFileRefusal
+{
+    std::string reason; // empty when the file was taken
+    int systemError = 0;
+    bool noLibrary = false;
+
+    bool refused() const { return !reason.empty(); }
+};
+
+// What a file was on disk when it was taken, to tell later whether it changed: its device
+// and inode (a file replaced by another), its size and times to the nanosecond (one
+// rewritten in place), all from the descriptor that is read; or the errno with which its
+// open failed (a file made readable, or put where there was none, or a process that had
+// run out of descriptors opens it later).
+struct AudioFileStamp
+{
+    int openError = 0; // errno of opening the path or of fstat on it; 0 when it opened
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+    // False when the file changed within the system clock's current tick: another change in
+    // that same tick could leave every field as it is, so such a stamp vouches for nothing.
+    bool settled = true;
+
+    // The same file, untouched (whether either stamp is settled aside).
+    bool operator==(const AudioFileStamp& other) const;
+
+    // Whether a try that finds the file with this stamp again may give the refusal it got
+    // without reading the file: a refusal for the file's own bytes or kind (or for nothing
+    // at the path), and only when the stamp is settled. Never for libsndfile not loadable,
+    // nor for what the system refused: a shortage of memory may pass while the file stays as
+    // it is, and a refusal by the open itself (no descriptor free, a permission) costs
+    // nothing to meet again.
+    bool vouchesFor(const AudioFileRefusal& refusal) const;
+};
+
 class AudioFile
 {
 public:
@@ -48,11 +93,24 @@ public:
     ~AudioFile();
     AudioFile(const AudioFile&) = delete;
     AudioFile& operator=(const AudioFile&) = delete;
+    // The taken descriptor and the decoder reading it go along: a file taken by one reader
+    // is played by another without being opened again.
+    AudioFile(AudioFile&& other) noexcept;
+    AudioFile& operator=(AudioFile&& other) noexcept;
 
-    // False when the file cannot be opened as audio (missing, a directory, damaged); then
-    // openError() and openErrorDetail() say why.
+    // take(path), then readHeader().
     bool open(const std::string& path);
+    // Opens the file at the path once: without blocking (a pipe put there cannot stall the
+    // game), close-on-exec, and checked on that very descriptor to be a regular file, which
+    // is then the one libsndfile reads: nothing swapped in at the path meanwhile is read.
+    // False, with openError() set, when it is not a regular file that opens; stamp() tells
+    // what was found either way.
+    bool take(const std::string& path);
+    // Hands the taken file to libsndfile, which reads its header. False when the file was not
+    // taken or libsndfile does not take it; openError() and openErrorDetail() say why.
+    bool readHeader();
     bool isOpen() const { return m_file != nullptr; }
+    const AudioFileStamp& stamp() const { return m_stamp; }
     const AudioFileDescription& description() const { return m_description; }
     AudioFileError openError() const { return m_openError; }
     // libsndfile's or the system's own words for an Unreadable or Damaged file.
@@ -78,6 +136,9 @@ private:
     int64_t readFloatFramesAsShort(int16_t* out, int64_t capacityFrames);
 
     void* m_file = nullptr;
+    // The taken file's, which libsndfile reads and this closes.
+    int m_descriptor = -1;
+    AudioFileStamp m_stamp;
     AudioFileDescription m_description;
     // Float samples on their way to 16 bits, kept between reads of a stream.
     std::vector<float> m_floatBlock;
@@ -85,51 +146,6 @@ private:
     std::string m_openErrorDetail;
     int m_systemError = 0;
 };
-
-// Why a sound file was refused: the words of its line, and what besides the file's own bytes
-// stood in the way, which may pass while the file stays as it is: the errno with which the
-// system refused to open the file or give memory for its samples (a descriptor or memory
-// shortage, a permission), and libsndfile not loadable.
-struct AudioFileRefusal
-{
-    std::string reason; // empty when the file was taken
-    int systemError = 0;
-    bool noLibrary = false;
-
-    bool refused() const { return !reason.empty(); }
-};
-
-// What a file is on disk, to tell later whether it changed: its device and inode (a file
-// replaced by another), its size and times to the nanosecond (one rewritten in place), and
-// whether the system lets it be read now (one made readable, a process that had run out of
-// descriptors). A path naming nothing is a stamp too, which a file put there changes.
-struct AudioFileStamp
-{
-    int statError = 0; // errno of looking the path up; 0 when it names something
-    int openError = 0; // errno of opening it for reading; 0 when it opens
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    int64_t modifiedSeconds = 0;
-    int64_t modifiedNanoseconds = 0;
-    int64_t changedSeconds = 0;
-    int64_t changedNanoseconds = 0;
-    // False when the file changed within the system clock's current tick: another change in
-    // that same tick could leave every field as it is, so such a stamp vouches for nothing.
-    bool settled = true;
-
-    // The same file, untouched (whether either stamp is settled aside).
-    bool operator==(const AudioFileStamp& other) const;
-
-    // Whether a try that finds the file with this stamp again may give the refusal it got
-    // without reading the file: a refusal for the file's own bytes or kind, or by the system
-    // with the very errno this stamp's own open met (an open that succeeds later changes the
-    // stamp), and only when the stamp is settled. Never for libsndfile not loadable, nor for a
-    // system refusal the stamp did not see: nothing here would tell when that has passed.
-    bool vouchesFor(const AudioFileRefusal& refusal) const;
-};
-
-AudioFileStamp stampOfFile(const std::string& path);
 
 // Why the file did not open, for the line that names it; `unknownFormat` is what a file of
 // no kind the reader knows is called.

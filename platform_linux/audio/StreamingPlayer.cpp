@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "platform_linux/audio/OpenALLibrary.h"
 
@@ -19,11 +20,11 @@ constexpr auto kFeedInterval = std::chrono::milliseconds(20);
 
 } // namespace
 
-std::unique_ptr<StreamingPlayer> StreamingPlayer::open(const std::string& path, AudioFileRefusal* whyNot)
+std::unique_ptr<StreamingPlayer> StreamingPlayer::open(AudioFile file, AudioFileRefusal* whyNot)
 {
     std::unique_ptr<StreamingPlayer> player(new StreamingPlayer());
     AudioFileRefusal reason;
-    if (!player->start(path, reason)) {
+    if (!player->start(file, reason)) {
         if (whyNot != nullptr) {
             *whyNot = reason;
         }
@@ -32,11 +33,12 @@ std::unique_ptr<StreamingPlayer> StreamingPlayer::open(const std::string& path, 
     return player;
 }
 
-bool StreamingPlayer::start(const std::string& path, AudioFileRefusal& whyNot)
+bool StreamingPlayer::start(AudioFile& file, AudioFileRefusal& whyNot)
 {
+    m_file = std::move(file);
     // The file is judged even without a sound device: what is wrong with it is said on any
     // machine.
-    if (!m_file.open(path)) {
+    if (!m_file.readHeader()) {
         whyNot = openRefusal(m_file, "not a sound file libsndfile can decode");
         return false;
     }

@@ -23,11 +23,12 @@ namespace platform_audio {
 class StreamingPlayer
 {
 public:
-    // Null when the file cannot be decoded, has more than two channels, or no OpenAL
-    // context is current (no sound device: music stays silent). `whyNot` then tells what is
-    // wrong with the file, for a line that names it; it stays empty when the file is fine
-    // and only the sound device is missing.
-    static std::unique_ptr<StreamingPlayer> open(const std::string& path, AudioFileRefusal* whyNot = nullptr);
+    // A player of the file taken (AudioFile::take), which it keeps; null when the file was
+    // not taken or cannot be decoded, has more than two channels, or no OpenAL context is
+    // current (no sound device: music stays silent). `whyNot` then tells what is wrong with
+    // the file, for a line that names it; it stays empty when the file is fine and only the
+    // sound device is missing.
+    static std::unique_ptr<StreamingPlayer> open(AudioFile file, AudioFileRefusal* whyNot = nullptr);
     ~StreamingPlayer();
     StreamingPlayer(const StreamingPlayer&) = delete;
     StreamingPlayer& operator=(const StreamingPlayer&) = delete;
@@ -49,7 +50,7 @@ public:
 
 private:
     StreamingPlayer() = default;
-    bool start(const std::string& path, AudioFileRefusal& whyNot);
+    bool start(AudioFile& file, AudioFileRefusal& whyNot);
     void feed();
     // The rest under m_mutex.
     // Queues what the free buffers take, then restarts a starved source or ends playback.

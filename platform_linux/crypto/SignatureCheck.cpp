@@ -1,12 +1,8 @@
 // Ed25519 has no streaming form in OpenSSL: the file is mapped and verified in one call.
 #include "platform_linux/crypto/SignatureCheck.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform_linux/crypto/CryptoLibrary.h"
+#include "platform_linux/files/MappedFile.h"
 
 namespace fennec {
 namespace platform {
@@ -36,24 +32,13 @@ bool verifyEd25519File(const std::string& path, const unsigned char* publicKey, 
     if (key == nullptr)
         return false;
 
+    // Opened once without blocking, and mapped only when that descriptor is a regular file.
+    const MappedFile file(path);
     bool valid = false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        const size_t size = static_cast<size_t>(info.st_size);
-        if (size == 0) {
-            static const unsigned char kNothing = 0;
-            valid = verifyBytes(key, &kNothing, 0, signature);
-        } else {
-            void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (mapped != MAP_FAILED) {
-                valid = verifyBytes(key, static_cast<const unsigned char*>(mapped), size, signature);
-                munmap(mapped, size);
-            }
-        }
+    if (file.isOpen()) {
+        static const unsigned char kNothing = 0;
+        valid = verifyBytes(key, file.size() > 0 ? file.data() : &kNothing, file.size(), signature);
     }
-    if (fd >= 0)
-        close(fd);
     crypto().EVP_PKEY_free(key);
     return valid;
 }

@@ -5,11 +5,16 @@
 #include "platform_linux/text/TextRasterizer.h"
 
 #include FT_SIZES_H
+#include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <memory>
+
+#include "platform_linux/files/RegularFile.h"
 
 namespace fennec {
 namespace platform_text {
@@ -80,26 +85,6 @@ bool patternFile(FcPattern* pattern, std::string& path, int& index)
     return true;
 }
 
-// Among the fonts whose `property` (full or PostScript name) equals the name, the first one.
-bool listByProperty(const char* property, const std::string& name, std::string& path, int& index)
-{
-    PatternPtr pattern(FcPatternCreate());
-    if (!pattern || !FcPatternAddString(pattern.get(), property, fcText(name))) {
-        return false;
-    }
-    ObjectSetPtr objects(FcObjectSetBuild(FC_FILE, FC_INDEX, static_cast<char*>(nullptr)));
-    FontSetPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()));
-    if (!fonts) {
-        return false;
-    }
-    for (int i = 0; i < fonts->nfont; ++i) {
-        if (patternFile(fonts->fonts[i], path, index)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Family names compare the way fontconfig itself compares them: ignoring case and blanks.
 std::string foldedName(const char* name)
 {
@@ -122,30 +107,6 @@ bool hasFamily(FcPattern* pattern, const std::string& family)
         }
     }
     return false;
-}
-
-// fontconfig always matches something; only a match that carries the family asked for counts
-// (or any match at all when `anyFont` is set, the last resort).
-bool matchFamily(const std::string& family, bool anyFont, std::string& path, int& index)
-{
-    PatternPtr pattern(FcPatternCreate());
-    if (!pattern) {
-        return false;
-    }
-    if (!family.empty()) {
-        FcPatternAddString(pattern.get(), FC_FAMILY, fcText(family));
-    }
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
-    if (!match || result != FcResultMatch) {
-        return false;
-    }
-    if (!anyFont && !hasFamily(match.get(), family)) {
-        return false;
-    }
-    return patternFile(match.get(), path, index);
 }
 
 // The strike of a bitmap-only face to scale from: the smallest at least as large as the pixel
@@ -174,6 +135,37 @@ bool serves(FT_Face face, uint32_t codepoint, FaceKind kind)
 {
     return FT_Get_Char_Index(face, codepoint) != 0 &&
            (kind == FaceKind::Any || drawsInColour(face) == (kind == FaceKind::Colour));
+}
+
+// FreeType reads a face through the descriptor that was opened and checked once, a piece at a
+// time with pread: nothing is mapped, so a file cut short meanwhile reads short instead of
+// faulting. A read of no bytes is a seek.
+unsigned long readFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
+{
+    if (count == 0) {
+        return offset <= stream->size ? 0 : 1;
+    }
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t n = pread(static_cast<int>(stream->descriptor.value), buffer + done, count - done,
+                                static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<unsigned long>(n);
+    }
+    return done;
+}
+
+void closeFontFile(FT_Stream stream)
+{
+    if (stream->descriptor.value >= 0) {
+        close(static_cast<int>(stream->descriptor.value));
+        stream->descriptor.value = -1;
+    }
 }
 
 } // namespace
@@ -206,9 +198,68 @@ FontLibrary& FontLibrary::shared()
 FontLibrary::FontLibrary()
 {
     FcInit();
+    m_pShippedFonts = FcFontSetCreate();
     if (FT_Init_FreeType(&m_library) != 0) {
         m_library = nullptr;
     }
+}
+
+int FontLibrary::fontSets(FcFontSet* sets[2])
+{
+    int count = 0;
+    if (FcFontSet* installed = FcConfigGetFonts(nullptr, FcSetSystem)) {
+        sets[count++] = installed;
+    }
+    if (m_pShippedFonts) {
+        sets[count++] = m_pShippedFonts;
+    }
+    return count;
+}
+
+// Among the fonts whose `property` (full or PostScript name) equals the name, the first one.
+bool FontLibrary::listByProperty(const char* property, const std::string& name, std::string& path, int& index)
+{
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern || !FcPatternAddString(pattern.get(), property, fcText(name))) {
+        return false;
+    }
+    ObjectSetPtr objects(FcObjectSetBuild(FC_FILE, FC_INDEX, static_cast<char*>(nullptr)));
+    FcFontSet* sets[2];
+    FontSetPtr fonts(FcFontSetList(nullptr, sets, fontSets(sets), pattern.get(), objects.get()));
+    if (!fonts) {
+        return false;
+    }
+    for (int i = 0; i < fonts->nfont; ++i) {
+        if (patternFile(fonts->fonts[i], path, index)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// fontconfig always matches something; only a match that carries the family asked for counts
+// (or any match at all when `anyFont` is set, the last resort).
+bool FontLibrary::matchFamily(const std::string& family, bool anyFont, std::string& path, int& index)
+{
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) {
+        return false;
+    }
+    if (!family.empty()) {
+        FcPatternAddString(pattern.get(), FC_FAMILY, fcText(family));
+    }
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sets[2];
+    PatternPtr match(FcFontSetMatch(nullptr, sets, fontSets(sets), pattern.get(), &result));
+    if (!match || result != FcResultMatch) {
+        return false;
+    }
+    if (!anyFont && !hasFamily(match.get(), family)) {
+        return false;
+    }
+    return patternFile(match.get(), path, index);
 }
 
 void FontLibrary::forgetCoverage()
@@ -234,6 +285,9 @@ FontLibrary::~FontLibrary()
     if (m_library) {
         FT_Done_FreeType(m_library);
     }
+    if (m_pShippedFonts) {
+        FcFontSetDestroy(m_pShippedFonts);
+    }
     // fontconfig keeps its configuration for the process; give it back so that leak checks
     // see only the engine's own allocations.
     FcFini();
@@ -246,10 +300,28 @@ FT_Face FontLibrary::loadFace(const std::string& path, int index)
     if (it != m_faces.end()) {
         return it->second;
     }
+    // Opened once, without blocking, and checked to be a regular file: FreeType's own open of
+    // the name would wait for ever on a pipe a game's font path names.
     FT_Face face = nullptr;
-    if (m_library == nullptr || FT_New_Face(m_library, path.c_str(), index, &face) != 0) {
-        face = nullptr;
-    } else if (!FT_IS_SCALABLE(face) && !(FT_HAS_COLOR(face) && FT_HAS_FIXED_SIZES(face))) {
+    platform::RegularFile file;
+    if (m_library != nullptr && file.open(path)) {
+        m_fontStreams.emplace_back();
+        FT_StreamRec& stream = m_fontStreams.back();
+        stream.size = static_cast<unsigned long>(file.status().st_size);
+        stream.descriptor.value = file.release();
+        stream.read = readFontFile;
+        stream.close = closeFontFile;
+        FT_Open_Args source = {};
+        source.flags = FT_OPEN_STREAM;
+        source.stream = &stream;
+        if (FT_Open_Face(m_library, &source, index, &face) != 0) {
+            face = nullptr;
+            // FreeType closes what it took; not what it failed before taking.
+            closeFontFile(&stream);
+            m_fontStreams.pop_back();
+        }
+    }
+    if (face && !FT_IS_SCALABLE(face) && !(FT_HAS_COLOR(face) && FT_HAS_FIXED_SIZES(face))) {
         // Monochrome bitmap-only faces cannot be drawn at an arbitrary size or stroked. Colour
         // bitmap faces (emoji) can: their pictures are scaled from a strike.
         FT_Done_Face(face);
@@ -257,6 +329,22 @@ FT_Face FontLibrary::loadFace(const std::string& path, int index)
     }
     m_faces[key] = face;
     return face;
+}
+
+// The face's description as fontconfig makes it of a file, from the face already read: asked
+// to add the file itself, fontconfig would open it again by name.
+bool FontLibrary::describeShippedFont(FT_Face face, const std::string& path)
+{
+    FcPattern* described = FcFreeTypeQueryFace(face, fcText(path), 0, nullptr);
+    if (!described) {
+        return false;
+    }
+    FcConfigSubstitute(nullptr, described, FcMatchScan);
+    if (!m_pShippedFonts || !FcFontSetAdd(m_pShippedFonts, described)) {
+        FcPatternDestroy(described);
+        return false;
+    }
+    return true;
 }
 
 FontLibrary::FontLocation FontLibrary::locateByName(const std::string& name)
@@ -302,7 +390,7 @@ FT_Face FontLibrary::lookUpFace(const std::string& fontName, const std::string& 
         FT_Face face = loadFace(fontFile, 0);
         if (face) {
             // Later look-ups by family name (without the file) find the shipped font too.
-            if (m_registeredFiles.insert(fontFile).second && FcConfigAppFontAddFile(nullptr, fcText(fontFile))) {
+            if (m_registeredFiles.insert(fontFile).second && describeShippedFont(face, fontFile)) {
                 m_locations.clear();
                 m_uncoveredCodepoints.clear();
                 forgetCoverage();
@@ -438,7 +526,9 @@ bool FontLibrary::anyFontHas(uint32_t codepoint)
         m_pCoverage = FcCharSetCreate();
         ObjectSetPtr objects(FcObjectSetBuild(FC_CHARSET, static_cast<char*>(nullptr)));
         PatternPtr all(FcPatternCreate());
-        FontSetPtr fonts(all && objects ? FcFontList(nullptr, all.get(), objects.get()) : nullptr);
+        FcFontSet* sets[2];
+        const int count = fontSets(sets);
+        FontSetPtr fonts(all && objects ? FcFontSetList(nullptr, sets, count, all.get(), objects.get()) : nullptr);
         for (int i = 0; fonts && m_pCoverage && i < fonts->nfont; ++i) {
             FcCharSet* covered = nullptr;
             if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &covered) == FcResultMatch) {
@@ -466,7 +556,8 @@ FT_Face FontLibrary::searchFallback(uint32_t codepoint, FaceKind kind)
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    FontSetPtr ranked(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
+    FcFontSet* sets[2];
+    FontSetPtr ranked(FcFontSetSort(nullptr, sets, fontSets(sets), pattern.get(), FcTrue, nullptr, &result));
     if (!ranked) {
         return nullptr;
     }

@@ -11,6 +11,7 @@
 #include <hb.h>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,8 +63,8 @@ public:
     // Every use of a face (sizing, shaping, rendering) happens under this lock.
     std::mutex& mutex() { return m_mutex; }
 
-    // The face for a font file, when it loads (registered with fontconfig so that its family
-    // is found by name afterwards), else the face for the name, else the system font's face.
+    // The face for a font file, when it loads (described to fontconfig so that its family is
+    // found by name afterwards), else the face for the name, else the system font's face.
     // NULL when not even the system font exists. Call with the lock held.
     FT_Face faceFor(const std::string& fontName, const std::string& fontFile);
 
@@ -102,12 +103,17 @@ private:
     FontLibrary& operator=(const FontLibrary&) = delete;
 
     FT_Face loadFace(const std::string& path, int index);
+    bool describeShippedFont(FT_Face face, const std::string& path);
     FT_Face lookUpFace(const std::string& fontName, const std::string& fontFile);
     std::unique_ptr<SizedFace> makeSized(FT_Face face, unsigned pixelSize);
     void dropLeastRecentlyUsed();
     static void destroy(SizedFace& sized);
     FontLocation locateByName(const std::string& name);
     FontLocation locateSystemFont();
+    // The font sets looked through: the installed fonts and those the game shipped; the count.
+    int fontSets(FcFontSet* sets[2]);
+    bool listByProperty(const char* property, const std::string& name, std::string& path, int& index);
+    bool matchFamily(const std::string& family, bool anyFont, std::string& path, int& index);
     FT_Face searchFallback(uint32_t codepoint, FaceKind kind);
     bool anyFontHas(uint32_t codepoint);
     void forgetCoverage();
@@ -117,6 +123,12 @@ private:
     std::map<std::string, FT_Face> m_faces;           // "path#index"
     std::map<std::string, FontLocation> m_locations;  // font name as asked
     std::set<std::string> m_registeredFiles;
+    // The game's font files that loaded, described from their faces, so that their families
+    // are found by name afterwards (fontconfig would open them again by name).
+    FcFontSet* m_pShippedFonts = nullptr;
+    // What FreeType reads each face through: the descriptor opened and checked once, closed
+    // with the face. Kept (their places fixed) as long as the faces.
+    std::list<FT_StreamRec> m_fontStreams;
     std::vector<FT_Face> m_fallbackFaces;           // in the order they were first needed
     std::unordered_set<uint64_t> m_uncoveredCodepoints;  // asked for and found nowhere, by kind
     FcCharSet* m_pCoverage = nullptr;                     // every installed font's characters

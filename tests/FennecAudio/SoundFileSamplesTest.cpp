@@ -1,27 +1,36 @@
 // Sound files heard through the facade on a loopback device: float samples play as loud as
 // the same tone in 16 bits, as music and as effects; music that cannot be played says why
 // in one line and does not count as playing; a refused file is not read again until it
-// changes or what refused it has passed, however many there are; files that do not tell
-// their length seek, refuse and load as the others.
+// changes or what refused it has passed, however many there are; a pipe, a device or a
+// folder at a sound's path, or swapped in while it is played, is refused without waiting;
+// files that do not tell their length seek, refuse and load as the others.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "FennecAudio/AudioFixture.h"
 #include "FennecAudio/ios/CDAudioManager.h"
 #include "platform_linux/audio/AudioFile.h"
 #include "platform_linux/audio/StreamingPlayer.h"
+#include "support/NoFreeDescriptor.h"
+#include "support/PipeWatch.h"
 
 using fennec_test::AudioFixture;
 using fennec::platform_audio::AudioFile;
@@ -485,6 +494,250 @@ TEST_F(SoundFileSamplesTest, RefusedFileChangedIntoAnotherBrokenFormIsReadOnceMo
     }
 }
 
+// A refused file that stays as it is is read once, however its first refusal came, as an
+// effect and as music: one read while the file was changing vouched for nothing and is read
+// once more when it has settled; one refused because no descriptor was free was never read,
+// and is read once they are back. Then it is not read again.
+TEST_F(SoundFileSamplesTest, RefusedFileStayingAsItIsIsReadOnceHoweverItWasFirstRefused)
+{
+    enum FirstRefusal { Settled, WhileChanging, NoDescriptorFree };
+    const struct {
+        FirstRefusal first;
+        int firstReadings; // -1: as many as the tries to read it within one tick took
+        int laterReadings; // in the five tries after
+    } rows[] = { { Settled, 1, 0 }, { WhileChanging, -1, 1 }, { NoDescriptorFree, 0, 1 } };
+    const std::string damaged(4000, 'x');
+    for (const bool music : { false, true }) {
+        for (const auto& row : rows) {
+            const std::string name = std::string(music ? "music" : "effect") + std::to_string(row.first) + ".ogg";
+            const std::string path = game.path() + name;
+            const auto play = [&]() {
+                if (music) {
+                    audio()->playBackgroundMusic(name.c_str(), true);
+                } else {
+                    audio()->playEffect(name.c_str());
+                }
+            };
+            ::testing::internal::CaptureStdout();
+            std::string log;
+            // What the file and its refusal keep of the system's error, with no descriptor free.
+            std::pair<int, int> openErrors;
+            const int opens = AudioFile::openCount();
+            if (row.first == WhileChanging) {
+                // Written and read within one tick of the clock: tried again until a tick held both.
+                bool inOneTick = false;
+                for (int attempt = 0; attempt < 100 && !inOneTick; ++attempt) {
+                    struct timespec before;
+                    struct timespec after;
+                    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+                    game.write(name, damaged);
+                    play();
+                    clock_gettime(CLOCK_REALTIME_COARSE, &after);
+                    inOneTick = before.tv_sec == after.tv_sec && before.tv_nsec == after.tv_nsec;
+                }
+                log = ::testing::internal::GetCapturedStdout();
+                ASSERT_TRUE(inOneTick) << name << ": no tick of the clock held a write and a read";
+                ::testing::internal::CaptureStdout();
+                fennec_test::waitPastLastChange(path);
+            } else {
+                game.write(name, damaged);
+                fennec_test::waitPastLastChange(path);
+            }
+            if (row.first == Settled) {
+                play();
+            } else if (row.first == NoDescriptorFree) {
+                fennec_test::NoFreeDescriptor none;
+                if (!none.active()) {
+                    ::testing::internal::GetCapturedStdout();
+                    FAIL() << "the limit on descriptors could not be lowered";
+                }
+                for (int i = 0; i < 5; ++i) {
+                    play();
+                }
+                AudioFile file;
+                file.open(path);
+                openErrors = { file.systemError(), al::openRefusal(file, "").systemError };
+            }
+            const int firstReadings = AudioFile::openCount() - opens;
+            for (int i = 0; i < 5; ++i) {
+                play();
+            }
+            const int laterReadings = AudioFile::openCount() - opens - firstReadings;
+            const std::vector<std::string> lines = linesOf(log + ::testing::internal::GetCapturedStdout());
+
+            if (row.firstReadings >= 0) {
+                EXPECT_EQ(firstReadings, row.firstReadings) << name;
+            }
+            EXPECT_EQ(laterReadings, row.laterReadings) << name;
+            const std::string line = std::string("Fennec: fennec: ") + (music ? "music" : "sound") + " file " + path +
+                                     " is not loaded: ";
+            ASSERT_FALSE(lines.empty()) << name;
+            if (row.first == NoDescriptorFree) {
+                EXPECT_EQ(lines.front(), line + "it cannot be read (" + strerror(EMFILE) + ")") << name;
+                // Kept, as a reason that is not the file's own.
+                EXPECT_EQ(openErrors, std::make_pair(EMFILE, EMFILE)) << name;
+            }
+            EXPECT_EQ(lines.back(), line + "not a sound file libsndfile can decode") << name;
+        }
+    }
+}
+
+// Anything but a regular file at a sound's path is refused with its line at once, as an
+// effect and as music, whether it was there from the start or took the place of a file that
+// played: a pipe nobody writes to, a link to a device that never ends, a folder.
+TEST_F(SoundFileSamplesTest, SoundPathThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    const struct {
+        const char* what;
+        int (*make)(const std::string& path);
+    } rows[] = {
+        { "pipe", [](const std::string& path) { return mkfifo(path.c_str(), 0600); } },
+        { "link to /dev/zero", [](const std::string& path) { return symlink("/dev/zero", path.c_str()); } },
+        { "folder", [](const std::string& path) { return mkdir(path.c_str(), 0700); } },
+    };
+    enum Player { Effect, Music };
+    const auto nameOf = [](size_t row, Player player, bool swapped) {
+        return std::string(player == Effect ? "effect" : "music") + std::to_string(row) + (swapped ? "-swapped" : "") +
+               ".wav";
+    };
+    std::vector<std::string> pipes;
+    for (const Player player : { Effect, Music }) {
+        for (const bool swapped : { false, true }) {
+            pipes.push_back(game.path() + nameOf(0, player, swapped));
+        }
+    }
+    const auto plays = [this](Player player, const std::string& name) {
+        if (player == Effect) {
+            return audio()->playEffect(name.c_str()) != kSoundMuted;
+        }
+        audio()->playBackgroundMusic(name.c_str(), true);
+        return audio()->isBackgroundMusicPlaying();
+    };
+    tone("other.wav", 22050, 1, 16, 0.1);
+    ASSERT_TRUE(plays(Effect, "other.wav"));
+    fennec_test::PipeWatch watch(pipes, game.path() + "watch");
+    for (size_t row = 0; row < std::size(rows); ++row) {
+        for (const Player player : { Effect, Music }) {
+            for (const bool swapped : { false, true }) {
+                const std::string name = nameOf(row, player, swapped);
+                const std::string path = game.path() + name;
+                if (swapped) {
+                    tone(name, 22050, 1, 16, 0.1);
+                    EXPECT_TRUE(plays(player, name)) << name;
+                    // Let go of, so that the next play reads the path again.
+                    if (player == Effect) {
+                        audio()->unloadEffect(name.c_str());
+                    } else {
+                        plays(Music, "other.wav");
+                    }
+                    ASSERT_EQ(std::remove(path.c_str()), 0) << name;
+                }
+                ASSERT_EQ(rows[row].make(path), 0) << name;
+                ::testing::internal::CaptureStdout();
+                const bool played = plays(player, name) || plays(player, name);
+                const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
+                watch.step();
+
+                EXPECT_FALSE(played) << name;
+                // An effect's reason is said once, music's at each try.
+                const std::string line = std::string("Fennec: fennec: ") + (player == Effect ? "sound" : "music") +
+                                         " file " + path + " is not loaded: not a file";
+                EXPECT_EQ(lines, std::vector<std::string>(player == Effect ? 1 : 2, line)) << rows[row].what;
+            }
+        }
+    }
+    EXPECT_FALSE(watch.waited()) << "a sound waited on a pipe";
+}
+
+// Points each path at its targets in turn, over and over, each change one rename: a reader
+// of the path finds one target or the other, never nothing.
+class PathSwapper
+{
+public:
+    PathSwapper(std::vector<std::string> paths, std::vector<std::string> targets)
+        : m_paths(std::move(paths)), m_targets(std::move(targets))
+    {
+        for (const std::string& path : m_paths) {
+            pointAt(path, m_targets[0]);
+        }
+        m_swapper = std::thread([this] {
+            for (size_t turn = 1; !m_stop.load(); ++turn) {
+                for (const std::string& path : m_paths) {
+                    pointAt(path, m_targets[turn % m_targets.size()]);
+                }
+            }
+        });
+    }
+
+    ~PathSwapper()
+    {
+        m_stop.store(true);
+        m_swapper.join();
+    }
+
+private:
+    static void pointAt(const std::string& path, const std::string& target)
+    {
+        const std::string staging = path + ".next";
+        std::remove(staging.c_str());
+        if (symlink(target.c_str(), staging.c_str()) == 0) {
+            std::rename(staging.c_str(), path.c_str());
+        }
+    }
+
+    const std::vector<std::string> m_paths;
+    const std::vector<std::string> m_targets;
+    std::atomic<bool> m_stop{ false };
+    std::thread m_swapper;
+};
+
+// A sound's path pointed in turn at a file that plays and at a pipe, by another thread, as a
+// game swapping its sound files on disk might: each try plays the file or is refused, and
+// none waits on the pipe, however the swaps fall between what a reader does.
+TEST_F(SoundFileSamplesTest, SoundPathSwappedBetweenAFileAndAPipeIsNeverWaitedOn)
+{
+    const std::string good = tone("good.wav", 22050, 1, 16, 0.05);
+    const std::string pipe = game.path() + "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_NE(audio()->playEffect("good.wav"), kSoundMuted);
+    // Two paths, so that each music try loads another file than the last.
+    const std::string names[] = { "swapped0.wav", "swapped1.wav" };
+    const int tries = 300;
+    int played = 0;
+    bool waited = false;
+    ::testing::internal::CaptureStdout();
+    {
+        PathSwapper swapper({ game.path() + names[0], game.path() + names[1] }, { good, pipe });
+        fennec_test::PipeWatch watch({ pipe }, game.path() + "watch");
+        for (const bool music : { false, true }) {
+            for (int attempt = 0; attempt < tries; ++attempt) {
+                const char* name = names[attempt % 2].c_str();
+                if (music) {
+                    audio()->playBackgroundMusic(name, false);
+                    played += audio()->isBackgroundMusicPlaying();
+                } else {
+                    played += audio()->playEffect(name) != kSoundMuted;
+                    // Let go of, so that the next play reads the path again.
+                    audio()->unloadEffect(name);
+                }
+                watch.step();
+            }
+        }
+        waited = watch.waited();
+    }
+    const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
+
+    EXPECT_FALSE(waited) << "a sound waited on the pipe";
+    for (const std::string& line : lines) {
+        const bool pipeLine = line.find(" is not loaded: not a file") != std::string::npos &&
+                              (line.find(names[0]) != std::string::npos || line.find(names[1]) != std::string::npos);
+        EXPECT_TRUE(pipeLine) << line;
+    }
+    // Seen for the record: how the tries fell.
+    RecordProperty("played", played);
+    RecordProperty("refused", 2 * tries - played);
+}
+
 // The record's bound, to the file: a refused file is kept while fewer than
 // CD_REFUSED_FILES_KEPT other refused files were played after it, and read again once that
 // many were; played again, it is kept longest.
@@ -534,12 +787,18 @@ TEST_F(SoundFileSamplesTest, EffectRefusedForWantOfMemoryPlaysOnceThereIsSome)
 #ifdef FENNEC_SANITIZE
     GTEST_SKIP() << "the sanitizer's allocator stops the process where an allocation fails";
 #endif
-    const int sampleBytes = 32 << 20;
+    // As large as an effect may be: larger than the 64 MiB a thread's heap reserves at once,
+    // whose unused part counts as address space already held and could give a smaller block.
+    const int sampleBytes = CD_MAX_EFFECT_BYTES;
     const std::string path = game.write("long.wav", fennec_test::waveBytes(2, 16, 44100, sampleBytes));
     fennec_test::waitPastLastChange(path);
     // The engine, and what it allocates to play, made first.
     tone("short.wav", 22050, 1, 16, 0.1);
     ASSERT_NE(audio()->playEffect("short.wav"), kSoundMuted);
+    // Large blocks from a mapping of their own and the heap's free top given back, as in a
+    // fresh process: after earlier tests the allocator could take the block from heap it holds.
+    ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
+    malloc_trim(0);
     struct rlimit unlimited;
     ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
     long pages = 0;
@@ -554,9 +813,13 @@ TEST_F(SoundFileSamplesTest, EffectRefusedForWantOfMemoryPlaysOnceThereIsSome)
     const bool playedWithout = audio()->playEffect("long.wav") != kSoundMuted;
     ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
     const bool playedAfter = audio()->playEffect("long.wav") != kSoundMuted;
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Fennec: fennec: sound file " + path + " is not loaded: no memory for " + std::to_string(sampleBytes) +
-                  " bytes of samples\n");
+    // Short of memory for the block of samples, or already for libsndfile's reading of the
+    // header, when another thread took some of what was left meanwhile.
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string line = "Fennec: fennec: sound file " + path + " is not loaded: ";
+    EXPECT_TRUE(log == line + "no memory for " + std::to_string(sampleBytes) + " bytes of samples\n" ||
+                log == line + "it cannot be read (Internal malloc () failed)\n")
+        << log;
     EXPECT_FALSE(playedWithout);
     EXPECT_TRUE(playedAfter);
 }

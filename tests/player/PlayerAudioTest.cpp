@@ -78,10 +78,10 @@ local function round(names, takeAway, giveBack)
 end
 )";
 
-// Every descriptor the game may open taken: first before any sound file of the run
-// (libsndfile, loaded with the first one, cannot be loaded without a descriptor), then with
-// libsndfile loaded (the file cannot be opened). The second round has no music: loading it
-// would let go of the first round's, and of its descriptor.
+// Every descriptor the game may open taken: first before any sound file of the run (before
+// libsndfile is loaded, with the first file that opens), then with libsndfile loaded; the
+// file cannot be opened either time. The second round has no music: loading it would let go
+// of the first round's, and of its descriptor.
 const char kNoDescriptorFree[] = R"(
 local taken
 local function takeEveryDescriptor()
@@ -115,10 +115,15 @@ TEST(PlayerAudioTest, SoundRefusedForAReasonNotItsOwnPlaysOnceThatHasPassed)
         std::vector<std::string> environment;
         // A soft limit of a few hundred descriptors, which the game takes in a moment.
         bool fewDescriptors;
+        // The reason each sound's line gives, and whether the library's load fails.
+        const char* reason;
+        bool libraryFails;
     } rows[] = {
-        { "no descriptor free", kNoDescriptorFree, { "first.wav", "first-music.wav", "second.wav" }, {}, true },
+        { "no descriptor free", kNoDescriptorFree, { "first.wav", "first-music.wav", "second.wav" }, {}, true,
+          "it cannot be read (Too many open files)", false },
         { "libsndfile not loadable", "local brokenLibrary = '" + brokenLibrary + "'\n" + kBrokenLibraryFirst,
-          { "first.wav", "first-music.wav" }, { "LD_LIBRARY_PATH=" + game.scratch() + "lib" }, false },
+          { "first.wav", "first-music.wav" }, { "LD_LIBRARY_PATH=" + game.scratch() + "lib" }, false,
+          "libsndfile cannot be loaded", true },
     };
     game.write("res/.keep", "");
     for (const char* name : { "first.wav", "first-music.wav", "second.wav" }) {
@@ -139,10 +144,11 @@ TEST(PlayerAudioTest, SoundRefusedForAReasonNotItsOwnPlaysOnceThatHasPassed)
         ASSERT_EQ(run.status, 0) << row.why << "\n" << run.output;
         for (const std::string& name : row.names) {
             EXPECT_TRUE(run.has("CHECK " + name + " refused true, then plays true\n")) << row.why << "\n" << run.output;
+            EXPECT_TRUE(run.has("res/" + name + " is not loaded: " + row.reason + "\n")) << row.why << "\n" << run.output;
         }
         // The library's load, tried again at each sound until it loaded, is said once.
         const std::string loadFailure = "Fennec: fennec: sound files: cannot load libsndfile.so.1: ";
-        EXPECT_TRUE(run.has(loadFailure)) << row.why << "\n" << run.output;
+        EXPECT_EQ(run.has(loadFailure), row.libraryFails) << row.why << "\n" << run.output;
         EXPECT_EQ(run.find(loadFailure, run.find(loadFailure) + 1), std::string::npos) << row.why << "\n" << run.output;
     }
 }

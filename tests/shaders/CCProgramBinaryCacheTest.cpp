@@ -8,10 +8,13 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/GLTestContext.h"
+#include "support/NotRegularFiles.h"
+#include "support/PipeWatch.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -169,6 +172,27 @@ TEST_F(CCProgramBinaryCacheTest, DamagedOrMismatchedFileIsCompiledAgainAndReplac
     CCGLProgram* moved = build(kCCVertexAttrib_TexCoords);
     EXPECT_EQ(glGetAttribLocation(moved->getProgram(), kCCAttributeNamePosition), kCCVertexAttrib_TexCoords);
     EXPECT_EQ(drawn(moved, kCCVertexAttrib_TexCoords), m_green);
+}
+
+// A pipe, a link to a device or a folder in the saved program's place is not read (a pipe
+// without waiting on it): the program is compiled again, and a folder is left as it is.
+TEST_F(CCProgramBinaryCacheTest, SavedProgramThatIsNotARegularFileIsCompiledAgainWithoutWaiting)
+{
+    build();
+    ASSERT_EQ(savedFiles().size(), 1u);
+    const std::string path = savedFiles()[0];
+    const fennec_test::NotRegularFiles others = fennec_test::makeNotRegularFiles(m_home.path(), "");
+    fennec_test::PipeWatch watch({ path }, m_home.path() + "watch");
+    for (const std::string& other : others.all()) {
+        SCOPED_TRACE(other);
+        ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+        CCGLProgram* program = build();
+        watch.step();
+        EXPECT_EQ(attachedShaders(program), 2) << "not compiled again";
+        EXPECT_EQ(drawn(program, kCCVertexAttrib_Position), m_green);
+        std::filesystem::remove(path);
+    }
+    EXPECT_FALSE(watch.waited()) << "a program's link waited on a pipe";
 }
 
 TEST_F(CCProgramBinaryCacheTest, BinaryTheDriverRefusesLinksNothing)

@@ -5,6 +5,7 @@
 #include "ccMacros.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform_linux/files/RegularFile.h"
 #include "support/xxtea.h"
 
 #include <zlib.h>
@@ -253,7 +254,16 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
     CCAssert(out, "");
     *out = nullptr;
 
-    gzFile file = path != nullptr ? gzopen(path, "rb") : nullptr;
+    // Opened once without blocking and checked to be a regular file: zlib's own open of the
+    // name would wait for ever on a pipe put there. zlib then reads that descriptor.
+    platform::RegularFile source;
+    gzFile file = nullptr;
+    if (path != nullptr && source.open(path)) {
+        file = gzdopen(source.descriptor(), "rb");
+        if (file != nullptr) {
+            source.release();
+        }
+    }
     if (file == nullptr) {
         CCLog("fennec: ZipUtils: error open gzip file: %s", path != nullptr ? path : "(null)");
         return -1;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform_linux/text/ColourBitmapFont.h"
+#include "support/NotRegularFiles.h"
+#include "support/PipeWatch.h"
+#include "support/TemporaryDirectory.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -183,6 +188,42 @@ TEST(TextRasterizer, InstalledFontsAreFoundByFamilyFullNameOrPath)
     EXPECT_EQ(resolveFontFamily("DejaVu Sans Mono Bold"), "DejaVu Sans Mono");
     // A font given as a path names the font of its bare file name.
     EXPECT_EQ(resolveFontFamily("fonts/DejaVu Serif.ttf"), "DejaVu Serif");
+}
+
+// A font file the game ships is read from the descriptor opened and checked once: once used,
+// its family is found by name. A pipe, a link to a device or a folder named as a font file
+// draws as the system font, without waiting on the pipe.
+TEST(TextRasterizer, ShippedFontFilesAreReadOnceCheckedAndFoundByFamilyAfterwards)
+{
+    fennec_test::TemporaryDirectory game;
+    const std::string family = "Shipped Squares";
+    const fennec_test::Bytes font =
+        fennec_test::colourBitmapFont(family, { 16 }, { { 'A', 0xFF0000FF, 1, 0, 14, 14, 16 } });
+    const std::string shipped = game.write("fonts/Squares.ttf", std::string(font.begin(), font.end()));
+    const fennec_test::NotRegularFiles others = fennec_test::makeNotRegularFiles(game.path(), ".ttf");
+    const auto draw = [](const std::string& fontFile) {
+        TextStyle style = styleOf(16);
+        style.fontName = fontFile;
+        style.fontFile = fontFile;
+        return render("AA", style);
+    };
+    const auto pixels = [](const TextBitmap& b) {
+        return std::vector<unsigned char>(b.pixels.get(), b.pixels.get() + size_t(b.width) * b.height * 4);
+    };
+    const std::vector<unsigned char> system = pixels(render("AA", styleOf(16)));
+
+    EXPECT_EQ(resolveFontFamily(family), kSystemFontFamily) << "before the file was used";
+    fennec_test::PipeWatch watch({ others.pipe }, game.path() + "watch");
+    for (const std::string& path : others.all()) {
+        const std::vector<unsigned char> drawn = pixels(draw(path));
+        watch.step();
+        EXPECT_EQ(drawn, system) << path;
+    }
+    EXPECT_FALSE(watch.waited()) << "a font was waited on";
+    // The shipped font's squares are red; the system font draws white.
+    const TextBitmap squares = draw(shipped);
+    EXPECT_GT(inkOf(squares, 0, 200).right, inkOf(squares, 1, 200).right) << "not drawn in the shipped font";
+    EXPECT_EQ(resolveFontFamily(family), family) << "after the file was used";
 }
 
 TEST(TextRasterizer, ShadowOffsetMovesTheTextAwayFromItsShadow)

@@ -3,6 +3,8 @@
 
 #include "platform/FileServiceFixture.h"
 #include "support/MisuseCheck.h"
+#include "support/NotRegularFiles.h"
+#include "support/PipeWatch.h"
 #include "support/ZipFixture.h"
 #include "support/xxtea.h"
 
@@ -212,6 +214,24 @@ TEST_F(ZipUtilsFileTest, DamagedGzipFilesFail)
     EXPECT_EQ("<null>", readGzip(game.path() + "missing.gz"));
     EXPECT_THAT(testing::internal::GetCapturedStdout(),
                 HasSubstr("fennec: ZipUtils: error open gzip file: " + game.path() + "missing.gz"));
+}
+
+// A pipe nobody writes to, a link to a device that never ends and a folder are refused
+// before zlib reads anything, and without waiting on the pipe.
+TEST_F(ZipUtilsFileTest, GzipPathThatIsNotARegularFileFailsAtOnce)
+{
+    game.makeDirectory("");
+    const fennec_test::NotRegularFiles files = fennec_test::makeNotRegularFiles(game.path(), ".gz");
+    fennec_test::PipeWatch watch({ files.pipe }, game.path() + "watch");
+    for (const std::string& path : files.all()) {
+        testing::internal::CaptureStdout();
+        const std::string read = readGzip(path);
+        const std::string log = testing::internal::GetCapturedStdout();
+        watch.step();
+        EXPECT_EQ("<null>", read) << path;
+        EXPECT_EQ("Fennec: fennec: ZipUtils: error open gzip file: " + path + "\n", log);
+    }
+    EXPECT_FALSE(watch.waited()) << "the gzip reader waited on a pipe";
 }
 
 TEST_F(ZipUtilsFileTest, PlainCCZHeaderChecks)
