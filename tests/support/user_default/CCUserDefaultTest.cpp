@@ -6,16 +6,14 @@
 #include "platform/CCFileUtils.h"
 #include "platform_linux/files/PlatformDirectories.h"
 #include "platform_linux/plist/UserDefaultsStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/NoFreeDescriptor.h"
 #include "support/PlistlibDump.h"
 #include "support/TemporaryDirectory.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
-#include <csignal>
+#include <filesystem>
 
 #include <gmock/gmock.h>
 
@@ -212,36 +210,12 @@ TEST_F(CCUserDefaultTest, DamagedLegacyFileIsLoggedAndKept)
     EXPECT_EQ(before, TemporaryDirectory::read(legacy));
 }
 
-// Files may not grow past `bytes` while it lives: every write of a longer file fails, for
-// root too (permissions would not stop root).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_saved;
-    sighandler_t m_previousHandler;
-};
-
 TEST_F(CCUserDefaultTest, ANewerStoredValueNeverLosesToALegacyFileThatCannotBeRewritten)
 {
     const std::string legacy = writeLegacy("<score>5</score><name>old</name>");
     const std::string before = TemporaryDirectory::read(legacy);
     {
-        FileSizeLimit noRewrite(8);
+        fennec_test::FileSizeLimit noRewrite(8);
         EXPECT_EQ(5, defaults->getIntegerForKey("score"));
         defaults->setIntegerForKey("score", 10);
         EXPECT_EQ(10, defaults->getIntegerForKey("score"));
