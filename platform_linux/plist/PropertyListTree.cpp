@@ -105,6 +105,11 @@ public:
 
     bool key(const std::string& key) override
     {
+        // The reader pairs every key with one value; the tree relies on it, so it is checked.
+        if (m_open.empty() || m_open.back()->kind != PropertyListValue::kDictionary ||
+            m_open.back()->keys.size() != m_open.back()->items.size()) {
+            return refuse("a key stands outside a dictionary's entries");
+        }
         if (!charge(sizeof(std::string) + key.size())) {
             return false;
         }
@@ -173,7 +178,12 @@ private:
             *m_top = std::move(value);
             return m_top;
         }
-        m_open.back()->items.push_back(std::move(value));
+        PropertyListValue* parent = m_open.back();
+        if (parent->kind == PropertyListValue::kDictionary && parent->keys.size() != parent->items.size() + 1) {
+            refuse("a value in a dictionary has no key");
+            return nullptr;
+        }
+        parent->items.push_back(std::move(value));
         return &m_open.back()->items.back();
     }
 
