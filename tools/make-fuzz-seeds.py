@@ -3,6 +3,7 @@
 variant each reader takes. Everything is generated here; run again after changing it:
     python3 tools/make-fuzz-seeds.py"""
 import base64
+import datetime
 import gzip
 import io
 import os
@@ -750,6 +751,31 @@ def seeds():
     yield "bplist", "xml-key-without-value", one_entry(b"k", lambda r: r.scalar("null"), xml=True).recipe()
     yield "bplist", "xml-key-in-array", (
         BinaryRecipe(xml=True).container("array", 1, [ref()]).text("utf8", b"k").recipe())
+
+
+TARGETS += ["defaultsstore"]
+_seeds_before_defaults_store = seeds
+
+
+def seeds():
+    yield from _seeds_before_defaults_store()
+    yield from defaults_store_seeds()
+
+
+def defaults_store_seeds():
+    """The user-defaults store's own file: both forms, every kind of entry it keeps."""
+    store = {"score": 1234, "name": "Ann\x01\uffff", "volume": 0.5, "music": True,
+             "when": datetime.datetime(2024, 2, 29, 12, 30, 15, 123456), "blob": bytes(range(16)),
+             "levels": [1, "two", {"three": 3.5, "four": []}], "huge": 2**64 - 1, "least": -2**63,
+             "uid": plistlib.UID(7)}
+    yield "defaultsstore", "every-kind-binary", plistlib.dumps(store, fmt=plistlib.FMT_BINARY)
+    xml_store = dict(store, name="Ann \u00e9\r\n", when=datetime.datetime(1999, 12, 31, 23, 59, 59))
+    del xml_store["uid"]
+    yield "defaultsstore", "every-kind-xml", plistlib.dumps(xml_store, fmt=plistlib.FMT_XML)
+    yield "defaultsstore", "integer-past-128-bits", plistlib.dumps(
+        {"score": 5, "galaxy": 7}, fmt=plistlib.FMT_XML).replace(b">7<", b">%d<" % 2**200)
+    yield "defaultsstore", "array-at-the-top", plistlib.dumps([{"score": 1}], fmt=plistlib.FMT_XML)
+    yield "defaultsstore", "empty", plistlib.dumps({}, fmt=plistlib.FMT_BINARY)
 
 
 def main():

@@ -409,10 +409,12 @@ CCImage* CCRenderTexture::newCCImage(bool flipImage)
 bool CCRenderTexture::saveToFile(const char* szFilePath)
 {
     if (!szFilePath) {
+        CCLog("fennec: CCRenderTexture: cannot save: no file name");
         return false;
     }
     CCImage* image = newCCImage(true);
     if (!image) {
+        CCLog("fennec: CCRenderTexture: cannot save %s: there is no texture", szFilePath);
         return false;
     }
     const bool ok = image->saveToFile(szFilePath, false);
@@ -430,6 +432,7 @@ bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format)
     }
     CCImage* image = newCCImage(true);
     if (!image) {
+        CCLog("fennec: CCRenderTexture: cannot save %s: there is no texture", name);
         return false;
     }
     const std::string fullPath = CCFileUtils::sharedFileUtils()->getWritablePath() + name;

@@ -1,4 +1,5 @@
-// Temporary file + fsync + rename: readers see the old content or the new, never a mix.
+// Temporary file + fsync + rename + fsync of the folder: readers see the old content or the new,
+// never a mix, and the new content is on the disk when the write says so.
 #include "platform_linux/files/AtomicFile.h"
 
 #include "platform/CCCommon.h"
@@ -10,8 +11,11 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace fennec {
@@ -54,6 +58,82 @@ bool isTemporaryNameOf(const std::string& entry, const std::string& base)
     return true;
 }
 
+// The temporary files this process is writing: a save of the same path on another thread must
+// not take one of them for the leftover of a killed process.
+std::mutex s_writingMutex;
+std::multiset<std::string>& temporariesBeingWritten()
+{
+    static std::multiset<std::string> names;
+    return names;
+}
+
+class WritingTemporary
+{
+public:
+    explicit WritingTemporary(const std::string& name)
+        : m_name(name)
+    {
+        std::lock_guard<std::mutex> lock(s_writingMutex);
+        temporariesBeingWritten().insert(m_name);
+    }
+    ~WritingTemporary()
+    {
+        std::lock_guard<std::mutex> lock(s_writingMutex);
+        temporariesBeingWritten().erase(temporariesBeingWritten().find(m_name));
+    }
+
+private:
+    std::string m_name;
+};
+
+bool isBeingWritten(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(s_writingMutex);
+    return temporariesBeingWritten().count(name) != 0;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The rename is only durable once the folder that holds the name is on the disk too. Failing to
+// flush it loses nothing that was there before, so the write still counts.
+void syncFolderOf(const std::string& path)
+{
+    const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+}
+
+bool renameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without that flag: a hard link never replaces either.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM) {
+        return false;
+    }
+    // A folder cannot be linked: the check and the rename are two steps there.
+    struct stat existing;
+    if (lstat(to.c_str(), &existing) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
 } // namespace
 
 void removeStaleTemporaryFiles(const std::string& path)
@@ -71,16 +151,25 @@ void removeStaleTemporaryFiles(const std::string& path)
         }
         const std::string stale = (slash == std::string::npos ? std::string() : directory) + entry->d_name;
         struct stat info;
-        if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(stale.c_str()) == 0) {
+        if (!isBeingWritten(stale) && lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            unlink(stale.c_str()) == 0) {
             CCLog("fennec: removed %s, left by an interrupted write", stale.c_str());
         }
     }
     closedir(listing);
 }
 
+unsigned int modeUnderUmask(unsigned int mode)
+{
+    // The umask can only be read by setting it: put it straight back.
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mode & ~static_cast<unsigned int>(mask);
+}
+
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, unsigned int mode)
 {
-    std::string pattern = path + ".tmpXXXXXX";
+    std::string pattern = path + kTemporarySuffix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
 
@@ -89,6 +178,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
         CCLog("fennec: cannot write %s: %s", path.c_str(), strerror(errno));
         return false;
     }
+    WritingTemporary writing(name.data());
     bool ok = fchmod(fd, mode) == 0 && writeAll(fd, static_cast<const unsigned char*>(data), size) &&
               fsync(fd) == 0;
     int savedErrno = errno;
@@ -100,8 +190,30 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
     if (!ok) {
         unlink(name.data());
         CCLog("fennec: cannot write %s: %s", path.c_str(), strerror(savedErrno));
+        return false;
     }
-    return ok;
+    syncFolderOf(path);
+    return true;
+}
+
+bool setFileAside(const std::string& path, std::string* keptAs, int* error)
+{
+    // Past this many copies something is wrong with the folder, not with one more file.
+    const unsigned long kMostCopies = 100000;
+    for (unsigned long copy = 0; copy < kMostCopies; ++copy) {
+        const std::string name = path + ".damaged" + (copy == 0 ? std::string() : "." + std::to_string(copy));
+        if (renameWithoutReplacing(path, name)) {
+            *keptAs = name;
+            syncFolderOf(path);
+            return true;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY) {
+            *error = errno;
+            return false;
+        }
+    }
+    *error = EEXIST;
+    return false;
 }
 
 } // namespace platform

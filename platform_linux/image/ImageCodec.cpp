@@ -1,10 +1,11 @@
-// Encoding recognition, size limits and atomic file writes shared by the codecs.
+// Encoding recognition, size limits and the saving of encoded images shared by the codecs.
 #include "platform_linux/image/ImageCodec.h"
+
+#include "platform/CCCommon.h"
+#include "platform_linux/files/AtomicFile.h"
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fennec {
 namespace platform_image {
@@ -96,36 +97,19 @@ bool decodeSystemImage(const unsigned char* data, size_t size, DecodedImage& out
     }
 }
 
-bool writeFileAtomically(const std::string& path, const void* bytes, size_t size)
+bool imageNotSaved(const std::string& path, const std::string& why)
+{
+    CCLog("fennec: cannot save the image %s: %s", path.c_str(), why.c_str());
+    return false;
+}
+
+bool saveEncodedImage(const std::string& path, const void* bytes, size_t size)
 {
     if (path.empty()) {
-        return false;
+        return imageNotSaved(path, "no file name");
     }
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
-    if (fd < 0) {
-        return false;
-    }
-    FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    bool written = fwrite(bytes, 1, size, file) == size;
-    written = (fflush(file) == 0) && written;
-    written = (fclose(file) == 0) && written;
-    // mkstemp makes the file private; give it the usual permissions of a saved picture.
-    if (written) {
-        mode_t mask = umask(0);
-        umask(mask);
-        chmod(temporary.c_str(), 0666 & ~mask);
-    }
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    platform::removeStaleTemporaryFiles(path);
+    return platform::writeFileAtomically(path, bytes, size, platform::modeUnderUmask(0666));
 }
 
 }  // namespace platform_image

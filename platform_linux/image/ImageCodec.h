@@ -69,14 +69,20 @@ bool decodeJpeg(const unsigned char* data, size_t size, DecodedImage& out);
 bool decodeTiff(const unsigned char* data, size_t size, DecodedImage& out);
 
 // Encoders: `pixels` holds width x height pixels of `channels` bytes (3 = RGB, 4 = RGBA, straight
-// alpha), top row first. The file is replaced atomically; false when anything failed.
+// alpha), top row first. The file is replaced atomically; false, with the reason logged, when
+// anything failed.
 bool writePngFile(const std::string& path, const unsigned char* pixels, uint32_t width, uint32_t height,
                   int channels);
 bool writeJpegFile(const std::string& path, const unsigned char* rgb, uint32_t width, uint32_t height,
                    int quality);
 
-// Writes bytes to a temporary file beside path, then renames it over path.
-bool writeFileAtomically(const std::string& path, const void* bytes, size_t size);
+// Writes an encoded image to path as every save is written: the temporaries an earlier save of
+// path left when it was killed are removed, then the bytes go to a temporary file flushed to disk
+// and renamed over path, with the permissions a new file gets. False, with the reason logged,
+// when the file was not written; an existing file then stays whole.
+bool saveEncodedImage(const std::string& path, const void* bytes, size_t size);
+// Logs the one line of a save that failed before anything was written, and returns false.
+bool imageNotSaved(const std::string& path, const std::string& why);
 
 }  // namespace platform_image
 }  // namespace fennec

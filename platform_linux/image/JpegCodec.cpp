@@ -199,15 +199,18 @@ bool decodeJpeg(const unsigned char* data, size_t size, DecodedImage& out)
 bool writeJpegFile(const std::string& path, const unsigned char* rgb, uint32_t width, uint32_t height,
                    int quality)
 {
-    if (rgb == nullptr || !isAcceptableImageSize(width, height)) {
-        return false;
+    if (rgb == nullptr) {
+        return imageNotSaved(path, "there are no pixels to save");
+    }
+    if (!isAcceptableImageSize(width, height)) {
+        return imageNotSaved(path, "a JPEG of " + std::to_string(width) + " x " + std::to_string(height) +
+                                       " pixels is past the image size bounds");
     }
     std::vector<unsigned char> encoded;
     if (!encodeInto(rgb, width, height, quality, &encoded)) {
-        return false;
+        return imageNotSaved(path, "the JPEG encoder failed: " + lastDecodeFailure());
     }
-    const bool written = writeFileAtomically(path, encoded.data(), encoded.size());
-    return written;
+    return saveEncodedImage(path, encoded.data(), encoded.size());
 }
 
 }  // namespace platform_image

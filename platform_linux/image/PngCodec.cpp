@@ -3,6 +3,7 @@
 #include "platform_linux/image/ImageCodec.h"
 
 #include <new>
+#include <string>
 #include <png.h>
 
 namespace fennec {
@@ -64,8 +65,12 @@ bool decodePng(const unsigned char* data, size_t size, DecodedImage& out)
 bool writePngFile(const std::string& path, const unsigned char* pixels, uint32_t width, uint32_t height,
                   int channels)
 {
-    if (pixels == nullptr || (channels != 3 && channels != 4) || !isAcceptableImageSize(width, height)) {
-        return false;
+    if (pixels == nullptr || (channels != 3 && channels != 4)) {
+        return imageNotSaved(path, "there are no pixels to save");
+    }
+    if (!isAcceptableImageSize(width, height)) {
+        return imageNotSaved(path, "a PNG of " + std::to_string(width) + " x " + std::to_string(height) +
+                                       " pixels is past the image size bounds");
     }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -76,18 +81,20 @@ bool writePngFile(const std::string& path, const unsigned char* pixels, uint32_t
 
     png_alloc_size_t encodedSize = 0;
     if (!png_image_write_to_memory(&image, nullptr, &encodedSize, 0, pixels, stride, nullptr)) {
+        const std::string why = std::string("the PNG encoder failed: ") + image.message;
         png_image_free(&image);
-        return false;
+        return imageNotSaved(path, why);
     }
     std::unique_ptr<unsigned char[]> encoded(new (std::nothrow) unsigned char[encodedSize]);
     if (!encoded) {
-        return false;
+        return imageNotSaved(path, "not enough memory for the encoded PNG");
     }
     if (!png_image_write_to_memory(&image, encoded.get(), &encodedSize, 0, pixels, stride, nullptr)) {
+        const std::string why = std::string("the PNG encoder failed: ") + image.message;
         png_image_free(&image);
-        return false;
+        return imageNotSaved(path, why);
     }
-    return writeFileAtomically(path, encoded.get(), encodedSize);
+    return saveEncodedImage(path, encoded.get(), encodedSize);
 }
 
 }  // namespace platform_image

@@ -10,12 +10,13 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <map>
 #include <thread>
 
 #include "platform/CCCommon.h"
 #include "platform_linux/files/AtomicFile.h"
+#include "platform_linux/files/RegularFile.h"
 #include "platform_linux/gl/GLSurface.h"
 
 extern char** environ;
@@ -26,6 +27,8 @@ namespace platform {
 namespace {
 
 const char kIdentifierFile[] = ".fennec-device-id";
+// An identifier file holds 36 characters; anything much larger is not one.
+const size_t kLargestIdentifierFile = 4096;
 const size_t kRecordedURLs = 64;
 
 std::vector<std::string>& urls()
@@ -89,20 +92,67 @@ bool hasControlCharacter(const std::string& text)
 
 } // namespace
 
+// The identifier each directory gave this run, which a call that cannot read the file answers.
+std::string& knownIdentifier(const std::string& writableDirectory)
+{
+    static std::map<std::string, std::string> known;
+    return known[writableDirectory];
+}
+
+std::string trimmedBlanks(const std::string& text)
+{
+    const char* const kBlanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlanks);
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// The identifier is kept like a save: only a missing file means there is none yet. A file that
+// cannot be read now (no descriptor, no access) is left alone and answered with what this run
+// knows; one that reads but holds no identifier is set aside, never overwritten, before a new
+// identifier takes its place.
 std::string deviceIdentifier(const std::string& writableDirectory)
 {
     if (writableDirectory.empty())
         return std::string();
     const std::string path = writableDirectory + kIdentifierFile;
-    std::ifstream in(path, std::ios::binary);
-    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (isIdentifier(stored))
-        return stored;
-    // Unsaved (an unwritable directory), the new identifier still serves this run.
-    const std::string made = makeIdentifier();
-    if (!made.empty())
-        writeFileAtomically(path, made.data(), made.size(), 0600);
-    return made;
+    std::string& known = knownIdentifier(writableDirectory);
+    RegularFile file;
+    std::vector<char> bytes;
+    std::string unusable;
+    if (file.open(path) && file.readAll(kLargestIdentifierFile, &bytes)) {
+        const std::string stored = trimmedBlanks(std::string(bytes.begin(), bytes.end()));
+        if (isIdentifier(stored))
+            return known = stored;
+        unusable = "it holds no identifier";
+    } else if (file.problem() == RegularFile::kNotRegular || file.problem() == RegularFile::kTooLarge) {
+        unusable = file.reason();
+    } else if (file.problem() != RegularFile::kMissing) {
+        CCLog("fennec: the device identifier in %s cannot be read (%s); the file is left as it is", path.c_str(),
+              file.reason().c_str());
+        return known;
+    }
+    file.close();
+    if (!unusable.empty()) {
+        std::string kept;
+        int error = 0;
+        if (!setFileAside(path, &kept, &error)) {
+            CCLog("fennec: the device identifier file %s is not usable (%s) and cannot be set aside (%s); it is left "
+                  "as it is, and a new identifier serves this run unsaved",
+                  path.c_str(), unusable.c_str(), strerror(error));
+            if (known.empty())
+                known = makeIdentifier();
+            return known;
+        }
+        CCLog("fennec: the device identifier file %s is not usable (%s); it is kept as %s", path.c_str(),
+              unusable.c_str(), kept.c_str());
+    }
+    // Unsaved (an unwritable directory), the identifier still serves this run, and is saved at
+    // the next call that can.
+    if (known.empty())
+        known = makeIdentifier();
+    if (!known.empty())
+        writeFileAtomically(path, known.data(), known.size(), 0600);
+    return known;
 }
 
 std::string deviceName()

@@ -11,8 +11,10 @@ namespace fennec {
 namespace platform {
 
 // The identifier stored in the directory (ending in "/"), made once from random bytes as a
-// UUID and kept in a file only the user may read (mode 0600). Never derived from hardware
-// or machine ids. Empty when neither a stored one nor a new one can be had.
+// UUID and kept in a file only the user may read (mode 0600), blanks around it ignored. Never
+// derived from hardware or machine ids. A file that holds no identifier is set aside (logged)
+// before a new one is made; one that cannot be read now is left alone and the call answers the
+// identifier this run already had, or nothing. Empty when no identifier can be had.
 std::string deviceIdentifier(const std::string& writableDirectory);
 
 std::string deviceName();

@@ -556,7 +556,8 @@ private:
             return;
         case 0x3:
             m_scalar.kind = PropertyListScalar::kDate;
-            m_scalar.written = propertyListDateText(readDouble(object));
+            m_scalar.real = readDouble(object);
+            m_scalar.written = propertyListDateText(m_scalar.real);
             return;
         case 0x4:
             m_scalar.kind = PropertyListScalar::kData;

@@ -1,5 +1,5 @@
-// Property lists read into engine containers through the one reader, and written from them
-// through libplist.
+// Property lists read into engine containers through the one reader, and written from them in
+// the form that holds them, once they read back equal.
 #include "platform_linux/plist/PropertyListFile.h"
 
 #include "ccMacros.h"
@@ -10,9 +10,7 @@
 #include "platform_linux/files/AtomicFile.h"
 #include "platform_linux/files/RegularFile.h"
 #include "platform_linux/plist/PropertyListReading.h"
-
-#include <plist/plist.h>
-
+#include "platform_linux/plist/PropertyListTree.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,12 +27,6 @@ namespace {
 
 // Property lists are configuration and sprite data; a larger file is not one.
 const size_t kLargestPropertyList = 256 * 1024 * 1024;
-
-struct PlistFree
-{
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistHolder = std::unique_ptr<void, PlistFree>;
 
 // Why a list past the size limit is not read, as RegularFile says it of a file.
 std::string tooLarge()
@@ -448,59 +440,87 @@ T* readFile(const std::string& path, const char* typeName)
     return readTop<T>(bytes.data(), bytes.size(), path.c_str(), typeName);
 }
 
-plist_t buildNode(CCObject* object);
-
-plist_t buildDictionary(CCDictionary* dict)
+// Engine containers as the tree written for them: dictionaries, arrays and strings (all their
+// bytes, U+0000 included); other objects are left out. A container that holds itself, or nests
+// past what a reader takes, is refused rather than followed for ever.
+class WrittenTree
 {
-    plist_t node = plist_new_dict();
-    if (dict == nullptr) {
-        return node;
-    }
-    if (dict->m_eDictType == CCDictionary::kCCDictInt) {
-        CCLog("fennec: property list: a dictionary with integer keys was written empty");
-        return node;
-    }
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(dict, element)
+public:
+    // False, with why, when the containers cannot be written as a property list.
+    bool convert(CCObject* object, PropertyListValue* out, bool* kept, std::string* why)
     {
-        plist_t value = buildNode(element->getObject());
-        if (value != nullptr) {
-            plist_dict_set_item(node, element->getStrKey(), value);
-        }
+        m_why = why;
+        return convert(object, 1, out, kept);
     }
-    return node;
-}
 
-plist_t buildArray(CCArray* array)
-{
-    plist_t node = plist_new_array();
-    for (unsigned int i = 0; i < array->count(); ++i) {
-        CCObject* item = array->objectAtIndex(i);
-        if (item == nullptr) {
-            break;
-        }
-        plist_t value = buildNode(item);
-        if (value != nullptr) {
-            plist_array_append_item(node, value);
-        }
+private:
+    bool fail(const std::string& why)
+    {
+        *m_why = why;
+        return false;
     }
-    return node;
-}
 
-// NULL for values the property-list mapping does not write (boxed numbers, sets, ...).
-plist_t buildNode(CCObject* object)
-{
-    if (CCDictionary* dict = dynamic_cast<CCDictionary*>(object)) {
-        return buildDictionary(dict);
+    bool convert(CCObject* object, int depth, PropertyListValue* out, bool* kept)
+    {
+        *kept = false;
+        if (++m_values > kPropertyListMostValues) {
+            return fail(plist_reading::tooManyValues());
+        }
+        if (depth >= kPropertyListDeepestNesting) {
+            return fail(plist_reading::tooDeep());
+        }
+        if (CCDictionary* dict = dynamic_cast<CCDictionary*>(object)) {
+            *kept = true;
+            return convertDictionary(dict, depth, out);
+        }
+        if (CCString* text = dynamic_cast<CCString*>(object)) {
+            *kept = true;
+            *out = PropertyListValue::makeString(std::string(text->getCString(), text->length()));
+            return true;
+        }
+        if (CCArray* array = dynamic_cast<CCArray*>(object)) {
+            *kept = true;
+            *out = PropertyListValue::ofKind(PropertyListValue::kArray);
+            for (unsigned int i = 0; i < array->count() && array->objectAtIndex(i) != nullptr; ++i) {
+                PropertyListValue item;
+                bool itemKept = false;
+                if (!convert(array->objectAtIndex(i), depth + 1, &item, &itemKept)) {
+                    return false;
+                }
+                if (itemKept) {
+                    out->items.push_back(std::move(item));
+                }
+            }
+        }
+        return true;
     }
-    if (CCString* text = dynamic_cast<CCString*>(object)) {
-        return plist_new_string(text->getCString());
+
+    bool convertDictionary(CCDictionary* dict, int depth, PropertyListValue* out)
+    {
+        *out = PropertyListValue::ofKind(PropertyListValue::kDictionary);
+        if (dict->m_eDictType == CCDictionary::kCCDictInt) {
+            CCLog("fennec: property list: a dictionary with integer keys was written empty");
+            return true;
+        }
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(dict, element)
+        {
+            PropertyListValue value;
+            bool kept = false;
+            if (!convert(element->getObject(), depth + 1, &value, &kept)) {
+                return false;
+            }
+            if (kept) {
+                out->keys.push_back(element->getStrKey());
+                out->items.push_back(std::move(value));
+            }
+        }
+        return true;
     }
-    if (CCArray* array = dynamic_cast<CCArray*>(object)) {
-        return buildArray(array);
-    }
-    return nullptr;
-}
+
+    std::string* m_why = nullptr;
+    uint64_t m_values = 0;
+};
 
 } // namespace
 
@@ -552,17 +572,19 @@ CCArray* readPropertyListArray(const char* bytes, size_t size)
 
 bool writePropertyListDictionary(CCDictionary* dict, const std::string& path)
 {
-    PlistHolder root(buildDictionary(dict));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    if (xml == nullptr) {
-        CCLog("fennec: cannot write %s: the property list could not be encoded", path.c_str());
+    PropertyListValue top = PropertyListValue::ofKind(PropertyListValue::kDictionary);
+    std::string why;
+    bool kept = false;
+    std::string bytes;
+    PropertyListForm form = PropertyListForm::kXml;
+    // The XML form, which people and tools read, unless it cannot hold the strings; the binary
+    // form then holds them. Either is written only once it reads back equal.
+    if ((dict != nullptr && !WrittenTree().convert(dict, &top, &kept, &why)) ||
+        !encodePropertyList(top, PropertyListForm::kXml, &bytes, &form, &why)) {
+        CCLog("fennec: property list %s is not written: %s", path.c_str(), why.c_str());
         return false;
     }
-    bool written = writeFileAtomically(path, xml, length, 0644);
-    plist_to_xml_free(xml);
-    return written;
+    return writeFileAtomically(path, bytes.data(), bytes.size(), 0644);
 }
 
 } // namespace platform

@@ -58,8 +58,12 @@ struct PropertyListEntry
 CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const char* section,
                                          std::vector<PropertyListEntry>* entries, std::string* damage);
 
-// Writes the dictionary (NULL: an empty one) as an XML property list, atomically. Keeps
-// only CCDictionary, CCArray and CCString values. False when the file was not written.
+// Writes the dictionary (NULL: an empty one) as a property list, atomically: the XML form, or
+// the binary form when a string or key holds what XML cannot (control characters, U+0000,
+// U+FFFE, U+FFFF). Keeps only CCDictionary, CCArray and CCString values. True only when the
+// bytes written read back as the values written; text that is not UTF-8, or containers past the
+// reader's bounds (one that holds itself among them), are refused with a line and the file at
+// path is left as it was.
 bool writePropertyListDictionary(CCDictionary* dict, const std::string& path);
 
 } // namespace platform

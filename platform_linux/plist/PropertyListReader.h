@@ -44,7 +44,8 @@ struct PropertyListScalar
     // Whether an integer lies within -2^63 .. 2^63-1, and then its value.
     bool fitsInt64 = false;
     int64_t integer = 0;
-    // A real's value; an integer's nearest double.
+    // A real's value; an integer's nearest double; a binary date's seconds from 2001-01-01T00:00:00Z
+    // (an XML date's are in its text).
     double real = 0;
 
     // The element name a configuration line uses: "integer", "real", "date", "data", "uid", "null".

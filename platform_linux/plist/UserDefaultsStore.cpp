@@ -1,13 +1,12 @@
-// User defaults kept as an XML property list written atomically with owner-only access.
+// User defaults kept as a binary property list written atomically with owner-only access. The
+// binary form holds every string of UTF-8 text (control characters, U+0000 and U+FFFF among
+// them) and every kind of entry; stores of the XML form are read as before.
 #include "platform_linux/plist/UserDefaultsStore.h"
 
 #include "platform/CCCommon.h"
 #include "platform_linux/files/AtomicFile.h"
 #include "platform_linux/files/PlatformDirectories.h"
-#include "platform_linux/plist/PropertyListReader.h"
-
-#include <plist/plist.h>
-#include <sys/stat.h>
+#include "platform_linux/files/RegularFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -16,9 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace fennec {
 namespace platform {
@@ -63,6 +61,21 @@ size_t skipSpace(const std::string& text)
     return at;
 }
 
+// Whether the getters read the value; integers past 64 bits are not read as the nearest real.
+bool isSettingKind(const PropertyListValue& value)
+{
+    switch (value.kind) {
+    case PropertyListValue::kString:
+    case PropertyListValue::kReal:
+    case PropertyListValue::kBoolean:
+        return true;
+    case PropertyListValue::kInteger:
+        return value.fitsInt64;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 UserDefaultsStore& UserDefaultsStore::standard()
@@ -84,8 +97,10 @@ void UserDefaultsStore::resetStandard()
 
 UserDefaultsStore::UserDefaultsStore(const std::string& path)
     : m_path(path)
-    , m_dirty(false)
 {
+    if (!m_path.empty()) {
+        removeStaleTemporaryFiles(m_path);
+    }
     load();
 }
 
@@ -97,132 +112,81 @@ UserDefaultsStore::~UserDefaultsStore()
     }
 }
 
-// The values at the top of the file's dictionary: booleans, integers, reals and strings; other
-// kinds and containers are skipped. Each value is a copy, counted against the reader's budget:
-// the binary form may give one string to many keys.
-class UserDefaultsStore::FileReader : public PropertyListHandler
+bool UserDefaultsStore::ensureRead()
 {
-public:
-    FileReader(size_t size, std::map<std::string, Value>* values)
-        : m_budget(propertyListMemoryBudget(size))
-        , m_values(values)
-    {
-    }
-
-    bool readDictionary() const { return m_readDictionary; }
-
-    bool beginDictionary(uint64_t) override
-    {
-        m_readDictionary = m_readDictionary || m_depth == 0;
-        ++m_depth;
-        return true;
-    }
-    bool endDictionary() override
-    {
-        --m_depth;
-        return true;
-    }
-    bool beginArray(uint64_t) override
-    {
-        ++m_depth;
-        return true;
-    }
-    bool endArray() override
-    {
-        --m_depth;
-        return true;
-    }
-    bool key(const std::string& key) override
-    {
-        if (m_depth == 1) {
-            m_key = key;
-        }
-        return true;
-    }
-    bool string(const PropertyListString& value, uint64_t) override
-    {
-        return !atTop() || keep(Value{ Value::kString, 0, 0.0, value.text() });
-    }
-    bool boolean(bool value, uint64_t) override
-    {
-        return !atTop() || keep(Value{ Value::kBool, value ? 1 : 0, 0.0, std::string() });
-    }
-    bool scalar(const PropertyListScalar& value, uint64_t) override
-    {
-        if (!value.reads) {
-            return refuse(value.written);
-        }
-        if (!atTop()) {
-            return true;
-        }
-        if (value.kind == PropertyListScalar::kInteger && value.fitsInt64) {
-            return keep(Value{ Value::kInteger, value.integer, 0.0, std::string() });
-        }
-        // An integer past 64 bits is kept as the nearest real rather than lost.
-        if (value.kind == PropertyListScalar::kInteger || value.kind == PropertyListScalar::kReal) {
-            return keep(Value{ Value::kDouble, 0, value.real, std::string() });
-        }
-        return true;
-    }
-
-private:
-    bool atTop() const { return m_readDictionary && m_depth == 1; }
-
-    bool keep(const Value& value)
-    {
-        m_kept += m_key.size() + value.text.size();
-        if (m_kept > m_budget) {
-            return refuse("too large");
-        }
-        (*m_values)[m_key] = value;
-        return true;
-    }
-
-    const uint64_t m_budget;
-    std::map<std::string, Value>* m_values;
-    bool m_readDictionary = false;
-    int m_depth = 0;
-    std::string m_key;
-    uint64_t m_kept = 0;
-};
-
-void UserDefaultsStore::load()
-{
-    if (m_path.empty()) {
-        return;
-    }
-    removeStaleTemporaryFiles(m_path);
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) {
-        return;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::map<std::string, Value> values;
-    FileReader reader(bytes.size(), &values);
-    if (readPropertyList(bytes.data(), bytes.size(), reader).result != PropertyListOutcome::kRead ||
-        !reader.readDictionary()) {
-        CCLog("fennec: user defaults in %s are damaged; starting without them", m_path.c_str());
-        keepDamagedFile();
-        return;
-    }
-    m_values.swap(values);
+    return m_read || load();
 }
 
-// The next save would overwrite what the player had: the damaged file is kept beside it, for
-// whoever wants to recover it. Every damaged file gets a name of its own (".damaged", then
-// ".damaged.1", ".damaged.2", ...), so a later one never replaces an earlier copy.
-void UserDefaultsStore::keepDamagedFile() const
+// Only a missing file is an empty store. A file that cannot be opened or read keeps what it
+// holds: nothing replaces it until it reads. A file that reads but is damaged is set aside, never
+// over an earlier copy, and the store starts without it.
+bool UserDefaultsStore::load()
 {
-    std::string kept = m_path + ".damaged";
-    struct stat existing;
-    for (unsigned long copy = 1; lstat(kept.c_str(), &existing) == 0; ++copy) {
-        kept = m_path + ".damaged." + std::to_string(copy);
+    PropertyListValue top = PropertyListValue::ofKind(PropertyListValue::kDictionary);
+    if (m_path.empty()) {
+        return takeFileValues(top);
     }
-    if (std::rename(m_path.c_str(), kept.c_str()) == 0) {
-        CCLog("fennec: the damaged user defaults are kept as %s", kept.c_str());
-    } else {
-        CCLog("fennec: the damaged user defaults cannot be kept as %s: %s", kept.c_str(), strerror(errno));
+    RegularFile file;
+    std::vector<char> bytes;
+    if (!file.open(m_path)) {
+        return file.problem() == RegularFile::kMissing ? takeFileValues(top) : unreadable(file.reason());
     }
+    if (!file.readAll(kLargestFile, &bytes)) {
+        return unreadable(file.reason());
+    }
+    file.close();
+    const PropertyListOutcome outcome = readPropertyListTree(bytes.data(), bytes.size(), &top);
+    std::string damage = outcome.why;
+    if (outcome.result == PropertyListOutcome::kRead && top.kind != PropertyListValue::kDictionary) {
+        damage = "it holds " + std::string(top.kindName()) + ", not a dictionary, at its top";
+    } else if (outcome.result == PropertyListOutcome::kRead) {
+        return takeFileValues(top);
+    }
+    std::string kept;
+    int error = 0;
+    if (!setFileAside(m_path, &kept, &error)) {
+        return unreadable("it is damaged (" + damage + ") and cannot be set aside: " + strerror(error));
+    }
+    CCLog("fennec: user defaults in %s are damaged; starting without them (%s); the damaged file is kept as %s",
+          m_path.c_str(), damage.c_str(), kept.c_str());
+    top = PropertyListValue::ofKind(PropertyListValue::kDictionary);
+    return takeFileValues(top);
+}
+
+bool UserDefaultsStore::takeFileValues(PropertyListValue& top)
+{
+    std::map<std::string, Setting> values;
+    for (size_t i = 0; i < top.keys.size(); ++i) {
+        values[top.keys[i]].value = std::move(top.items[i]);
+    }
+    // What this run set while the file could not be read is newer than the file.
+    for (auto& change : m_changes) {
+        if (change.second) {
+            values[change.first] = *change.second;
+        } else {
+            values.erase(change.first);
+        }
+    }
+    if (!m_unreadable.empty()) {
+        CCLog("fennec: user defaults in %s are read now", m_path.c_str());
+    }
+    m_values.swap(values);
+    m_changes.clear();
+    m_read = true;
+    m_unreadable.clear();
+    m_notSavedSaid = false;
+    return true;
+}
+
+bool UserDefaultsStore::unreadable(const std::string& reason)
+{
+    if (m_unreadable != reason) {
+        CCLog("fennec: user defaults in %s cannot be read (%s); the file is left as it is, and read again at "
+              "the next use",
+              m_path.c_str(), reason.c_str());
+        m_unreadable = reason;
+    }
+    return false;
 }
 
 bool UserDefaultsStore::synchronize()
@@ -231,170 +195,217 @@ bool UserDefaultsStore::synchronize()
         CCLog("fennec: user defaults cannot be saved: there is no writable directory");
         return false;
     }
-    plist_t root = plist_new_dict();
-    for (const auto& entry : m_values) {
-        const Value& value = entry.second;
-        plist_t node = nullptr;
-        switch (value.kind) {
-        case Value::kBool:
-            node = plist_new_bool(value.integer != 0);
-            break;
-        case Value::kInteger:
-            node = plist_new_uint(static_cast<uint64_t>(value.integer));
-            break;
-        case Value::kFloat:
-        case Value::kDouble:
-            node = plist_new_real(value.real);
-            break;
-        case Value::kString:
-            node = plist_new_string(value.text.c_str());
-            break;
+    if (!ensureRead()) {
+        if (!m_notSavedSaid) {
+            CCLog("fennec: user defaults are not saved to %s: it could not be read (%s), and a save would "
+                  "replace what it holds",
+                  m_path.c_str(), m_unreadable.c_str());
+            m_notSavedSaid = true;
         }
-        plist_dict_set_item(root, entry.first.c_str(), node);
-    }
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root, &xml, &length);
-    plist_free(root);
-    bool written = xml != nullptr && writeFileAtomically(m_path, xml, length, 0600);
-    if (xml != nullptr) {
-        plist_to_xml_free(xml);
-    }
-    if (written) {
-        m_dirty = false;
-    }
-    return written;
-}
-
-void UserDefaultsStore::store(const std::string& key, const Value& value)
-{
-    m_values[key] = value;
-    m_dirty = true;
-}
-
-const UserDefaultsStore::Value* UserDefaultsStore::find(const std::string& key) const
-{
-    auto found = m_values.find(key);
-    return found == m_values.end() ? nullptr : &found->second;
-}
-
-bool UserDefaultsStore::hasObject(const std::string& key) const
-{
-    return find(key) != nullptr;
-}
-
-void UserDefaultsStore::setBool(const std::string& key, bool value)
-{
-    store(key, Value{Value::kBool, value ? 1 : 0, 0.0, std::string()});
-}
-
-void UserDefaultsStore::setInteger(const std::string& key, int value)
-{
-    store(key, Value{Value::kInteger, value, 0.0, std::string()});
-}
-
-void UserDefaultsStore::setFloat(const std::string& key, float value)
-{
-    store(key, Value{Value::kFloat, 0, static_cast<double>(value), std::string()});
-}
-
-void UserDefaultsStore::setDouble(const std::string& key, double value)
-{
-    store(key, Value{Value::kDouble, 0, value, std::string()});
-}
-
-void UserDefaultsStore::setString(const std::string& key, const std::string& value)
-{
-    store(key, Value{Value::kString, 0, 0.0, value});
-}
-
-void UserDefaultsStore::removeObject(const std::string& key)
-{
-    if (m_values.erase(key) > 0) {
-        m_dirty = true;
-    }
-}
-
-bool UserDefaultsStore::boolValue(const std::string& key) const
-{
-    const Value* value = find(key);
-    if (value == nullptr) {
         return false;
     }
-    switch (value->kind) {
-    case Value::kBool:
-    case Value::kInteger:
-        return value->integer != 0;
-    case Value::kFloat:
-    case Value::kDouble:
-        return value->real != 0.0;
-    case Value::kString:
-        return textBoolValue(value->text);
+    PropertyListValue top = PropertyListValue::ofKind(PropertyListValue::kDictionary);
+    top.keys.reserve(m_values.size());
+    top.items.reserve(m_values.size());
+    for (const auto& entry : m_values) {
+        top.keys.push_back(entry.first);
+        top.items.push_back(entry.second.value);
+    }
+    std::string bytes;
+    std::string why;
+    PropertyListForm form = PropertyListForm::kBinary;
+    if (!encodePropertyList(top, PropertyListForm::kBinary, &bytes, &form, &why)) {
+        CCLog("fennec: user defaults are not saved to %s: %s", m_path.c_str(), why.c_str());
+        return false;
+    }
+    if (bytes.size() > kLargestFile) {
+        CCLog("fennec: user defaults are not saved to %s: they would take %zu bytes, more than the %zu a store "
+              "may have to be read",
+              m_path.c_str(), bytes.size(), kLargestFile);
+        return false;
+    }
+    if (!writeFileAtomically(m_path, bytes.data(), bytes.size(), 0600)) {
+        return false;
+    }
+    m_dirty = false;
+    m_unsaved.clear();
+    return true;
+}
+
+bool UserDefaultsStore::acceptsKey(const std::string& key)
+{
+    const size_t wrong = invalidUtf8At(key);
+    if (wrong == std::string::npos) {
+        return true;
+    }
+    CCLog("fennec: user defaults: the key '%s' is not UTF-8 text (a wrong byte at %zu); nothing is set",
+          printableForLog(key).c_str(), wrong);
+    return false;
+}
+
+bool UserDefaultsStore::store(const std::string& key, const Setting& setting)
+{
+    ensureRead();
+    m_values[key] = setting;
+    if (!m_read) {
+        m_changes[key] = setting;
+    }
+    m_unsaved.insert(key);
+    m_dirty = true;
+    return true;
+}
+
+const UserDefaultsStore::Setting* UserDefaultsStore::setting(const std::string& key)
+{
+    ensureRead();
+    auto found = m_values.find(key);
+    if (found == m_values.end() || !isSettingKind(found->second.value)) {
+        return nullptr;
+    }
+    return &found->second;
+}
+
+bool UserDefaultsStore::hasObject(const std::string& key)
+{
+    ensureRead();
+    return m_values.count(key) != 0;
+}
+
+bool UserDefaultsStore::isSaved(const std::string& key)
+{
+    return ensureRead() && m_unsaved.count(key) == 0;
+}
+
+bool UserDefaultsStore::holdsSetting(const std::string& key)
+{
+    if (setting(key) != nullptr) {
+        return true;
+    }
+    auto found = m_values.find(key);
+    if (found != m_values.end() && m_otherKindsSaid.insert(key).second) {
+        CCLog("fennec: user defaults: '%s' holds %s, which the getters do not read; the default is returned",
+              printableForLog(key).c_str(), found->second.value.kindName());
     }
     return false;
 }
 
-int UserDefaultsStore::intValue(const std::string& key) const
+bool UserDefaultsStore::setBool(const std::string& key, bool value)
 {
-    const Value* value = find(key);
-    if (value == nullptr) {
-        return 0;
-    }
-    switch (value->kind) {
-    case Value::kBool:
-    case Value::kInteger:
-        return clampToInt(static_cast<double>(value->integer));
-    case Value::kFloat:
-    case Value::kDouble:
-        return clampToInt(value->real);
-    case Value::kString:
-        return textIntValue(value->text);
-    }
-    return 0;
+    return acceptsKey(key) && store(key, Setting{ PropertyListValue::makeBoolean(value) });
 }
 
-float UserDefaultsStore::floatValue(const std::string& key) const
+bool UserDefaultsStore::setInteger(const std::string& key, int value)
+{
+    return acceptsKey(key) && store(key, Setting{ PropertyListValue::makeInteger(value) });
+}
+
+bool UserDefaultsStore::setFloat(const std::string& key, float value)
+{
+    return acceptsKey(key) && store(key, Setting{ PropertyListValue::makeReal(static_cast<double>(value)), true });
+}
+
+bool UserDefaultsStore::setDouble(const std::string& key, double value)
+{
+    return acceptsKey(key) && store(key, Setting{ PropertyListValue::makeReal(value) });
+}
+
+bool UserDefaultsStore::setString(const std::string& key, const std::string& value)
+{
+    if (!acceptsKey(key)) {
+        return false;
+    }
+    const size_t wrong = invalidUtf8At(value);
+    if (wrong != std::string::npos) {
+        CCLog("fennec: user defaults: '%s' is not set: its string '%s' is not UTF-8 text (a wrong byte at %zu)",
+              printableForLog(key).c_str(), printableForLog(value).c_str(), wrong);
+        return false;
+    }
+    return store(key, Setting{ PropertyListValue::makeString(value) });
+}
+
+void UserDefaultsStore::removeObject(const std::string& key)
+{
+    ensureRead();
+    if (m_values.erase(key) > 0 || !m_read) {
+        m_dirty = true;
+    }
+    if (!m_read) {
+        m_changes[key] = std::nullopt;
+    }
+    m_unsaved.insert(key);
+}
+
+bool UserDefaultsStore::boolValue(const std::string& key)
+{
+    const Setting* found = setting(key);
+    if (found == nullptr) {
+        return false;
+    }
+    const PropertyListValue& value = found->value;
+    switch (value.kind) {
+    case PropertyListValue::kReal:
+        return value.real != 0.0;
+    case PropertyListValue::kString:
+        return textBoolValue(value.text);
+    default:
+        return value.integer != 0;
+    }
+}
+
+int UserDefaultsStore::intValue(const std::string& key)
+{
+    const Setting* found = setting(key);
+    if (found == nullptr) {
+        return 0;
+    }
+    const PropertyListValue& value = found->value;
+    switch (value.kind) {
+    case PropertyListValue::kReal:
+        return clampToInt(value.real);
+    case PropertyListValue::kString:
+        return textIntValue(value.text);
+    default:
+        return clampToInt(static_cast<double>(value.integer));
+    }
+}
+
+float UserDefaultsStore::floatValue(const std::string& key)
 {
     return static_cast<float>(doubleValue(key));
 }
 
-double UserDefaultsStore::doubleValue(const std::string& key) const
+double UserDefaultsStore::doubleValue(const std::string& key)
 {
-    const Value* value = find(key);
-    if (value == nullptr) {
+    const Setting* found = setting(key);
+    if (found == nullptr) {
         return 0.0;
     }
-    switch (value->kind) {
-    case Value::kBool:
-    case Value::kInteger:
-        return static_cast<double>(value->integer);
-    case Value::kFloat:
-    case Value::kDouble:
-        return value->real;
-    case Value::kString:
-        return textDoubleValue(value->text);
+    const PropertyListValue& value = found->value;
+    switch (value.kind) {
+    case PropertyListValue::kReal:
+        return value.real;
+    case PropertyListValue::kString:
+        return textDoubleValue(value.text);
+    default:
+        return static_cast<double>(value.integer);
     }
-    return 0.0;
 }
 
-std::string UserDefaultsStore::stringValue(const std::string& key) const
+std::string UserDefaultsStore::stringValue(const std::string& key)
 {
-    const Value* value = find(key);
-    if (value == nullptr) {
+    const Setting* found = setting(key);
+    if (found == nullptr) {
         return std::string();
     }
-    switch (value->kind) {
-    case Value::kBool:
-    case Value::kInteger:
-        return std::to_string(value->integer);
-    case Value::kFloat:
-        return floatText(static_cast<float>(value->real));
-    case Value::kDouble:
-        return propertyListRealText(value->real);
-    case Value::kString:
-        return value->text;
+    const PropertyListValue& value = found->value;
+    switch (value.kind) {
+    case PropertyListValue::kReal:
+        return found->single ? floatText(static_cast<float>(value.real)) : propertyListRealText(value.real);
+    case PropertyListValue::kString:
+        return value.text;
+    default:
+        return std::to_string(value.integer);
     }
-    return std::string();
 }
 
 bool UserDefaultsStore::textBoolValue(const std::string& text)

@@ -1,14 +1,21 @@
-// CCDictionary: insertion order, key kinds, long keys, walks that remove, copies.
+// CCDictionary: insertion order, key kinds, long keys, walks that remove, copies, and the property
+// lists writeToFile writes, as Python's plistlib reads them.
 #include "cocoa/CCDictionary.h"
+#include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 
 #include "support/MisuseCheck.h"
+#include "support/PlistlibDump.h"
+#include "support/PropertyListFixture.h"
+#include "support/TemporaryDirectory.h"
 #include "support/TrackedObject.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -278,4 +285,96 @@ TEST_F(CCDictionaryTest, DestructionReleasesEveryValue)
     }
     dict->release();
     EXPECT_EQ((std::vector<int>{1, 2, 3}), deaths);
+}
+
+// writeToFile answers true only for a file that reads back as the values written: the XML form
+// while it holds them, the binary form when a string or key holds what XML cannot; text that is
+// no UTF-8 is refused with a line, and the file already at the path is left as it was.
+TEST_F(CCDictionaryTest, WriteToFileSucceedsOnlyForWhatReadsBackEqual)
+{
+    const struct { const char* name; std::string key; std::string value; const char* form; } rows[] = {
+        {"plain text", "name", "Fox", "xml"},
+        {"a carriage return", "name", "a\rb", "xml"},
+        {"line ends of both kinds", "name", "a\r\nb\n", "xml"},
+        {"markup", "<&>", "<b>&amp;]]>", "xml"},
+        {"blanks", "name", " \t two  blanks\n ", "xml"},
+        {"every plane", "\xE5\x90\x8D", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xC2\x85", "xml"},
+        {"a control character", "name", "a\x01" "b", "binary"},
+        {"terminal escapes", "name", "\x1b[31mred\x1b[0m", "binary"},
+        {"U+FFFF", "name", "\xEF\xBF\xBF", "binary"},
+        {"U+FFFE", "name", "x\xEF\xBF\xBE", "binary"},
+        {"U+0000", "name", std::string("x\0y-after-zero", 14), "binary"},
+        {"a control character in a key", "na\x01me", "Ann", "binary"},
+        {"Latin-1", "name", "caf\xE9", nullptr},
+        {"Latin-1 in a key", "caf\xE9", "x", nullptr},
+        {"a lone surrogate in UTF-8 form", "name", "\xED\xBF\xBF", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fennec_test::TemporaryDirectory home;
+        const std::string path = home.write("saved.plist", "old content");
+        CCDictionary* dict = CCDictionary::create();
+        dict->setObject(CCString::create("keep me"), "other");
+        dict->setObject(CCString::create(row.value), row.key);
+
+        testing::internal::CaptureStdout();
+        const bool written = dict->writeToFile(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (row.form == nullptr) {
+            EXPECT_FALSE(written);
+            EXPECT_THAT(log, ::testing::HasSubstr("fennec: property list " + path + " is not written: "));
+            EXPECT_THAT(log, ::testing::HasSubstr("is not UTF-8 text"));
+            EXPECT_EQ("old content", fennec_test::TemporaryDirectory::read(path));
+            continue;
+        }
+        ASSERT_TRUE(written) << log;
+        EXPECT_EQ(std::string(row.form) + " " +
+                      fennec_test::dumpedDictionary({ { "other", fennec_test::dumpedString("keep me") },
+                                                      { row.key, fennec_test::dumpedString(row.value) } }),
+                  fennec_test::plistlibDump(path));
+        CCDictionary* back = CCDictionary::createWithContentsOfFile(path.c_str());
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(fennec_test::containerText(dict), fennec_test::containerText(back));
+    }
+}
+
+// Arrays are written item by item, values of other kinds left out; containers that hold
+// themselves, or nest past what a reader takes, are refused rather than followed.
+TEST_F(CCDictionaryTest, WriteToFileWritesArraysAndRefusesEndlessNesting)
+{
+    fennec_test::TemporaryDirectory home;
+    const std::string path = home.path() + "levels.plist";
+    CCDictionary* dict = CCDictionary::create();
+    CCArray* levels = CCArray::create();
+    levels->addObject(CCString::create("one"));
+    levels->addObject(CCInteger::create(2));
+    levels->addObject(CCArray::createWithObject(CCString::create("th\x01ree")));
+    dict->setObject(levels, "levels");
+    ASSERT_TRUE(dict->writeToFile(path.c_str()));
+    EXPECT_EQ("binary " + fennec_test::dumpedDictionary({ { "levels", "[" + fennec_test::dumpedString("one") + ",[" +
+                                                                          fennec_test::dumpedString("th\x01ree") + "]]" } }),
+              fennec_test::plistlibDump(path));
+
+    const std::string before = fennec_test::TemporaryDirectory::read(path);
+    CCArray* deep = CCArray::create();
+    CCArray* inner = deep;
+    for (int level = 0; level < 600; ++level) {
+        CCArray* next = CCArray::create();
+        inner->addObject(next);
+        inner = next;
+    }
+    const struct { const char* name; std::function<void(CCDictionary*)> fill; } refused[] = {
+        {"an array 600 levels deep", [&](CCDictionary* d) { d->setObject(deep, "deep"); }},
+        {"a dictionary that holds itself", [](CCDictionary* d) { d->setObject(d, "self"); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        CCDictionary* bad = CCDictionary::create();
+        c.fill(bad);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(bad->writeToFile(path.c_str()));
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), ::testing::HasSubstr("nests deeper than 512 levels"));
+        EXPECT_EQ(before, fennec_test::TemporaryDirectory::read(path));
+        bad->removeAllObjects(); // a dictionary holding itself is never freed otherwise
+    }
 }

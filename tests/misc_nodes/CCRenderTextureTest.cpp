@@ -192,8 +192,13 @@ TEST_F(CCRenderTextureTest, SavesIntoTheWritableDirectory)
     EXPECT_TRUE(reloaded.hasAlpha());
     EXPECT_NEAR(128, reloaded.getData()[3], 1);
 
+    // A save that fails says why.
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(rt->saveToFile((home.path() + "missing/shot.png").c_str()));
     EXPECT_FALSE(rt->saveToFile("missing/shot.png", kCCImageFormatPNG));
+    EXPECT_EQ("Fennec: fennec: cannot write " + home.path() + "missing/shot.png: No such file or directory\n"
+              "Fennec: fennec: cannot write " + home.path() + "Documents/missing/shot.png: No such file or directory\n",
+              testing::internal::GetCapturedStdout());
     // Names leading out of the writable directory are refused.
     for (const char* name : {"../escape.png", "/tmp/escape.png", "a/../../escape.png", ".."}) {
         EXPECT_FALSE(rt->saveToFile(name, kCCImageFormatPNG)) << name;

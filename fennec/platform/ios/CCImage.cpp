@@ -184,10 +184,13 @@ bool CCImage::_initWithRawData(const unsigned char* pData, int nDataLen, int nWi
 
 bool CCImage::saveToFile(const char* pszFilePath, bool bIsToRGB)
 {
-    if (pszFilePath == nullptr || m_pData == nullptr || m_nWidth == 0 || m_nHeight == 0) {
-        return false;
+    if (pszFilePath == nullptr) {
+        return codec::imageNotSaved("(no path)", "no file name");
     }
     const std::string path(pszFilePath);
+    if (m_pData == nullptr || m_nWidth == 0 || m_nHeight == 0) {
+        return codec::imageNotSaved(path, "the image holds no pixels");
+    }
     const bool png = path.find(".png") != std::string::npos;
     const bool keepAlpha = png && m_bHasAlpha && !bIsToRGB;
     const size_t pixelCount = size_t(m_nWidth) * m_nHeight;
@@ -196,7 +199,7 @@ bool CCImage::saveToFile(const char* pszFilePath, bool bIsToRGB)
     try {
         pixels.resize(pixelCount * (keepAlpha ? 4 : 3));
     } catch (const std::bad_alloc&) {
-        return false;
+        return codec::imageNotSaved(path, "not enough memory for its pixels");
     }
     if (keepAlpha) {
         unpremultiplyInto(m_pData, pixels.data(), pixelCount);

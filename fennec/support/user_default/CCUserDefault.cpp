@@ -5,6 +5,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform_linux/files/AtomicFile.h"
+#include "platform_linux/files/RegularFile.h"
 #include "platform_linux/plist/UserDefaultsStore.h"
 
 #include <tinyxml2.h>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 NS_FN_BEGIN
 
@@ -35,35 +37,46 @@ struct LegacyEntry
     tinyxml2::XMLElement* element = nullptr;
 };
 
-// Finds the key's element in the legacy file. The file is deleted once its root has no
-// children left: every key has moved.
-bool findLegacyElement(const char* pKey, LegacyEntry* entry)
+// The legacy file's root element, parsed into the document; NULL (logged) when the file cannot
+// be read or is damaged. The file is deleted once its root has no children left: every key has
+// moved.
+tinyxml2::XMLElement* readLegacyRoot(tinyxml2::XMLDocument* document)
 {
-    if (pKey == nullptr || !CCUserDefault::isXMLFileExist()) {
-        return false;
+    if (!CCUserDefault::isXMLFileExist()) {
+        return nullptr;
     }
     const std::string& path = CCUserDefault::getXMLFilePath();
-    unsigned long size = 0;
-    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size);
-    if (data == nullptr) {
+    platform::RegularFile file;
+    std::vector<char> bytes;
+    if (!file.open(path) || !file.readAll(platform::UserDefaultsStore::kLargestFile, &bytes)) {
         CCLog("can not read xml file");
-        return false;
+        CCLog("fennec: the legacy user defaults file %s cannot be read (%s); its keys stay in it", path.c_str(),
+              file.reason().c_str());
+        return nullptr;
     }
-    entry->document.Parse(reinterpret_cast<const char*>(data), size);
-    delete[] data;
-    tinyxml2::XMLElement* root = entry->document.Error() ? nullptr : entry->document.RootElement();
+    document->Parse(bytes.data(), bytes.size());
+    tinyxml2::XMLElement* root = document->Error() ? nullptr : document->RootElement();
     if (root == nullptr) {
         // A damaged file keeps what it holds: nothing is removed from it.
         CCLog("read root node error");
         CCLog("fennec: the legacy user defaults file %s is damaged (%s); its keys stay in it", path.c_str(),
-              entry->document.Error() ? entry->document.ErrorName() : "it has no root element");
-        return false;
+              document->Error() ? document->ErrorName() : "it has no root element");
+        return nullptr;
     }
     if (root->FirstChildElement() == nullptr) {
         unlink(path.c_str());
+        return nullptr;
+    }
+    return root;
+}
+
+bool findLegacyElement(const char* pKey, LegacyEntry* entry)
+{
+    if (pKey == nullptr) {
         return false;
     }
-    entry->element = root->FirstChildElement(pKey);
+    tinyxml2::XMLElement* root = readLegacyRoot(&entry->document);
+    entry->element = root == nullptr ? nullptr : root->FirstChildElement(pKey);
     return entry->element != nullptr;
 }
 
@@ -75,29 +88,42 @@ void saveLegacyDocument(tinyxml2::XMLDocument& document)
                                   static_cast<size_t>(printer.CStrSize() - 1), 0600);
 }
 
-void removeLegacyElement(LegacyEntry* entry)
+// Removes from the legacy file every key whose value the store has saved: an element leaves the
+// file only once what replaces it is on the disk.
+void dropSavedLegacyKeys()
 {
-    entry->document.DeleteNode(entry->element);
-    entry->element = nullptr;
-    saveLegacyDocument(entry->document);
-}
-
-void dropLegacyKey(const char* pKey)
-{
-    LegacyEntry entry;
-    if (findLegacyElement(pKey, &entry)) {
-        removeLegacyElement(&entry);
+    tinyxml2::XMLDocument document{true, tinyxml2::PRESERVE_WHITESPACE};
+    tinyxml2::XMLElement* root = readLegacyRoot(&document);
+    if (root == nullptr) {
+        return;
+    }
+    bool removed = false;
+    for (tinyxml2::XMLElement* element = root->FirstChildElement(); element != nullptr;) {
+        tinyxml2::XMLElement* next = element->NextSiblingElement();
+        if (store().hasObject(element->Name()) && store().isSaved(element->Name())) {
+            document.DeleteNode(element);
+            removed = true;
+        }
+        element = next;
+    }
+    if (removed) {
+        saveLegacyDocument(document);
     }
 }
 
-// The key's text in the legacy file, removed from it. False when the file has no text for
-// the key (an element without text is removed all the same).
+// The key's text in the legacy file. False when the file has no text for the key: an element
+// without text holds no value and is removed at once. An element with text stays until the
+// flush that saves its value in the store.
 bool takeLegacyText(const char* pKey, std::string* text)
 {
-    // The legacy file is never written to: a value the store already has is newer than the
-    // file's, which is left there only when its rewrite failed.
-    if (pKey != nullptr && store().hasObject(pKey)) {
-        dropLegacyKey(pKey);
+    if (pKey == nullptr) {
+        return false;
+    }
+    if (store().hasObject(pKey)) {
+        // The store's value is newer than the file's, which stays until the store has saved it.
+        if (store().isSaved(pKey)) {
+            dropSavedLegacyKeys();
+        }
         return false;
     }
     LegacyEntry entry;
@@ -105,11 +131,13 @@ bool takeLegacyText(const char* pKey, std::string* text)
         return false;
     }
     const char* value = entry.element->GetText();
-    if (value != nullptr) {
-        *text = value;
+    if (value == nullptr) {
+        entry.document.DeleteNode(entry.element);
+        saveLegacyDocument(entry.document);
+        return false;
     }
-    removeLegacyElement(&entry);
-    return value != nullptr;
+    *text = value;
+    return true;
 }
 
 } // namespace
@@ -176,7 +204,7 @@ bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue)
         flush();
         return value;
     }
-    if (pKey == nullptr || !store().hasObject(pKey)) {
+    if (pKey == nullptr || !store().holdsSetting(pKey)) {
         return defaultValue;
     }
     return store().boolValue(pKey);
@@ -196,7 +224,7 @@ int CCUserDefault::getIntegerForKey(const char* pKey, int defaultValue)
         flush();
         return value;
     }
-    if (pKey == nullptr || !store().hasObject(pKey)) {
+    if (pKey == nullptr || !store().holdsSetting(pKey)) {
         return defaultValue;
     }
     return store().intValue(pKey);
@@ -216,7 +244,7 @@ float CCUserDefault::getFloatForKey(const char* pKey, float defaultValue)
         flush();
         return value;
     }
-    if (pKey == nullptr || !store().hasObject(pKey)) {
+    if (pKey == nullptr || !store().holdsSetting(pKey)) {
         return defaultValue;
     }
     return store().floatValue(pKey);
@@ -236,7 +264,7 @@ double CCUserDefault::getDoubleForKey(const char* pKey, double defaultValue)
         flush();
         return value;
     }
-    if (pKey == nullptr || !store().hasObject(pKey)) {
+    if (pKey == nullptr || !store().holdsSetting(pKey)) {
         return defaultValue;
     }
     return store().doubleValue(pKey);
@@ -255,7 +283,7 @@ std::string CCUserDefault::getStringForKey(const char* pKey, const std::string& 
         flush();
         return text;
     }
-    if (pKey == nullptr || !store().hasObject(pKey)) {
+    if (pKey == nullptr || !store().holdsSetting(pKey)) {
         return defaultValue;
     }
     return store().stringValue(pKey);
@@ -266,7 +294,6 @@ void CCUserDefault::setBoolForKey(const char* pKey, bool value)
     if (pKey == nullptr) {
         return;
     }
-    dropLegacyKey(pKey);
     store().setBool(pKey, value);
 }
 
@@ -275,7 +302,6 @@ void CCUserDefault::setIntegerForKey(const char* pKey, int value)
     if (pKey == nullptr) {
         return;
     }
-    dropLegacyKey(pKey);
     store().setInteger(pKey, value);
 }
 
@@ -284,7 +310,6 @@ void CCUserDefault::setFloatForKey(const char* pKey, float value)
     if (pKey == nullptr) {
         return;
     }
-    dropLegacyKey(pKey);
     store().setFloat(pKey, value);
 }
 
@@ -293,7 +318,6 @@ void CCUserDefault::setDoubleForKey(const char* pKey, double value)
     if (pKey == nullptr) {
         return;
     }
-    dropLegacyKey(pKey);
     store().setDouble(pKey, value);
 }
 
@@ -302,13 +326,14 @@ void CCUserDefault::setStringForKey(const char* pKey, const std::string& value)
     if (pKey == nullptr) {
         return;
     }
-    dropLegacyKey(pKey);
     store().setString(pKey, value);
 }
 
 void CCUserDefault::flush()
 {
-    store().synchronize();
+    if (store().synchronize()) {
+        dropSavedLegacyKeys();
+    }
 }
 
 NS_FN_END

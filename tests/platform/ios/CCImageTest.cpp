@@ -1,12 +1,20 @@
 // CCImage over generated fixtures: decoding flags and pixels per path, raw data, saving.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <vector>
 
 #include "platform/ios/CCImage.h"
 #include "platform_linux/image/ImageCodec.h"
 #include "platform/CCFileUtils.h"
 #include "platform/FileServiceFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/ImageFixtures.h"
 
 USING_NS_FN;
@@ -209,17 +217,79 @@ TEST(CCImageTest, SaveToFilePicksTheEncodingFromThePath)
     EXPECT_EQ(rgbaAt(rgb.pixels.get(), 16, 0, 0), 0x800000FFu);
 }
 
+// Every save that fails says why in one line, and leaves a file already at the path whole.
 TEST(CCImageTest, SaveToFileReportsFailure)
 {
     TemporaryDirectory directory;
     ImageHolder empty;
-    EXPECT_FALSE(empty->saveToFile((directory.path() + "empty.png").c_str()));
+    // Noise, so that its PNG is larger than the limit below and the log line is not.
+    std::vector<unsigned char> noise(64 * 64 * 4);
+    std::mt19937 random(7);
+    for (unsigned char& byte : noise) {
+        byte = static_cast<unsigned char>(random());
+    }
+    ImageHolder image;
+    ASSERT_TRUE(image->initWithImageData(noise.data(), static_cast<int>(noise.size()), CCImage::kFmtRawData, 64, 64, 8));
+    const std::string kept = directory.path() + "kept.png";
+    ASSERT_TRUE(image->saveToFile(kept.c_str()));
+    const Bytes before = readFileBytes(kept);
 
+    const struct { const char* name; std::function<bool()> save; std::string line; } cases[] = {
+        {"an empty image", [&] { return empty->saveToFile((directory.path() + "empty.png").c_str()); },
+         "fennec: cannot save the image " + directory.path() + "empty.png: the image holds no pixels"},
+        {"a missing folder, PNG", [&] { return image->saveToFile((directory.path() + "no/dir/out.png").c_str()); },
+         "fennec: cannot write " + directory.path() + "no/dir/out.png: No such file or directory"},
+        {"a missing folder, JPEG", [&] { return image->saveToFile((directory.path() + "no/dir/out.jpg").c_str()); },
+         "fennec: cannot write " + directory.path() + "no/dir/out.jpg: No such file or directory"},
+        {"no path", [&] { return image->saveToFile(nullptr); }, "fennec: cannot save the image (no path): no file name"},
+        {"a write cut short", [&] {
+             fennec_test::FileSizeLimit limit(2048);
+             return image->saveToFile(kept.c_str());
+         },
+         "fennec: cannot write " + kept + ": File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(c.save());
+        EXPECT_EQ("Fennec: " + c.line + "\n", testing::internal::GetCapturedStdout());
+    }
+    EXPECT_EQ(before, readFileBytes(kept));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(directory.path()), std::filesystem::directory_iterator()))
+        << "no temporary is left";
+}
+
+// A save removes what an earlier save of the same file left when it was killed before its
+// rename, and nothing else; the picture gets the permissions of a new file.
+TEST(CCImageTest, SaveToFileRemovesTheTemporariesOfAKilledSave)
+{
+    TemporaryDirectory directory;
+    const char* stale[] = { "shot.png.tmpA1b2C3", "shot.png.tmpzzzzzz" };
+    const char* unrelated[] = { "shot.png.tmpABC", "other.png.tmpA1b2C3", "shot.png.A1b2C3" };
+    for (const char* name : stale) {
+        directory.write(name, "half a picture");
+    }
+    for (const char* name : unrelated) {
+        directory.write(name, "keep");
+    }
     ImageHolder image;
     ASSERT_TRUE(initFrom(image.image, encodePng(quadrantPixels(4, 4, 3, kFourColours), 4, 4, 3), CCImage::kFmtPng));
-    EXPECT_FALSE(image->saveToFile((directory.path() + "no/such/dir/out.png").c_str()));
-    EXPECT_FALSE(image->saveToFile((directory.path() + "no/such/dir/out.jpg").c_str()));
-    EXPECT_FALSE(image->saveToFile(nullptr));
+    const mode_t mask = umask(027);
+    testing::internal::CaptureStdout();
+    const bool saved = image->saveToFile((directory.path() + "shot.png").c_str());
+    const std::string log = testing::internal::GetCapturedStdout();
+    umask(mask);
+    ASSERT_TRUE(saved);
+    for (const char* name : stale) {
+        EXPECT_FALSE(std::filesystem::exists(directory.path() + name)) << name;
+        EXPECT_NE(log.find(directory.path() + name + ", left by an interrupted write"), std::string::npos) << log;
+    }
+    for (const char* name : unrelated) {
+        EXPECT_EQ("keep", TemporaryDirectory::read(directory.path() + name)) << name;
+    }
+    struct stat info = {};
+    ASSERT_EQ(0, stat((directory.path() + "shot.png").c_str(), &info));
+    EXPECT_EQ(0640u, info.st_mode & 0777u);
 }
 
 namespace {

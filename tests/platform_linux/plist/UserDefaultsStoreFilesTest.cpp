@@ -1,16 +1,28 @@
-// The store's file on a device that damaged it or killed a write half-way: what the player
-// had is never overwritten silently, and interrupted writes leave nothing behind.
+// The store's file as a game and a device leave it: every string of UTF-8 text and every entry of
+// any kind comes back exactly after a restart, as plistlib reads it too; a file that is damaged
+// is set aside, one that cannot be read is never replaced, and interrupted writes leave nothing.
 #include "platform_linux/plist/UserDefaultsStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include <gmock/gmock.h>
 
+#include "support/NoFreeDescriptor.h"
+#include "support/PlistlibDump.h"
 #include "support/PropertyListFixture.h"
 #include "support/TemporaryDirectory.h"
 
 using fennec::platform::UserDefaultsStore;
+using fennec_test::dumpedDictionary;
+using fennec_test::dumpedString;
+using fennec_test::plistlibDump;
 using fennec_test::TemporaryDirectory;
 using ::testing::HasSubstr;
 
@@ -25,6 +37,23 @@ std::string readFile(const std::string& path)
 void writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs a Python program with the path as its one argument; false when it failed.
+bool runPython(const std::string& program, const std::string& path)
+{
+    const std::string script = path + ".py";
+    writeFile(script, program);
+    return std::system((fennec_test::python() + " '" + script + "' '" + path + "'").c_str()) == 0;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 // One string the binary form gives to 20,000 keys: the store copies it for each, past the bound.
@@ -47,12 +76,18 @@ TEST(UserDefaultsStoreFilesTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
 {
     TemporaryDirectory home;
     const std::string path = home.path() + "UserDefaults.plist";
+    const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
     const struct { const char* name; std::string bytes; } damaged[] = {
-        {"truncated XML", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>coins</key><inte"},
+        {"truncated XML", head + "<dict><key>coins</key><inte"},
         {"random bytes", std::string("\x8f\x01\xff\x00garbage", 11)},
         {"nested 100,000 by 9-byte references", fennec_test::nestedBinaryArrays(100000, 1, 9)},
-        {"a number that does not read", "<?xml version=\"1.0\"?><plist><dict><key>coins</key><integer>ten</integer>"
-                                        "</dict></plist>"},
+        {"a number that does not read", head + "<dict><key>coins</key><integer>ten</integer></dict></plist>"},
+        {"a number that does not read, nested",
+         head + "<dict><key>lives</key><integer>3</integer><key>levels</key><array><dict><key>best</key>"
+                "<integer>ten</integer></dict></array></dict></plist>"},
+        {"an array holding a dictionary at the top",
+         head + "<array><dict><key>coins</key><integer>7</integer></dict></array></plist>"},
+        {"a string at the top", head + "<string>coins</string></plist>"},
         {"one string for 20,000 keys", oneStringForManyKeys()},
     };
     std::vector<std::string> keptCopies;
@@ -65,12 +100,13 @@ TEST(UserDefaultsStoreFilesTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
         {
             UserDefaultsStore store(path);
             EXPECT_FALSE(store.hasObject("coins"));
+            EXPECT_FALSE(store.hasObject("lives"));
             store.setInteger("coins", 3);
             EXPECT_TRUE(store.synchronize());
         }
         const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_THAT(log, HasSubstr("user defaults in " + path + " are damaged; starting without them"));
-        EXPECT_THAT(log, HasSubstr("kept as " + kept));
+        EXPECT_THAT(log, HasSubstr("user defaults in " + path + " are damaged; starting without them ("));
+        EXPECT_THAT(log, HasSubstr("kept as " + kept + "\n"));
         EXPECT_EQ(3, UserDefaultsStore(path).intValue("coins"));
     }
     // Each damaged file is kept under a name of its own; none replaced another.
@@ -79,8 +115,8 @@ TEST(UserDefaultsStoreFilesTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
     }
 }
 
-// Values at the top of the file's dictionary keep their kinds, in the binary form too; other
-// kinds and containers are skipped.
+// Values at the top of the file's dictionary keep their kinds, in the binary form too; entries the
+// getters do not read give no value, and are said once.
 TEST(UserDefaultsStoreFilesTest, TopValuesOfEitherFormLoadWithTheirKinds)
 {
     TemporaryDirectory home;
@@ -103,13 +139,252 @@ TEST(UserDefaultsStoreFilesTest, TopValuesOfEitherFormLoadWithTheirKinds)
     UserDefaultsStore store(path);
     EXPECT_EQ(-5, store.intValue("lives"));
     EXPECT_EQ("-5", store.stringValue("lives"));
-    EXPECT_EQ(18446744073709551616.0, store.doubleValue("huge")) << "past 64 bits, the nearest real";
     EXPECT_EQ(2.5, store.doubleValue("volume"));
     EXPECT_TRUE(store.boolValue("music"));
     EXPECT_EQ("1", store.stringValue("music"));
     EXPECT_EQ("fox", store.stringValue("name"));
-    EXPECT_FALSE(store.hasObject("saved"));
-    EXPECT_FALSE(store.hasObject("levels"));
+    testing::internal::CaptureStdout();
+    for (int twice = 0; twice < 2; ++twice) {
+        for (const char* other : { "huge", "saved", "levels" }) {
+            EXPECT_TRUE(store.hasObject(other)) << other;
+            EXPECT_FALSE(store.holdsSetting(other)) << other;
+            EXPECT_EQ(0.0, store.doubleValue(other)) << "past 64 bits is not the nearest real";
+        }
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, occurrences(log, "'huge' holds an integer past 64 bits, which the getters do not read")) << log;
+    EXPECT_EQ(1u, occurrences(log, "'saved' holds a date")) << log;
+    EXPECT_EQ(1u, occurrences(log, "'levels' holds an array")) << log;
+}
+
+// Every string of UTF-8 text, as a value or as a key, comes back byte for byte at the next start
+// beside a plain score, and plistlib reads the same from the file.
+TEST(UserDefaultsStoreFilesTest, StringsAndKeysComeBackExactlyAfterARestart)
+{
+    const std::string megabyte = [] {
+        std::string text;
+        for (int i = 0; text.size() < 1024 * 1024; ++i) {
+            text += "line " + std::to_string(i) + " \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\t\r\n";
+        }
+        return text;
+    }();
+    const struct { const char* name; std::string key; std::string value; } rows[] = {
+        {"a control character", "name", "Ann\x01"},
+        {"terminal escapes", "name", "\x1b[31mred\x1b[0m\x07\x08"},
+        {"U+FFFF and U+FFFE", "name", "\xEF\xBF\xBF-\xEF\xBF\xBE"},
+        {"U+0000", "name", std::string("x\0y-after-zero", 14)},
+        {"a control character in the key", "na\x01me", "Ann"},
+        {"a carriage return", "name", "a\rb\r\n"},
+        {"a byte-order mark first", "name", "\xEF\xBB\xBFtext"},
+        {"every plane", "\xE5\x90\x8D\xF0\x9F\x98\x80", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        {"blanks only", " \t\n", " "},
+        {"empty", "", ""},
+        {"a megabyte", "name", megabyte},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory home;
+        const std::string path = home.path() + "UserDefaults.plist";
+        {
+            UserDefaultsStore store(path);
+            store.setInteger("score", 1234);
+            ASSERT_TRUE(store.setString(row.key, row.value));
+            ASSERT_TRUE(store.synchronize());
+        }
+        UserDefaultsStore restarted(path);
+        EXPECT_EQ(1234, restarted.intValue("score"));
+        EXPECT_TRUE(restarted.stringValue(row.key) == row.value) << "a string of " << row.value.size() << " bytes";
+        EXPECT_EQ("binary " + dumpedDictionary({ { "score", "i1234" }, { row.key, dumpedString(row.value) } }),
+                  plistlibDump(path));
+    }
+}
+
+TEST(UserDefaultsStoreFilesTest, BytesThatAreNotUtf8AreRefusedWhenSet)
+{
+    const struct { const char* name; std::string text; } rows[] = {
+        {"Latin-1", "Jos\xE9"},
+        {"a lone surrogate in UTF-8 form", "a\xED\xA0\x80z"},
+        {"an overlong slash", "\xC0\xAF"},
+        {"a character cut short", "\xE2\x82"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory home;
+        const std::string path = home.path() + "UserDefaults.plist";
+        {
+            UserDefaultsStore store(path);
+            store.setInteger("score", 1234);
+            store.setString("name", "Ann");
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(store.setString("name", row.text));
+            EXPECT_FALSE(store.setString(row.text, "Bo"));
+            EXPECT_FALSE(store.setInteger(row.text, 5));
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_THAT(log, HasSubstr("'name' is not set: its string '"));
+            EXPECT_EQ(3u, occurrences(log, "is not UTF-8 text (a wrong byte at ")) << log;
+            EXPECT_EQ(3u, occurrences(log, "\n")) << "one line each";
+            EXPECT_EQ("Ann", store.stringValue("name"));
+            EXPECT_TRUE(store.synchronize());
+        }
+        UserDefaultsStore restarted(path);
+        EXPECT_EQ(1234, restarted.intValue("score"));
+        EXPECT_EQ("Ann", restarted.stringValue("name"));
+        EXPECT_FALSE(restarted.hasObject(row.text));
+    }
+}
+
+// A store that could not be opened or read is no empty store: the file stays as it is through
+// every save of the run, said once, and the values set meanwhile join it once it reads.
+TEST(UserDefaultsStoreFilesTest, AStoreThatCannotBeReadIsNeverReplaced)
+{
+    enum Condition { kNoDescriptor, kNoAccess, kTooLarge };
+    const struct { const char* name; Condition condition; const char* reason; } cases[] = {
+        {"no descriptor free", kNoDescriptor, "Too many open files"},
+        {"mode 000", kNoAccess, "Permission denied"},
+        {"past the size bound", kTooLarge, "larger than 67108864 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.condition == kNoAccess && geteuid() == 0) {
+            continue; // root reads a file whatever its mode
+        }
+        TemporaryDirectory home;
+        const std::string path = home.path() + "UserDefaults.plist";
+        {
+            UserDefaultsStore first(path);
+            first.setInteger("score", 1234);
+            first.setString("name", "Ann");
+            ASSERT_TRUE(first.synchronize());
+        }
+        const std::string before = readFile(path);
+        if (c.condition == kNoAccess) {
+            ASSERT_EQ(0, chmod(path.c_str(), 0));
+        } else if (c.condition == kTooLarge) {
+            ASSERT_EQ(0, truncate(path.c_str(), UserDefaultsStore::kLargestFile + 1));
+        }
+        std::unique_ptr<UserDefaultsStore> store;
+        const auto useAndSave = [&] {
+            store.reset(new UserDefaultsStore(path));
+            store->setInteger("level", 3);
+            EXPECT_FALSE(store->synchronize());
+            EXPECT_FALSE(store->hasObject("score"));
+            EXPECT_EQ(3, store->intValue("level"));
+            EXPECT_FALSE(store->synchronize());
+        };
+        testing::internal::CaptureStdout();
+        if (c.condition == kNoDescriptor) {
+            fennec_test::NoFreeDescriptor noDescriptor;
+            ASSERT_TRUE(noDescriptor.active());
+            useAndSave();
+        } else {
+            useAndSave();
+        }
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(1u, occurrences(log, "fennec: user defaults in " + path + " cannot be read (" + c.reason + ")")) << log;
+        EXPECT_EQ(1u, occurrences(log, "fennec: user defaults are not saved to " + path)) << log;
+
+        chmod(path.c_str(), 0600);
+        if (c.condition == kTooLarge) {
+            EXPECT_EQ(UserDefaultsStore::kLargestFile + 1, std::filesystem::file_size(path));
+            ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(before.size())));
+        }
+        EXPECT_EQ(before, readFile(path)) << "the file was replaced";
+        EXPECT_FALSE(std::filesystem::exists(path + ".damaged")) << "an unread file is not damaged";
+
+        // The next use reads it, and this run's values join what it held.
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(store->synchronize());
+        log = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(log, HasSubstr("user defaults in " + path + " are read now"));
+        store.reset();
+        UserDefaultsStore restarted(path);
+        EXPECT_EQ(1234, restarted.intValue("score"));
+        EXPECT_EQ("Ann", restarted.stringValue("name"));
+        EXPECT_EQ(3, restarted.intValue("level"));
+    }
+}
+
+// A pipe, a device or a folder at the store's path is refused at once, with a line; nothing is
+// read from it and nothing replaces it.
+TEST(UserDefaultsStoreFilesTest, WhatIsNoRegularFileAtThePathIsRefusedAndLeftAlone)
+{
+    const struct { const char* name; std::function<void(const std::string&)> make; bool (*is)(const std::filesystem::path&); } cases[] = {
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); },
+         [](const std::filesystem::path& p) { return std::filesystem::is_fifo(std::filesystem::symlink_status(p)); }},
+        {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         [](const std::filesystem::path& p) { return std::filesystem::is_symlink(p); }},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         [](const std::filesystem::path& p) { return std::filesystem::is_directory(std::filesystem::symlink_status(p)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory home;
+        const std::string path = home.path() + "UserDefaults.plist";
+        c.make(path);
+        testing::internal::CaptureStdout();
+        {
+            UserDefaultsStore store(path);
+            EXPECT_TRUE(store.setString("name", "Ann"));
+            EXPECT_EQ("Ann", store.stringValue("name"));
+            EXPECT_FALSE(store.synchronize());
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(1u, occurrences(log, "user defaults in " + path + " cannot be read (not a regular file)")) << log;
+        EXPECT_TRUE(c.is(path));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".damaged")));
+    }
+}
+
+// Entries the getters do not set (dates, data, arrays, dictionaries, integers past 2^63, UIDs)
+// survive a save untouched, as plistlib reads them; an integer past what the binary form holds
+// keeps the store in the XML form.
+TEST(UserDefaultsStoreFilesTest, EntriesOfEveryOtherKindSurviveASave)
+{
+    // Each store as a Python expression of its bytes; plistlib writes no integer past 64 bits,
+    // which the XML form holds.
+    const struct { const char* name; const char* bytes; const char* form; const char* formAfter; } stores[] = {
+        {"binary",
+         "plistlib.dumps({'score': 5, 'when': datetime.datetime(2024, 2, 29, 12, 30, 15, 123456),"
+         " 'blob': bytes(range(256)), 'levels': [1, 'two', {'three': 3.5, 'four': []}, b''],"
+         " 'nested': {'a': {'b': [True, False]}}, 'unsigned': 2**64 - 1, 'least': -2**63,"
+         " 'uid': plistlib.UID(2**40), 'ancient': datetime.datetime(1, 1, 1)}, fmt=plistlib.FMT_BINARY)",
+         "binary", "binary"},
+        {"XML",
+         "plistlib.dumps({'score': 5, 'when': datetime.datetime(1999, 12, 31, 23, 59, 59), 'blob': b'\\x00\\x01',"
+         " 'huge': 2**64 - 1, 'levels': [[], {}, 'x\\ny']}, fmt=plistlib.FMT_XML)",
+         "xml", "binary"},
+        {"XML with integers past 128 bits",
+         "plistlib.dumps({'score': 5, 'galaxy': 7, 'negative': 8}, fmt=plistlib.FMT_XML)"
+         ".replace(b'>7<', b'>%d<' % 2**200).replace(b'>8<', b'>%d<' % (-2**127 - 1))",
+         "xml", "xml"},
+    };
+    for (const auto& s : stores) {
+        SCOPED_TRACE(s.name);
+        TemporaryDirectory home;
+        const std::string path = home.path() + "UserDefaults.plist";
+        ASSERT_TRUE(runPython(std::string("import datetime, plistlib, sys\nopen(sys.argv[1], 'wb').write(") +
+                                  s.bytes + ")\n",
+                              path));
+        const std::string before = plistlibDump(path);
+        ASSERT_EQ(0u, before.find(std::string(s.form) + " {")) << before;
+        {
+            UserDefaultsStore store(path);
+            EXPECT_EQ(5, store.intValue("score"));
+            store.setInteger("score", 6);
+            ASSERT_TRUE(store.synchronize());
+        }
+        std::string expected = before;
+        const std::string oldScore = fennec_test::hexOf("score") + ":i5";
+        expected.replace(expected.find(oldScore), oldScore.size(), fennec_test::hexOf("score") + ":i6");
+        expected.replace(0, expected.find(' '), s.formAfter);
+        EXPECT_EQ(expected, plistlibDump(path));
+        // What is read back is what was written, at the next start too.
+        UserDefaultsStore restarted(path);
+        EXPECT_EQ(6, restarted.intValue("score"));
+        EXPECT_TRUE(restarted.synchronize());
+        EXPECT_EQ(expected, plistlibDump(path));
+    }
 }
 
 TEST(UserDefaultsStoreFilesTest, TemporaryFilesOfKilledWritesAreRemovedAtStartUp)

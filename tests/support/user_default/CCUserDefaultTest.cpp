@@ -6,14 +6,14 @@
 #include "platform/CCFileUtils.h"
 #include "platform_linux/files/PlatformDirectories.h"
 #include "platform_linux/plist/UserDefaultsStore.h"
+#include "support/FileSizeLimit.h"
+#include "support/NoFreeDescriptor.h"
+#include "support/PlistlibDump.h"
 #include "support/TemporaryDirectory.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
-#include <csignal>
+#include <filesystem>
 
 #include <gmock/gmock.h>
 
@@ -143,11 +143,12 @@ TEST_F(CCUserDefaultTest, FlushedValuesSurviveARestart)
     ASSERT_EQ(0, stat((documents() + "UserDefaults.plist").c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 0777u);
     // Each kind keeps its own type on disk: an integer read back as a real would not be one.
-    std::string onDisk = TemporaryDirectory::read(documents() + "UserDefaults.plist");
-    onDisk.erase(std::remove_if(onDisk.begin(), onDisk.end(), ::isspace), onDisk.end());
-    EXPECT_THAT(onDisk, HasSubstr("<key>current-version-code</key><integer>12</integer>"));
-    EXPECT_THAT(onDisk, HasSubstr("<key>music</key><true/>"));
-    EXPECT_THAT(onDisk, HasSubstr("<key>volume</key><real>0.5"));
+    EXPECT_EQ("binary " + fennec_test::dumpedDictionary({ { "music", "b1" },
+                                                         { "current-version-code", "i12" },
+                                                         { "volume", "r0x1.0000000000000p-1" },
+                                                         { "best", "r0x1.edd2f1a9fbe77p+6" },
+                                                         { "player", fennec_test::dumpedString("fox & hound <1>") } }),
+              fennec_test::plistlibDump(documents() + "UserDefaults.plist"));
 
     restart();
     EXPECT_TRUE(defaults->getBoolForKey("music"));
@@ -183,9 +184,11 @@ TEST_F(CCUserDefaultTest, LegacyKeysMoveOutOnFirstUse)
     EXPECT_EQ("fallback", defaults->getStringForKey("empty", "fallback"));
     EXPECT_THAT(TemporaryDirectory::read(legacy), ::testing::Not(HasSubstr("empty")));
 
-    // Writing a key drops its legacy value unread.
+    // Writing a key drops its legacy value unread, once the new one is saved.
     defaults->setStringForKey("name", "new");
     EXPECT_EQ("new", defaults->getStringForKey("name"));
+    EXPECT_THAT(TemporaryDirectory::read(legacy), HasSubstr("hero"));
+    defaults->flush();
     EXPECT_THAT(TemporaryDirectory::read(legacy), ::testing::Not(HasSubstr("hero")));
 
     // Once the root is empty, the next lookup deletes the file.
@@ -207,36 +210,12 @@ TEST_F(CCUserDefaultTest, DamagedLegacyFileIsLoggedAndKept)
     EXPECT_EQ(before, TemporaryDirectory::read(legacy));
 }
 
-// Files may not grow past `bytes` while it lives: every write of a longer file fails, for
-// root too (permissions would not stop root).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_saved;
-    sighandler_t m_previousHandler;
-};
-
 TEST_F(CCUserDefaultTest, ANewerStoredValueNeverLosesToALegacyFileThatCannotBeRewritten)
 {
     const std::string legacy = writeLegacy("<score>5</score><name>old</name>");
     const std::string before = TemporaryDirectory::read(legacy);
     {
-        FileSizeLimit noRewrite(8);
+        fennec_test::FileSizeLimit noRewrite(8);
         EXPECT_EQ(5, defaults->getIntegerForKey("score"));
         defaults->setIntegerForKey("score", 10);
         EXPECT_EQ(10, defaults->getIntegerForKey("score"));
@@ -251,6 +230,92 @@ TEST_F(CCUserDefaultTest, ANewerStoredValueNeverLosesToALegacyFileThatCannotBeRe
     EXPECT_EQ(10, defaults->getIntegerForKey("score"));
     EXPECT_EQ("new", defaults->getStringForKey("name"));
     EXPECT_THAT(TemporaryDirectory::read(legacy), ::testing::Not(HasSubstr("score")));
+}
+
+// A legacy value leaves its file only once the store has it on the disk: a flush that fails
+// (here a folder stands where the store's file goes) leaves the element where it was.
+TEST_F(CCUserDefaultTest, ALegacyValueStaysInItsFileUntilTheStoreHasSavedIt)
+{
+    const std::string legacy = writeLegacy("<score>42</score><name>hero</name>");
+    std::filesystem::create_directories(documents() + "UserDefaults.plist");
+    restart();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(42, defaults->getIntegerForKey("score"));
+    defaults->setStringForKey("name", "new");
+    defaults->flush();
+    EXPECT_EQ(42, defaults->getIntegerForKey("score"));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, HasSubstr("user defaults in " + documents() + "UserDefaults.plist cannot be read (not a regular file)"));
+    EXPECT_THAT(TemporaryDirectory::read(legacy), HasSubstr("<score>42</score>"));
+    EXPECT_THAT(TemporaryDirectory::read(legacy), HasSubstr("<name>hero</name>"));
+
+    // Once the store can be saved, the moved keys leave the legacy file.
+    std::filesystem::remove(documents() + "UserDefaults.plist");
+    defaults->flush();
+    EXPECT_THAT(TemporaryDirectory::read(legacy), ::testing::Not(HasSubstr("score")));
+    EXPECT_THAT(TemporaryDirectory::read(legacy), ::testing::Not(HasSubstr("name")));
+    restart();
+    EXPECT_EQ(42, defaults->getIntegerForKey("score"));
+    EXPECT_EQ("new", defaults->getStringForKey("name"));
+}
+
+// The game's first use comes while no descriptor is free (it leaks sockets): the store it could
+// not open is not taken as empty, and the values set meanwhile join it at the next flush.
+TEST_F(CCUserDefaultTest, AFirstUseWithNoDescriptorFreeLosesNothing)
+{
+    defaults->setIntegerForKey("score", 1234);
+    defaults->setStringForKey("name", "Ann");
+    defaults->flush();
+    restart();
+    testing::internal::CaptureStdout();
+    {
+        fennec_test::NoFreeDescriptor noDescriptor;
+        ASSERT_TRUE(noDescriptor.active());
+        defaults->setIntegerForKey("level", 2);
+        defaults->flush();
+        EXPECT_EQ(7, defaults->getIntegerForKey("score", 7));
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, HasSubstr("cannot be read (Too many open files)"));
+    EXPECT_THAT(log, HasSubstr("user defaults are not saved to " + documents() + "UserDefaults.plist"));
+    EXPECT_EQ(1234, defaults->getIntegerForKey("score"));
+    defaults->flush();
+    restart();
+    EXPECT_EQ(1234, defaults->getIntegerForKey("score"));
+    EXPECT_EQ("Ann", defaults->getStringForKey("name"));
+    EXPECT_EQ(2, defaults->getIntegerForKey("level"));
+}
+
+// An entry another build of the game stored (a date, an array) gives each getter its default,
+// said once, and survives the saves of this one; text that is not UTF-8 is refused when set.
+TEST_F(CCUserDefaultTest, OtherKindsGiveTheDefaultAndBadTextIsRefused)
+{
+    std::filesystem::create_directories(documents());
+    const std::string path = documents() + "UserDefaults.plist";
+    ASSERT_EQ(0, std::system((fennec_test::python() + " -c \"import datetime, plistlib; open('" + path +
+                              "', 'wb').write(plistlib.dumps({'score': datetime.datetime(2020, 1, 1), "
+                              "'levels': [1, 2]}, fmt=plistlib.FMT_BINARY))\"")
+                                 .c_str()));
+    const std::string before = fennec_test::plistlibDump(path);
+    restart();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(7, defaults->getIntegerForKey("score", 7));
+    EXPECT_EQ("none", defaults->getStringForKey("score", "none"));
+    EXPECT_TRUE(defaults->getBoolForKey("levels", true));
+    defaults->setStringForKey("name", "Ann");
+    defaults->setStringForKey("name", "Jos\xE9");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, HasSubstr("'score' holds a date, which the getters do not read; the default is returned\n"));
+    EXPECT_EQ(log.find("'score' holds"), log.rfind("'score' holds")) << "said once";
+    EXPECT_THAT(log, HasSubstr("'levels' holds an array"));
+    EXPECT_THAT(log, HasSubstr("'name' is not set: its string 'Jos\\xE9' is not UTF-8 text"));
+    EXPECT_EQ("Ann", defaults->getStringForKey("name"));
+    defaults->flush();
+    // plistlib's entries in the order of their keys: "levels", then "name", then "score".
+    std::string expected = before;
+    expected.insert(expected.find(fennec_test::hexOf("score") + ":"),
+                    fennec_test::hexOf("name") + ":" + fennec_test::dumpedString("Ann") + ",");
+    EXPECT_EQ(expected, fennec_test::plistlibDump(path));
 }
 
 TEST(UserDefaultsStoreTest, TextConversionsFollowThePhone)

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "external/extra/native/CCNative.h"
 #include "lua/LuaEngineFixture.h"
 #include "platform_linux/files/PlatformDirectories.h"
 #include "platform_linux/native/DeviceServices.h"
+#include "support/NoFreeDescriptor.h"
 
 using namespace fennec::extra;
 
@@ -163,6 +166,110 @@ TEST_F(CCNativeTest, DeviceIdentifierIsRandomStableAndPrivateToItsDirectory)
     const std::string elsewhere = fennec::platform::deviceIdentifier(other.path());
     EXPECT_NE(elsewhere, first);
     EXPECT_EQ(fennec::platform::deviceIdentifier(other.path()), elsewhere);
+}
+
+bool isRandomIdentifier(const std::string& text)
+{
+    return std::regex_match(text, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+}
+
+// The identifier is kept like a save: blanks around it are read past and left on disk; a file that
+// holds no identifier, or is no regular file, is set aside with a line (never over an earlier
+// copy) before a new identifier takes its place. Nothing hangs or reads without end.
+TEST_F(CCNativeTest, DeviceIdentifierFileIsKeptLikeASave)
+{
+    const std::string id = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4D";
+    const auto write = [](const std::string& bytes) {
+        return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; };
+    };
+    const struct { const char* name; std::function<void(const std::string&)> make; const char* setAside; } cases[] = {
+        {"a trailing newline", write(id + "\n"), nullptr},
+        {"CRLF", write(id + "\r\n"), nullptr},
+        {"blanks around it", write(" \t" + id + " \n\n"), nullptr},
+        {"a cut last character", write(id.substr(0, 35)), "it holds no identifier"},
+        {"an empty file", write(""), "it holds no identifier"},
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "not a regular file"},
+        {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory folder;
+        const std::string path = folder.path() + ".fennec-device-id";
+        // An earlier copy set aside stays as it is.
+        std::ofstream(path + ".damaged") << "earlier";
+        c.make(path);
+        // Only a regular file is read here: a pipe would wait for a writer.
+        const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(path));
+        const std::string before = regular ? TemporaryDirectory::read(path) : std::string();
+        ::testing::internal::CaptureStdout();
+        const std::string got = fennec::platform::deviceIdentifier(folder.path());
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(TemporaryDirectory::read(path + ".damaged"), "earlier");
+        if (c.setAside == nullptr) {
+            EXPECT_EQ(got, id);
+            EXPECT_EQ(TemporaryDirectory::read(path), before);
+            EXPECT_EQ(log, "");
+            continue;
+        }
+        EXPECT_TRUE(isRandomIdentifier(got)) << got;
+        EXPECT_NE(log.find("the device identifier file " + path + " is not usable (" + c.setAside + "); it is kept as " +
+                           path + ".damaged.1\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path + ".damaged.1")));
+        if (regular) {
+            EXPECT_EQ(TemporaryDirectory::read(path + ".damaged.1"), before);
+        }
+        EXPECT_EQ(TemporaryDirectory::read(path), got);
+        EXPECT_EQ(fennec::platform::deviceIdentifier(folder.path()), got);
+    }
+}
+
+// A file that cannot be read now (no descriptor free, no access) gets no new identifier: the call
+// answers what this run already read, or nothing, says why, and leaves the file alone.
+TEST_F(CCNativeTest, DeviceIdentifierThatCannotBeReadNowIsLeftAlone)
+{
+    const std::string id = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+    TemporaryDirectory folder;
+    const std::string path = folder.path() + ".fennec-device-id";
+    std::ofstream(path) << id << "\n";
+    const auto withNoDescriptor = [&] {
+        fennec_test::NoFreeDescriptor noDescriptor;
+        EXPECT_TRUE(noDescriptor.active());
+        return fennec::platform::deviceIdentifier(folder.path());
+    };
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(withNoDescriptor(), "");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("the device identifier in " + path + " cannot be read (Too many open files); the file is left as it is"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(TemporaryDirectory::read(path), id + "\n");
+    EXPECT_EQ(fennec::platform::deviceIdentifier(folder.path()), id);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(withNoDescriptor(), id) << "the identifier this run already read";
+    ::testing::internal::GetCapturedStdout();
+
+    if (geteuid() != 0) {
+        TemporaryDirectory locked;
+        std::ofstream(locked.path() + ".fennec-device-id") << id;
+        chmod((locked.path() + ".fennec-device-id").c_str(), 0);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(fennec::platform::deviceIdentifier(locked.path()), "");
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find("(Permission denied)"), std::string::npos);
+        chmod((locked.path() + ".fennec-device-id").c_str(), 0600);
+        EXPECT_EQ(fennec::platform::deviceIdentifier(locked.path()), id);
+    }
+
+    // From a script, a folder at the path gives an identifier, not an error at every call.
+    std::filesystem::create_directory(files()->getWritablePath() + ".fennec-device-id");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(runLua("first = CCNative:getOpenUDID()\nsecond = CCNative:getOpenUDID()"), "");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(isRandomIdentifier(globalString("first"))) << globalString("first");
+    EXPECT_EQ(globalString("second"), globalString("first"));
 }
 
 TEST_F(CCNativeTest, DeviceFactsAndUnsupportedServices)
