@@ -9,6 +9,7 @@
 #include "platform/ios/CCFileUtilsIOS.h"
 
 #include "platform_linux/files/RegularFile.h"
+#include "support/zip_support/CCZipFile.h"
 #include "support/zip_support/ZipEntryReader.h"
 
 
@@ -116,7 +117,7 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
     if (pszZipFilePath == nullptr || pszFileName == nullptr || pszZipFilePath[0] == '\0') {
         return nullptr;
     }
-    unzFile zip = unzOpen64(pszZipFilePath);
+    unzFile zip = unzOpenRegularFile(pszZipFilePath);
     if (zip == nullptr) {
         return nullptr;
     }

@@ -6,6 +6,8 @@
 #include "cocoa/CCString.h"
 #include "platform/FileServiceFixture.h"
 #include "support/MisuseCheck.h"
+#include "support/NotRegularFiles.h"
+#include "support/PipeWatch.h"
 #include "support/ZipFixture.h"
 
 #include <sys/stat.h>
@@ -183,6 +185,17 @@ TEST_F(CCFileUtilsTest, ZipEntriesOnDisk)
     EXPECT_EQ(0u, size);
     EXPECT_EQ(nullptr, files()->getFileDataFromZip("", "empty", &size));
     EXPECT_EQ(nullptr, files()->getFileDataFromZip((game.path() + "none.zip").c_str(), "empty", &size));
+
+    // A pipe, a device or a folder at the archive's path is refused without waiting on it.
+    const fennec_test::NotRegularFiles others = fennec_test::makeNotRegularFiles(game.path(), ".zip");
+    fennec_test::PipeWatch watch({others.pipe}, game.path() + "watch");
+    for (const std::string& path : others.all()) {
+        size = 99;
+        EXPECT_EQ(nullptr, files()->getFileDataFromZip(path.c_str(), "empty", &size)) << path;
+        watch.step();
+        EXPECT_EQ(0u, size) << path;
+    }
+    EXPECT_FALSE(watch.waited()) << "an archive's open waited on a pipe";
 }
 
 TEST_F(CCFileUtilsTest, DamagedZipEntryGivesNull)

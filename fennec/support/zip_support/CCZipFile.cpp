@@ -3,12 +3,17 @@
 #include "support/zip_support/CCZipFile.h"
 
 #include "platform/TypeInfo.h"
+#include "platform_linux/files/RegularFile.h"
 #include "support/zip_support/ZipEntryReader.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 NS_FN_BEGIN
 
@@ -116,7 +121,120 @@ int ZCALLBACK ferror_mem_func(voidpf opaque, voidpf streamHandle)
     return 0;
 }
 
+// An archive read through one descriptor opened by RegularFile, so that the file minizip walks
+// is the one checked: minizip's own open by name would block on a pipe.
+struct descriptor_stream
+{
+    int fd;
+    uint64_t size;
+    uint64_t pos;
+    bool failed;
+};
+
+voidpf ZCALLBACK fopen_descriptor_func64(voidpf opaque, const void* filename, int mode)
+{
+    CC_UNUSED_PARAM(filename);
+    // Opened once, by unzOpenRegularFile, for reading only.
+    CC_UNUSED_PARAM(mode);
+    return opaque;
+}
+
+uLong ZCALLBACK fread_descriptor_func(voidpf opaque, voidpf streamHandle, void* buf, uLong size)
+{
+    CC_UNUSED_PARAM(opaque);
+    descriptor_stream* stream = static_cast<descriptor_stream*>(streamHandle);
+    uLong done = 0;
+    while (done < size) {
+        const ssize_t n = pread(stream->fd, static_cast<char*>(buf) + done, size - done,
+                                static_cast<off_t>(stream->pos + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            stream->failed = n < 0;
+            break;
+        }
+        done += static_cast<uLong>(n);
+    }
+    stream->pos += done;
+    return done;
+}
+
+ZPOS64_T ZCALLBACK ftell_descriptor_func64(voidpf opaque, voidpf streamHandle)
+{
+    CC_UNUSED_PARAM(opaque);
+    return static_cast<descriptor_stream*>(streamHandle)->pos;
+}
+
+long ZCALLBACK fseek_descriptor_func64(voidpf opaque, voidpf streamHandle, ZPOS64_T offset, int origin)
+{
+    CC_UNUSED_PARAM(opaque);
+    descriptor_stream* stream = static_cast<descriptor_stream*>(streamHandle);
+    uint64_t position;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        position = offset;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        position = stream->pos + offset;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        position = stream->size + offset;
+        break;
+    default:
+        return -1;
+    }
+    if (position > stream->size) {
+        return 1;
+    }
+    stream->pos = position;
+    return 0;
+}
+
+int ZCALLBACK fclose_descriptor_func(voidpf opaque, voidpf streamHandle)
+{
+    CC_UNUSED_PARAM(opaque);
+    descriptor_stream* stream = static_cast<descriptor_stream*>(streamHandle);
+    ::close(stream->fd);
+    delete stream;
+    return 0;
+}
+
+int ZCALLBACK ferror_descriptor_func(voidpf opaque, voidpf streamHandle)
+{
+    CC_UNUSED_PARAM(opaque);
+    return static_cast<descriptor_stream*>(streamHandle)->failed ? 1 : 0;
+}
+
 } // namespace
+
+unzFile unzOpenRegularFile(const char* path)
+{
+    platform::RegularFile file;
+    if (path == nullptr || !file.open(path)) {
+        return nullptr;
+    }
+    descriptor_stream* stream = new (std::nothrow) descriptor_stream;
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    stream->size = static_cast<uint64_t>(file.status().st_size);
+    stream->pos = 0;
+    stream->failed = false;
+    stream->fd = file.release();
+    zlib_filefunc64_def functions;
+    functions.zopen64_file = fopen_descriptor_func64;
+    functions.zread_file = fread_descriptor_func;
+    functions.zwrite_file = fwrite_mem_func;
+    functions.ztell64_file = ftell_descriptor_func64;
+    functions.zseek64_file = fseek_descriptor_func64;
+    functions.zclose_file = fclose_descriptor_func;
+    functions.zerror_file = ferror_descriptor_func;
+    functions.opaque = stream;
+    // minizip closes the stream through fclose_descriptor_func, also when the archive does not
+    // read.
+    return unzOpen2_64(path, &functions);
+}
 
 void fill_memory_filefunc64(zlib_filefunc64_def* pzlib_filefunc_def)
 {

@@ -46,6 +46,9 @@ private:
 void fill_memory_filefunc64(zlib_filefunc64_def* pzlib_filefunc_def);
 // Opens an archive that lies in memory; NULL when it is not one.
 unzFile unzOpenBuffer(const void* buffer, unsigned long size);
+// Opens the archive at path, read through one descriptor that is checked to be a regular file
+// (never waiting on a pipe); NULL when it is not one.
+unzFile unzOpenRegularFile(const char* path);
 
 NS_FN_END
 
