@@ -81,30 +81,37 @@ ZPOS64_T ZCALLBACK ftell_mem_func64(voidpf opaque, voidpf streamHandle)
     return static_cast<memory_stream*>(streamHandle)->pos;
 }
 
-long ZCALLBACK fseek_mem_func64(voidpf opaque, voidpf streamHandle, ZPOS64_T offset, int origin)
+// minizip's seek within a stream of `size` bytes: 0 when `*pos` moved, non-zero when the move
+// is not one or leaves the stream.
+long seekWithin(uint64_t size, uint64_t* pos, ZPOS64_T offset, int origin)
 {
-    CC_UNUSED_PARAM(opaque);
-    memory_stream* stream = static_cast<memory_stream*>(streamHandle);
     uint64_t position;
     switch (origin) {
     case ZLIB_FILEFUNC_SEEK_SET:
         position = offset;
         break;
     case ZLIB_FILEFUNC_SEEK_CUR:
-        position = stream->pos + offset;
+        position = *pos + offset;
         break;
     case ZLIB_FILEFUNC_SEEK_END:
-        position = stream->size + offset;
+        position = size + offset;
         break;
     default:
         return -1;
     }
     // Unsigned arithmetic: a move before the start wraps round and is refused here as well.
-    if (position > stream->size) {
+    if (position > size) {
         return 1;
     }
-    stream->pos = position;
+    *pos = position;
     return 0;
+}
+
+long ZCALLBACK fseek_mem_func64(voidpf opaque, voidpf streamHandle, ZPOS64_T offset, int origin)
+{
+    CC_UNUSED_PARAM(opaque);
+    memory_stream* stream = static_cast<memory_stream*>(streamHandle);
+    return seekWithin(stream->size, &stream->pos, offset, origin);
 }
 
 int ZCALLBACK fclose_mem_func(voidpf opaque, voidpf streamHandle)
@@ -170,25 +177,7 @@ long ZCALLBACK fseek_descriptor_func64(voidpf opaque, voidpf streamHandle, ZPOS6
 {
     CC_UNUSED_PARAM(opaque);
     descriptor_stream* stream = static_cast<descriptor_stream*>(streamHandle);
-    uint64_t position;
-    switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        position = offset;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        position = stream->pos + offset;
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        position = stream->size + offset;
-        break;
-    default:
-        return -1;
-    }
-    if (position > stream->size) {
-        return 1;
-    }
-    stream->pos = position;
-    return 0;
+    return seekWithin(stream->size, &stream->pos, offset, origin);
 }
 
 int ZCALLBACK fclose_descriptor_func(voidpf opaque, voidpf streamHandle)
