@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace fennec {
@@ -506,6 +507,52 @@ private:
         }
     }
 
+    // What was made of a data object for a handler, kept until the read ends.
+    struct MadeData
+    {
+        bool haveBytes = false;
+        bool haveText = false;
+        std::string bytes;
+        std::string text;
+    };
+
+    // A data object (or a fill, which holds no bytes), made into bytes or text when a handler
+    // asks, once for the object.
+    class BinaryData : public PropertyListData
+    {
+    public:
+        BinaryData(const BinaryReader& reader, const Object& object, uint64_t index)
+            : m_reader(reader)
+            , m_object(object)
+            , m_index(index)
+        {
+        }
+        uint64_t size() const override { return m_object.count; }
+        const std::string* bytes() const override
+        {
+            MadeData& made = m_reader.m_data[m_index];
+            if (!made.haveBytes) {
+                made.bytes.assign(reinterpret_cast<const char*>(m_reader.m_bytes + m_object.body), m_object.count);
+                made.haveBytes = true;
+            }
+            return &made.bytes;
+        }
+        const std::string& text() const override
+        {
+            MadeData& made = m_reader.m_data[m_index];
+            if (!made.haveText) {
+                made.text = base64Encode(m_reader.m_bytes + m_object.body, m_object.count);
+                made.haveText = true;
+            }
+            return made.text;
+        }
+
+    private:
+        const BinaryReader& m_reader;
+        const Object& m_object;
+        const uint64_t m_index;
+    };
+
     // Integers: 1, 2 and 4 bytes unsigned, 8 and 16 bytes two's complement.
     void readInteger(const Object& object)
     {
@@ -558,10 +605,6 @@ private:
             m_scalar.kind = PropertyListScalar::kDate;
             m_scalar.written = propertyListDateText(readDouble(object));
             return;
-        case 0x4:
-            m_scalar.kind = PropertyListScalar::kData;
-            m_scalar.written = base64Encode(m_bytes + object.body, object.count);
-            return;
         case 0x8: {
             unsigned __int128 value = 0;
             for (unsigned int i = 0; i < (object.marker & 0x0Fu) + 1; ++i) {
@@ -572,9 +615,8 @@ private:
             return;
         }
         default:
-            // Fill reads as empty data, as Python's plistlib reads it.
-            m_scalar.kind = object.marker == 0x0F ? PropertyListScalar::kData : PropertyListScalar::kNull;
-            m_scalar.written = object.marker == 0x0F ? "" : "null";
+            m_scalar.kind = PropertyListScalar::kNull;
+            m_scalar.written = "null";
             return;
         }
     }
@@ -594,7 +636,13 @@ private:
         case 0x5:
         case 0x6:
             return handled(m_handler.string(BinaryString(*this, object), index));
+        case 0x4:
+            return handled(m_handler.data(BinaryData(*this, object, index), index));
         default:
+            // Fill reads as empty data, as Python's plistlib reads it.
+            if (object.marker == 0x0F) {
+                return handled(m_handler.data(BinaryData(*this, object, index), index));
+            }
             if (object.marker == 0x08 || object.marker == 0x09) {
                 return handled(m_handler.boolean(object.marker == 0x09, index));
             }
@@ -649,6 +697,7 @@ private:
     std::vector<Open> m_path; // at most the deepest nesting: pushes never move it
     uint64_t m_sharedCost = 0; // of the scalars, each paid once
     mutable std::string m_text;
+    mutable std::unordered_map<uint64_t, MadeData> m_data; // by object, as handlers ask
     PropertyListScalar m_scalar;
 };
 

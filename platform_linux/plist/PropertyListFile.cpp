@@ -135,7 +135,7 @@ public:
             return refuse(unreadReason(value));
         }
         if (value.kind != PropertyListScalar::kInteger && value.kind != PropertyListScalar::kReal) {
-            return true; // dates, data, UIDs and nulls have no container in the engine
+            return true; // dates, UIDs and nulls have no container in the engine, nor has data
         }
         CCString* text = sharedText(object);
         return place(text != nullptr ? text : keepShared(object, new CCString(value.decimal)));
@@ -270,6 +270,11 @@ public:
     {
         return (!atEntry() || describe(value ? "true" : "false", value ? "true" : "false")) &&
                ContainerBuilder::boolean(value, object);
+    }
+
+    bool data(const PropertyListData& value, uint64_t) override
+    {
+        return !atEntry() || describe("data", value.text());
     }
 
     bool scalar(const PropertyListScalar& value, uint64_t object) override

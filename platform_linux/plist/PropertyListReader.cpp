@@ -6,6 +6,7 @@
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "platform_linux/plist/PropertyListReading.h"
+#include "support/base64.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,8 +71,32 @@ uint64_t ValueCost::dictionaryEntry(uint64_t keyLength)
 
 uint64_t ValueCost::data(uint64_t length)
 {
-    // Containers leave data out; a configuration keeps its text while it loads.
-    return length;
+    // Containers leave data out; a handler that asks is given the bytes and the base64 text,
+    // each made once and kept until the read ends.
+    const uint64_t text = length / 3 * 4 + 4;
+    return saturatingAdd(allocation(length + 1), allocation(text + 1));
+}
+
+bool decodeBase64Text(const std::string& text, std::string* bytes)
+{
+    bytes->resize(text.size() / 4 * 3 + 3);
+    unsigned int length = 0;
+    bool decodes = _base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                 static_cast<unsigned int>(text.size()),
+                                 reinterpret_cast<unsigned char*>(&(*bytes)[0]), &length) == 0;
+    // A last group of two or three digits without its "=" still holds whole bytes, which the
+    // decoder only writes once the group is closed.
+    const size_t open = text.size() % 4;
+    if (decodes && (open == 2 || open == 3) && text.find('=') == std::string::npos) {
+        const std::string closed = text.substr(text.size() - open) + std::string(4 - open, '=');
+        unsigned int more = 0;
+        _base64Decode(reinterpret_cast<const unsigned char*>(closed.data()), 4,
+                      reinterpret_cast<unsigned char*>(&(*bytes)[length]), &more);
+        length += more;
+    }
+    decodes = decodes && open != 1;
+    bytes->resize(decodes ? length : 0);
+    return decodes;
 }
 
 std::string tooDeep()
@@ -332,8 +357,6 @@ const char* PropertyListScalar::element() const
         return "real";
     case kDate:
         return "date";
-    case kData:
-        return "data";
     case kUid:
         return "uid";
     case kNull:

@@ -28,15 +28,15 @@ const uint64_t kUnsharedObject = UINT64_MAX;
 // A value the engine keeps as text or leaves out, as the reader read it.
 struct PropertyListScalar
 {
-    enum Kind { kInteger, kReal, kDate, kData, kUid, kNull };
+    enum Kind { kInteger, kReal, kDate, kUid, kNull };
     Kind kind = kInteger;
     // False for an integer, a real or a date whose text does not read (only the XML form writes
     // them as text); nothing else below is set then.
     bool reads = true;
     // The value as the file holds it, for quoting: an XML file's own text of an integer, real or
     // date with the blanks around it trimmed; a binary file's integers in decimal, reals as
-    // propertyListRealText gives them, dates as propertyListDateText gives them; data in base64
-    // (blanks left out); a UID's number; "null".
+    // propertyListRealText gives them, dates as propertyListDateText gives them; a UID's number;
+    // "null".
     std::string written;
     // Integers and reals that read: the exact decimal text of an integer ("-0" and "+5" as "0"
     // and "5"), a real as propertyListRealText gives it. Containers hold this text.
@@ -47,7 +47,7 @@ struct PropertyListScalar
     // A real's value; an integer's nearest double.
     double real = 0;
 
-    // The element name a configuration line uses: "integer", "real", "date", "data", "uid", "null".
+    // The element name a configuration line uses: "integer", "real", "date", "uid", "null".
     const char* element() const;
 };
 
@@ -60,6 +60,26 @@ public:
 
 protected:
     ~PropertyListString() {}
+};
+
+// A data value. Nothing of it is decoded or encoded until a handler asks, and a binary object's
+// bytes and text are each made at most once in a read, however many places refer to it: a small
+// file may give one large data object to every item of an array, and most handlers leave data
+// out. What bytes() and text() return stays valid until readPropertyList returns, so a handler
+// that keeps one value for each object (see PropertyListHandler) copies it once.
+class PropertyListData
+{
+public:
+    // The number of bytes, known without decoding them (in XML, from the text's length).
+    virtual uint64_t size() const = 0;
+    // The bytes; NULL when an XML <data> text is not base64 (the binary form's always are).
+    virtual const std::string* bytes() const = 0;
+    // The base64 text: the XML form's own text with its blanks left out; a binary object's
+    // bytes encoded, padded with "=" to whole groups of four.
+    virtual const std::string& text() const = 0;
+
+protected:
+    ~PropertyListData() {}
 };
 
 // Receives the values of a property list in the file's order. Each call returns false to stop
@@ -82,6 +102,14 @@ public:
     virtual bool string(const PropertyListString& value, uint64_t object) = 0;
     virtual bool boolean(bool value, uint64_t object) = 0;
     virtual bool scalar(const PropertyListScalar& value, uint64_t object) = 0;
+    // A handler that keeps no data (as the engine's containers keep none) need not override it:
+    // the value is then never decoded nor encoded.
+    virtual bool data(const PropertyListData& value, uint64_t object)
+    {
+        (void)value;
+        (void)object;
+        return true;
+    }
 
     const std::string& refusal() const { return m_refusal; }
 

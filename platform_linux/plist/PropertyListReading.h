@@ -22,8 +22,12 @@ struct ValueCost
     static uint64_t dictionary();
     // A dictionary entry under a key of `keyLength` bytes.
     static uint64_t dictionaryEntry(uint64_t keyLength);
+    // A data value's bytes and text, once a handler asks for them.
     static uint64_t data(uint64_t length);
 };
+
+// Base64 text (blanks left out) decoded; false when it is not base64.
+bool decodeBase64Text(const std::string& text, std::string* bytes);
 
 // a + b, held at UINT64_MAX.
 inline uint64_t saturatingAdd(uint64_t a, uint64_t b)

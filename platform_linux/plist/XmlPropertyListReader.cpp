@@ -82,6 +82,36 @@ private:
     const std::string& m_text;
 };
 
+// A <data> element's text, blanks left out; its bytes decoded when a handler asks.
+class XmlData : public PropertyListData
+{
+public:
+    explicit XmlData(const std::string& text)
+        : m_text(text)
+    {
+    }
+    uint64_t size() const override
+    {
+        const size_t last = m_text.find_last_not_of('=');
+        return last == std::string::npos ? 0 : (last + 1) * 3 / 4;
+    }
+    const std::string* bytes() const override
+    {
+        if (!m_decoded) {
+            m_reads = decodeBase64Text(m_text, &m_bytes);
+            m_decoded = true;
+        }
+        return m_reads ? &m_bytes : nullptr;
+    }
+    const std::string& text() const override { return m_text; }
+
+private:
+    const std::string& m_text;
+    mutable bool m_decoded = false;
+    mutable bool m_reads = false;
+    mutable std::string m_bytes;
+};
+
 class XmlReader
 {
 public:
@@ -292,19 +322,17 @@ private:
                 handled(m_handler.boolean(element == Element::kTrue, kUnsharedObject));
             }
             return;
-        case Element::kData:
-            m_scalar.kind = PropertyListScalar::kData;
-            m_scalar.reads = true;
-            m_scalar.written.clear();
-            for (char c : m_text) {
-                if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-                    m_scalar.written.push_back(c);
-                }
-            }
-            if (take(ValueCost::data(m_scalar.written.size()))) {
-                handled(m_handler.scalar(m_scalar, kUnsharedObject));
+        case Element::kData: {
+            // Blanks are left out where the text stands: no second copy of a long one.
+            m_text.erase(std::remove_if(m_text.begin(), m_text.end(),
+                                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }),
+                         m_text.end());
+            const XmlData data(m_text);
+            if (take(ValueCost::data(data.size()))) {
+                handled(m_handler.data(data, kUnsharedObject));
             }
             return;
+        }
         default:
             if (element == Element::kInteger) {
                 readXmlInteger(m_text, &m_scalar);
