@@ -75,7 +75,7 @@ public:
 
     PropertyListOutcome read()
     {
-        if (readTrailer() && readOffsets() && measure()) {
+        if (readTrailer() && countTables() && readOffsets() && measure()) {
             m_handler.objectCount(m_count);
             emit();
         }
@@ -142,6 +142,18 @@ private:
             return fail(PropertyListOutcome::kPastBound,
                         "it numbers more than " + std::to_string(kPropertyListMostValues) + " objects");
         }
+        return true;
+    }
+
+    // The offsets and measures kept of every object take room in the budget before they are
+    // made; what is left is the values'.
+    bool countTables()
+    {
+        const uint64_t tables = m_count * (sizeof(uint64_t) + sizeof(Measure));
+        if (!Tally::add(m_handler, tables)) {
+            return fail(PropertyListOutcome::kPastBound, tooCostly(m_budget));
+        }
+        m_room = m_budget - m_handler.counted();
         return true;
     }
 
@@ -324,7 +336,7 @@ private:
         if (open.values > kPropertyListMostValues) {
             return fail(PropertyListOutcome::kPastBound, tooManyValues());
         }
-        if (saturatingAdd(open.cost, m_sharedCost) > m_budget) {
+        if (saturatingAdd(open.cost, m_sharedCost) > m_room) {
             return fail(PropertyListOutcome::kPastBound, tooCostly(m_budget));
         }
         return true;
@@ -382,8 +394,12 @@ private:
             if (values > kPropertyListMostValues) {
                 return fail(PropertyListOutcome::kPastBound, tooManyValues());
             }
-            return saturatingAdd(cost, m_sharedCost) <= m_budget ||
-                   fail(PropertyListOutcome::kPastBound, tooCostly(m_budget));
+            if (saturatingAdd(cost, m_sharedCost) > m_room) {
+                return fail(PropertyListOutcome::kPastBound, tooCostly(m_budget));
+            }
+            // The whole list's values are known now: the handler counts from there.
+            Tally::add(m_handler, saturatingAdd(cost, m_sharedCost));
+            return true;
         }
         parent->cost = saturatingAdd(parent->cost, cost);
         parent->values = saturatingAdd(parent->values, values);
@@ -686,6 +702,7 @@ private:
     const size_t m_size;
     PropertyListHandler& m_handler;
     const uint64_t m_budget;
+    uint64_t m_room = 0; // of the budget, for the values
     PropertyListOutcome m_outcome;
     unsigned int m_offsetWidth = 0;
     unsigned int m_refWidth = 0;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -215,20 +216,21 @@ private:
 // dictionary named section as the file wrote it. Numbers that do not read there are not the
 // file's damage but the entry's: a top-level one is described and left out of the dictionary;
 // one inside an entry's array or dictionary, or an integer past 64 bits there, marks the entry.
+// What it keeps of each entry, and what its caller will, is counted with the containers.
 class ConfigurationBuilder : public ContainerBuilder
 {
 public:
-    ConfigurationBuilder(const char* section, size_t size, std::vector<PropertyListEntry>* entries)
+    ConfigurationBuilder(const char* section, std::vector<PropertyListEntry>* entries)
         : m_section(section)
-        , m_budget(propertyListMemoryBudget(size))
         , m_entries(entries)
+        , m_positions(16, KeyHash{ entries }, SameKey{ entries })
     {
     }
 
     bool beginDictionary(uint64_t count) override
     {
         const bool isSection = depth() == 1 && inDictionary() && pendingKey() == m_section;
-        if (!describe("dict", std::string()) || !ContainerBuilder::beginDictionary(count)) {
+        if (!describe("dict", nullptr) || !ContainerBuilder::beginDictionary(count)) {
             return false;
         }
         if (isSection) {
@@ -250,47 +252,68 @@ public:
 
     bool beginArray(uint64_t count) override
     {
-        return describe("array", std::string()) && ContainerBuilder::beginArray(count);
+        return describe("array", nullptr) && ContainerBuilder::beginArray(count);
     }
 
     bool key(const std::string& key) override
     {
         if (m_sectionDepth != 0 && depth() == m_sectionDepth) {
-            m_entry = key.empty() ? kNoEntry : entryFor(key);
+            if (key.empty()) {
+                m_entry = kNoEntry;
+            } else if (!entryFor(key)) {
+                return false;
+            }
         }
         return ContainerBuilder::key(key);
     }
 
     bool string(const PropertyListString& value, uint64_t object) override
     {
-        return (!atEntry() || describe("string", value.text())) && ContainerBuilder::string(value, object);
+        return describe("string", nullptr) && ContainerBuilder::string(value, object);
     }
 
     bool boolean(bool value, uint64_t object) override
     {
-        return (!atEntry() || describe(value ? "true" : "false", value ? "true" : "false")) &&
-               ContainerBuilder::boolean(value, object);
+        return describe(value ? "true" : "false", nullptr) && ContainerBuilder::boolean(value, object);
     }
 
-    bool data(const PropertyListData& value, uint64_t) override
+    bool data(const PropertyListData& value, uint64_t object) override
     {
-        return !atEntry() || describe("data", value.text());
+        if (!atEntry() || m_entry == kNoEntry) {
+            return true;
+        }
+        // Entries that give one binary object share its text.
+        std::shared_ptr<const std::string>& shared = m_dataTexts[object];
+        if (shared == nullptr || object == kUnsharedObject) {
+            if (!keep(plist_reading::ValueCost::string(value.text().size()))) {
+                return false;
+            }
+            shared = std::make_shared<const std::string>(value.text());
+        }
+        return describe("data", shared);
     }
 
     bool scalar(const PropertyListScalar& value, uint64_t object) override
     {
         if (atEntry()) {
-            if (!describe(value.element(), value.written)) {
+            if (!keep(plist_reading::ValueCost::string(value.written.size())) ||
+                !describe(value.element(), std::make_shared<const std::string>(value.written))) {
                 return false;
             }
             if (m_entry != kNoEntry) {
-                (*m_entries)[m_entry].number = value;
+                PropertyListEntry& entry = (*m_entries)[m_entry];
+                const bool isNumber = value.kind == PropertyListScalar::kInteger || value.kind == PropertyListScalar::kReal;
+                entry.numberHeld = isNumber && value.reads && (value.kind == PropertyListScalar::kReal || value.fitsInt64);
+                entry.number = value.real;
             }
             return !value.reads || ContainerBuilder::scalar(value, object);
         }
         const bool inEntry = m_sectionDepth != 0 && depth() > m_sectionDepth;
         if (inEntry && (!value.reads || (value.kind == PropertyListScalar::kInteger && !value.fitsInt64))) {
             if (m_entry != kNoEntry && (*m_entries)[m_entry].unreadElement.empty()) {
+                if (!keep(plist_reading::ValueCost::string(value.written.size()))) {
+                    return false;
+                }
                 (*m_entries)[m_entry].unreadElement = value.element();
                 (*m_entries)[m_entry].unreadText = value.written;
             }
@@ -302,47 +325,60 @@ public:
 private:
     static const size_t kNoEntry = SIZE_MAX;
 
+    // The entries' positions by key, kept as indices into the entries: no second copy of a key.
+    struct KeyHash
+    {
+        const std::vector<PropertyListEntry>* entries;
+        size_t operator()(size_t entry) const { return std::hash<std::string>()((*entries)[entry].key); }
+    };
+    struct SameKey
+    {
+        const std::vector<PropertyListEntry>* entries;
+        bool operator()(size_t a, size_t b) const { return (*entries)[a].key == (*entries)[b].key; }
+    };
+
     // A value starting now is the value of an entry of the section.
     bool atEntry() const { return m_sectionDepth != 0 && depth() == m_sectionDepth; }
 
     // The description of key, in the order keys first appear, made ready for its last value.
-    size_t entryFor(const std::string& key)
+    bool entryFor(const std::string& key)
     {
-        const auto found = m_positions.emplace(key, m_entries->size());
-        if (found.second) {
-            m_entries->push_back(PropertyListEntry());
-            m_entries->back().key = key;
-        } else {
-            (*m_entries)[found.first->second] = PropertyListEntry();
-            (*m_entries)[found.first->second].key = key;
+        m_entries->push_back(PropertyListEntry());
+        m_entries->back().key = key;
+        const auto found = m_positions.insert(m_entries->size() - 1);
+        if (!found.second) {
+            m_entries->pop_back();
+            m_entry = *found.first;
+            (*m_entries)[m_entry] = PropertyListEntry();
+            (*m_entries)[m_entry].key = key;
+            return true;
         }
-        return found.first->second;
+        m_entry = *found.first;
+        // The record while the entries grow (the old and the new array at once), its key, its
+        // place in the index, and what the caller keeps of it.
+        const uint64_t keyCopy = plist_reading::ValueCost::string(key.size()) - plist_reading::ValueCost::string(0);
+        return keep(3 * sizeof(PropertyListEntry) + keyCopy + 4 * sizeof(void*) + kPropertyListEntryRecord +
+                    kPropertyListEntryKeyCopies * (sizeof(std::string) + keyCopy));
     }
 
-    // Describes the value of the current entry; the texts kept count against the reader's budget,
-    // as one string may be the value of many entries.
-    bool describe(const char* element, const std::string& text)
+    // Describes the value of the current entry.
+    bool describe(const char* element, std::shared_ptr<const std::string> text)
     {
         if (!atEntry() || m_entry == kNoEntry) {
             return true;
         }
         PropertyListEntry& entry = (*m_entries)[m_entry];
-        m_kept += entry.key.size() + text.size();
-        if (m_kept > m_budget) {
-            return refuse(plist_reading::tooCostly(m_budget));
-        }
         entry.element = element;
-        entry.text = text;
+        entry.text = std::move(text);
         return true;
     }
 
     const std::string m_section;
-    const uint64_t m_budget;
     std::vector<PropertyListEntry>* m_entries;
-    std::unordered_map<std::string, size_t> m_positions;
+    std::unordered_set<size_t, KeyHash, SameKey> m_positions;
+    std::unordered_map<uint64_t, std::shared_ptr<const std::string>> m_dataTexts;
     size_t m_sectionDepth = 0; // of the section's dictionary while it is open, else 0
     size_t m_entry = kNoEntry;
-    uint64_t m_kept = 0;
 };
 
 // Reads bytes into a builder; the log line of a list that is not read names it.
@@ -445,7 +481,7 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
                                          std::vector<PropertyListEntry>* entries, std::string* damage)
 {
     entries->clear();
-    ConfigurationBuilder builder(section, size, entries);
+    ConfigurationBuilder builder(section, entries);
     const PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
     if (outcome.result != PropertyListOutcome::kRead) {
         *damage = outcome.why;

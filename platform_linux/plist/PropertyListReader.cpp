@@ -372,8 +372,16 @@ uint64_t propertyListMemoryBudget(size_t size)
     return size >= (kCap - kMebibyte) / 256 ? kCap : kMebibyte + 256 * uint64_t(size);
 }
 
+bool PropertyListHandler::keep(uint64_t bytes)
+{
+    return plist_reading::Tally::add(*this, bytes) || refuse(plist_reading::tooCostly(m_budget));
+}
+
 PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyListHandler& handler)
 {
+    // The list's bytes are held while it is read, by whoever hands them here.
+    plist_reading::Tally::start(handler, propertyListMemoryBudget(size));
+    plist_reading::Tally::add(handler, size);
     if (size == 0) {
         PropertyListOutcome empty;
         empty.result = PropertyListOutcome::kDamaged;

@@ -22,6 +22,10 @@ const size_t kPropertyListLongestInteger = 4300;
 // file, a few hundred times the size of a large one, never more than a gibibyte.
 uint64_t propertyListMemoryBudget(size_t size);
 
+namespace plist_reading {
+struct Tally;
+}
+
 // Marks a value that has no object of its own (XML): the handler cannot share it.
 const uint64_t kUnsharedObject = UINT64_MAX;
 
@@ -112,6 +116,9 @@ public:
     }
 
     const std::string& refusal() const { return m_refusal; }
+    // The bytes the read has counted against its memory budget so far: the list's bytes, the
+    // reader's own tables, the engine's containers and what the handler kept beside them.
+    uint64_t counted() const { return m_counted; }
 
 protected:
     bool refuse(const std::string& why)
@@ -120,8 +127,17 @@ protected:
         return false;
     }
 
+    // Counts memory the handler takes beside the engine's containers (copies, records of its
+    // own) against the same budget as the reader's count of the values; false, after refuse()
+    // said why, once the two together are past it. A binary list's containers are counted
+    // whole before the first value reaches the handler.
+    bool keep(uint64_t bytes);
+
 private:
+    friend struct plist_reading::Tally;
     std::string m_refusal;
+    uint64_t m_budget = UINT64_MAX;
+    uint64_t m_counted = 0;
 };
 
 // How a read ended.

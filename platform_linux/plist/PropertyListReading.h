@@ -35,6 +35,22 @@ inline uint64_t saturatingAdd(uint64_t a, uint64_t b)
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
+// The one count of a read's memory, shared by the reader and its handler.
+struct Tally
+{
+    static void start(PropertyListHandler& handler, uint64_t budget)
+    {
+        handler.m_budget = budget;
+        handler.m_counted = 0;
+    }
+    // Adds bytes to the count; false once it is past the budget.
+    static bool add(PropertyListHandler& handler, uint64_t bytes)
+    {
+        handler.m_counted = saturatingAdd(handler.m_counted, bytes);
+        return handler.m_counted <= handler.m_budget;
+    }
+};
+
 // The reasons a bound gives for refusing a list.
 std::string tooDeep();
 std::string tooManyValues();

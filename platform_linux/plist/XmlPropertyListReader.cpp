@@ -135,6 +135,10 @@ public:
         if (m_parser == nullptr) {
             return stopped(PropertyListOutcome::kDamaged, "there is no memory to read it");
         }
+        // The text of the element being read may grow to the size of the list.
+        if (!Tally::add(m_handler, size)) {
+            return stopped(PropertyListOutcome::kPastBound, tooCostly(m_budget));
+        }
         // expat takes an int's worth of bytes at a time.
         const size_t kChunk = 1 << 24;
         for (size_t at = 0;;) {
@@ -209,10 +213,10 @@ private:
     // Counts a value of `cost` bytes against the bounds, before the handler builds it.
     bool take(uint64_t cost)
     {
-        m_cost = saturatingAdd(m_cost, cost);
+        const bool withinBudget = Tally::add(m_handler, cost);
         if (++m_values > kPropertyListMostValues) {
             stop(PropertyListOutcome::kPastBound, tooManyValues());
-        } else if (m_cost > m_budget) {
+        } else if (!withinBudget) {
             stop(PropertyListOutcome::kPastBound, tooCostly(m_budget));
         }
         return !isStopped();
@@ -229,7 +233,7 @@ private:
             return !isStopped();
         }
         if (m_containers.back() == Element::kArray) {
-            m_cost = saturatingAdd(m_cost, ValueCost::arraySlot());
+            Tally::add(m_handler, ValueCost::arraySlot());
             return true;
         }
         if (!m_keyPending) {
@@ -237,7 +241,7 @@ private:
             return false;
         }
         m_keyPending = false;
-        m_cost = saturatingAdd(m_cost, ValueCost::dictionaryEntry(m_keyLength));
+        Tally::add(m_handler, ValueCost::dictionaryEntry(m_keyLength));
         return true;
     }
 
@@ -359,7 +363,6 @@ private:
     uint64_t m_keyLength = 0;
     bool m_haveTop = false;
     uint64_t m_values = 0;
-    uint64_t m_cost = 0;
     PropertyListScalar m_scalar;
 };
 
