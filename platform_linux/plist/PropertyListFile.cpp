@@ -390,6 +390,10 @@ CCObject* readContainer(const char* bytes, size_t size, const char* name)
         CCLog("fennec: property list %s nests too deeply or expands too far (%s); not read", name, outcome.why.c_str());
         return nullptr;
     }
+    if (outcome.result == PropertyListOutcome::kNoMemory) {
+        CCLog("fennec: property list %s cannot be read: %s; not read", name, outcome.why.c_str());
+        return nullptr;
+    }
     if (outcome.result != PropertyListOutcome::kRead) {
         CCLog("fennec: property list %s is damaged (%s); not read", name, outcome.why.c_str());
         return nullptr;

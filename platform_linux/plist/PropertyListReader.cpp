@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace fennec {
@@ -63,10 +64,10 @@ uint64_t ValueCost::dictionary()
 
 uint64_t ValueCost::dictionaryEntry(uint64_t keyLength)
 {
-    // The hash table grows to fewer buckets than entries; two buckets an entry cover it while
-    // it grows. The key's length is counted too, though an element keeps at most 256 bytes of
-    // it: a long key that many dictionaries share is read once for each.
-    return saturatingAdd(allocation(sizeof(CCDictElement)) + 2 * sizeof(UT_hash_bucket), keyLength);
+    // An element holds the key's last 256 bytes after it. The hash table grows to fewer buckets
+    // than entries; two buckets an entry cover it while it grows.
+    const uint64_t kept = std::min<uint64_t>(keyLength, kMaxDictKeyLen);
+    return allocation(sizeof(CCDictElement) + kept + 1) + 2 * sizeof(UT_hash_bucket);
 }
 
 uint64_t ValueCost::data(uint64_t length)
@@ -97,6 +98,14 @@ bool decodeBase64Text(const std::string& text, std::string* bytes)
     decodes = decodes && open != 1;
     bytes->resize(decodes ? length : 0);
     return decodes;
+}
+
+PropertyListOutcome noMemory()
+{
+    PropertyListOutcome outcome;
+    outcome.result = PropertyListOutcome::kNoMemory;
+    outcome.why = "there is no memory to read it";
+    return outcome;
 }
 
 std::string tooDeep()
@@ -388,10 +397,14 @@ PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyLis
         empty.why = "it is empty";
         return empty;
     }
-    if (size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
-        return plist_reading::readBinaryPropertyList(reinterpret_cast<const unsigned char*>(bytes), size, handler);
+    try {
+        if (size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
+            return plist_reading::readBinaryPropertyList(reinterpret_cast<const unsigned char*>(bytes), size, handler);
+        }
+        return plist_reading::readXmlPropertyList(bytes, size, handler);
+    } catch (const std::bad_alloc&) {
+        return plist_reading::noMemory();
     }
-    return plist_reading::readXmlPropertyList(bytes, size, handler);
 }
 
 std::string propertyListRealText(double value)

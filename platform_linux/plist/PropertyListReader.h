@@ -143,12 +143,15 @@ private:
 // How a read ended.
 struct PropertyListOutcome
 {
-    enum Result { kRead, kDamaged, kPastBound, kRefusedByHandler };
+    // kNoMemory: the process ran out of memory during the read (the handler's containers
+    // included); nothing of the list is kept and the process goes on.
+    enum Result { kRead, kDamaged, kPastBound, kRefusedByHandler, kNoMemory };
     Result result = kRead;
     std::string why; // for all but kRead: "it nests deeper than 512 levels", ...
 };
 
-// Reads property-list bytes ("bplist00" binary or XML) into the handler.
+// Reads property-list bytes ("bplist00" binary or XML) into the handler. A std::bad_alloc
+// thrown by the handler ends the read as kNoMemory; the handler is then left to be destroyed.
 PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyListHandler& handler);
 
 // The text a property-list real becomes: whole numbers below 1e15 without an exponent, others in

@@ -51,6 +51,9 @@ struct Tally
     }
 };
 
+// A read that ran out of memory.
+PropertyListOutcome noMemory();
+
 // The reasons a bound gives for refusing a list.
 std::string tooDeep();
 std::string tooManyValues();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -133,7 +134,7 @@ public:
     PropertyListOutcome read(const char* bytes, size_t size)
     {
         if (m_parser == nullptr) {
-            return stopped(PropertyListOutcome::kDamaged, "there is no memory to read it");
+            return noMemory();
         }
         // The text of the element being read may grow to the size of the list.
         if (!Tally::add(m_handler, size)) {
@@ -147,6 +148,9 @@ public:
             if (XML_Parse(m_parser, bytes + at, static_cast<int>(length), last) != XML_STATUS_OK) {
                 if (m_outcome.result != PropertyListOutcome::kRead) {
                     return m_outcome;
+                }
+                if (XML_GetErrorCode(m_parser) == XML_ERROR_NO_MEMORY) {
+                    return noMemory();
                 }
                 return stopped(PropertyListOutcome::kDamaged,
                                std::string("it is not a well-formed property list: ") +
@@ -162,19 +166,43 @@ public:
     }
 
 private:
+    // No exception crosses expat's C frames: one that ran out of memory stops the parser.
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char**)
     {
-        static_cast<XmlReader*>(self)->start(elementNamed(name));
+        XmlReader* reader = static_cast<XmlReader*>(self);
+        try {
+            reader->start(elementNamed(name));
+        } catch (const std::bad_alloc&) {
+            reader->stopForMemory();
+        }
     }
 
-    static void XMLCALL onEnd(void* self, const XML_Char*) { static_cast<XmlReader*>(self)->end(); }
+    static void XMLCALL onEnd(void* self, const XML_Char*)
+    {
+        XmlReader* reader = static_cast<XmlReader*>(self);
+        try {
+            reader->end();
+        } catch (const std::bad_alloc&) {
+            reader->stopForMemory();
+        }
+    }
 
     static void XMLCALL onText(void* self, const XML_Char* text, int length)
     {
         XmlReader* reader = static_cast<XmlReader*>(self);
         if (!reader->isStopped() && !reader->m_open.empty() && holdsText(reader->m_open.back())) {
-            reader->m_text.append(text, static_cast<size_t>(length));
+            try {
+                reader->m_text.append(text, static_cast<size_t>(length));
+            } catch (const std::bad_alloc&) {
+                reader->stopForMemory();
+            }
         }
+    }
+
+    void stopForMemory()
+    {
+        const PropertyListOutcome outcome = noMemory();
+        stop(outcome.result, outcome.why);
     }
 
     // Entities are what expand a few bytes into many; a property list has no use for them.
