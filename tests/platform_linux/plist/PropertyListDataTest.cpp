@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,7 +64,7 @@ public:
     }
 };
 
-TEST(PropertyListDataTest, BinaryObjectIsMadeOnceForEveryPlaceThatRefersToIt)
+TEST(PropertyListDataTest, EveryPlaceOfABinaryObjectIsGivenItsOneTextAndBytes)
 {
     BinaryPlistWriter writer;
     const std::string bytes("\x00\x01\xfe\xff\x7f", 5);
@@ -80,7 +83,7 @@ TEST(PropertyListDataTest, BinaryObjectIsMadeOnceForEveryPlaceThatRefersToIt)
         EXPECT_EQ("AAH+/38=", seen.text);
         EXPECT_TRUE(seen.decodes);
         EXPECT_EQ(bytes, seen.bytes);
-        // The same text and bytes, not made again.
+        // The same text and bytes, where the first place was given them.
         EXPECT_EQ(recorder.seen[0].textAt, seen.textAt);
         EXPECT_EQ(recorder.seen[0].bytesAt, seen.bytesAt);
     }
@@ -92,6 +95,73 @@ TEST(PropertyListDataTest, BinaryObjectIsMadeOnceForEveryPlaceThatRefersToIt)
 
     Silent silent;
     EXPECT_EQ(PropertyListOutcome::kRead, readPropertyList(list.data(), list.size(), silent).result);
+}
+
+// Asks for a data value's text or bytes at every place, or at the first place alone.
+class Asker : public DataRecorder
+{
+public:
+    Asker(bool text, bool everyPlace)
+        : m_text(text)
+        , m_everyPlace(everyPlace)
+    {
+    }
+
+    bool data(const PropertyListData& value, uint64_t) override
+    {
+        if (m_everyPlace || m_places++ == 0) {
+            m_length += m_text ? value.text().size() : value.bytes()->size();
+        }
+        return true;
+    }
+
+    size_t length() const { return m_length; }
+
+private:
+    const bool m_text;
+    const bool m_everyPlace;
+    size_t m_places = 0;
+    size_t m_length = 0;
+};
+
+double threadSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Made once is what keeps a small list that refers to one large object many times cheap: asked
+// at each of 20,000 places, the text and the bytes cost about what they cost asked at one.
+// Measured in the thread's CPU time (a busy machine does not lengthen it), interleaved, the
+// best of three rounds.
+TEST(PropertyListDataTest, ABinaryObjectAskedForAtEveryPlaceIsMadeOnce)
+{
+    BinaryPlistWriter writer(2, 4);
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 131 + 7);
+    }
+    const uint64_t data = writer.add(countedMarker(0x40, bytes.size(), 4) + bytes);
+    const std::string list = writer.bytes(writer.add(writer.array(std::vector<uint64_t>(20000, data), 2)));
+
+    for (bool text : { true, false }) {
+        SCOPED_TRACE(text ? "text" : "bytes");
+        double everyPlace = 1e9;
+        double firstPlace = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            for (bool every : { true, false }) {
+                Asker asker(text, every);
+                const double start = threadSeconds();
+                ASSERT_EQ(PropertyListOutcome::kRead, readPropertyList(list.data(), list.size(), asker).result);
+                const double seconds = threadSeconds() - start;
+                ASSERT_EQ(size_t(every ? 20000 : 1) * (text ? 266668 : 200000), asker.length());
+                (every ? everyPlace : firstPlace) = std::min(every ? everyPlace : firstPlace, seconds);
+            }
+        }
+        // Made at each place, the text takes thousands of times as long, the bytes hundreds of times.
+        EXPECT_LT(everyPlace, 5 * firstPlace + 0.0005) << "asked at the first place alone: " << firstPlace << " s";
+    }
 }
 
 TEST(PropertyListDataTest, XmlTextIsTakenWithoutItsBlanksAndDecodedWhenAsked)
