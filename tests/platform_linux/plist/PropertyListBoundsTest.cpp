@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace fennec;
@@ -162,106 +163,162 @@ std::string ordinaryList(size_t size)
     return text + "</array></dict></plist>";
 }
 
+// The hostile shapes. The faults show at the sizes every build reads: a value encoded at each
+// place costs seconds at 20,000 places, and a configuration that holds a text at each of 180
+// keys, or leaves a key's records uncounted, passes the budget at 256 KB as at 4 MB. The sizes
+// as filed read in release builds alone: the sanitizer makes them take minutes and shows nothing
+// more. Past 4 MiB the budget stops growing with the file, and only there do the records each
+// short key costs take the configuration past it: left uncounted, 2,600,000 keys peak at 1.5 GB
+// (1,500,000 stay under the budget). That shape is release-only too, and measures memory alone:
+// a per-key cost in time shows at 40,000 keys.
+struct Shape
+{
+    const char* name;
+    const char* what;
+    std::function<std::string()> bytes;
+    bool releaseOnly = false;
+    bool timed = true;
+};
+
+const Shape kShapes[] = {
+    { "SharedData20000Places", "20,000 references to one 100 KB data object",
+      [] { return sharedObject(dataObject(100000), 20000, 0); } },
+    { "SharedDataUnder180Keys", "180 keys that give one 256 KB data object",
+      [] { return sharedObject(dataObject(256 << 10), 0, 180); } },
+    { "SharedStringUnder180Keys", "180 keys that give one 256 KB string",
+      [] { return sharedObject(asciiObject(std::string(256 << 10, 's')), 0, 180); } },
+    { "ShortKeys40000", "40,000 short keys that give one string",
+      [] { return sharedObject(asciiObject("v"), 0, 40000); } },
+    { "SharedData200000Places", "200,000 references to one 100 KB data object",
+      [] { return sharedObject(dataObject(100000), 200000, 0); }, true },
+    { "SharedData4MBUnder180Keys", "180 keys that give one 4 MB data object",
+      [] { return sharedObject(dataObject(4 << 20), 0, 180); }, true },
+    { "SharedString4MBUnder180Keys", "180 keys that give one 4 MB string",
+      [] { return sharedObject(asciiObject(std::string(4 << 20, 's')), 0, 180); }, true },
+    { "ShortKeys2600000", "2,600,000 short keys",
+      [] { return sharedObject(asciiObject("v"), 0, 2600000); }, true, false },
+};
+
+// The routes a game reads a list by.
+enum Route { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore };
+const Route kRoutes[] = { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore };
+const char* const kRouteNames[] = { "a script's CCDictionary", "a script's CCArray", "the configuration",
+                                    "a sprite-frame sheet", "a particle file", "the user-defaults store" };
+const char* const kRouteTestNames[] = { "ScriptDictionary", "ScriptArray", "Configuration",
+                                        "SpriteSheet", "ParticleFile", "Store" };
+
 class PropertyListBoundsTest : public fennec_test::LuaEngineFixture
 {
 protected:
-    // The routes a game reads a list by, each reading the file of that name in the game folder.
-    struct Route
+    // Reads the file of that name in the game folder by the route.
+    void read(Route route, const std::string& name)
     {
-        const char* name;
-        std::function<void(const std::string&)> read;
-    };
-
-    std::vector<Route> routes()
-    {
-        return {
-            { "a script's CCDictionary",
-              [this](const std::string& name) {
-                  runLua("local d = CCDictionary:createWithContentsOfFile('" + name + "')");
-              } },
-            { "a script's CCArray",
-              [this](const std::string& name) { runLua("local a = CCArray:createWithContentsOfFile('" + name + "')"); } },
-            { "the configuration",
-              [](const std::string& name) { CCConfiguration::sharedConfiguration()->loadConfigFile(name.c_str()); } },
-            { "a sprite-frame sheet",
-              [](const std::string& name) {
-                  CCTexture2D* texture = new CCTexture2D();
-                  CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(name.c_str(), texture);
-                  texture->release();
-              } },
-            { "a particle file",
-              [](const std::string& name) {
-                  CCParticleSystem* system = new CCParticleSystem();
-                  system->initWithFile(name.c_str());
-                  system->release();
-              } },
-        };
+        switch (route) {
+        case kScriptDictionary:
+            runLua("local d = CCDictionary:createWithContentsOfFile('" + name + "')");
+            return;
+        case kScriptArray:
+            runLua("local a = CCArray:createWithContentsOfFile('" + name + "')");
+            return;
+        case kConfiguration:
+            CCConfiguration::sharedConfiguration()->loadConfigFile(name.c_str());
+            return;
+        case kSpriteSheet: {
+            CCTexture2D* texture = new CCTexture2D();
+            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(name.c_str(), texture);
+            texture->release();
+            return;
+        }
+        case kParticleFile: {
+            CCParticleSystem* system = new CCParticleSystem();
+            system->initWithFile(name.c_str());
+            system->release();
+            return;
+        }
+        case kStore: {
+            // The store, not changed here, as the game's first use of it reads the file: a
+            // report for the store's handler.
+            platform::UserDefaultsStore store(game.path() + name);
+            store.hasObject("k0");
+            return;
+        }
+        }
     }
 };
 
-// What the store, not changed here, takes of the same lists: a report for the store's handler,
-// measured as the game's first use of the store reads them.
-void readStore(const std::string& path)
+// The first lines of a log, for the report of a row.
+std::string firstLines(const std::string& log, int lines)
 {
-    platform::UserDefaultsStore store(path);
-    store.hasObject("k0");
+    size_t end = 0;
+    for (int i = 0; i < lines; ++i) {
+        end = log.find('\n', end);
+        if (end == std::string::npos) {
+            return log;
+        }
+        ++end;
+    }
+    return log.substr(0, end);
 }
 
-TEST_F(PropertyListBoundsTest, HostileShapesHoldTheirTimeAndMemoryOnEveryRoute)
+class HostileShape : public PropertyListBoundsTest,
+                     public ::testing::WithParamInterface<std::tuple<size_t, Route>>
 {
-    struct Shape
-    {
-        const char* what;
-        std::string bytes;
-        int rounds = 3;
-    };
-    std::vector<Shape> shapes = {
-        { "20,000 references to one 100 KB data object", sharedObject(dataObject(100000), 20000, 0) },
-        { "200,000 references to one 100 KB data object", sharedObject(dataObject(100000), 200000, 0) },
-        { "180 keys that give one 4 MB data object", sharedObject(dataObject(4 << 20), 0, 180) },
-        { "180 keys that give one 4 MB string", sharedObject(asciiObject(std::string(4 << 20, 's')), 0, 180) },
-        { "40,000 short keys that give one string", sharedObject(asciiObject("v"), 0, 40000) },
-    };
-    if (!kSanitized) {
-        // Past 4 MiB the budget stops growing with the file: the records each key costs count.
-        shapes.push_back({ "1,500,000 short keys", sharedObject(asciiObject("v"), 0, 1500000), 1 });
+};
+
+TEST_P(HostileShape, HoldsItsTimeAndMemory)
+{
+    const Shape& shape = kShapes[std::get<0>(GetParam())];
+    const Route route = std::get<1>(GetParam());
+    if (kSanitized && shape.releaseOnly) {
+        GTEST_SKIP() << (shape.timed ? "read in release builds: its fault shows in a smaller shape of every build"
+                                     : "measures memory alone, which the sanitizer's own heap hides");
     }
+    const std::string bytes = shape.bytes();
     const char* const kFile = "hostile.plist";
     const char* const kControl = "ordinary.plist";
-    for (const Shape& shape : shapes) {
-        SCOPED_TRACE(shape.what);
-        game.write(kFile, shape.bytes);
-        game.write(kControl, ordinaryList(shape.bytes.size()));
-        const long budgetKilobytes = static_cast<long>(platform::propertyListMemoryBudget(shape.bytes.size()) / 1024);
-        std::vector<std::pair<const char*, std::function<void(const std::string&)>>> all;
-        for (const Route& route : routes()) {
-            all.emplace_back(route.name, route.read);
+    game.write(kFile, bytes);
+    if (shape.timed) {
+        game.write(kControl, ordinaryList(bytes.size()));
+    }
+    const long budgetKilobytes = static_cast<long>(platform::propertyListMemoryBudget(bytes.size()) / 1024);
+    double hostile = 1e9;
+    double control = 1e9;
+    for (int round = 0; round < (shape.timed ? 3 : 1); ++round) {
+        Measured ordinary;
+        if (shape.timed) {
+            ordinary = inChild([&] { read(route, kControl); });
+            ASSERT_TRUE(ordinary.ran) << ordinary.log;
+            control = std::min(control, ordinary.seconds);
         }
-        all.emplace_back("the user-defaults store", [this](const std::string& name) { readStore(game.path() + name); });
-        for (const auto& route : all) {
-            SCOPED_TRACE(route.first);
-            double hostile = 1e9;
-            double control = 1e9;
-            for (int round = 0; round < shape.rounds; ++round) {
-                const Measured ordinary = inChild([&] { route.second(kControl); });
-                const Measured measured = inChild([&] { route.second(kFile); });
-                ASSERT_TRUE(ordinary.ran && measured.ran) << measured.log;
-                control = std::min(control, ordinary.seconds);
-                hostile = std::min(hostile, measured.seconds);
-                if (!kSanitized) {
-                    EXPECT_LE(measured.peakKilobytes, budgetKilobytes) << "kB more at the peak";
-                }
-                if (round == 0) {
-                    printf("%s, %s: %.4f s (an ordinary list %.4f s), %ld kB at the peak (%ld kB allowed)\n%s",
-                           shape.what, route.first, measured.seconds, ordinary.seconds, measured.peakKilobytes,
-                           budgetKilobytes, measured.log.c_str());
-                }
-            }
-            // Before, a shared data object was encoded at every place: hundreds of times as long.
-            EXPECT_LT(hostile, 10 * control) << "an ordinary list of the same size: " << control << " s";
+        const Measured measured = inChild([&] { read(route, kFile); });
+        ASSERT_TRUE(measured.ran) << measured.log;
+        hostile = std::min(hostile, measured.seconds);
+        // A sanitizer keeps freed memory back, and its shadow grows with the heap: its peaks
+        // say nothing of the engine's.
+        if (!kSanitized) {
+            EXPECT_LE(measured.peakKilobytes, budgetKilobytes) << "kB at the peak\n" << firstLines(measured.log, 3);
+        }
+        if (round == 0) {
+            const std::string against =
+                shape.timed ? " (an ordinary list " + std::to_string(ordinary.seconds) + " s)" : std::string();
+            printf("%s, %s: %.4f s%s, %ld kB at the peak (%ld kB allowed)\n%s", shape.what, kRouteNames[route],
+                   measured.seconds, against.c_str(), measured.peakKilobytes, budgetKilobytes,
+                   firstLines(measured.log, 3).c_str());
         }
     }
+    if (shape.timed) {
+        // Before, a shared data object was encoded at every place: hundreds of times as long.
+        EXPECT_LT(hostile, 10 * control) << "an ordinary list of the same size: " << control << " s";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(PropertyListBoundsTest, HostileShape,
+                         ::testing::Combine(::testing::Range<size_t>(0, sizeof(kShapes) / sizeof(kShapes[0])),
+                                            ::testing::ValuesIn(kRoutes)),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, Route>>& info) {
+                             return std::string(kShapes[std::get<0>(info.param)].name) + "_" +
+                                    kRouteTestNames[std::get<1>(info.param)];
+                         });
 
 } // namespace
 
