@@ -83,9 +83,15 @@ int firstRead(const std::string& path, bool isDictionary)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--first") == 0) {
-        const bool isArray = std::strcmp(argv[2], "--array") == 0;
-        return isArray ? (argc == 4 ? firstRead(argv[3], false) : 2) : firstRead(argv[2], true);
+    const char* const kUsage = "usage: fennec_bench_plist [--reads N] [--array] FILE...\n"
+                               "       fennec_bench_plist --first [--array] FILE\n";
+    if (argc >= 2 && std::strcmp(argv[1], "--first") == 0) {
+        const bool isArray = argc == 4 && std::strcmp(argv[2], "--array") == 0;
+        if (argc != (isArray ? 4 : 3) || argv[argc - 1][0] == '-') {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        return firstRead(argv[argc - 1], !isArray);
     }
     int reads = 5;
     std::vector<std::pair<std::string, bool>> files; // path, top is a dictionary
@@ -95,13 +101,16 @@ int main(int argc, char** argv)
             reads = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--array") == 0) {
             nextIsArray = true;
+        } else if (argv[i][0] == '-') {
+            std::fputs(kUsage, stderr);
+            return 2;
         } else {
             files.emplace_back(argv[i], !nextIsArray);
             nextIsArray = false;
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: fennec_bench_plist [--reads N] [--array] FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     int status = 0;

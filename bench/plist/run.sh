@@ -28,6 +28,14 @@ while getopts b:n:r:m:i:o: option; do
 done
 program="$build/fennec_bench_plist"
 [ -x "$program" ] || { echo "plist bench: $program is not built (cmake --build $build --target fennec_bench_plist)" >&2; exit 2; }
+# A program older than its sources measures another reader, or knows no --first: it took that
+# for a file name and the first reads ended the script with one line on stderr.
+for source in bench/plist/PlistBench.cpp platform_linux/plist/*.cpp fennec/cocoa/CCDictionary.cpp; do
+  if [ "$program" -ot "$source" ]; then
+    echo "plist bench: $program is older than $source (cmake --build $build --target fennec_bench_plist)" >&2
+    exit 2
+  fi
+done
 if [ -z "$out" ]; then
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
@@ -173,7 +181,14 @@ print(path, "plistlib", elapsed * 1000, resource.getrusage(resource.RUSAGE_SELF)
 EOF
 }
 first_engine() {
-  "$program" --first "$1" | awk '$1 == "plist-bench:" { print $2, "engine", $4, $7, $10 }' >>"$first"
+  local said row
+  if ! said=$("$program" --first "$1" 2>&1); then
+    printf 'plist bench: the first read of %s failed:\n%s\n' "$1" "$said" >&2
+    exit 1
+  fi
+  row=$(awk '$1 == "plist-bench:" && $3 == "first" { print $2, "engine", $4, $7, $10 }' <<<"$said")
+  [ -n "$row" ] || { printf 'plist bench: no first read of %s in:\n%s\n' "$1" "$said" >&2; exit 1; }
+  echo "$row" >>"$first"
 }
 for round in $(seq 1 "$rounds"); do
   for sheet in "$out/sheet.bplist" "$out/sheet.plist"; do
