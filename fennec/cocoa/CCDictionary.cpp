@@ -14,6 +14,15 @@
 #include <memory>
 #include <new>
 
+// A table starts at kDictInitialBuckets buckets, not uthash's 32.
+#undef HASH_INITIAL_NUM_BUCKETS
+#undef HASH_INITIAL_NUM_BUCKETS_LOG2
+#define HASH_INITIAL_NUM_BUCKETS 8U
+#define HASH_INITIAL_NUM_BUCKETS_LOG2 3U
+static_assert(HASH_INITIAL_NUM_BUCKETS == fennec::kDictInitialBuckets &&
+                  (1U << HASH_INITIAL_NUM_BUCKETS_LOG2) == HASH_INITIAL_NUM_BUCKETS,
+              "the table's first size is the one the header states");
+
 NS_FN_BEGIN
 
 namespace {

@@ -21,6 +21,11 @@ class CCDictionary;
 // is stored and when it is looked up, replaced or removed.
 const int kMaxDictKeyLen = 256;
 
+// Buckets a dictionary's hash table starts with; it doubles as entries fill it. Most
+// dictionaries (a sprite sheet's frames, a particle file) hold a handful of entries, and
+// uthash's 32 would make the buckets the larger part of their memory.
+const unsigned kDictInitialBuckets = 8;
+
 class CCDictElement
 {
 private:

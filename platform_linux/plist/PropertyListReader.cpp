@@ -59,7 +59,7 @@ uint64_t ValueCost::arraySlot()
 uint64_t ValueCost::dictionary()
 {
     return allocation(sizeof(CCDictionary)) + allocation(sizeof(UT_hash_table)) +
-           allocation(HASH_INITIAL_NUM_BUCKETS * sizeof(UT_hash_bucket));
+           allocation(kDictInitialBuckets * sizeof(UT_hash_bucket));
 }
 
 uint64_t ValueCost::dictionaryEntry(uint64_t keyLength)
