@@ -147,6 +147,19 @@ std::string sharedObject(const std::string& object, size_t references, size_t ke
     return configurationShaped(writer, shared, list, keys);
 }
 
+// A top dictionary of `keys` keys that all give one object of `object`'s bytes: the store keeps
+// its entries at the top.
+std::string sharedUnderTopKeys(const std::string& object, size_t keys)
+{
+    BinaryPlistWriter writer(keys > 60000 ? 4 : 2, 4);
+    const uint64_t shared = writer.add(object);
+    std::vector<uint64_t> names;
+    for (size_t i = 0; i < keys; ++i) {
+        names.push_back(writer.add(asciiObject("k" + std::to_string(i))));
+    }
+    return writer.bytes(writer.add(writer.dictionary(names, std::vector<uint64_t>(keys, shared))));
+}
+
 // An ordinary list of at least `size` bytes: a sheet's frames, each its own strings, in a
 // configuration's shape.
 std::string ordinaryList(size_t size)
@@ -170,7 +183,8 @@ std::string ordinaryList(size_t size)
 // more. Past 4 MiB the budget stops growing with the file, and only there do the records each
 // short key costs take the configuration past it: left uncounted, 2,600,000 keys peak at 1.5 GB
 // (1,500,000 stay under the budget). That shape is release-only too, and measures memory alone:
-// a per-key cost in time shows at 40,000 keys.
+// a per-key cost in time shows at 40,000 keys. The store keeps the entries at a list's top, the
+// configuration those of its data section: each many-keys shape comes in both places.
 struct Shape
 {
     const char* name;
@@ -189,6 +203,8 @@ const Shape kShapes[] = {
       [] { return sharedObject(asciiObject(std::string(256 << 10, 's')), 0, 180); } },
     { "ShortKeys40000", "40,000 short keys that give one string",
       [] { return sharedObject(asciiObject("v"), 0, 40000); } },
+    { "TopKeysSharedData20000", "20,000 keys at the top that give one 100 KB data object",
+      [] { return sharedUnderTopKeys(dataObject(100000), 20000); } },
     { "SharedData200000Places", "200,000 references to one 100 KB data object",
       [] { return sharedObject(dataObject(100000), 200000, 0); }, true },
     { "SharedData4MBUnder180Keys", "180 keys that give one 4 MB data object",
@@ -197,6 +213,8 @@ const Shape kShapes[] = {
       [] { return sharedObject(asciiObject(std::string(4 << 20, 's')), 0, 180); }, true },
     { "ShortKeys2600000", "2,600,000 short keys",
       [] { return sharedObject(asciiObject("v"), 0, 2600000); }, true, false },
+    { "TopShortKeys2600000", "2,600,000 short keys at the top",
+      [] { return sharedUnderTopKeys(asciiObject("v"), 2600000); }, true, false },
 };
 
 // The routes a game reads a list by.
