@@ -265,11 +265,20 @@ bool CCConfiguration::getWrittenValue(const char* key, std::string* element, std
     if (found == m_writtenValues.end()) {
         return false;
     }
+    const WrittenValue& written = found->second;
     if (element != nullptr) {
-        *element = found->second.element;
+        *element = written.element;
     }
     if (text != nullptr) {
-        *text = found->second.text;
+        if (written.text != nullptr) {
+            *text = *written.text;
+        } else if (std::strcmp(written.element, "string") == 0) {
+            *text = static_cast<CCString*>(m_pValueDict->objectForKey(key))->m_sString;
+        } else if (std::strcmp(written.element, "true") == 0 || std::strcmp(written.element, "false") == 0) {
+            *text = written.element;
+        } else {
+            text->clear();
+        }
     }
     return true;
 }
@@ -345,12 +354,6 @@ bool isNumber(const std::string& element)
     return element == "integer" || element == "real";
 }
 
-// The configuration holds an integer from -2^63 to 2^63-1 and a real a double holds.
-bool holdsNumber(const platform::PropertyListScalar& number)
-{
-    return number.reads && (number.kind == platform::PropertyListScalar::kReal || number.fitsInt64);
-}
-
 const char* const kIntegerRule = "an integer from -9223372036854775808 to 9223372036854775807";
 const char* const kRealRule = "a decimal number within a double's range";
 
@@ -416,13 +419,13 @@ void CCConfiguration::loadConfigFile(const char* filename)
         // container in the engine, so the dictionary left them out; they, numbers the
         // configuration does not hold and lists or dictionaries holding such a number are known
         // only as written, long enough for a reader to refuse them.
-        const bool numberHeld = isNumber(entry.element) && holdsNumber(entry.number);
-        const bool heldAsWritten = unkeptKind(entry.element) != nullptr ||
-                                   (isNumber(entry.element) && !numberHeld) || !entry.unreadElement.empty();
-        const bool isContainer = entry.element == "array" || entry.element == "dict";
-        CCObject* value = heldAsWritten ? nullptr
-                          : numberHeld  ? CCString::create(entry.number.decimal)
-                                        : data->objectForKey(key);
+        const std::string element = entry.element;
+        const bool numberHeld = isNumber(element) && entry.numberHeld;
+        const bool heldAsWritten = unkeptKind(element) != nullptr || (isNumber(element) && !numberHeld) ||
+                                   !entry.unreadElement.empty();
+        const bool isContainer = element == "array" || element == "dict";
+        // A number the configuration holds is its exact decimal text, as the dictionary has it.
+        CCObject* value = heldAsWritten ? nullptr : data->objectForKey(key);
         if (m_pValueDict->objectForKey(key) != nullptr) {
             CCLog("Key already present. Ignoring '%s'", key);
         } else if (isEngineKey(key) &&
@@ -438,7 +441,7 @@ void CCConfiguration::loadConfigFile(const char* filename)
             written.element = entry.element;
             written.text = entry.text;
             written.numberHeld = numberHeld;
-            written.number = entry.number.real;
+            written.number = entry.number;
             written.unreadElement = entry.unreadElement;
             written.unreadText = entry.unreadText;
             added.push_back(key);
@@ -456,9 +459,11 @@ void CCConfiguration::loadConfigFile(const char* filename)
         if (found == m_writtenValues.end()) {
             continue;
         }
-        const WrittenValue value = found->second;
+        const WrittenValue& value = found->second;
         std::string quoted;
-        const std::string reason = unkeptReason(value.element, value.text, value.numberHeld, value.unreadElement,
+        static const std::string kNoText;
+        const std::string& text = value.text != nullptr ? *value.text : kNoText;
+        const std::string reason = unkeptReason(value.element, text, value.numberHeld, value.unreadElement,
                                                 value.unreadText, &quoted);
         if (!reason.empty()) {
             CCLog("fennec: CCConfiguration: '%s' in %s %s: '%s' %s", key.c_str(), filename, reason.c_str(),

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,8 +103,10 @@ private:
     CCDictionary* m_pValueDict;
     struct WrittenValue
     {
-        std::string element;
-        std::string text;
+        const char* element = ""; // a property-list element name, which lives as long as the program
+        // As written, for numbers, dates, UIDs, nulls and data (one text for all the keys a
+        // binary file gave one data object); a string's text is the value the dictionary holds.
+        std::shared_ptr<const std::string> text;
         bool numberHeld = false; // an integer or real the configuration holds
         double number = 0;
         // In an array or dictionary: the first number that does not read, as written.

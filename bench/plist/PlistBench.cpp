@@ -3,11 +3,16 @@
 // printed. The baseline, python3's plistlib reading the same files, runs beside it in
 // bench/plist/run.sh, which makes the files and sets the two side by side. Run by hand:
 //   build/fennec_bench_plist [--reads N] [--array] FILE...
-// A file's top is read as a dictionary, or as an array after --array.
+//   build/fennec_bench_plist --first [--array] FILE
+// A file's top is read as a dictionary, or as an array after --array. --first reads one file
+// once, from its path, as a game's first read in a fresh process does, and prints its time and
+// the process's peak resident memory (at the end, and before the read).
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "cocoa/CCDictionary.h"
 #include "platform_linux/plist/PropertyListFile.h"
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,10 +59,40 @@ void report(const std::string& path, const char* from, std::vector<double> times
     std::fflush(stdout);
 }
 
+long peakKilobytes()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int firstRead(const std::string& path, bool isDictionary)
+{
+    const long before = peakKilobytes();
+    double milliseconds = 0;
+    if (!readOnce(isDictionary, path, nullptr, &milliseconds)) {
+        std::fprintf(stderr, "plist-bench: %s was refused\n", path.c_str());
+        return 1;
+    }
+    std::printf("plist-bench: %s first %.3f ms peak %ld kB before %ld kB\n", path.c_str(), milliseconds, peakKilobytes(),
+                before);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const char* const kUsage = "usage: fennec_bench_plist [--reads N] [--array] FILE...\n"
+                               "       fennec_bench_plist --first [--array] FILE\n";
+    if (argc >= 2 && std::strcmp(argv[1], "--first") == 0) {
+        const bool isArray = argc == 4 && std::strcmp(argv[2], "--array") == 0;
+        if (argc != (isArray ? 4 : 3) || argv[argc - 1][0] == '-') {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        return firstRead(argv[argc - 1], !isArray);
+    }
     int reads = 5;
     std::vector<std::pair<std::string, bool>> files; // path, top is a dictionary
     bool nextIsArray = false;
@@ -66,13 +101,16 @@ int main(int argc, char** argv)
             reads = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--array") == 0) {
             nextIsArray = true;
+        } else if (argv[i][0] == '-') {
+            std::fputs(kUsage, stderr);
+            return 2;
         } else {
             files.emplace_back(argv[i], !nextIsArray);
             nextIsArray = false;
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: fennec_bench_plist [--reads N] [--array] FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     int status = 0;

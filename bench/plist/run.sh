@@ -5,6 +5,8 @@
 # python process a round, only the load timed: plistlib.load from the file and plistlib.loads
 # from bytes already read) and build/fennec_bench_plist reading the same files (from the path,
 # and from bytes in memory). Prints each median over the rounds and the ratio engine/plistlib.
+# Then the first reads: each sheet read once in a fresh process by each side, in alternated
+# order, the read timed alone, with the process's peak resident memory; their medians.
 #   bash bench/plist/run.sh [-b BUILD] [-n ROUNDS] [-r READS] [-m MEGABYTES] [-i ITEMS] [-o DIR]
 # -n rounds (default 5), -r reads of each file in a round, each side (default 3; a round's
 # figure is their median), -m the sheets' size (default 5), -i the arrays' items (default
@@ -26,6 +28,14 @@ while getopts b:n:r:m:i:o: option; do
 done
 program="$build/fennec_bench_plist"
 [ -x "$program" ] || { echo "plist bench: $program is not built (cmake --build $build --target fennec_bench_plist)" >&2; exit 2; }
+# A program older than its sources measures another reader, or knows no --first: it took that
+# for a file name and the first reads ended the script with one line on stderr.
+for source in bench/plist/PlistBench.cpp platform_linux/plist/*.cpp fennec/cocoa/CCDictionary.cpp; do
+  if [ "$program" -ot "$source" ]; then
+    echo "plist bench: $program is older than $source (cmake --build $build --target fennec_bench_plist)" >&2
+    exit 2
+  fi
+done
 if [ -z "$out" ]; then
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
@@ -149,4 +159,63 @@ for path in sys.argv[2:]:
     loads, memory_read = median("plistlib-loads"), median("engine-memory")
     print("%-14s %11.1f ms %11.1f ms %6.2f %13.1f ms %11.1f ms %6.2f" % (
         os.path.basename(path), load, path_read, path_read / load, loads, memory_read, memory_read / loads))
+EOF
+
+# First reads: a fresh process for each read, as a game's first use of a sheet.
+first="$out/first"
+: >"$first"
+first_plistlib() {
+  python3 - "$1" <<'EOF' >>"$first"
+import plistlib
+import resource
+import sys
+import time
+
+path = sys.argv[1]
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+with open(path, "rb") as f:
+    start = time.perf_counter()
+    plistlib.load(f)
+    elapsed = time.perf_counter() - start
+print(path, "plistlib", elapsed * 1000, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, before)
+EOF
+}
+first_engine() {
+  local said row
+  if ! said=$("$program" --first "$1" 2>&1); then
+    printf 'plist bench: the first read of %s failed:\n%s\n' "$1" "$said" >&2
+    exit 1
+  fi
+  row=$(awk '$1 == "plist-bench:" && $3 == "first" { print $2, "engine", $4, $7, $10 }' <<<"$said")
+  [ -n "$row" ] || { printf 'plist bench: no first read of %s in:\n%s\n' "$1" "$said" >&2; exit 1; }
+  echo "$row" >>"$first"
+}
+for round in $(seq 1 "$rounds"); do
+  for sheet in "$out/sheet.bplist" "$out/sheet.plist"; do
+    if [ $((round % 2)) = 1 ]; then
+      first_plistlib "$sheet"; first_engine "$sheet"
+    else
+      first_engine "$sheet"; first_plistlib "$sheet"
+    fi
+  done
+done
+python3 - "$first" "$out/sheet.bplist" "$out/sheet.plist" <<'EOF'
+import collections
+import os
+import statistics
+import sys
+
+rows = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    path, reader, milliseconds, peak, before = line.split()
+    rows[(path, reader)].append((float(milliseconds), int(peak), int(before)))
+print("first read, a fresh process each (medians; peak resident memory of the process, before the read in brackets):")
+print("%-14s %12s %12s %6s %22s %22s" % ("file", "plistlib", "engine", "ratio", "plistlib peak", "engine peak"))
+for path in sys.argv[2:]:
+    def median(reader, i):
+        return statistics.median(r[i] for r in rows[(path, reader)])
+    p, e = median("plistlib", 0), median("engine", 0)
+    print("%-14s %9.1f ms %9.1f ms %6.2f %11.1f MB (%5.1f) %11.1f MB (%5.1f)" % (
+        os.path.basename(path), p, e, e / p, median("plistlib", 1) / 1024, median("plistlib", 2) / 1024,
+        median("engine", 1) / 1024, median("engine", 2) / 1024))
 EOF

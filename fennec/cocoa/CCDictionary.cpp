@@ -1,4 +1,7 @@
 // Dictionary over a uthash table whose application-order list is the insertion order.
+// A table that cannot grow leaves the element out and says so (uthash's default would end the
+// process): the dictionary throws std::bad_alloc as a new element would, and stays as it was.
+#define HASH_NONFATAL_OOM 1
 #include "cocoa/CCDictionary.h"
 
 #include "ccMacros.h"
@@ -9,6 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+
+// A table starts at kDictInitialBuckets buckets, not uthash's 32.
+#undef HASH_INITIAL_NUM_BUCKETS
+#undef HASH_INITIAL_NUM_BUCKETS_LOG2
+#define HASH_INITIAL_NUM_BUCKETS 8U
+#define HASH_INITIAL_NUM_BUCKETS_LOG2 3U
+static_assert(HASH_INITIAL_NUM_BUCKETS == fennec::kDictInitialBuckets &&
+                  (1U << HASH_INITIAL_NUM_BUCKETS_LOG2) == HASH_INITIAL_NUM_BUCKETS,
+              "the table's first size is the one the header states");
 
 NS_FN_BEGIN
 
@@ -27,29 +40,49 @@ const char* keptKeyText(const char* pszKey)
 CCDictElement::CCDictElement(const char* pszKey, CCObject* pObject)
     : m_iKey(0), m_pObject(pObject)
 {
-    CCAssert(pszKey && strlen(pszKey) > 0, "Invalid key value.");
     memset(&hh, 0, sizeof(hh));
-    strcpy(m_szKey, keptKeyText(pszKey));
+    strcpy(keyText(), keptKeyText(pszKey));
 }
 
 CCDictElement::CCDictElement(intptr_t iKey, CCObject* pObject)
     : m_iKey(iKey), m_pObject(pObject)
 {
-    m_szKey[0] = '\0';
+    keyText()[0] = '\0';
     memset(&hh, 0, sizeof(hh));
+}
+
+CCDictElement* CCDictElement::create(const char* pszKey, CCObject* pObject)
+{
+    CCAssert(pszKey && strlen(pszKey) > 0, "Invalid key value.");
+    return new (strlen(keptKeyText(pszKey)) + 1) CCDictElement(pszKey, pObject);
+}
+
+CCDictElement* CCDictElement::create(intptr_t iKey, CCObject* pObject)
+{
+    return new (size_t(1)) CCDictElement(iKey, pObject);
+}
+
+void* CCDictElement::operator new(size_t size, size_t keyBytes)
+{
+    return ::operator new(size + keyBytes);
+}
+
+void CCDictElement::operator delete(void* pElement)
+{
+    ::operator delete(pElement);
 }
 
 CCDictElement::~CCDictElement() {}
 
 const char* CCDictElement::getStrKey() const
 {
-    CCAssert(m_szKey[0] != '\0', "Should not call this function for integer dictionary");
-    return m_szKey;
+    CCAssert(keyText()[0] != '\0', "Should not call this function for integer dictionary");
+    return keyText();
 }
 
 intptr_t CCDictElement::getIntKey() const
 {
-    CCAssert(m_szKey[0] == '\0', "Should not call this function for string dictionary");
+    CCAssert(keyText()[0] == '\0', "Should not call this function for string dictionary");
     return m_iKey;
 }
 
@@ -76,7 +109,7 @@ CCArray* CCDictionary::keysOfElementsHolding(CCObject* object)
         }
         CCObject* pKey = nullptr;
         if (m_eDictType == kCCDictStr) {
-            pKey = new CCString(pElement->m_szKey);
+            pKey = new CCString(pElement->keyText());
         } else {
             pKey = new CCInteger(static_cast<int>(pElement->m_iKey));
         }
@@ -203,17 +236,30 @@ void CCDictionary::setObject(CCObject* pObject, intptr_t key)
 
 void CCDictionary::setObjectUnSafe(CCObject* pObject, const std::string& key)
 {
+    CCDictElement* pElement = CCDictElement::create(key.c_str(), pObject);
     pObject->retain();
-    CCDictElement* pElement = new CCDictElement(key.c_str(), pObject);
-    HASH_ADD_KEYPTR(hh, m_pElements, pElement->m_szKey,
-                    static_cast<unsigned>(strlen(pElement->m_szKey)), pElement);
+    HASH_ADD_KEYPTR(hh, m_pElements, pElement->keyText(),
+                    static_cast<unsigned>(strlen(pElement->keyText())), pElement);
+    keepOrRefuse(pElement);
+}
+
+void CCDictionary::keepOrRefuse(CCDictElement* pElement)
+{
+    // uthash leaves an element it had no memory for outside the table, with no table of its own.
+    if (pElement->hh.tbl == nullptr) {
+        CCObject* pObject = pElement->m_pObject;
+        delete pElement;
+        pObject->release();
+        throw std::bad_alloc();
+    }
 }
 
 void CCDictionary::setObjectUnSafe(CCObject* pObject, intptr_t key)
 {
+    CCDictElement* pElement = CCDictElement::create(key, pObject);
     pObject->retain();
-    CCDictElement* pElement = new CCDictElement(key, pObject);
     HASH_ADD(hh, m_pElements, m_iKey, sizeof(pElement->m_iKey), pElement);
+    keepOrRefuse(pElement);
 }
 
 void CCDictionary::removeObjectForKey(const std::string& key)
@@ -314,7 +360,7 @@ CCObject* CCDictionary::copyWithZone(CCZone* pZone)
         if (m_eDictType == kCCDictInt) {
             pNewDict->setObject(pCopy, pElement->m_iKey);
         } else {
-            pNewDict->setObject(pCopy, pElement->m_szKey);
+            pNewDict->setObject(pCopy, pElement->keyText());
         }
         pCopy->release();
     }

@@ -21,21 +21,36 @@ class CCDictionary;
 // is stored and when it is looked up, replaced or removed.
 const int kMaxDictKeyLen = 256;
 
+// Buckets a dictionary's hash table starts with; it doubles as entries fill it. Most
+// dictionaries (a sprite sheet's frames, a particle file) hold a handful of entries, and
+// uthash's 32 would make the buckets the larger part of their memory.
+const unsigned kDictInitialBuckets = 8;
+
 class CCDictElement
 {
 private:
     CCDictElement(const char* pszKey, CCObject* pObject);
     CCDictElement(intptr_t iKey, CCObject* pObject);
 
+    // An element is allocated with room after it for its own key text and terminator alone:
+    // the 257 bytes a key may take would be most of a small element's memory. The constructors
+    // throw nothing, so no placement delete is needed.
+    static CCDictElement* create(const char* pszKey, CCObject* pObject);
+    static CCDictElement* create(intptr_t iKey, CCObject* pObject);
+    static void* operator new(size_t size, size_t keyBytes);
+    // The key text (up to kMaxDictKeyLen bytes, then its terminator), empty for integer keys.
+    char* keyText() { return reinterpret_cast<char*>(this + 1); }
+    const char* keyText() const { return reinterpret_cast<const char*>(this + 1); }
+
 public:
     ~CCDictElement();
+    static void operator delete(void* pElement);
 
     const char* getStrKey() const;
     intptr_t getIntKey() const;
     CCObject* getObject() const { return m_pObject; }
 
 private:
-    char m_szKey[kMaxDictKeyLen + 1]; // empty for integer keys
     intptr_t m_iKey;                  // 0 for string keys
     CCObject* m_pObject;
 
@@ -114,6 +129,9 @@ private:
     CCDictElement* findElement(intptr_t iKey);
     void setObjectUnSafe(CCObject* pObject, const std::string& key);
     void setObjectUnSafe(CCObject* pObject, intptr_t key);
+    // Throws std::bad_alloc, with the element deleted and its value released, when the table
+    // had no memory to take it.
+    void keepOrRefuse(CCDictElement* pElement);
     CCArray* keysOfElementsHolding(CCObject* object);
 
     CCDictionary(const CCDictionary&) = delete;

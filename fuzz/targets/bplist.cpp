@@ -4,7 +4,11 @@
 // the trailer included) and a trailer that may lie; the list is then read as a dictionary and
 // as an array. A byte-level mutation of a whole file seldom keeps its trailer and offset table
 // consistent, so it rarely reaches past them; a recipe always does. One flag writes the same
-// structure as XML instead.
+// structure as XML instead. Each read is also held to its stated bounds, as a crash is: the
+// CPU time it takes is linear in the list's bytes and the places its values stand in (a shared
+// object costs at each place only what the place itself costs), and what it keeps stays within
+// the memory budget; the configuration's read of a "data" section, which keeps data and texts
+// of its own, is checked too.
 //
 // The recipe, read front to back (fields little-endian, a "small" one a byte unless that byte
 // is 255, then the wider field; past the end every byte reads 0):
@@ -22,10 +26,13 @@
 // With FENNEC_FUZZ_BPLIST_WRITE set to a file name, each list built is also written there, to
 // look at what a recipe (a finding, a seed) makes.
 #include "fuzz/FuzzTarget.h"
+#include "ccMacros.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "platform_linux/plist/PropertyListFile.h"
+
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -688,9 +695,10 @@ private:
 volatile size_t g_touched;
 
 // Everything the reader made, visited once each, so an object freed too early or shared
-// without its own reference shows under the sanitizer.
-void touch(fennec::CCObject* root)
+// without its own reference shows under the sanitizer; returns the places values stand in.
+size_t touch(fennec::CCObject* root)
 {
+    size_t places = 1;
     std::unordered_set<fennec::CCObject*> seen;
     std::vector<fennec::CCObject*> pending{root};
     size_t characters = 0;
@@ -706,12 +714,14 @@ void touch(fennec::CCObject* root)
             {
                 characters += std::strlen(element->getStrKey());
                 pending.push_back(element->getObject());
+                ++places;
             }
         } else if (auto* array = dynamic_cast<fennec::CCArray*>(object)) {
             fennec::CCObject* item = nullptr;
             CCARRAY_FOREACH(array, item)
             {
                 pending.push_back(item);
+                ++places;
             }
         } else if (auto* string = dynamic_cast<fennec::CCString*>(object)) {
             characters += string->length();
@@ -720,7 +730,63 @@ void touch(fennec::CCObject* root)
         }
     }
     g_touched = g_touched + characters;
+    return places;
 }
+
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+size_t allocatedBytes()
+{
+    if (__sanitizer_get_current_allocated_bytes != nullptr) {
+        return __sanitizer_get_current_allocated_bytes();
+    }
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double cpuSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// One read held to its stated bounds: CPU time (which a busy machine does not lengthen) linear
+// in the list's bytes and its values' places, with a margin a sanitized build fits in many times
+// over; the memory it keeps within the budget. Past either, the run ends as a finding.
+class BoundedRead
+{
+public:
+    explicit BoundedRead(size_t size)
+        : m_size(size)
+        , m_start(cpuSeconds())
+        , m_before(allocatedBytes())
+    {
+    }
+
+    void check(const char* route, size_t places) const
+    {
+        const double seconds = cpuSeconds() - m_start;
+        const double allowed = 0.5 + 20e-6 * static_cast<double>(m_size + places);
+        if (seconds > allowed) {
+            std::fprintf(stderr, "bplist: %s took %.3f s of CPU for %zu bytes and %zu places; at most %.3f s\n", route,
+                         seconds, m_size, places, allowed);
+            std::abort();
+        }
+        const size_t now = allocatedBytes();
+        const uint64_t budget = fennec::platform::propertyListMemoryBudget(m_size);
+        if (now > m_before && now - m_before > budget) {
+            std::fprintf(stderr, "bplist: %s keeps %zu bytes of a %zu-byte list; at most %llu\n", route, now - m_before,
+                         m_size, static_cast<unsigned long long>(budget));
+            std::abort();
+        }
+    }
+
+private:
+    const size_t m_size;
+    const double m_start;
+    const size_t m_before;
+};
 
 } // namespace
 
@@ -780,13 +846,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeIfAsked(file);
     // An exact copy, so a read one byte past the end is caught.
     std::vector<char> exact(file.begin(), file.end());
-    if (fennec::CCDictionary* dict = fennec::platform::readPropertyListDictionary(exact.data(), exact.size())) {
-        touch(dict);
-        dict->release();
+    {
+        const BoundedRead bounded(exact.size());
+        fennec::CCDictionary* dict = fennec::platform::readPropertyListDictionary(exact.data(), exact.size());
+        bounded.check("a dictionary's read", dict != nullptr ? touch(dict) : 0);
+        CC_SAFE_RELEASE(dict);
     }
-    if (fennec::CCArray* array = fennec::platform::readPropertyListArray(exact.data(), exact.size())) {
-        touch(array);
-        array->release();
+    {
+        const BoundedRead bounded(exact.size());
+        fennec::CCArray* array = fennec::platform::readPropertyListArray(exact.data(), exact.size());
+        bounded.check("an array's read", array != nullptr ? touch(array) : 0);
+        CC_SAFE_RELEASE(array);
+    }
+    {
+        const BoundedRead bounded(exact.size());
+        std::vector<fennec::platform::PropertyListEntry> entries;
+        std::string damage;
+        fennec::CCDictionary* dict =
+            fennec::platform::readPropertyListDictionary(exact.data(), exact.size(), "data", &entries, &damage);
+        bounded.check("a configuration's read", (dict != nullptr ? touch(dict) : 0) + entries.size());
+        CC_SAFE_RELEASE(dict);
     }
     fennec::fuzz::endRun();
     return 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace fennec {
@@ -74,7 +75,7 @@ public:
 
     PropertyListOutcome read()
     {
-        if (readTrailer() && readOffsets() && measure()) {
+        if (readTrailer() && countTables() && readOffsets() && measure()) {
             m_handler.objectCount(m_count);
             emit();
         }
@@ -141,6 +142,18 @@ private:
             return fail(PropertyListOutcome::kPastBound,
                         "it numbers more than " + std::to_string(kPropertyListMostValues) + " objects");
         }
+        return true;
+    }
+
+    // The offsets and measures kept of every object take room in the budget before they are
+    // made; what is left is the values'.
+    bool countTables()
+    {
+        const uint64_t tables = m_count * (sizeof(uint64_t) + sizeof(Measure));
+        if (!Tally::add(m_handler, tables)) {
+            return fail(PropertyListOutcome::kPastBound, tooCostly(m_budget));
+        }
+        m_room = m_budget - m_handler.counted();
         return true;
     }
 
@@ -323,7 +336,7 @@ private:
         if (open.values > kPropertyListMostValues) {
             return fail(PropertyListOutcome::kPastBound, tooManyValues());
         }
-        if (saturatingAdd(open.cost, m_sharedCost) > m_budget) {
+        if (saturatingAdd(open.cost, m_sharedCost) > m_room) {
             return fail(PropertyListOutcome::kPastBound, tooCostly(m_budget));
         }
         return true;
@@ -381,8 +394,12 @@ private:
             if (values > kPropertyListMostValues) {
                 return fail(PropertyListOutcome::kPastBound, tooManyValues());
             }
-            return saturatingAdd(cost, m_sharedCost) <= m_budget ||
-                   fail(PropertyListOutcome::kPastBound, tooCostly(m_budget));
+            if (saturatingAdd(cost, m_sharedCost) > m_room) {
+                return fail(PropertyListOutcome::kPastBound, tooCostly(m_budget));
+            }
+            // The whole list's values are known now: the handler counts from there.
+            Tally::add(m_handler, saturatingAdd(cost, m_sharedCost));
+            return true;
         }
         parent->cost = saturatingAdd(parent->cost, cost);
         parent->values = saturatingAdd(parent->values, values);
@@ -506,6 +523,52 @@ private:
         }
     }
 
+    // What was made of a data object for a handler, kept until the read ends.
+    struct MadeData
+    {
+        bool haveBytes = false;
+        bool haveText = false;
+        std::string bytes;
+        std::string text;
+    };
+
+    // A data object (or a fill, which holds no bytes), made into bytes or text when a handler
+    // asks, once for the object.
+    class BinaryData : public PropertyListData
+    {
+    public:
+        BinaryData(const BinaryReader& reader, const Object& object, uint64_t index)
+            : m_reader(reader)
+            , m_object(object)
+            , m_index(index)
+        {
+        }
+        uint64_t size() const override { return m_object.count; }
+        const std::string* bytes() const override
+        {
+            MadeData& made = m_reader.m_data[m_index];
+            if (!made.haveBytes) {
+                made.bytes.assign(reinterpret_cast<const char*>(m_reader.m_bytes + m_object.body), m_object.count);
+                made.haveBytes = true;
+            }
+            return &made.bytes;
+        }
+        const std::string& text() const override
+        {
+            MadeData& made = m_reader.m_data[m_index];
+            if (!made.haveText) {
+                made.text = base64Encode(m_reader.m_bytes + m_object.body, m_object.count);
+                made.haveText = true;
+            }
+            return made.text;
+        }
+
+    private:
+        const BinaryReader& m_reader;
+        const Object& m_object;
+        const uint64_t m_index;
+    };
+
     // Integers: 1, 2 and 4 bytes unsigned, 8 and 16 bytes two's complement.
     void readInteger(const Object& object)
     {
@@ -559,10 +622,6 @@ private:
             m_scalar.real = readDouble(object);
             m_scalar.written = propertyListDateText(m_scalar.real);
             return;
-        case 0x4:
-            m_scalar.kind = PropertyListScalar::kData;
-            m_scalar.written = base64Encode(m_bytes + object.body, object.count);
-            return;
         case 0x8: {
             unsigned __int128 value = 0;
             for (unsigned int i = 0; i < (object.marker & 0x0Fu) + 1; ++i) {
@@ -573,9 +632,8 @@ private:
             return;
         }
         default:
-            // Fill reads as empty data, as Python's plistlib reads it.
-            m_scalar.kind = object.marker == 0x0F ? PropertyListScalar::kData : PropertyListScalar::kNull;
-            m_scalar.written = object.marker == 0x0F ? "" : "null";
+            m_scalar.kind = PropertyListScalar::kNull;
+            m_scalar.written = "null";
             return;
         }
     }
@@ -595,7 +653,13 @@ private:
         case 0x5:
         case 0x6:
             return handled(m_handler.string(BinaryString(*this, object), index));
+        case 0x4:
+            return handled(m_handler.data(BinaryData(*this, object, index), index));
         default:
+            // Fill reads as empty data, as Python's plistlib reads it.
+            if (object.marker == 0x0F) {
+                return handled(m_handler.data(BinaryData(*this, object, index), index));
+            }
             if (object.marker == 0x08 || object.marker == 0x09) {
                 return handled(m_handler.boolean(object.marker == 0x09, index));
             }
@@ -639,6 +703,7 @@ private:
     const size_t m_size;
     PropertyListHandler& m_handler;
     const uint64_t m_budget;
+    uint64_t m_room = 0; // of the budget, for the values
     PropertyListOutcome m_outcome;
     unsigned int m_offsetWidth = 0;
     unsigned int m_refWidth = 0;
@@ -650,6 +715,7 @@ private:
     std::vector<Open> m_path; // at most the deepest nesting: pushes never move it
     uint64_t m_sharedCost = 0; // of the scalars, each paid once
     mutable std::string m_text;
+    mutable std::unordered_map<uint64_t, MadeData> m_data; // by object, as handlers ask
     PropertyListScalar m_scalar;
 };
 

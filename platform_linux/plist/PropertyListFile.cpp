@@ -17,6 +17,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -129,7 +130,7 @@ public:
             return refuse(unreadReason(value));
         }
         if (value.kind != PropertyListScalar::kInteger && value.kind != PropertyListScalar::kReal) {
-            return true; // dates, data, UIDs and nulls have no container in the engine
+            return true; // dates, UIDs and nulls have no container in the engine, nor has data
         }
         CCString* text = sharedText(object);
         return place(text != nullptr ? text : keepShared(object, new CCString(value.decimal)));
@@ -263,20 +264,21 @@ private:
 // dictionary named section as the file wrote it. Numbers that do not read there are not the
 // file's damage but the entry's: a top-level one is described and left out of the dictionary;
 // one inside an entry's array or dictionary, or an integer past 64 bits there, marks the entry.
+// What it keeps of each entry, and what its caller will, is counted with the containers.
 class ConfigurationBuilder : public ContainerBuilder
 {
 public:
-    ConfigurationBuilder(const char* section, size_t size, std::vector<PropertyListEntry>* entries)
+    ConfigurationBuilder(const char* section, std::vector<PropertyListEntry>* entries)
         : m_section(section)
-        , m_budget(propertyListMemoryBudget(size))
         , m_entries(entries)
+        , m_positions(16, KeyHash{ entries }, SameKey{ entries })
     {
     }
 
     bool beginDictionary(uint64_t count) override
     {
         const bool isSection = depth() == 1 && inDictionary() && pendingKey() == m_section;
-        if (!describe("dict", std::string()) || !ContainerBuilder::beginDictionary(count)) {
+        if (!describe("dict", nullptr) || !ContainerBuilder::beginDictionary(count)) {
             return false;
         }
         if (isSection) {
@@ -298,42 +300,68 @@ public:
 
     bool beginArray(uint64_t count) override
     {
-        return describe("array", std::string()) && ContainerBuilder::beginArray(count);
+        return describe("array", nullptr) && ContainerBuilder::beginArray(count);
     }
 
     bool key(const std::string& key) override
     {
         if (m_sectionDepth != 0 && depth() == m_sectionDepth) {
-            m_entry = key.empty() ? kNoEntry : entryFor(key);
+            if (key.empty()) {
+                m_entry = kNoEntry;
+            } else if (!entryFor(key)) {
+                return false;
+            }
         }
         return ContainerBuilder::key(key);
     }
 
     bool string(const PropertyListString& value, uint64_t object) override
     {
-        return (!atEntry() || describe("string", value.text())) && ContainerBuilder::string(value, object);
+        return describe("string", nullptr) && ContainerBuilder::string(value, object);
     }
 
     bool boolean(bool value, uint64_t object) override
     {
-        return (!atEntry() || describe(value ? "true" : "false", value ? "true" : "false")) &&
-               ContainerBuilder::boolean(value, object);
+        return describe(value ? "true" : "false", nullptr) && ContainerBuilder::boolean(value, object);
+    }
+
+    bool data(const PropertyListData& value, uint64_t object) override
+    {
+        if (!atEntry() || m_entry == kNoEntry) {
+            return true;
+        }
+        // Entries that give one binary object share its text.
+        std::shared_ptr<const std::string>& shared = m_dataTexts[object];
+        if (shared == nullptr || object == kUnsharedObject) {
+            if (!keep(plist_reading::ValueCost::string(value.text().size()))) {
+                return false;
+            }
+            shared = std::make_shared<const std::string>(value.text());
+        }
+        return describe("data", shared);
     }
 
     bool scalar(const PropertyListScalar& value, uint64_t object) override
     {
         if (atEntry()) {
-            if (!describe(value.element(), value.written)) {
+            if (!keep(plist_reading::ValueCost::string(value.written.size())) ||
+                !describe(value.element(), std::make_shared<const std::string>(value.written))) {
                 return false;
             }
             if (m_entry != kNoEntry) {
-                (*m_entries)[m_entry].number = value;
+                PropertyListEntry& entry = (*m_entries)[m_entry];
+                const bool isNumber = value.kind == PropertyListScalar::kInteger || value.kind == PropertyListScalar::kReal;
+                entry.numberHeld = isNumber && value.reads && (value.kind == PropertyListScalar::kReal || value.fitsInt64);
+                entry.number = value.real;
             }
             return !value.reads || ContainerBuilder::scalar(value, object);
         }
         const bool inEntry = m_sectionDepth != 0 && depth() > m_sectionDepth;
         if (inEntry && (!value.reads || (value.kind == PropertyListScalar::kInteger && !value.fitsInt64))) {
             if (m_entry != kNoEntry && (*m_entries)[m_entry].unreadElement.empty()) {
+                if (!keep(plist_reading::ValueCost::string(value.written.size()))) {
+                    return false;
+                }
                 (*m_entries)[m_entry].unreadElement = value.element();
                 (*m_entries)[m_entry].unreadText = value.written;
             }
@@ -345,50 +373,73 @@ public:
 private:
     static const size_t kNoEntry = SIZE_MAX;
 
+    // The part of a key the dictionary keeps: its last kMaxDictKeyLen bytes.
+    static std::string_view keptPart(const std::string& key)
+    {
+        const size_t kept = static_cast<size_t>(kMaxDictKeyLen);
+        const std::string_view whole(key);
+        return whole.size() > kept ? whole.substr(whole.size() - kept) : whole;
+    }
+
+    // The entries' positions by the part of their key the dictionary keeps, kept as indices into
+    // the entries: no second copy of a key.
+    struct KeyHash
+    {
+        const std::vector<PropertyListEntry>* entries;
+        size_t operator()(size_t entry) const { return std::hash<std::string_view>()(keptPart((*entries)[entry].key)); }
+    };
+    struct SameKey
+    {
+        const std::vector<PropertyListEntry>* entries;
+        bool operator()(size_t a, size_t b) const
+        {
+            return keptPart((*entries)[a].key) == keptPart((*entries)[b].key);
+        }
+    };
+
     // A value starting now is the value of an entry of the section.
     bool atEntry() const { return m_sectionDepth != 0 && depth() == m_sectionDepth; }
 
     // The description of key, in the order keys first appear, made ready for its last value. Keys
     // the dictionary keeps as one (the same last kMaxDictKeyLen bytes) have one description.
-    size_t entryFor(const std::string& key)
+    bool entryFor(const std::string& key)
     {
-        const size_t kept = static_cast<size_t>(kMaxDictKeyLen);
-        const auto found =
-            m_positions.emplace(key.size() > kept ? key.substr(key.size() - kept) : key, m_entries->size());
-        if (found.second) {
-            m_entries->push_back(PropertyListEntry());
-            m_entries->back().key = key;
-        } else {
-            (*m_entries)[found.first->second] = PropertyListEntry();
-            (*m_entries)[found.first->second].key = key;
+        m_entries->push_back(PropertyListEntry());
+        m_entries->back().key = key;
+        const auto found = m_positions.insert(m_entries->size() - 1);
+        if (!found.second) {
+            m_entries->pop_back();
+            m_entry = *found.first;
+            (*m_entries)[m_entry] = PropertyListEntry();
+            (*m_entries)[m_entry].key = key;
+            return true;
         }
-        return found.first->second;
+        m_entry = *found.first;
+        // The record while the entries grow (the old and the new array at once), its key, its
+        // place in the index, and what the caller keeps of it.
+        const uint64_t keyCopy = plist_reading::ValueCost::string(key.size()) - plist_reading::ValueCost::string(0);
+        return keep(3 * sizeof(PropertyListEntry) + keyCopy + 4 * sizeof(void*) + kPropertyListEntryRecord +
+                    kPropertyListEntryKeyCopies * (sizeof(std::string) + keyCopy));
     }
 
-    // Describes the value of the current entry; the texts kept count against the reader's budget,
-    // as one string may be the value of many entries.
-    bool describe(const char* element, const std::string& text)
+    // Describes the value of the current entry.
+    bool describe(const char* element, std::shared_ptr<const std::string> text)
     {
         if (!atEntry() || m_entry == kNoEntry) {
             return true;
         }
         PropertyListEntry& entry = (*m_entries)[m_entry];
-        m_kept += entry.key.size() + text.size();
-        if (m_kept > m_budget) {
-            return refuse(plist_reading::tooCostly(m_budget));
-        }
         entry.element = element;
-        entry.text = text;
+        entry.text = std::move(text);
         return true;
     }
 
     const std::string m_section;
-    const uint64_t m_budget;
     std::vector<PropertyListEntry>* m_entries;
-    std::unordered_map<std::string, size_t> m_positions;
+    std::unordered_set<size_t, KeyHash, SameKey> m_positions;
+    std::unordered_map<uint64_t, std::shared_ptr<const std::string>> m_dataTexts;
     size_t m_sectionDepth = 0; // of the section's dictionary while it is open, else 0
     size_t m_entry = kNoEntry;
-    uint64_t m_kept = 0;
 };
 
 // The top value of property-list bytes when it is a T, with its reference; otherwise NULL, after
@@ -404,6 +455,10 @@ T* readTop(const char* bytes, size_t size, const char* name, const char* typeNam
     const PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
     if (outcome.result == PropertyListOutcome::kPastBound) {
         CCLog("fennec: property list %s nests too deeply or expands too far (%s); not read", name, outcome.why.c_str());
+        return nullptr;
+    }
+    if (outcome.result == PropertyListOutcome::kNoMemory) {
+        CCLog("fennec: property list %s cannot be read: %s; not read", name, outcome.why.c_str());
         return nullptr;
     }
     if (outcome.result != PropertyListOutcome::kRead) {
@@ -532,7 +587,7 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
         *damage = "it is " + tooLarge();
         return nullptr;
     }
-    ConfigurationBuilder builder(section, size, entries);
+    ConfigurationBuilder builder(section, entries);
     const PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
     if (outcome.result != PropertyListOutcome::kRead) {
         *damage = outcome.why;

@@ -6,6 +6,7 @@
 #include "platform_linux/plist/PropertyListReader.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,19 +35,31 @@ struct PropertyListEntry
 {
     std::string key;
     // "integer", "real", "string", "true", "false", "date", "data", "uid", "null", "array" or
-    // "dict" (UIDs and nulls only in the binary form).
-    std::string element;
-    // For scalars, the value as the file holds it (PropertyListScalar::written; a string as it
-    // is, "true" and "false"); empty for containers.
-    std::string text;
-    // For "integer" and "real": what the reader read (reads false for text that does not read).
-    PropertyListScalar number;
+    // "dict" (UIDs and nulls only in the binary form): a text that lives as long as the program.
+    const char* element = "";
+    // For numbers, dates, UIDs, nulls and data, the value as the file holds it
+    // (PropertyListScalar::written; data as PropertyListData::text, one text for every entry of
+    // a binary object). NULL for strings, whose text is the dictionary's CCString under the key,
+    // for "true" and "false", and for containers.
+    std::shared_ptr<const std::string> text;
+    // For "integer" and "real": whether the number reads and, for an integer, lies within
+    // -2^63 .. 2^63-1; then its value (the dictionary holds its exact decimal text).
+    bool numberHeld = false;
+    double number = 0;
     // For "array" and "dict": the first number inside, at any depth, that does not read or is an
     // integer outside -2^63 .. 2^63-1 (or a date that does not read), as written, and its element;
     // empty when there is none.
     std::string unreadElement;
     std::string unreadText;
 };
+
+// What the caller of a section's read may keep of each entry once the read returns (the
+// configuration: the written value, its own value dictionary's element, the list of added
+// keys): a record of at most this many bytes and this many copies of the key. The read counts
+// them against the list's memory budget with the rest, as a list of many short keys makes them
+// the larger part.
+const size_t kPropertyListEntryRecord = 512;
+const size_t kPropertyListEntryKeyCopies = 3;
 
 // The root dictionary of property-list bytes, converted as above, with the entries of its
 // dictionary named section as the file wrote them, in the file's order; a key written twice

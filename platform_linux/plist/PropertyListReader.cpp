@@ -6,6 +6,7 @@
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "platform_linux/plist/PropertyListReading.h"
+#include "support/base64.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace fennec {
@@ -57,21 +59,53 @@ uint64_t ValueCost::arraySlot()
 uint64_t ValueCost::dictionary()
 {
     return allocation(sizeof(CCDictionary)) + allocation(sizeof(UT_hash_table)) +
-           allocation(HASH_INITIAL_NUM_BUCKETS * sizeof(UT_hash_bucket));
+           allocation(kDictInitialBuckets * sizeof(UT_hash_bucket));
 }
 
 uint64_t ValueCost::dictionaryEntry(uint64_t keyLength)
 {
-    // The hash table grows to fewer buckets than entries; two buckets an entry cover it while
-    // it grows. The key's length is counted too, though an element keeps at most 256 bytes of
-    // it: a long key that many dictionaries share is read once for each.
-    return saturatingAdd(allocation(sizeof(CCDictElement)) + 2 * sizeof(UT_hash_bucket), keyLength);
+    // An element holds the key's last 256 bytes after it. The hash table grows to fewer buckets
+    // than entries; two buckets an entry cover it while it grows.
+    const uint64_t kept = std::min<uint64_t>(keyLength, kMaxDictKeyLen);
+    return allocation(sizeof(CCDictElement) + kept + 1) + 2 * sizeof(UT_hash_bucket);
 }
 
 uint64_t ValueCost::data(uint64_t length)
 {
-    // Containers leave data out; a configuration keeps its text while it loads.
-    return length;
+    // Containers leave data out; a handler that asks is given the bytes and the base64 text,
+    // each made once and kept until the read ends.
+    const uint64_t text = length / 3 * 4 + 4;
+    return saturatingAdd(allocation(length + 1), allocation(text + 1));
+}
+
+bool decodeBase64Text(const std::string& text, std::string* bytes)
+{
+    bytes->resize(text.size() / 4 * 3 + 3);
+    unsigned int length = 0;
+    bool decodes = _base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                 static_cast<unsigned int>(text.size()),
+                                 reinterpret_cast<unsigned char*>(&(*bytes)[0]), &length) == 0;
+    // A last group of two or three digits without its "=" still holds whole bytes, which the
+    // decoder only writes once the group is closed.
+    const size_t open = text.size() % 4;
+    if (decodes && (open == 2 || open == 3) && text.find('=') == std::string::npos) {
+        const std::string closed = text.substr(text.size() - open) + std::string(4 - open, '=');
+        unsigned int more = 0;
+        _base64Decode(reinterpret_cast<const unsigned char*>(closed.data()), 4,
+                      reinterpret_cast<unsigned char*>(&(*bytes)[length]), &more);
+        length += more;
+    }
+    decodes = decodes && open != 1;
+    bytes->resize(decodes ? length : 0);
+    return decodes;
+}
+
+PropertyListOutcome noMemory()
+{
+    PropertyListOutcome outcome;
+    outcome.result = PropertyListOutcome::kNoMemory;
+    outcome.why = "there is no memory to read it";
+    return outcome;
 }
 
 std::string tooDeep()
@@ -332,8 +366,6 @@ const char* PropertyListScalar::element() const
         return "real";
     case kDate:
         return "date";
-    case kData:
-        return "data";
     case kUid:
         return "uid";
     case kNull:
@@ -349,18 +381,30 @@ uint64_t propertyListMemoryBudget(size_t size)
     return size >= (kCap - kMebibyte) / 256 ? kCap : kMebibyte + 256 * uint64_t(size);
 }
 
+bool PropertyListHandler::keep(uint64_t bytes)
+{
+    return plist_reading::Tally::add(*this, bytes) || refuse(plist_reading::tooCostly(m_budget));
+}
+
 PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyListHandler& handler)
 {
+    // The list's bytes are held while it is read, by whoever hands them here.
+    plist_reading::Tally::start(handler, propertyListMemoryBudget(size));
+    plist_reading::Tally::add(handler, size);
     if (size == 0) {
         PropertyListOutcome empty;
         empty.result = PropertyListOutcome::kDamaged;
         empty.why = "it is empty";
         return empty;
     }
-    if (size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
-        return plist_reading::readBinaryPropertyList(reinterpret_cast<const unsigned char*>(bytes), size, handler);
+    try {
+        if (size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
+            return plist_reading::readBinaryPropertyList(reinterpret_cast<const unsigned char*>(bytes), size, handler);
+        }
+        return plist_reading::readXmlPropertyList(bytes, size, handler);
+    } catch (const std::bad_alloc&) {
+        return plist_reading::noMemory();
     }
-    return plist_reading::readXmlPropertyList(bytes, size, handler);
 }
 
 std::string propertyListRealText(double value)

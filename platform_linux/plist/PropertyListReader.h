@@ -22,21 +22,25 @@ const size_t kPropertyListLongestInteger = 4300;
 // file, a few hundred times the size of a large one, never more than a gibibyte.
 uint64_t propertyListMemoryBudget(size_t size);
 
+namespace plist_reading {
+struct Tally;
+}
+
 // Marks a value that has no object of its own (XML): the handler cannot share it.
 const uint64_t kUnsharedObject = UINT64_MAX;
 
 // A value the engine keeps as text or leaves out, as the reader read it.
 struct PropertyListScalar
 {
-    enum Kind { kInteger, kReal, kDate, kData, kUid, kNull };
+    enum Kind { kInteger, kReal, kDate, kUid, kNull };
     Kind kind = kInteger;
     // False for an integer, a real or a date whose text does not read (only the XML form writes
     // them as text); nothing else below is set then.
     bool reads = true;
     // The value as the file holds it, for quoting: an XML file's own text of an integer, real or
     // date with the blanks around it trimmed; a binary file's integers in decimal, reals as
-    // propertyListRealText gives them, dates as propertyListDateText gives them; data in base64
-    // (blanks left out); a UID's number; "null".
+    // propertyListRealText gives them, dates as propertyListDateText gives them; a UID's number;
+    // "null".
     std::string written;
     // Integers and reals that read: the exact decimal text of an integer ("-0" and "+5" as "0"
     // and "5"), a real as propertyListRealText gives it. Containers hold this text.
@@ -48,7 +52,7 @@ struct PropertyListScalar
     // (an XML date's are in its text).
     double real = 0;
 
-    // The element name a configuration line uses: "integer", "real", "date", "data", "uid", "null".
+    // The element name a configuration line uses: "integer", "real", "date", "uid", "null".
     const char* element() const;
 };
 
@@ -61,6 +65,26 @@ public:
 
 protected:
     ~PropertyListString() {}
+};
+
+// A data value. Nothing of it is decoded or encoded until a handler asks, and a binary object's
+// bytes and text are each made at most once in a read, however many places refer to it: a small
+// file may give one large data object to every item of an array, and most handlers leave data
+// out. What bytes() and text() return stays valid until readPropertyList returns, so a handler
+// that keeps one value for each object (see PropertyListHandler) copies it once.
+class PropertyListData
+{
+public:
+    // The number of bytes, known without decoding them (in XML, from the text's length).
+    virtual uint64_t size() const = 0;
+    // The bytes; NULL when an XML <data> text is not base64 (the binary form's always are).
+    virtual const std::string* bytes() const = 0;
+    // The base64 text: the XML form's own text with its blanks left out; a binary object's
+    // bytes encoded, padded with "=" to whole groups of four.
+    virtual const std::string& text() const = 0;
+
+protected:
+    ~PropertyListData() {}
 };
 
 // Receives the values of a property list in the file's order. Each call returns false to stop
@@ -83,8 +107,19 @@ public:
     virtual bool string(const PropertyListString& value, uint64_t object) = 0;
     virtual bool boolean(bool value, uint64_t object) = 0;
     virtual bool scalar(const PropertyListScalar& value, uint64_t object) = 0;
+    // A handler that keeps no data (as the engine's containers keep none) need not override it:
+    // the value is then never decoded nor encoded.
+    virtual bool data(const PropertyListData& value, uint64_t object)
+    {
+        (void)value;
+        (void)object;
+        return true;
+    }
 
     const std::string& refusal() const { return m_refusal; }
+    // The bytes the read has counted against its memory budget so far: the list's bytes, the
+    // reader's own tables, the engine's containers and what the handler kept beside them.
+    uint64_t counted() const { return m_counted; }
 
 protected:
     bool refuse(const std::string& why)
@@ -93,19 +128,31 @@ protected:
         return false;
     }
 
+    // Counts memory the handler takes beside the engine's containers (copies, records of its
+    // own) against the same budget as the reader's count of the values; false, after refuse()
+    // said why, once the two together are past it. A binary list's containers are counted
+    // whole before the first value reaches the handler.
+    bool keep(uint64_t bytes);
+
 private:
+    friend struct plist_reading::Tally;
     std::string m_refusal;
+    uint64_t m_budget = UINT64_MAX;
+    uint64_t m_counted = 0;
 };
 
 // How a read ended.
 struct PropertyListOutcome
 {
-    enum Result { kRead, kDamaged, kPastBound, kRefusedByHandler };
+    // kNoMemory: the process ran out of memory during the read (the handler's containers
+    // included); nothing of the list is kept and the process goes on.
+    enum Result { kRead, kDamaged, kPastBound, kRefusedByHandler, kNoMemory };
     Result result = kRead;
     std::string why; // for all but kRead: "it nests deeper than 512 levels", ...
 };
 
-// Reads property-list bytes ("bplist00" binary or XML) into the handler.
+// Reads property-list bytes ("bplist00" binary or XML) into the handler. A std::bad_alloc
+// thrown by the handler ends the read as kNoMemory; the handler is then left to be destroyed.
 PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyListHandler& handler);
 
 // The text a property-list real becomes: whole numbers below 1e15 without an exponent, others in

@@ -22,14 +22,37 @@ struct ValueCost
     static uint64_t dictionary();
     // A dictionary entry under a key of `keyLength` bytes.
     static uint64_t dictionaryEntry(uint64_t keyLength);
+    // A data value's bytes and text, once a handler asks for them.
     static uint64_t data(uint64_t length);
 };
+
+// Base64 text (blanks left out) decoded; false when it is not base64.
+bool decodeBase64Text(const std::string& text, std::string* bytes);
 
 // a + b, held at UINT64_MAX.
 inline uint64_t saturatingAdd(uint64_t a, uint64_t b)
 {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
+
+// The one count of a read's memory, shared by the reader and its handler.
+struct Tally
+{
+    static void start(PropertyListHandler& handler, uint64_t budget)
+    {
+        handler.m_budget = budget;
+        handler.m_counted = 0;
+    }
+    // Adds bytes to the count; false once it is past the budget.
+    static bool add(PropertyListHandler& handler, uint64_t bytes)
+    {
+        handler.m_counted = saturatingAdd(handler.m_counted, bytes);
+        return handler.m_counted <= handler.m_budget;
+    }
+};
+
+// A read that ran out of memory.
+PropertyListOutcome noMemory();
 
 // The reasons a bound gives for refusing a list.
 std::string tooDeep();

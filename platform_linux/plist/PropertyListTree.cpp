@@ -20,21 +20,6 @@ const double kSecondsFrom1970To2001 = 978307200;
 
 // ---- reading ---------------------------------------------------------------------------------
 
-// The bytes of a data value. The reader hands data over as base64 text; this is the one place
-// that turns it back into bytes.
-bool dataBytes(const PropertyListScalar& value, std::string* bytes)
-{
-    const std::string& text = value.written;
-    bytes->assign(text.size() / 4 * 3 + 3, '\0');
-    unsigned int length = 0;
-    if (_base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()),
-                      reinterpret_cast<unsigned char*>(&(*bytes)[0]), &length) != 0) {
-        return false;
-    }
-    bytes->resize(length);
-    return true;
-}
-
 // Days from 1970-01-01 to a day of the proleptic Gregorian calendar.
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day)
 {
@@ -79,9 +64,8 @@ double xmlDateSeconds(const std::string& text)
 class TreeBuilder : public PropertyListHandler
 {
 public:
-    TreeBuilder(size_t size, bool binary, PropertyListValue* top)
-        : m_budget(propertyListMemoryBudget(size))
-        , m_binary(binary)
+    TreeBuilder(bool binary, PropertyListValue* top)
+        : m_binary(binary)
         , m_top(top)
     {
     }
@@ -109,7 +93,7 @@ public:
             m_open.back()->keys.size() != m_open.back()->items.size()) {
             return refuse("a key stands outside a dictionary's entries");
         }
-        if (!charge(sizeof(std::string) + key.size())) {
+        if (!keep(sizeof(std::string) + key.size())) {
             return false;
         }
         m_open.back()->keys.push_back(key);
@@ -144,12 +128,6 @@ public:
             kept.kind = PropertyListValue::kDate;
             kept.real = m_binary ? value.real : xmlDateSeconds(value.written);
             break;
-        case PropertyListScalar::kData:
-            kept.kind = PropertyListValue::kData;
-            if (!dataBytes(value, &kept.text)) {
-                return refuse("its data '" + printableForLog(value.written) + "' is not base64");
-            }
-            break;
         case PropertyListScalar::kUid:
             kept.kind = PropertyListValue::kUid;
             kept.text = value.written;
@@ -161,16 +139,23 @@ public:
         return place(std::move(kept)) != nullptr;
     }
 
-private:
-    bool charge(uint64_t cost)
+    bool data(const PropertyListData& value, uint64_t) override
     {
-        m_spent = plist_reading::saturatingAdd(m_spent, cost);
-        return m_spent <= m_budget || refuse(plist_reading::tooCostly(m_budget));
+        const std::string* bytes = value.bytes();
+        if (bytes == nullptr) {
+            return refuse("its data '" + printableForLog(value.text()) + "' is not base64");
+        }
+        PropertyListValue kept;
+        kept.kind = PropertyListValue::kData;
+        kept.text = *bytes;
+        return place(std::move(kept)) != nullptr;
     }
+
+private:
 
     PropertyListValue* place(PropertyListValue&& value)
     {
-        if (!charge(sizeof(PropertyListValue) + value.text.size())) {
+        if (!keep(sizeof(PropertyListValue) + value.text.size())) {
             return nullptr;
         }
         if (m_open.empty()) {
@@ -221,11 +206,9 @@ private:
         dict->items.swap(items);
     }
 
-    const uint64_t m_budget;
     const bool m_binary;
     PropertyListValue* m_top;
     std::vector<PropertyListValue*> m_open;
-    uint64_t m_spent = 0;
 };
 
 // ---- numbers -------------------------------------------------------------------------------
@@ -752,7 +735,7 @@ PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, Propert
 {
     *top = PropertyListValue();
     const bool binary = size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0;
-    TreeBuilder builder(size, binary, top);
+    TreeBuilder builder(binary, top);
     PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
     if (outcome.result != PropertyListOutcome::kRead) {
         *top = PropertyListValue();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,36 @@ private:
     const std::string& m_text;
 };
 
+// A <data> element's text, blanks left out; its bytes decoded when a handler asks.
+class XmlData : public PropertyListData
+{
+public:
+    explicit XmlData(const std::string& text)
+        : m_text(text)
+    {
+    }
+    uint64_t size() const override
+    {
+        const size_t last = m_text.find_last_not_of('=');
+        return last == std::string::npos ? 0 : (last + 1) * 3 / 4;
+    }
+    const std::string* bytes() const override
+    {
+        if (!m_decoded) {
+            m_reads = decodeBase64Text(m_text, &m_bytes);
+            m_decoded = true;
+        }
+        return m_reads ? &m_bytes : nullptr;
+    }
+    const std::string& text() const override { return m_text; }
+
+private:
+    const std::string& m_text;
+    mutable bool m_decoded = false;
+    mutable bool m_reads = false;
+    mutable std::string m_bytes;
+};
+
 class XmlReader
 {
 public:
@@ -104,7 +135,11 @@ public:
     PropertyListOutcome read(const char* bytes, size_t size)
     {
         if (m_parser == nullptr) {
-            return stopped(PropertyListOutcome::kDamaged, "there is no memory to read it");
+            return noMemory();
+        }
+        // The text of the element being read may grow to the size of the list.
+        if (!Tally::add(m_handler, size)) {
+            return stopped(PropertyListOutcome::kPastBound, tooCostly(m_budget));
         }
         // expat takes an int's worth of bytes at a time.
         const size_t kChunk = 1 << 24;
@@ -114,6 +149,9 @@ public:
             if (XML_Parse(m_parser, bytes + at, static_cast<int>(length), last) != XML_STATUS_OK) {
                 if (m_outcome.result != PropertyListOutcome::kRead) {
                     return m_outcome;
+                }
+                if (XML_GetErrorCode(m_parser) == XML_ERROR_NO_MEMORY) {
+                    return noMemory();
                 }
                 return stopped(PropertyListOutcome::kDamaged,
                                std::string("it is not a well-formed property list: ") +
@@ -129,19 +167,43 @@ public:
     }
 
 private:
+    // No exception crosses expat's C frames: one that ran out of memory stops the parser.
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char**)
     {
-        static_cast<XmlReader*>(self)->start(elementNamed(name));
+        XmlReader* reader = static_cast<XmlReader*>(self);
+        try {
+            reader->start(elementNamed(name));
+        } catch (const std::bad_alloc&) {
+            reader->stopForMemory();
+        }
     }
 
-    static void XMLCALL onEnd(void* self, const XML_Char*) { static_cast<XmlReader*>(self)->end(); }
+    static void XMLCALL onEnd(void* self, const XML_Char*)
+    {
+        XmlReader* reader = static_cast<XmlReader*>(self);
+        try {
+            reader->end();
+        } catch (const std::bad_alloc&) {
+            reader->stopForMemory();
+        }
+    }
 
     static void XMLCALL onText(void* self, const XML_Char* text, int length)
     {
         XmlReader* reader = static_cast<XmlReader*>(self);
         if (!reader->isStopped() && !reader->m_open.empty() && holdsText(reader->m_open.back())) {
-            reader->m_text.append(text, static_cast<size_t>(length));
+            try {
+                reader->m_text.append(text, static_cast<size_t>(length));
+            } catch (const std::bad_alloc&) {
+                reader->stopForMemory();
+            }
         }
+    }
+
+    void stopForMemory()
+    {
+        const PropertyListOutcome outcome = noMemory();
+        stop(outcome.result, outcome.why);
     }
 
     // Entities are what expand a few bytes into many; a property list has no use for them.
@@ -195,10 +257,10 @@ private:
     // Counts a value of `cost` bytes against the bounds, before the handler builds it.
     bool take(uint64_t cost)
     {
-        m_cost = saturatingAdd(m_cost, cost);
+        const bool withinBudget = Tally::add(m_handler, cost);
         if (++m_values > kPropertyListMostValues) {
             stop(PropertyListOutcome::kPastBound, tooManyValues());
-        } else if (m_cost > m_budget) {
+        } else if (!withinBudget) {
             stop(PropertyListOutcome::kPastBound, tooCostly(m_budget));
         }
         return !isStopped();
@@ -215,7 +277,7 @@ private:
             return !isStopped();
         }
         if (m_containers.back() == Element::kArray) {
-            m_cost = saturatingAdd(m_cost, ValueCost::arraySlot());
+            Tally::add(m_handler, ValueCost::arraySlot());
             return true;
         }
         if (!m_keyPending) {
@@ -223,7 +285,7 @@ private:
             return false;
         }
         m_keyPending = false;
-        m_cost = saturatingAdd(m_cost, ValueCost::dictionaryEntry(m_keyLength));
+        Tally::add(m_handler, ValueCost::dictionaryEntry(m_keyLength));
         return true;
     }
 
@@ -308,19 +370,17 @@ private:
                 handled(m_handler.boolean(element == Element::kTrue, kUnsharedObject));
             }
             return;
-        case Element::kData:
-            m_scalar.kind = PropertyListScalar::kData;
-            m_scalar.reads = true;
-            m_scalar.written.clear();
-            for (char c : m_text) {
-                if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-                    m_scalar.written.push_back(c);
-                }
-            }
-            if (take(ValueCost::data(m_scalar.written.size()))) {
-                handled(m_handler.scalar(m_scalar, kUnsharedObject));
+        case Element::kData: {
+            // Blanks are left out where the text stands: no second copy of a long one.
+            m_text.erase(std::remove_if(m_text.begin(), m_text.end(),
+                                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }),
+                         m_text.end());
+            const XmlData data(m_text);
+            if (take(ValueCost::data(data.size()))) {
+                handled(m_handler.data(data, kUnsharedObject));
             }
             return;
+        }
         default:
             if (element == Element::kInteger) {
                 readXmlInteger(m_text, &m_scalar);
@@ -347,7 +407,6 @@ private:
     uint64_t m_keyLength = 0;
     bool m_haveTop = false;
     uint64_t m_values = 0;
-    uint64_t m_cost = 0;
     PropertyListScalar m_scalar;
 };
 

@@ -1,0 +1,403 @@
+// Hostile property lists on every route a game reads one by: a script's CCDictionary and
+// CCArray, the configuration, a sprite-frame sheet, a particle file and the user-defaults store.
+// Each read runs in a child process, whose peak resident memory is measured around it and held
+// to the stated budget (1 MiB + 256 x the file's size, at most 1 GiB), and whose time is held
+// to a ratio of an ordinary list of the same size read the same way, in interleaved rounds.
+#include "CCConfiguration.h"
+#include "lua/LuaEngineFixture.h"
+#include "particle_nodes/CCParticleSystem.h"
+#include "platform_linux/plist/PropertyListReader.h"
+#include "platform_linux/plist/UserDefaultsStore.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/ProcessMemory.h"
+#include "support/PropertyListFixture.h"
+#include "textures/CCTexture2D.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace fennec;
+using fennec_test::BinaryPlistWriter;
+using fennec_test::asciiObject;
+using fennec_test::countedMarker;
+using fennec_test::statusKilobytes;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+#else
+const bool kSanitized = false;
+#endif
+
+struct Measured
+{
+    bool ran = false;      // the child ended by itself
+    double seconds = 0;
+    long peakKilobytes = 0; // growth of the peak over what the child held before the read
+    std::string log;
+};
+
+// Runs `read` in a child process: how long it took and how far it raised the peak of resident
+// memory; what it logged. A sanitizer keeps freed memory back, so its peaks say nothing.
+Measured inChild(const std::function<void()>& work)
+{
+    int logPipe[2];
+    int resultPipe[2];
+    if (pipe(logPipe) != 0 || pipe(resultPipe) != 0) {
+        return Measured();
+    }
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(logPipe[1], STDOUT_FILENO);
+        close(logPipe[0]);
+        close(resultPipe[0]);
+        const long before = statusKilobytes("VmRSS:");
+        {
+            std::ofstream clear("/proc/self/clear_refs");
+            clear << "5";
+        }
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long peak = statusKilobytes("VmHWM:") - before;
+        fflush(stdout);
+        char result[64];
+        const int length = snprintf(result, sizeof(result), "%.6f %ld", seconds, peak);
+        if (write(resultPipe[1], result, static_cast<size_t>(length)) != length) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    close(logPipe[1]);
+    close(resultPipe[1]);
+    Measured measured;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(logPipe[0], buffer, sizeof(buffer))) > 0;) {
+        measured.log.append(buffer, static_cast<size_t>(got));
+    }
+    std::string result;
+    for (ssize_t got; (got = ::read(resultPipe[0], buffer, sizeof(buffer))) > 0;) {
+        result.append(buffer, static_cast<size_t>(got));
+    }
+    close(logPipe[0]);
+    close(resultPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    measured.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                   sscanf(result.c_str(), "%lf %ld", &measured.seconds, &measured.peakKilobytes) == 2;
+    return measured;
+}
+
+// A binary list whose top dictionary holds a configuration's metadata and a "data" section of
+// `keys` entries; `value` is added by the caller and given to every key, and `list` to "list".
+std::string configurationShaped(BinaryPlistWriter& writer, uint64_t value, uint64_t list, size_t keys)
+{
+    const uint64_t one = writer.add(fennec_test::integerObject(1, 1));
+    const uint64_t formatKey = writer.add(asciiObject("format"));
+    const uint64_t metadata = writer.add(writer.dictionary({ formatKey }, { one }));
+    std::vector<uint64_t> names;
+    for (size_t i = 0; i < keys; ++i) {
+        names.push_back(writer.add(asciiObject("k" + std::to_string(i))));
+    }
+    const uint64_t section = writer.add(writer.dictionary(names, std::vector<uint64_t>(keys, value)));
+    const uint64_t metadataKey = writer.add(asciiObject("metadata"));
+    const uint64_t dataKey = writer.add(asciiObject("data"));
+    const uint64_t listKey = writer.add(asciiObject("list"));
+    const uint64_t top = writer.add(writer.dictionary({ metadataKey, dataKey, listKey }, { metadata, section, list }));
+    return writer.bytes(top);
+}
+
+std::string dataObject(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i * 131 + 7);
+    }
+    return countedMarker(0x40, size, size < 15 ? 0 : 4) + bytes;
+}
+
+// `references` places that all give one object of `object`'s bytes: in the list's "list" array
+// and under `keys` keys of its data section.
+std::string sharedObject(const std::string& object, size_t references, size_t keys)
+{
+    BinaryPlistWriter writer(references > 60000 || keys > 60000 ? 4 : 2, 4);
+    const uint64_t shared = writer.add(object);
+    const uint64_t list = writer.add(writer.array(std::vector<uint64_t>(references, shared), 4));
+    return configurationShaped(writer, shared, list, keys);
+}
+
+// A top dictionary of `keys` keys that all give one object of `object`'s bytes: the store keeps
+// its entries at the top.
+std::string sharedUnderTopKeys(const std::string& object, size_t keys)
+{
+    BinaryPlistWriter writer(keys > 60000 ? 4 : 2, 4);
+    const uint64_t shared = writer.add(object);
+    std::vector<uint64_t> names;
+    for (size_t i = 0; i < keys; ++i) {
+        names.push_back(writer.add(asciiObject("k" + std::to_string(i))));
+    }
+    return writer.bytes(writer.add(writer.dictionary(names, std::vector<uint64_t>(keys, shared))));
+}
+
+// An ordinary list of at least `size` bytes: a sheet's frames, each its own strings, in a
+// configuration's shape.
+std::string ordinaryList(size_t size)
+{
+    std::string text = "<?xml version=\"1.0\"?><plist><dict><key>metadata</key><dict><key>format</key>"
+                       "<integer>1</integer></dict><key>data</key><dict>";
+    for (int i = 0; text.size() < size / 2; ++i) {
+        text += "<key>game.k" + std::to_string(i) + "</key><string>{{" + std::to_string(i) + ",0},{32,32}}</string>";
+    }
+    text += "</dict><key>list</key><array>";
+    for (int i = 0; text.size() < size; ++i) {
+        text += "<dict><key>frame</key><string>{{" + std::to_string(i) + ",0},{32,32}}</string></dict>";
+    }
+    return text + "</array></dict></plist>";
+}
+
+// The hostile shapes. The faults show at the sizes every build reads: a value encoded at each
+// place costs seconds at 20,000 places, and a configuration that holds a text at each of 180
+// keys, or leaves a key's records uncounted, passes the budget at 256 KB as at 4 MB. The sizes
+// as filed read in release builds alone: the sanitizer makes them take minutes and shows nothing
+// more. Past 4 MiB the budget stops growing with the file, and only there do the records each
+// short key costs take the configuration past it: left uncounted, 2,600,000 keys peak at 1.5 GB
+// (1,500,000 stay under the budget). That shape is release-only too, and measures memory alone:
+// a per-key cost in time shows at 40,000 keys. The store keeps the entries at a list's top, the
+// configuration those of its data section: each many-keys shape comes in both places.
+struct Shape
+{
+    const char* name;
+    const char* what;
+    std::function<std::string()> bytes;
+    bool releaseOnly = false;
+    bool timed = true;
+};
+
+const Shape kShapes[] = {
+    { "SharedData20000Places", "20,000 references to one 100 KB data object",
+      [] { return sharedObject(dataObject(100000), 20000, 0); } },
+    { "SharedDataUnder180Keys", "180 keys that give one 256 KB data object",
+      [] { return sharedObject(dataObject(256 << 10), 0, 180); } },
+    { "SharedStringUnder180Keys", "180 keys that give one 256 KB string",
+      [] { return sharedObject(asciiObject(std::string(256 << 10, 's')), 0, 180); } },
+    { "ShortKeys40000", "40,000 short keys that give one string",
+      [] { return sharedObject(asciiObject("v"), 0, 40000); } },
+    { "TopKeysSharedData20000", "20,000 keys at the top that give one 100 KB data object",
+      [] { return sharedUnderTopKeys(dataObject(100000), 20000); } },
+    { "SharedData200000Places", "200,000 references to one 100 KB data object",
+      [] { return sharedObject(dataObject(100000), 200000, 0); }, true },
+    { "SharedData4MBUnder180Keys", "180 keys that give one 4 MB data object",
+      [] { return sharedObject(dataObject(4 << 20), 0, 180); }, true },
+    { "SharedString4MBUnder180Keys", "180 keys that give one 4 MB string",
+      [] { return sharedObject(asciiObject(std::string(4 << 20, 's')), 0, 180); }, true },
+    { "ShortKeys2600000", "2,600,000 short keys",
+      [] { return sharedObject(asciiObject("v"), 0, 2600000); }, true, false },
+    { "TopShortKeys2600000", "2,600,000 short keys at the top",
+      [] { return sharedUnderTopKeys(asciiObject("v"), 2600000); }, true, false },
+};
+
+// The routes a game reads a list by.
+enum Route { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore };
+const Route kRoutes[] = { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore };
+const char* const kRouteNames[] = { "a script's CCDictionary", "a script's CCArray", "the configuration",
+                                    "a sprite-frame sheet", "a particle file", "the user-defaults store" };
+const char* const kRouteTestNames[] = { "ScriptDictionary", "ScriptArray", "Configuration",
+                                        "SpriteSheet", "ParticleFile", "Store" };
+
+class PropertyListBoundsTest : public fennec_test::LuaEngineFixture
+{
+protected:
+    // Reads the file of that name in the game folder by the route.
+    void read(Route route, const std::string& name)
+    {
+        switch (route) {
+        case kScriptDictionary:
+            runLua("local d = CCDictionary:createWithContentsOfFile('" + name + "')");
+            return;
+        case kScriptArray:
+            runLua("local a = CCArray:createWithContentsOfFile('" + name + "')");
+            return;
+        case kConfiguration:
+            CCConfiguration::sharedConfiguration()->loadConfigFile(name.c_str());
+            return;
+        case kSpriteSheet: {
+            CCTexture2D* texture = new CCTexture2D();
+            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(name.c_str(), texture);
+            texture->release();
+            return;
+        }
+        case kParticleFile: {
+            CCParticleSystem* system = new CCParticleSystem();
+            system->initWithFile(name.c_str());
+            system->release();
+            return;
+        }
+        case kStore: {
+            // The store, not changed here, as the game's first use of it reads the file: a
+            // report for the store's handler.
+            platform::UserDefaultsStore store(game.path() + name);
+            store.hasObject("k0");
+            return;
+        }
+        }
+    }
+};
+
+// The first lines of a log, for the report of a row.
+std::string firstLines(const std::string& log, int lines)
+{
+    size_t end = 0;
+    for (int i = 0; i < lines; ++i) {
+        end = log.find('\n', end);
+        if (end == std::string::npos) {
+            return log;
+        }
+        ++end;
+    }
+    return log.substr(0, end);
+}
+
+class HostileShape : public PropertyListBoundsTest,
+                     public ::testing::WithParamInterface<std::tuple<size_t, Route>>
+{
+};
+
+TEST_P(HostileShape, HoldsItsTimeAndMemory)
+{
+    const Shape& shape = kShapes[std::get<0>(GetParam())];
+    const Route route = std::get<1>(GetParam());
+    if (kSanitized && shape.releaseOnly) {
+        GTEST_SKIP() << (shape.timed ? "read in release builds: its fault shows in a smaller shape of every build"
+                                     : "measures memory alone, which the sanitizer's own heap hides");
+    }
+    const std::string bytes = shape.bytes();
+    const char* const kFile = "hostile.plist";
+    const char* const kControl = "ordinary.plist";
+    game.write(kFile, bytes);
+    if (shape.timed) {
+        game.write(kControl, ordinaryList(bytes.size()));
+    }
+    const long budgetKilobytes = static_cast<long>(platform::propertyListMemoryBudget(bytes.size()) / 1024);
+    double hostile = 1e9;
+    double control = 1e9;
+    for (int round = 0; round < (shape.timed ? 3 : 1); ++round) {
+        Measured ordinary;
+        if (shape.timed) {
+            ordinary = inChild([&] { read(route, kControl); });
+            ASSERT_TRUE(ordinary.ran) << ordinary.log;
+            control = std::min(control, ordinary.seconds);
+        }
+        const Measured measured = inChild([&] { read(route, kFile); });
+        ASSERT_TRUE(measured.ran) << measured.log;
+        hostile = std::min(hostile, measured.seconds);
+        // A sanitizer keeps freed memory back, and its shadow grows with the heap: its peaks
+        // say nothing of the engine's.
+        if (!kSanitized) {
+            EXPECT_LE(measured.peakKilobytes, budgetKilobytes) << "kB at the peak\n" << firstLines(measured.log, 3);
+        }
+        if (round == 0) {
+            const std::string against =
+                shape.timed ? " (an ordinary list " + std::to_string(ordinary.seconds) + " s)" : std::string();
+            printf("%s, %s: %.4f s%s, %ld kB at the peak (%ld kB allowed)\n%s", shape.what, kRouteNames[route],
+                   measured.seconds, against.c_str(), measured.peakKilobytes, budgetKilobytes,
+                   firstLines(measured.log, 3).c_str());
+        }
+    }
+    if (shape.timed) {
+        // Before, a shared data object was encoded at every place: hundreds of times as long.
+        EXPECT_LT(hostile, 10 * control) << "an ordinary list of the same size: " << control << " s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PropertyListBoundsTest, HostileShape,
+                         ::testing::Combine(::testing::Range<size_t>(0, sizeof(kShapes) / sizeof(kShapes[0])),
+                                            ::testing::ValuesIn(kRoutes)),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, Route>>& info) {
+                             return std::string(kShapes[std::get<0>(info.param)].name) + "_" +
+                                    kRouteTestNames[std::get<1>(info.param)];
+                         });
+
+} // namespace
+
+namespace {
+
+// A list whose top (an array, or a dictionary holding it under "list") holds one dictionary of
+// 100 entries `places` times: the engine builds a copy for each place, far more memory than the
+// list's bytes, which an unused string of `padding` bytes brings within the budget.
+std::string expandingList(bool dictionaryTop, size_t places, size_t padding)
+{
+    BinaryPlistWriter writer(4, 4);
+    const uint64_t value = writer.add(asciiObject("v"));
+    std::vector<uint64_t> keys;
+    for (int i = 0; i < 100; ++i) {
+        keys.push_back(writer.add(asciiObject("key" + std::to_string(i))));
+    }
+    const uint64_t shared = writer.add(writer.dictionary(keys, std::vector<uint64_t>(keys.size(), value)));
+    const uint64_t array = writer.add(writer.array(std::vector<uint64_t>(places, shared), 4));
+    writer.add(countedMarker(0x50, padding, 4) + std::string(padding, 'p'));
+    if (!dictionaryTop) {
+        return writer.bytes(array);
+    }
+    const uint64_t listKey = writer.add(asciiObject("list"));
+    return writer.bytes(writer.add(writer.dictionary({ listKey }, { array })));
+}
+
+// A process that runs out of address space during a read refuses the list with one line and
+// goes on: the script gets nil, the next read works. Before, a table that could not grow ended
+// the process (exit status 255, no word), and the script got the error "std::bad_alloc".
+TEST_F(PropertyListBoundsTest, RunningOutOfMemoryDuringAReadIsARefusalAndTheGameGoesOn)
+{
+    if (kSanitized) {
+        GTEST_SKIP() << "the sanitizer reserves its shadow memory in the address space a limit would cut";
+    }
+    game.write("small.plist", "<plist><array><string>small</string></array></plist>");
+    for (const char* form : { "CCArray", "CCDictionary" }) {
+        SCOPED_TRACE(form);
+        // About 500 MB of containers from a list of 3 MB, within its budget: more than the heap
+        // earlier tests left free in the process can hold.
+        game.write("large.plist", expandingList(std::strcmp(form, "CCDictionary") == 0, 40000, 3000000));
+        std::string error = "not run";
+        const Measured measured = inChild([&] {
+            // Room for the file and a little more; not for its containers.
+            const rlim_t size = static_cast<rlim_t>(statusKilobytes("VmSize:")) * 1024;
+            const rlimit limit = { size + (24u << 20), size + (24u << 20) };
+            setrlimit(RLIMIT_AS, &limit);
+            error = runLua(std::string("local large = ") + form + ":createWithContentsOfFile('large.plist')\n"
+                           "print('large: ' .. (large == nil and 'nil' or large:count()))\n"
+                           "local small = CCArray:createWithContentsOfFile('small.plist')\n"
+                           "print('small: ' .. small:count())\n");
+            printf("error: [%s]\n", error.c_str());
+        });
+        ASSERT_TRUE(measured.ran) << measured.log;
+        EXPECT_THAT(measured.log, ::testing::HasSubstr("error: []"));
+        // A script's array of a list that cannot be read is an empty one.
+        EXPECT_THAT(measured.log, ::testing::HasSubstr(std::strcmp(form, "CCArray") == 0 ? "large: 0" : "large: nil"));
+        EXPECT_THAT(measured.log, ::testing::HasSubstr("small: 1"));
+        EXPECT_THAT(measured.log, ::testing::HasSubstr("fennec: property list " + game.path() +
+                                                       "large.plist cannot be read: there is no memory to read it; "
+                                                       "not read"));
+    }
+}
+
+} // namespace
