@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         fennec::platform::UserDefaultsStore store(s_path);
         store.setInteger("fuzz.level", 3);
-        store.setString("fuzz.name", name.text);
+        store.setString("fuzz.name", name.text());
         saved = store.synchronize();
     }
     if (!reads) {

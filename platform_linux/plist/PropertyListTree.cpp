@@ -6,9 +6,11 @@
 #include "platform_linux/plist/PropertyListReading.h"
 #include "support/base64.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace fennec {
@@ -60,22 +62,27 @@ double xmlDateSeconds(const std::string& text)
 
 // Builds the tree as the reader hands the values over. Open containers are reached through
 // pointers to the last item of their parent, which stays in place while they are open: nothing
-// is added to a parent before its open child ends.
+// is added to a parent before its open child ends. A binary object's text is made and counted
+// once, and every place that refers to the object holds it: a small file may give one large
+// string to each of many keys.
 class TreeBuilder : public PropertyListHandler
 {
 public:
-    TreeBuilder(bool binary, PropertyListValue* top)
+    TreeBuilder(bool binary, PropertyListValue* top, uint64_t recordPerTopEntry)
         : m_binary(binary)
         , m_top(top)
+        , m_recordPerTopEntry(recordPerTopEntry)
     {
     }
 
-    bool beginDictionary(uint64_t) override { return open(PropertyListValue::ofKind(PropertyListValue::kDictionary)); }
-    bool beginArray(uint64_t) override { return open(PropertyListValue::ofKind(PropertyListValue::kArray)); }
+    void objectCount(uint64_t count) override { m_objectCount = count; }
+
+    bool beginDictionary(uint64_t entries) override { return open(PropertyListValue::kDictionary, entries); }
+    bool beginArray(uint64_t items) override { return open(PropertyListValue::kArray, items); }
 
     bool endDictionary() override
     {
-        keepLastOfEachKey(m_open.back());
+        keepLastOfEachKey(m_open.back().value);
         m_open.pop_back();
         return true;
     }
@@ -89,25 +96,29 @@ public:
     bool key(const std::string& key) override
     {
         // The reader pairs every key with one value; the tree relies on it, so it is checked.
-        if (m_open.empty() || m_open.back()->kind != PropertyListValue::kDictionary ||
-            m_open.back()->keys.size() != m_open.back()->items.size()) {
+        if (m_open.empty() || m_open.back().value->kind != PropertyListValue::kDictionary ||
+            m_open.back().value->keys.size() != m_open.back().value->items.size()) {
             return refuse("a key stands outside a dictionary's entries");
         }
-        if (!keep(sizeof(std::string) + key.size())) {
+        std::vector<std::string>& keys = m_open.back().value->keys;
+        const uint64_t slot = keys.size() < m_open.back().paidSlots ? 0 : sizeof(std::string);
+        const uint64_t record = m_open.size() == 1 ? m_recordPerTopEntry : 0;
+        if (!keep(slot + textCopy(key.size()) + record)) {
             return false;
         }
-        m_open.back()->keys.push_back(key);
+        keys.push_back(key);
         return true;
     }
 
-    bool string(const PropertyListString& value, uint64_t) override
+    bool string(const PropertyListString& value, uint64_t object) override
     {
-        return place(PropertyListValue::makeString(value.text())) != nullptr;
+        PropertyListValue kept = PropertyListValue::ofKind(PropertyListValue::kString);
+        return holdText(object, value.text(), &kept) && place(std::move(kept)) != nullptr;
     }
 
     bool boolean(bool value, uint64_t) override { return place(PropertyListValue::makeBoolean(value)) != nullptr; }
 
-    bool scalar(const PropertyListScalar& value, uint64_t) override
+    bool scalar(const PropertyListScalar& value, uint64_t object) override
     {
         if (!value.reads) {
             return refuse(std::string("its <") + value.element() + "> '" + printableForLog(value.written) +
@@ -117,7 +128,9 @@ public:
         switch (value.kind) {
         case PropertyListScalar::kInteger:
             kept.kind = PropertyListValue::kInteger;
-            kept.text = value.decimal;
+            if (!holdText(object, value.decimal, &kept)) {
+                return false;
+            }
             kept.fitsInt64 = value.fitsInt64;
             kept.integer = value.integer;
             break;
@@ -130,7 +143,9 @@ public:
             break;
         case PropertyListScalar::kUid:
             kept.kind = PropertyListValue::kUid;
-            kept.text = value.written;
+            if (!holdText(object, value.written, &kept)) {
+                return false;
+            }
             break;
         case PropertyListScalar::kNull:
             kept.kind = PropertyListValue::kNull;
@@ -139,76 +154,170 @@ public:
         return place(std::move(kept)) != nullptr;
     }
 
-    bool data(const PropertyListData& value, uint64_t) override
+    bool data(const PropertyListData& value, uint64_t object) override
     {
         const std::string* bytes = value.bytes();
         if (bytes == nullptr) {
             return refuse("its data '" + printableForLog(value.text()) + "' is not base64");
         }
-        PropertyListValue kept;
-        kept.kind = PropertyListValue::kData;
-        kept.text = *bytes;
-        return place(std::move(kept)) != nullptr;
+        PropertyListValue kept = PropertyListValue::ofKind(PropertyListValue::kData);
+        return holdText(object, *bytes, &kept) && place(std::move(kept)) != nullptr;
     }
 
 private:
+    // The heap a copy of a text of `length` bytes takes beyond its string's own room.
+    static uint64_t textCopy(uint64_t length)
+    {
+        return plist_reading::ValueCost::string(length) - plist_reading::ValueCost::string(0);
+    }
+
+    // Gives value the text of object, counting it only where it is made: for an object seen
+    // before, the text it was given then.
+    bool holdText(uint64_t object, const std::string& text, PropertyListValue* value)
+    {
+        std::shared_ptr<const std::string>* made = nullptr;
+        if (!madeText(object, &made)) {
+            return false;
+        }
+        if (made != nullptr && *made != nullptr) {
+            value->shareText(*made);
+            return true;
+        }
+        if (text.empty()) {
+            return true;
+        }
+        // One allocation holds the count and the string, no larger than the engine's string.
+        if (!keep(plist_reading::ValueCost::string(text.size()))) {
+            return false;
+        }
+        value->setText(text);
+        if (made != nullptr) {
+            *made = value->sharedText();
+        }
+        return true;
+    }
+
+    // Where the text of a binary object is kept for the places that refer to it after the
+    // first; *made stays null for a value of no object (XML). The table is one slot for each
+    // object, taken at the first text.
+    bool madeText(uint64_t object, std::shared_ptr<const std::string>** made)
+    {
+        if (object == kUnsharedObject || object >= m_objectCount) {
+            return true;
+        }
+        if (m_texts.empty()) {
+            if (!keep(m_objectCount * sizeof(m_texts[0]))) {
+                return false;
+            }
+            m_texts.resize(static_cast<size_t>(m_objectCount));
+        }
+        *made = &m_texts[static_cast<size_t>(object)];
+        return true;
+    }
 
     PropertyListValue* place(PropertyListValue&& value)
     {
-        if (!keep(sizeof(PropertyListValue) + value.text.size())) {
-            return nullptr;
-        }
         if (m_open.empty()) {
+            if (!keep(sizeof(PropertyListValue))) {
+                return nullptr;
+            }
             *m_top = std::move(value);
             return m_top;
         }
-        PropertyListValue* parent = m_open.back();
+        PropertyListValue* parent = m_open.back().value;
         if (parent->kind == PropertyListValue::kDictionary && parent->keys.size() != parent->items.size() + 1) {
             refuse("a value in a dictionary has no key");
             return nullptr;
         }
+        if (parent->items.size() >= m_open.back().paidSlots && !keep(sizeof(PropertyListValue))) {
+            return nullptr;
+        }
         parent->items.push_back(std::move(value));
-        return &m_open.back()->items.back();
+        return &parent->items.back();
     }
 
-    bool open(PropertyListValue&& container)
+    // A binary container's count is exact: its slots are taken and counted whole as it opens,
+    // where slots added one by one would take up to three times as much while they grow.
+    bool open(PropertyListValue::Kind kind, uint64_t slots)
     {
-        PropertyListValue* placed = place(std::move(container));
+        PropertyListValue* placed = place(PropertyListValue::ofKind(kind));
         if (placed == nullptr) {
             return false;
         }
-        m_open.push_back(placed);
+        const uint64_t slot = sizeof(PropertyListValue) + (kind == PropertyListValue::kDictionary ? sizeof(std::string) : 0);
+        if (slots > kPropertyListMostValues) {
+            return refuse(plist_reading::tooManyValues());
+        }
+        if (slots > 0) {
+            if (!keep(slots * slot)) {
+                return false;
+            }
+            placed->items.reserve(static_cast<size_t>(slots));
+            if (kind == PropertyListValue::kDictionary) {
+                placed->keys.reserve(static_cast<size_t>(slots));
+            }
+        }
+        m_open.push_back(Open{ placed, slots });
         return true;
     }
 
     // A key written twice stands where it first stood, with its last value, as plistlib reads it.
+    // Equal keys are found by sorting their places, without a copy of a key.
     static void keepLastOfEachKey(PropertyListValue* dict)
     {
-        std::unordered_map<std::string, size_t> last;
-        for (size_t i = 0; i < dict->keys.size(); ++i) {
-            last[dict->keys[i]] = i;
-        }
-        if (last.size() == dict->keys.size()) {
+        const std::vector<std::string>& keys = dict->keys;
+        if (keys.size() < 2) {
             return;
         }
-        std::vector<std::string> keys;
-        std::vector<PropertyListValue> items;
-        for (size_t i = 0; i < dict->keys.size(); ++i) {
-            auto found = last.find(dict->keys[i]);
-            if (found == last.end()) {
-                continue; // an earlier spelling of a key already placed
-            }
-            keys.push_back(std::move(dict->keys[i]));
-            items.push_back(std::move(dict->items[found->second]));
-            last.erase(found);
+        std::vector<uint32_t> order(keys.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            order[i] = static_cast<uint32_t>(i);
         }
-        dict->keys.swap(keys);
+        // Equal keys stand together, each run in the order of its places.
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            const int compared = keys[a].compare(keys[b]);
+            return compared < 0 || (compared == 0 && a < b);
+        });
+        bool twice = false;
+        for (size_t i = 1; i < order.size() && !twice; ++i) {
+            twice = keys[order[i]] == keys[order[i - 1]];
+        }
+        if (!twice) {
+            return;
+        }
+        // The place of the value each place keeps; a later spelling of a key keeps none.
+        const uint32_t kNone = UINT32_MAX;
+        std::vector<uint32_t> valueAt(order.size(), kNone);
+        for (size_t run = 0, end = 0; run < order.size(); run = end) {
+            for (end = run + 1; end < order.size() && keys[order[end]] == keys[order[run]]; ++end) {
+            }
+            valueAt[order[run]] = order[end - 1];
+        }
+        std::vector<std::string> kept;
+        std::vector<PropertyListValue> items;
+        for (size_t i = 0; i < valueAt.size(); ++i) {
+            if (valueAt[i] != kNone) {
+                kept.push_back(std::move(dict->keys[i]));
+                items.push_back(std::move(dict->items[valueAt[i]]));
+            }
+        }
+        dict->keys.swap(kept);
         dict->items.swap(items);
     }
 
+    // An open container, and how many of its slots were counted as it opened.
+    struct Open
+    {
+        PropertyListValue* value;
+        uint64_t paidSlots;
+    };
+
     const bool m_binary;
     PropertyListValue* m_top;
-    std::vector<PropertyListValue*> m_open;
+    const uint64_t m_recordPerTopEntry;
+    std::vector<Open> m_open;
+    uint64_t m_objectCount = 0;
+    std::vector<std::shared_ptr<const std::string>> m_texts; // by object, once made
 };
 
 // ---- numbers -------------------------------------------------------------------------------
@@ -341,14 +450,28 @@ private:
 
     // Numbers the value's objects in the order they are written, the value's own first; the
     // count stays within what a reader takes, so that a shared structure cannot make it explode.
+    // Values of one kind that hold one text are one object, as they were in the list they were
+    // read from: a text held at many places is written once. A text that one value alone holds
+    // is not looked for.
     uint64_t collect(const PropertyListValue* value, const std::string* key)
     {
+        const std::string* shared =
+            key != nullptr || value->sharedText().use_count() < 2 ? nullptr : value->sharedText().get();
+        if (shared != nullptr) {
+            const auto found = m_textObjects.find(shared);
+            if (found != m_textObjects.end() && m_objects[found->second].value->kind == value->kind) {
+                return found->second;
+            }
+        }
         if (m_objects.size() >= 2 * kPropertyListMostValues + 1) {
             fail(plist_reading::tooManyValues());
             return kFailed;
         }
         const uint64_t number = m_objects.size();
         m_objects.push_back(Object{ value, key, {} });
+        if (shared != nullptr) {
+            m_textObjects.emplace(shared, number);
+        }
         if (key != nullptr || (value->kind != PropertyListValue::kArray && value->kind != PropertyListValue::kDictionary)) {
             return number;
         }
@@ -417,9 +540,9 @@ private:
     {
         bool negative = false;
         UInt128 magnitude = 0;
-        if (!decimalMagnitude(value.text, &negative, &magnitude) ||
+        if (!decimalMagnitude(value.text(), &negative, &magnitude) ||
             magnitude > (negative ? UInt128(1) << 127 : (UInt128(1) << 127) - 1)) {
-            return fail("the integer " + printableForLog(value.text) + " is past 128 bits");
+            return fail("the integer " + printableForLog(value.text()) + " is past 128 bits");
         }
         if (negative || magnitude > UInt128(INT64_MAX)) {
             const bool fits64 = negative && magnitude <= UInt128(1) << 63;
@@ -438,8 +561,8 @@ private:
     {
         bool negative = false;
         UInt128 number = 0;
-        if (!decimalMagnitude(value.text, &negative, &number) || negative) {
-            return fail("the UID " + printableForLog(value.text) + " is past 128 bits");
+        if (!decimalMagnitude(value.text(), &negative, &number) || negative) {
+            return fail("the UID " + printableForLog(value.text()) + " is past 128 bits");
         }
         const int width = number <= 0xFF ? 1 : number <= 0xFFFF ? 2 : number <= 0xFFFFFFFFu ? 4
                           : number <= UINT64_MAX                    ? 8
@@ -457,7 +580,7 @@ private:
         const PropertyListValue& value = *object.value;
         switch (value.kind) {
         case PropertyListValue::kString:
-            return writeString(value.text, "the string", out);
+            return writeString(value.text(), "the string", out);
         case PropertyListValue::kInteger:
             return writeInteger(value, out);
         case PropertyListValue::kReal:
@@ -475,8 +598,8 @@ private:
             out->push_back(0x00);
             return true;
         case PropertyListValue::kData:
-            marker(out, 0x4, value.text.size());
-            out->append(value.text);
+            marker(out, 0x4, value.text().size());
+            out->append(value.text());
             return true;
         case PropertyListValue::kUid:
             return writeUid(value, out);
@@ -492,6 +615,8 @@ private:
     }
 
     std::vector<Object> m_objects;
+    // The object written for each text, by the text held.
+    std::unordered_map<const std::string*, uint64_t> m_textObjects;
     std::string* m_why = nullptr;
 };
 
@@ -570,13 +695,13 @@ private:
         switch (value.kind) {
         case PropertyListValue::kString:
             *out += "<string>";
-            if (!appendText(value.text, "the string", out)) {
+            if (!appendText(value.text(), "the string", out)) {
                 return false;
             }
             *out += "</string>\n";
             return true;
         case PropertyListValue::kInteger:
-            return element("integer", value.text, out);
+            return element("integer", value.text(), out);
         case PropertyListValue::kReal:
             return element("real", propertyListRealText(value.real), out);
         case PropertyListValue::kBoolean:
@@ -592,7 +717,7 @@ private:
         }
         case PropertyListValue::kData:
             return element("data",
-                           base64Encode(reinterpret_cast<const unsigned char*>(value.text.data()), value.text.size()), out);
+                           base64Encode(reinterpret_cast<const unsigned char*>(value.text().data()), value.text().size()), out);
         case PropertyListValue::kUid:
         case PropertyListValue::kNull:
             return fail(std::string("the XML form holds no ") + (value.kind == PropertyListValue::kUid ? "UID" : "null"));
@@ -640,19 +765,92 @@ bool sameReal(double a, double b)
     return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
+// Compares two trees. Two long texts found equal are remembered as a pair, so that texts held
+// at many places on both sides (a list and what it read back as) are compared once each.
+class TreeComparison
+{
+public:
+    bool equal(const PropertyListValue& a, const PropertyListValue& b)
+    {
+        if (a.kind != b.kind) {
+            return false;
+        }
+        switch (a.kind) {
+        case PropertyListValue::kString:
+        case PropertyListValue::kInteger:
+        case PropertyListValue::kData:
+        case PropertyListValue::kUid:
+            return sameText(a.text(), b.text());
+        case PropertyListValue::kReal:
+        case PropertyListValue::kDate:
+            return sameReal(a.real, b.real);
+        case PropertyListValue::kBoolean:
+            return a.integer == b.integer;
+        case PropertyListValue::kNull:
+            return true;
+        case PropertyListValue::kArray:
+        case PropertyListValue::kDictionary:
+            if (a.keys != b.keys || a.items.size() != b.items.size()) {
+                return false;
+            }
+            for (size_t i = 0; i < a.items.size(); ++i) {
+                if (!equal(a.items[i], b.items[i])) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // Shorter texts cost less to compare than to remember.
+    static const size_t kRemembered = 256;
+
+    using TextPair = std::pair<const std::string*, const std::string*>;
+    struct PairHash
+    {
+        size_t operator()(const TextPair& pair) const
+        {
+            return std::hash<const void*>()(pair.first) * 31 + std::hash<const void*>()(pair.second);
+        }
+    };
+
+    bool sameText(const std::string& x, const std::string& y)
+    {
+        if (&x == &y) {
+            return true;
+        }
+        if (x.size() < kRemembered || x.size() != y.size()) {
+            return x == y;
+        }
+        const TextPair pair(&x, &y);
+        if (m_equalTexts.count(pair) != 0) {
+            return true;
+        }
+        if (x != y) {
+            return false;
+        }
+        m_equalTexts.insert(pair);
+        return true;
+    }
+
+    std::unordered_set<TextPair, PairHash> m_equalTexts;
+};
+
 } // namespace
 
 PropertyListValue PropertyListValue::makeString(const std::string& text)
 {
     PropertyListValue value = ofKind(kString);
-    value.text = text;
+    value.setText(text);
     return value;
 }
 
 PropertyListValue PropertyListValue::makeInteger(int64_t number)
 {
     PropertyListValue value = ofKind(kInteger);
-    value.text = std::to_string(number);
+    value.setText(std::to_string(number));
     value.integer = number;
     value.fitsInt64 = true;
     return value;
@@ -679,29 +877,20 @@ PropertyListValue PropertyListValue::ofKind(Kind kind)
     return value;
 }
 
+const std::string& PropertyListValue::text() const
+{
+    static const std::string kEmpty;
+    return m_text != nullptr ? *m_text : kEmpty;
+}
+
+void PropertyListValue::setText(std::string text)
+{
+    m_text = text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
+}
+
 bool PropertyListValue::operator==(const PropertyListValue& other) const
 {
-    if (kind != other.kind) {
-        return false;
-    }
-    switch (kind) {
-    case kString:
-    case kInteger:
-    case kData:
-    case kUid:
-        return text == other.text;
-    case kReal:
-    case kDate:
-        return sameReal(real, other.real);
-    case kBoolean:
-        return integer == other.integer;
-    case kNull:
-        return true;
-    case kArray:
-    case kDictionary:
-        return keys == other.keys && items == other.items;
-    }
-    return false;
+    return TreeComparison().equal(*this, other);
 }
 
 const char* PropertyListValue::kindName() const
@@ -731,11 +920,12 @@ const char* PropertyListValue::kindName() const
     return "a value";
 }
 
-PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, PropertyListValue* top)
+PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, PropertyListValue* top,
+                                         uint64_t recordPerTopEntry)
 {
     *top = PropertyListValue();
     const bool binary = size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0;
-    TreeBuilder builder(binary, top);
+    TreeBuilder builder(binary, top, recordPerTopEntry);
     PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
     if (outcome.result != PropertyListOutcome::kRead) {
         *top = PropertyListValue();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,6 @@ struct PropertyListValue
     enum Kind { kString, kInteger, kReal, kBoolean, kDate, kData, kUid, kNull, kArray, kDictionary };
 
     Kind kind = kString;
-    // A string's UTF-8 text, data's bytes, an integer's or a UID's exact decimal digits ("-5").
-    std::string text;
     // An integer within -2^63 .. 2^63-1 (fitsInt64 set); a boolean as 1 or 0.
     int64_t integer = 0;
     bool fitsInt64 = false;
@@ -30,6 +29,16 @@ struct PropertyListValue
     std::vector<std::string> keys;
     std::vector<PropertyListValue> items;
 
+    // A string's UTF-8 text, data's bytes, an integer's or a UID's exact decimal digits ("-5");
+    // empty for the other kinds.
+    const std::string& text() const;
+    // The text is never changed in place: values copied from one another, and the values of a
+    // binary list that many places refer to, hold one text, however large. setText gives the
+    // value a text of its own.
+    const std::shared_ptr<const std::string>& sharedText() const { return m_text; }
+    void setText(std::string text);
+    void shareText(std::shared_ptr<const std::string> text) { m_text = std::move(text); }
+
     static PropertyListValue makeString(const std::string& text);
     static PropertyListValue makeInteger(int64_t value);
     static PropertyListValue makeReal(double value);
@@ -38,23 +47,30 @@ struct PropertyListValue
     static PropertyListValue ofKind(Kind kind);
 
     // Equal kinds and values, containers item by item in order; reals and dates compare by their
-    // bits, every NaN equal to every other.
+    // bits, every NaN equal to every other. Two texts held at many places are compared once.
     bool operator==(const PropertyListValue& other) const;
     bool operator!=(const PropertyListValue& other) const { return !(*this == other); }
 
     // "a string", "an integer", "a date", ..., for log lines.
     const char* kindName() const;
+
+private:
+    std::shared_ptr<const std::string> m_text; // null for an empty text
 };
 
 // Reads property-list bytes into *top, within the reader's bounds; a number or date whose text
 // does not read refuses the list wherever it stands. A key written twice keeps its last value.
-PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, PropertyListValue* top);
+// The values of one binary object hold one text. `recordPerTopEntry` is what the caller keeps
+// of its own for each entry of a dictionary at the top once the tree is read, counted with the
+// tree against the read's memory budget.
+PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, PropertyListValue* top,
+                                         uint64_t recordPerTopEntry = 0);
 
 enum class PropertyListForm { kXml, kBinary };
 
 // Encodes top in the preferred form, or in the other when the preferred one cannot hold it, and
 // reads the bytes back: true only when they read back equal to top, with *form the form taken.
-// False, with why in *why, when neither form holds it (text that is not UTF-8, an integer past
+// The binary form writes a text that many values hold as one object, as it was read. False, with why in *why, when neither form holds it (text that is not UTF-8, an integer past
 // 128 bits in the binary form, a control character in the XML form, ...) or it is past a bound
 // of the reader.
 bool encodePropertyList(const PropertyListValue& top, PropertyListForm preferred, std::string* bytes,

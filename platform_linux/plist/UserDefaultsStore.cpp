@@ -135,7 +135,10 @@ bool UserDefaultsStore::load()
         return unreadable(file.reason());
     }
     file.close();
-    const PropertyListOutcome outcome = readPropertyListTree(bytes.data(), bytes.size(), &top);
+    // The map's node for each entry (its links and colour, the key's string and the setting,
+    // the allocator's word) is counted with the tree: the key's characters move into it.
+    const uint64_t record = 4 * sizeof(void*) + sizeof(decltype(m_values)::value_type) + 16;
+    const PropertyListOutcome outcome = readPropertyListTree(bytes.data(), bytes.size(), &top, record);
     std::string damage = outcome.why;
     if (outcome.result == PropertyListOutcome::kRead && top.kind != PropertyListValue::kDictionary) {
         damage = "it holds " + std::string(top.kindName()) + ", not a dictionary, at its top";
@@ -157,7 +160,7 @@ bool UserDefaultsStore::takeFileValues(PropertyListValue& top)
 {
     std::map<std::string, Setting> values;
     for (size_t i = 0; i < top.keys.size(); ++i) {
-        values[top.keys[i]].value = std::move(top.items[i]);
+        values[std::move(top.keys[i])].value = std::move(top.items[i]);
     }
     // What this run set while the file could not be read is newer than the file.
     for (auto& change : m_changes) {
@@ -204,17 +207,9 @@ bool UserDefaultsStore::synchronize()
         }
         return false;
     }
-    PropertyListValue top = PropertyListValue::ofKind(PropertyListValue::kDictionary);
-    top.keys.reserve(m_values.size());
-    top.items.reserve(m_values.size());
-    for (const auto& entry : m_values) {
-        top.keys.push_back(entry.first);
-        top.items.push_back(entry.second.value);
-    }
     std::string bytes;
     std::string why;
-    PropertyListForm form = PropertyListForm::kBinary;
-    if (!encodePropertyList(top, PropertyListForm::kBinary, &bytes, &form, &why)) {
+    if (!encode(&bytes, &why)) {
         CCLog("fennec: user defaults are not saved to %s: %s", m_path.c_str(), why.c_str());
         return false;
     }
@@ -230,6 +225,38 @@ bool UserDefaultsStore::synchronize()
     m_dirty = false;
     m_unsaved.clear();
     return true;
+}
+
+// The values are lent to the tree that is encoded rather than copied, a store may hold millions,
+// and given back whatever the encoding ends with, a throw included.
+bool UserDefaultsStore::encode(std::string* bytes, std::string* why)
+{
+    PropertyListValue top = PropertyListValue::ofKind(PropertyListValue::kDictionary);
+    top.keys.reserve(m_values.size());
+    top.items.reserve(m_values.size());
+    for (const auto& entry : m_values) {
+        top.keys.push_back(entry.first);
+    }
+    // Nothing below throws before the encoding: the items have their room.
+    for (auto& entry : m_values) {
+        top.items.push_back(std::move(entry.second.value));
+    }
+    const auto giveBack = [&] {
+        size_t i = 0;
+        for (auto& entry : m_values) {
+            entry.second.value = std::move(top.items[i++]);
+        }
+    };
+    PropertyListForm form = PropertyListForm::kBinary;
+    bool held = false;
+    try {
+        held = encodePropertyList(top, PropertyListForm::kBinary, bytes, &form, why);
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
+    return held;
 }
 
 bool UserDefaultsStore::acceptsKey(const std::string& key)
@@ -346,7 +373,7 @@ bool UserDefaultsStore::boolValue(const std::string& key)
     case PropertyListValue::kReal:
         return value.real != 0.0;
     case PropertyListValue::kString:
-        return textBoolValue(value.text);
+        return textBoolValue(value.text());
     default:
         return value.integer != 0;
     }
@@ -363,7 +390,7 @@ int UserDefaultsStore::intValue(const std::string& key)
     case PropertyListValue::kReal:
         return clampToInt(value.real);
     case PropertyListValue::kString:
-        return textIntValue(value.text);
+        return textIntValue(value.text());
     default:
         return clampToInt(static_cast<double>(value.integer));
     }
@@ -385,7 +412,7 @@ double UserDefaultsStore::doubleValue(const std::string& key)
     case PropertyListValue::kReal:
         return value.real;
     case PropertyListValue::kString:
-        return textDoubleValue(value.text);
+        return textDoubleValue(value.text());
     default:
         return static_cast<double>(value.integer);
     }
@@ -402,7 +429,7 @@ std::string UserDefaultsStore::stringValue(const std::string& key)
     case PropertyListValue::kReal:
         return found->single ? floatText(static_cast<float>(value.real)) : propertyListRealText(value.real);
     case PropertyListValue::kString:
-        return value.text;
+        return value.text();
     default:
         return std::to_string(value.integer);
     }

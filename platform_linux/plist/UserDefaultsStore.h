@@ -83,6 +83,8 @@ private:
     bool load();
     bool takeFileValues(PropertyListValue& top);
     bool unreadable(const std::string& reason);
+    // The store's values as a property list; false, with why, when they do not read back.
+    bool encode(std::string* bytes, std::string* why);
     bool acceptsKey(const std::string& key);
     bool store(const std::string& key, const Setting& setting);
     const Setting* setting(const std::string& key);

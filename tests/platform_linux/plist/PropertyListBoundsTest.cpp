@@ -1,5 +1,6 @@
 // Hostile property lists on every route a game reads one by: a script's CCDictionary and
-// CCArray, the configuration, a sprite-frame sheet, a particle file and the user-defaults store.
+// CCArray, the configuration, a sprite-frame sheet, a particle file and the user-defaults store,
+// which then saves what it read too.
 // Each read runs in a child process, whose peak resident memory is measured around it and held
 // to the stated budget (1 MiB + 256 x the file's size, at most 1 GiB), and whose time is held
 // to a ratio of an ordinary list of the same size read the same way, in interleaved rounds.
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -218,12 +220,13 @@ const Shape kShapes[] = {
 };
 
 // The routes a game reads a list by.
-enum Route { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore };
-const Route kRoutes[] = { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore };
+enum Route { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore, kStoreSave };
+const Route kRoutes[] = { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore, kStoreSave };
 const char* const kRouteNames[] = { "a script's CCDictionary", "a script's CCArray", "the configuration",
-                                    "a sprite-frame sheet", "a particle file", "the user-defaults store" };
+                                    "a sprite-frame sheet", "a particle file", "the user-defaults store",
+                                    "the user-defaults store, read and saved" };
 const char* const kRouteTestNames[] = { "ScriptDictionary", "ScriptArray", "Configuration",
-                                        "SpriteSheet", "ParticleFile", "Store" };
+                                        "SpriteSheet", "ParticleFile", "Store", "StoreSave" };
 
 class PropertyListBoundsTest : public fennec_test::LuaEngineFixture
 {
@@ -258,6 +261,15 @@ protected:
             // report for the store's handler.
             platform::UserDefaultsStore store(game.path() + name);
             store.hasObject("k0");
+            return;
+        }
+        case kStoreSave: {
+            // A copy, so that every round reads the list as written, not the store's save of it.
+            const std::string copy = game.path() + "saved-" + name;
+            std::filesystem::copy_file(game.path() + name, copy, std::filesystem::copy_options::overwrite_existing);
+            platform::UserDefaultsStore store(copy);
+            store.setInteger("k0", 1);
+            store.synchronize();
             return;
         }
         }
@@ -310,6 +322,9 @@ TEST_P(HostileShape, HoldsItsTimeAndMemory)
         }
         const Measured measured = inChild([&] { read(route, kFile); });
         ASSERT_TRUE(measured.ran) << measured.log;
+        // The store saves whatever it holds after the read: a text written at each place that
+        // held it would be past the size of a store.
+        EXPECT_THAT(measured.log, ::testing::Not(::testing::HasSubstr("are not saved"))) << firstLines(measured.log, 3);
         hostile = std::min(hostile, measured.seconds);
         // A sanitizer keeps freed memory back, and its shadow grows with the heap: its peaks
         // say nothing of the engine's.

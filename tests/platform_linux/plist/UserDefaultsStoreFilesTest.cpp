@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,17 +57,17 @@ size_t occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// One string the binary form gives to 20,000 keys: the store copies it for each, past the bound.
-std::string oneStringForManyKeys()
+// A binary store whose keys k0, k1, ... all give the one object `object` (its bytes, marker first).
+std::string oneObjectForManyKeys(const std::string& object, uint64_t keys)
 {
     fennec_test::BinaryPlistWriter writer(4);
-    std::vector<uint64_t> keys;
-    for (uint64_t i = 0; i < 20000; ++i) {
-        keys.push_back(2 + i);
+    std::vector<uint64_t> names;
+    for (uint64_t i = 0; i < keys; ++i) {
+        names.push_back(2 + i);
     }
-    writer.add(writer.dictionary(keys, std::vector<uint64_t>(keys.size(), 1)));
-    writer.add(fennec_test::countedMarker(0x50, 100000) + std::string(100000, 'x'));
-    for (uint64_t i = 0; i < keys.size(); ++i) {
+    writer.add(writer.dictionary(names, std::vector<uint64_t>(keys, 1)));
+    writer.add(object);
+    for (uint64_t i = 0; i < keys; ++i) {
         writer.add(fennec_test::asciiObject("k" + std::to_string(i)));
     }
     return writer.bytes();
@@ -88,7 +89,7 @@ TEST(UserDefaultsStoreFilesTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
         {"an array holding a dictionary at the top",
          head + "<array><dict><key>coins</key><integer>7</integer></dict></array></plist>"},
         {"a string at the top", head + "<string>coins</string></plist>"},
-        {"one string for 20,000 keys", oneStringForManyKeys()},
+        {"arrays that hold one another past what a read may take", fennec_test::nestedBinaryArrays(22, 2)},
     };
     std::vector<std::string> keptCopies;
     for (const auto& c : damaged) {
@@ -112,6 +113,86 @@ TEST(UserDefaultsStoreFilesTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
     // Each damaged file is kept under a name of its own; none replaced another.
     for (size_t i = 0; i < keptCopies.size(); ++i) {
         EXPECT_EQ(damaged[i].bytes, readFile(keptCopies[i])) << keptCopies[i];
+    }
+}
+
+// A binary store may give one string or data object to many keys. The store holds its text once
+// (a copy for each of 20,000 keys would be 2 GB, far past what a read of the file may take), and
+// a save writes it once: a file as small as the one read, which plistlib reads the same.
+TEST(UserDefaultsStoreFilesTest, KeysThatShareOneTextAreReadAndSavedWithItOnce)
+{
+    const std::string text(100000, 'x');
+    const struct { const char* name; unsigned char marker; const char* pythonValue; } rows[] = {
+        {"a string", 0x50, "'x' * 100000"},
+        {"data", 0x40, "b'x' * 100000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory home;
+        const std::string path = home.path() + "UserDefaults.plist";
+        const std::string bytes = oneObjectForManyKeys(fennec_test::countedMarker(row.marker, text.size()) + text, 20000);
+        writeFile(path, bytes);
+        {
+            UserDefaultsStore store(path);
+            for (const char* key : {"k0", "k19999"}) {
+                EXPECT_TRUE(store.hasObject(key)) << key;
+                EXPECT_EQ(row.marker == 0x50 ? text : std::string(), store.stringValue(key)) << key;
+            }
+            store.setInteger("coins", 3);
+            ASSERT_TRUE(store.synchronize());
+        }
+        EXPECT_LT(readFile(path).size(), bytes.size() + 1000);
+        EXPECT_TRUE(runPython(std::string("import plistlib, sys\nd = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                          "want = ") + row.pythonValue +
+                                  "\nassert len(d) == 20001 and d['coins'] == 3\n"
+                                  "assert all(d['k%d' % i] == want for i in range(20000))\n",
+                              path));
+        UserDefaultsStore restarted(path);
+        EXPECT_EQ(3, restarted.intValue("coins"));
+        EXPECT_TRUE(restarted.hasObject("k12345"));
+    }
+}
+
+// A key written twice in a dictionary keeps its last value, at the top and deeper, in either form,
+// as plistlib reads it; a save writes it once.
+TEST(UserDefaultsStoreFilesTest, AKeyWrittenTwiceKeepsItsLastValue)
+{
+    // COINS and BEST are the second spellings of coins and best, made so once the list is whole.
+    const std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                            "<key>coins</key><integer>1</integer><key>lives</key><integer>2</integer>"
+                            "<key>levels</key><dict><key>best</key><string>a</string><key>BEST</key>"
+                            "<string>b</string><key>worst</key><string>c</string></dict>"
+                            "<key>COINS</key><integer>4</integer></dict></plist>";
+    const auto respelled = [](std::string bytes) {
+        for (const auto& spelling : {std::make_pair("COINS", "coins"), std::make_pair("BEST", "best")}) {
+            for (size_t at = bytes.find(spelling.first); at != std::string::npos; at = bytes.find(spelling.first)) {
+                bytes.replace(at, strlen(spelling.first), spelling.second);
+            }
+        }
+        return bytes;
+    };
+    const struct { const char* name; std::string bytes; } rows[] = {
+        {"XML", respelled(xml)},
+        {"binary", respelled(fennec_test::binaryPropertyList(xml))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory home;
+        const std::string path = home.path() + "UserDefaults.plist";
+        ASSERT_EQ(2u, occurrences(row.bytes, "coins"));
+        writeFile(path, row.bytes);
+        std::string expected = plistlibDump(path);
+        ASSERT_EQ(std::string::npos, expected.find("error")) << expected;
+        expected.replace(0, expected.find(' '), "binary");
+        {
+            UserDefaultsStore store(path);
+            EXPECT_EQ(4, store.intValue("coins"));
+            EXPECT_EQ(2, store.intValue("lives"));
+            ASSERT_TRUE(store.synchronize());
+        }
+        EXPECT_EQ(expected, plistlibDump(path));
+        EXPECT_EQ(1u, occurrences(readFile(path), "coins"));
+        EXPECT_EQ(1u, occurrences(readFile(path), "best"));
     }
 }
 
