@@ -7,7 +7,7 @@ set -uo pipefail
 build=${1:-build}
 # Every test that bounds a time, compares frames with the clock or waits on a deadline: the
 # groups that hold them.
-regex=${2:-'WebSocket|TextItemizer|LuaLoaderTest|FrameDriverTest|SpeedComparisonTest|PlayerStartUpTest|PlayerUpdate|AssetsManager|CCHTTPRequestTest|CommandFuzzJobsTest|PlayerEndlessLoopTest|PlayerStopSignalTest|PlayerWindowTest|PropertyListReaderTest'}
+regex=${2:-'WebSocket|TextItemizer|LuaLoaderTest|FrameDriverTest|SpeedComparisonTest|PlayerStartUpTest|PlayerUpdate|AssetsManager|CCHTTPRequestTest|CommandFuzzJobsTest|PlayerEndlessLoopTest|PlayerStopSignalTest|PlayerWindowTest|PropertyList(Reader|Bounds|Data)Test'}
 [ -d "$build" ] || { echo "loaded-test: no build folder $build" >&2; exit 2; }
 export LP_NUM_THREADS=0
 
