@@ -70,9 +70,10 @@ enum class PropertyListForm { kXml, kBinary };
 
 // Encodes top in the preferred form, or in the other when the preferred one cannot hold it, and
 // reads the bytes back: true only when they read back equal to top, with *form the form taken.
-// The binary form writes a text that many values hold as one object, as it was read. False, with why in *why, when neither form holds it (text that is not UTF-8, an integer past
-// 128 bits in the binary form, a control character in the XML form, ...) or it is past a bound
-// of the reader.
+// The binary form writes a text that many values hold as one object, as it was read. False,
+// with why in *why, when neither form holds it (text that is not UTF-8, an integer past 128 bits
+// in the binary form, a control character in the XML form, ...) or it is past a bound of the
+// reader.
 bool encodePropertyList(const PropertyListValue& top, PropertyListForm preferred, std::string* bytes,
                         PropertyListForm* form, std::string* why);
 
