@@ -2,8 +2,8 @@
 // CCArray, the configuration, a sprite-frame sheet, a particle file and the user-defaults store,
 // which then saves what it read too.
 // Each read runs in a child process, whose peak resident memory is measured around it and held
-// to the stated budget (1 MiB + 256 x the file's size, at most 1 GiB), and whose time is held
-// to a ratio of an ordinary list of the same size read the same way, in interleaved rounds.
+// to the stated budget (1 MiB + 256 x the file's size, at most 1 GiB), and whose CPU time is
+// held to a ratio of an ordinary list of the same size read the same way, in interleaved rounds.
 #include "CCConfiguration.h"
 #include "lua/LuaEngineFixture.h"
 #include "particle_nodes/CCParticleSystem.h"
@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -59,7 +59,16 @@ struct Measured
     std::string log;
 };
 
-// Runs `read` in a child process: how long it took and how far it raised the peak of resident
+// The CPU time this process has taken, its page faults included: unlike the wall clock, it does
+// not grow when a busy machine leaves the process waiting.
+double processSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Runs `read` in a child process: how much CPU time it took and how far it raised the peak of resident
 // memory; what it logged. A sanitizer keeps freed memory back, so its peaks say nothing.
 Measured inChild(const std::function<void()>& work)
 {
@@ -79,9 +88,9 @@ Measured inChild(const std::function<void()>& work)
             std::ofstream clear("/proc/self/clear_refs");
             clear << "5";
         }
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processSeconds();
         work();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = processSeconds() - start;
         const long peak = statusKilobytes("VmHWM:") - before;
         fflush(stdout);
         char result[64];
@@ -341,7 +350,9 @@ TEST_P(HostileShape, HoldsItsTimeAndMemory)
     }
     if (shape.timed) {
         // Before, a shared data object was encoded at every place: hundreds of times as long.
-        EXPECT_LT(hostile, 10 * control) << "an ordinary list of the same size: " << control << " s";
+        // The configuration's 40,000 short keys take 6 to 7 times their control (each key is an
+        // entry record of its own), so the bound leaves room above that for a loaded machine.
+        EXPECT_LT(hostile, 20 * control) << "an ordinary list of the same size: " << control << " s";
     }
 }
 
