@@ -114,7 +114,17 @@ UserDefaultsStore::~UserDefaultsStore()
 
 bool UserDefaultsStore::ensureRead()
 {
-    return m_read || load();
+    if (m_read) {
+        return true;
+    }
+    struct stat now;
+    if (m_damagedSeen && stat(m_path.c_str(), &now) == 0 && now.st_dev == m_damagedStatus.st_dev &&
+        now.st_ino == m_damagedStatus.st_ino && now.st_size == m_damagedStatus.st_size &&
+        now.st_mtim.tv_sec == m_damagedStatus.st_mtim.tv_sec &&
+        now.st_mtim.tv_nsec == m_damagedStatus.st_mtim.tv_nsec) {
+        return false;
+    }
+    return load();
 }
 
 // Only a missing file is an empty store. A file that cannot be opened or read keeps what it
@@ -134,6 +144,7 @@ bool UserDefaultsStore::load()
     if (!file.readAll(kLargestFile, &bytes)) {
         return unreadable(file.reason());
     }
+    const struct stat status = file.status();
     file.close();
     // The map's node for each entry (its links and colour, the key's string and the setting,
     // the allocator's word) is counted with the tree: the key's characters move into it.
@@ -148,6 +159,8 @@ bool UserDefaultsStore::load()
     std::string kept;
     int error = 0;
     if (!setFileAside(m_path, &kept, &error)) {
+        m_damagedSeen = true;
+        m_damagedStatus = status;
         return unreadable("it is damaged (" + damage + ") and cannot be set aside: " + strerror(error));
     }
     CCLog("fennec: user defaults in %s are damaged; starting without them (%s); the damaged file is kept as %s",
@@ -164,17 +177,14 @@ bool UserDefaultsStore::takeFileValues(PropertyListValue& top)
     }
     // What this run set while the file could not be read is newer than the file.
     for (auto& change : m_changes) {
-        if (change.second) {
-            values[change.first] = *change.second;
-        } else {
-            values.erase(change.first);
-        }
+        values[change.first] = std::move(change.second);
     }
     if (!m_unreadable.empty()) {
         CCLog("fennec: user defaults in %s are read now", m_path.c_str());
     }
     m_values.swap(values);
     m_changes.clear();
+    m_damagedSeen = false;
     m_read = true;
     m_unreadable.clear();
     m_notSavedSaid = false;
@@ -348,18 +358,6 @@ bool UserDefaultsStore::setString(const std::string& key, const std::string& val
         return false;
     }
     return store(key, Setting{ PropertyListValue::makeString(value) });
-}
-
-void UserDefaultsStore::removeObject(const std::string& key)
-{
-    ensureRead();
-    if (m_values.erase(key) > 0 || !m_read) {
-        m_dirty = true;
-    }
-    if (!m_read) {
-        m_changes[key] = std::nullopt;
-    }
-    m_unsaved.insert(key);
 }
 
 bool UserDefaultsStore::boolValue(const std::string& key)

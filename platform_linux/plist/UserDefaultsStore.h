@@ -7,8 +7,9 @@
 
 #include "platform_linux/plist/PropertyListTree.h"
 
+#include <sys/stat.h>
+
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -51,7 +52,6 @@ public:
     bool setFloat(const std::string& key, float value);
     bool setDouble(const std::string& key, double value);
     bool setString(const std::string& key, const std::string& value);
-    void removeObject(const std::string& key);
 
     // Conversions of the setting under key; false/0/"" when there is none.
     bool boolValue(const std::string& key);
@@ -93,8 +93,12 @@ private:
     std::map<std::string, Setting> m_values;
     // Whether m_values holds what the file holds (or there is no file).
     bool m_read = false;
-    // Sets and removals made while the file could not be read, laid over it once it reads.
-    std::map<std::string, std::optional<Setting>> m_changes;
+    // Settings made while the file could not be read, laid over it once it reads.
+    std::map<std::string, Setting> m_changes;
+    // A damaged file that could not be set aside, as fstat saw it: it is read again only once
+    // it has changed, not at every use.
+    bool m_damagedSeen = false;
+    struct stat m_damagedStatus = {};
     bool m_dirty = false;
     // Keys set or removed since the file was last read or written.
     std::set<std::string> m_unsaved;

@@ -120,10 +120,7 @@ bool takeLegacyText(const char* pKey, std::string* text)
         return false;
     }
     if (store().hasObject(pKey)) {
-        // The store's value is newer than the file's, which stays until the store has saved it.
-        if (store().isSaved(pKey)) {
-            dropSavedLegacyKeys();
-        }
+        // The store's value is newer than the file's element, which the next flush removes.
         return false;
     }
     LegacyEntry entry;

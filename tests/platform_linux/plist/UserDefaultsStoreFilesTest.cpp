@@ -388,6 +388,46 @@ TEST(UserDefaultsStoreFilesTest, AStoreThatCannotBeReadIsNeverReplaced)
 
 // A pipe, a device or a folder at the store's path is refused at once, with a line; nothing is
 // read from it and nothing replaces it.
+// How many read calls this process has made.
+long readCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long count = 0;
+    while (io >> name >> count) {
+        if (name == "syscr:") {
+            return count;
+        }
+    }
+    return -1;
+}
+
+// A damaged store that cannot be set aside stays as it is, and a game that reads its settings
+// every frame does not read and parse the whole file again at each of them: only once it changes.
+TEST(UserDefaultsStoreFilesTest, ADamagedStoreThatCannotBeSetAsideIsReadAgainOnlyOnceItChanges)
+{
+    TemporaryDirectory home;
+    // ".damaged" takes the name past the file system's 255 bytes: the rename aside fails.
+    const std::string path = home.path() + std::string(250, 's');
+    const std::string damaged = "<plist><dict><key>score</key><integer>12</integer>" + std::string(1 << 20, ' ');
+    writeFile(path, damaged);
+
+    UserDefaultsStore store(path);
+    const long before = readCalls();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(0, store.intValue("score"));
+    }
+    EXPECT_LT(readCalls() - before, 10) << "read calls for 100 uses of an unchanged damaged store";
+    store.setInteger("coins", 3);
+    EXPECT_FALSE(store.synchronize());
+    EXPECT_EQ(damaged, readFile(path));
+
+    writeFile(path, "<plist><dict><key>score</key><integer>7</integer></dict></plist>");
+    EXPECT_EQ(7, store.intValue("score"));
+    EXPECT_EQ(3, store.intValue("coins"));
+}
+
 TEST(UserDefaultsStoreFilesTest, WhatIsNoRegularFileAtThePathIsRefusedAndLeftAlone)
 {
     const struct { const char* name; std::function<void(const std::string&)> make; bool (*is)(const std::filesystem::path&); } cases[] = {
