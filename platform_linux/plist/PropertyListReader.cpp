@@ -65,9 +65,12 @@ uint64_t ValueCost::dictionary()
 uint64_t ValueCost::dictionaryEntry(uint64_t keyLength)
 {
     // An element holds the key's last 256 bytes after it. The hash table grows to fewer buckets
-    // than entries; two buckets an entry cover it while it grows.
+    // than entries; two buckets an entry cover it while it grows. The rest of a longer key is
+    // counted too: it is decoded, copied and hashed whole at each dictionary that uses it, and a
+    // long key that many dictionaries share would otherwise cost time far past the file's size.
     const uint64_t kept = std::min<uint64_t>(keyLength, kMaxDictKeyLen);
-    return allocation(sizeof(CCDictElement) + kept + 1) + 2 * sizeof(UT_hash_bucket);
+    return saturatingAdd(allocation(sizeof(CCDictElement) + kept + 1) + 2 * sizeof(UT_hash_bucket),
+                         keyLength - kept);
 }
 
 uint64_t ValueCost::data(uint64_t length)

@@ -723,6 +723,14 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
         chainTwice.add(chainTwice.array(i < 511 ? std::vector<uint64_t>{ i + 1 } : std::vector<uint64_t>{}));
     }
     chainTwice.add(chainTwice.array({ 1 }));
+    // One key of 1 MiB in a dictionary that an array holds 20,000 times: the key is read whole at
+    // each place, though an element keeps only its last 256 bytes.
+    BinaryPlistWriter longKey(2);
+    longKey.add(longKey.array(std::vector<uint64_t>(20000, 1)));
+    longKey.add(longKey.dictionary({ 2 }, { 3 }));
+    longKey.add(asciiObject(std::string(1 << 20, 'k')));
+    longKey.add(asciiObject("v"));
+
     struct Row
     {
         const char* what;
@@ -749,6 +757,7 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
           "nests too deeply or expands too far (it nests deeper than 512 levels)" },
         { "an offset table of 2^22 + 1 entries", objectTable,
           "nests too deeply or expands too far (it numbers more than 4194304 objects)" },
+        { "a 1 MiB key at 20,000 places", longKey.bytes(), tooCostly },
     };
 
     std::string control = "<?xml version=\"1.0\"?><plist><array>";
