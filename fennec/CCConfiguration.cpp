@@ -273,7 +273,13 @@ bool CCConfiguration::getWrittenValue(const char* key, std::string* element, std
         if (written.text != nullptr) {
             *text = *written.text;
         } else if (std::strcmp(written.element, "string") == 0) {
-            *text = static_cast<CCString*>(m_pValueDict->objectForKey(key))->m_sString;
+            // The value read, unless something has set another kind of value there since.
+            const CCString* value = dynamic_cast<CCString*>(m_pValueDict->objectForKey(key));
+            if (value != nullptr) {
+                *text = value->m_sString;
+            } else {
+                text->clear();
+            }
         } else if (std::strcmp(written.element, "true") == 0 || std::strcmp(written.element, "false") == 0) {
             *text = written.element;
         } else {

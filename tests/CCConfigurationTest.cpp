@@ -171,6 +171,26 @@ TEST_F(CCConfigurationTest, GLFactsComeFromTheProvider)
     EXPECT_THAT(dump, HasSubstr("llvmpipe"));
 }
 
+// A file may write a GL fact the configuration learns later: the fact's value then stands under
+// the key, and what the file wrote is not quoted for it as though it were still that string.
+TEST_F(CCConfigurationTest, AFactTheGLReplacesIsNotQuotedAsTheFileWroteIt)
+{
+    writeConfig("facts.plist", kFormat1,
+                "<key>data</key><dict><key>gl.max_texture_size</key><string>huge</string></dict>");
+    load("facts.plist");
+    CCConfiguration::setGLFactsProvider([](CCGLFacts& facts) {
+        facts.maxTextureSize = 4096;
+        return true;
+    });
+    config->gatherGPUInfo();
+
+    EXPECT_EQ(4096.0, config->getNumber("gl.max_texture_size"));
+    std::string element;
+    std::string text = "not asked";
+    config->getWrittenValue("gl.max_texture_size", &element, &text);
+    EXPECT_EQ("", text);
+}
+
 TEST_F(CCConfigurationTest, ConfigFileExtendsButNeverOverrides)
 {
     int reloads = 0;
