@@ -207,7 +207,12 @@ void CCDictionary::setObject(CCObject* pObject, const std::string& key)
     CCObject* pOld = pElement->m_pObject;
     pOld->retain();
     removeObjectForElememt(pElement);
-    setObjectUnSafe(pObject, key);
+    try {
+        setObjectUnSafe(pObject, key);
+    } catch (...) {
+        pOld->release();
+        throw;
+    }
     pOld->release();
 }
 
@@ -230,7 +235,12 @@ void CCDictionary::setObject(CCObject* pObject, intptr_t key)
     CCObject* pOld = pElement->m_pObject;
     pOld->retain();
     removeObjectForElememt(pElement);
-    setObjectUnSafe(pObject, key);
+    try {
+        setObjectUnSafe(pObject, key);
+    } catch (...) {
+        pOld->release();
+        throw;
+    }
     pOld->release();
 }
 

@@ -35,20 +35,13 @@ std::string tooLarge()
     return "larger than " + std::to_string(kLargestPropertyList) + " bytes";
 }
 
-// A value quoted in a log line: a long one by its start.
-std::string quoted(const std::string& text)
-{
-    const size_t kQuoted = 64;
-    return text.size() > kQuoted ? text.substr(0, kQuoted) + "..." : text;
-}
-
 // Why a number or date whose text does not read refuses a list.
 std::string unreadReason(const PropertyListScalar& value)
 {
     const char* what = value.kind == PropertyListScalar::kInteger ? "an integer"
                        : value.kind == PropertyListScalar::kReal  ? "a real"
                                                                   : "a date";
-    return std::string(what) + " does not read: '" + quoted(value.written) + "'";
+    return std::string(what) + " does not read: '" + printableForLog(value.written) + "'";
 }
 
 // Engine containers built from the reader's values: strings, numbers and booleans as CCString
@@ -156,7 +149,7 @@ public:
         }
         if (m_mergedKeys > 0) {
             text += text.empty() ? "" : "; ";
-            text += "key '" + quoted(m_mergedKey) + "' ends in the same " + std::to_string(kMaxDictKeyLen) +
+            text += "key '" + printableForLog(m_mergedKey) + "' ends in the same " + std::to_string(kMaxDictKeyLen) +
                     " bytes as an earlier key of its dictionary, the most of a key a dictionary keeps: the earlier "
                     "key's value is lost";
             if (m_mergedKeys > 1) {
@@ -212,16 +205,22 @@ private:
             return true;
         }
         Frame& frame = m_frames.back();
-        if (frame.dictionary == nullptr) {
-            m_items.push_back(value);
-            return true;
-        }
-        if (frame.key.empty()) {
-            // The dictionary refuses empty keys; such an entry cannot be kept.
-            ++m_unnamedEntries;
-        } else {
-            noteMergedKey(frame);
-            frame.dictionary->setObject(value, frame.key);
+        try {
+            if (frame.dictionary == nullptr) {
+                m_items.push_back(value);
+                return true;
+            }
+            if (frame.key.empty()) {
+                // The dictionary refuses empty keys; such an entry cannot be kept.
+                ++m_unnamedEntries;
+            } else {
+                noteMergedKey(frame);
+                frame.dictionary->setObject(value, frame.key);
+            }
+        } catch (...) {
+            // Out of memory: the read is refused, and the value goes with it.
+            value->release();
+            throw;
         }
         value->release();
         return true;
