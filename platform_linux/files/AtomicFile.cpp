@@ -59,7 +59,8 @@ bool isTemporaryNameOf(const std::string& entry, const std::string& base)
 }
 
 // The temporary files this process is writing: a save of the same path on another thread must
-// not take one of them for the leftover of a killed process.
+// not take one of them for the leftover of a killed process. A name is made and recorded under
+// the lock, and a stale one checked and removed under it.
 std::mutex s_writingMutex;
 std::multiset<std::string>& temporariesBeingWritten()
 {
@@ -67,13 +68,13 @@ std::multiset<std::string>& temporariesBeingWritten()
     return names;
 }
 
+// Made with s_writingMutex held, by the code that made the temporary file.
 class WritingTemporary
 {
 public:
     explicit WritingTemporary(const std::string& name)
         : m_name(name)
     {
-        std::lock_guard<std::mutex> lock(s_writingMutex);
         temporariesBeingWritten().insert(m_name);
     }
     ~WritingTemporary()
@@ -86,27 +87,16 @@ private:
     std::string m_name;
 };
 
-bool isBeingWritten(const std::string& name)
-{
-    std::lock_guard<std::mutex> lock(s_writingMutex);
-    return temporariesBeingWritten().count(name) != 0;
-}
-
 std::string folderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The rename is only durable once the folder that holds the name is on the disk too. Failing to
-// flush it loses nothing that was there before, so the write still counts.
+// The rename is only durable once the folder that holds the name is on the disk too.
 void syncFolderOf(const std::string& path)
 {
-    const int folder = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
+    syncFolder(folderOf(path));
 }
 
 bool renameWithoutReplacing(const std::string& from, const std::string& to)
@@ -136,6 +126,15 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to)
 
 } // namespace
 
+void syncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 void removeStaleTemporaryFiles(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -151,8 +150,9 @@ void removeStaleTemporaryFiles(const std::string& path)
         }
         const std::string stale = (slash == std::string::npos ? std::string() : directory) + entry->d_name;
         struct stat info;
-        if (!isBeingWritten(stale) && lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            unlink(stale.c_str()) == 0) {
+        std::lock_guard<std::mutex> lock(s_writingMutex);
+        if (temporariesBeingWritten().count(stale) == 0 && lstat(stale.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode) && unlink(stale.c_str()) == 0) {
             CCLog("fennec: removed %s, left by an interrupted write", stale.c_str());
         }
     }
@@ -173,12 +173,16 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
 
+    std::unique_lock<std::mutex> naming(s_writingMutex);
     int fd = mkstemp(name.data());
     if (fd < 0) {
-        CCLog("fennec: cannot write %s: %s", path.c_str(), strerror(errno));
+        const int error = errno;
+        naming.unlock();
+        CCLog("fennec: cannot write %s: %s", path.c_str(), strerror(error));
         return false;
     }
     WritingTemporary writing(name.data());
+    naming.unlock();
     bool ok = fchmod(fd, mode) == 0 && writeAll(fd, static_cast<const unsigned char*>(data), size) &&
               fsync(fd) == 0;
     int savedErrno = errno;

@@ -21,6 +21,10 @@ unsigned int modeUnderUmask(unsigned int mode);
 // before the rename; those of writes under way in this process are left alone.
 void removeStaleTemporaryFiles(const std::string& path);
 
+// Flushes a folder's entries to the disk, so that a rename or a removal in it lasts. A failure
+// loses nothing that was there before and is not reported.
+void syncFolder(const std::string& folder);
+
 // Moves whatever is at path (a damaged file, a pipe, a folder, a link) to path + ".damaged", or
 // to the first of ".damaged.1", ".damaged.2", ... that is free: never over an earlier copy. True
 // with the new name in *keptAs; false with errno's value in *error.

@@ -1,6 +1,7 @@
 // Staging, the atomic switch and the recovery of an install folder, with *at() calls on
 // descriptors so that no path of the staged tree is ever resolved through a symbolic link.
 #include "platform_linux/files/InstallFolder.h"
+#include "platform_linux/files/AtomicFile.h"
 #include "platform_linux/files/PlatformDirectories.h"
 
 #include <dirent.h>
@@ -111,15 +112,6 @@ bool isSymbolicLink(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-void syncFolder(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 } // namespace

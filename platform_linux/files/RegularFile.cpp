@@ -47,6 +47,26 @@ bool RegularFile::open(const std::string& path)
     return true;
 }
 
+bool readAt(int fd, uint64_t offset, void* buffer, size_t count, size_t* done)
+{
+    *done = 0;
+    char* bytes = static_cast<char*>(buffer);
+    while (*done < count) {
+        const ssize_t n = pread(fd, bytes + *done, count - *done, static_cast<off_t>(offset + *done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        *done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool RegularFile::readInto(void* buffer, size_t capacity, size_t* done)
 {
     *done = 0;

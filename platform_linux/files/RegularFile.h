@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ private:
     int m_systemError = 0;
     size_t m_limit = 0;
 };
+
+// Reads up to `count` bytes at `offset` of a descriptor, through interrupted reads, without
+// moving its position; `*done` is what was read (fewer at the end of the file). False when a read
+// fails, with errno set.
+bool readAt(int fd, uint64_t offset, void* buffer, size_t count, size_t* done);
 
 } // namespace platform
 } // namespace fennec

@@ -90,8 +90,6 @@ bool hasControlCharacter(const std::string& text)
     return false;
 }
 
-} // namespace
-
 // The identifier each directory gave this run, which a call that cannot read the file answers.
 std::string& knownIdentifier(const std::string& writableDirectory)
 {
@@ -105,6 +103,8 @@ std::string trimmedBlanks(const std::string& text)
     const size_t first = text.find_first_not_of(kBlanks);
     return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
+
+} // namespace
 
 // The identifier is kept like a save: only a missing file means there is none yet. A file that
 // cannot be read now (no descriptor, no access) is left alone and answered with what this run

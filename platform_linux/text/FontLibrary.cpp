@@ -145,19 +145,9 @@ unsigned long readFontFile(FT_Stream stream, unsigned long offset, unsigned char
     if (count == 0) {
         return offset <= stream->size ? 0 : 1;
     }
-    unsigned long done = 0;
-    while (done < count) {
-        const ssize_t n = pread(static_cast<int>(stream->descriptor.value), buffer + done, count - done,
-                                static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<unsigned long>(n);
-    }
-    return done;
+    size_t done = 0;
+    platform::readAt(static_cast<int>(stream->descriptor.value), offset, buffer, count, &done);
+    return static_cast<unsigned long>(done);
 }
 
 void closeFontFile(FT_Stream stream)

@@ -150,21 +150,10 @@ uLong ZCALLBACK fread_descriptor_func(voidpf opaque, voidpf streamHandle, void* 
 {
     CC_UNUSED_PARAM(opaque);
     descriptor_stream* stream = static_cast<descriptor_stream*>(streamHandle);
-    uLong done = 0;
-    while (done < size) {
-        const ssize_t n = pread(stream->fd, static_cast<char*>(buf) + done, size - done,
-                                static_cast<off_t>(stream->pos + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            stream->failed = n < 0;
-            break;
-        }
-        done += static_cast<uLong>(n);
-    }
+    size_t done = 0;
+    stream->failed = !platform::readAt(stream->fd, stream->pos, buf, size, &done);
     stream->pos += done;
-    return done;
+    return static_cast<uLong>(done);
 }
 
 ZPOS64_T ZCALLBACK ftell_descriptor_func64(voidpf opaque, voidpf streamHandle)
