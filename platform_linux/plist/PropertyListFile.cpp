@@ -638,7 +638,9 @@ bool writePropertyListDictionary(CCDictionary* dict, const std::string& path)
         CCLog("fennec: property list %s is not written: %s", path.c_str(), why.c_str());
         return false;
     }
-    return writeFileAtomically(path, bytes.data(), bytes.size(), 0644);
+    // A game that saves every frame and is killed mid-write would otherwise gather temporaries.
+    removeStaleTemporaryFiles(path);
+    return writeFileAtomically(path, bytes.data(), bytes.size(), modeUnderUmask(0666));
 }
 
 } // namespace platform
