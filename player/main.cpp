@@ -15,6 +15,7 @@
 #include "platform_linux/player/GameKeys.h"
 #include "platform_linux/player/PlayerOptions.h"
 #include "platform_linux/player/PlayerSession.h"
+#include "platform_linux/player/StopWatchdog.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ bool chooseWindowDriver()
 int main(int argc, char** argv)
 {
     using namespace fennec::player;
+    ignoreFileSizeSignal();
 
     PlayerOptions options;
     std::string message;

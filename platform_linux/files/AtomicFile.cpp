@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 
 namespace fennec {
 namespace platform {
+
+const char kTemporaryInfix[] = ".tmp.fennec-";
 
 namespace {
 
@@ -39,15 +42,16 @@ bool writeAll(int fd, const unsigned char* bytes, size_t size)
     return true;
 }
 
-const char kTemporarySuffix[] = ".tmp";
 // mkstemp replaces these six characters with letters and digits.
-const size_t kTemporaryUniqueLength = 6;
+const char kTemporaryUnique[] = "XXXXXX";
+const size_t kTemporaryUniqueLength = sizeof(kTemporaryUnique) - 1;
 
 bool isTemporaryNameOf(const std::string& entry, const std::string& base)
 {
-    const size_t prefix = base.size() + strlen(kTemporarySuffix);
+    const size_t infix = strlen(kTemporaryInfix);
+    const size_t prefix = base.size() + infix;
     if (entry.size() != prefix + kTemporaryUniqueLength || entry.compare(0, base.size(), base) != 0 ||
-        entry.compare(base.size(), strlen(kTemporarySuffix), kTemporarySuffix) != 0) {
+        entry.compare(base.size(), infix, kTemporaryInfix) != 0) {
         return false;
     }
     for (size_t i = prefix; i < entry.size(); ++i) {
@@ -58,9 +62,10 @@ bool isTemporaryNameOf(const std::string& entry, const std::string& base)
     return true;
 }
 
-// The temporary files this process is writing: a save of the same path on another thread must
-// not take one of them for the leftover of a killed process. A name is made and recorded under
-// the lock, and a stale one checked and removed under it.
+// The temporary files this process is writing. Their locks keep other processes' clean-ups
+// away; on a file system that refuses locks, this record still keeps this process's own
+// clean-up (a save of the same path on another thread) from taking one for a leftover. A name is
+// made, locked and recorded under the mutex, and a stale one checked and removed under it.
 std::mutex s_writingMutex;
 std::multiset<std::string>& temporariesBeingWritten()
 {
@@ -68,24 +73,69 @@ std::multiset<std::string>& temporariesBeingWritten()
     return names;
 }
 
-// Made with s_writingMutex held, by the code that made the temporary file.
+// Recorded with s_writingMutex held, by the code that made the temporary file.
 class WritingTemporary
 {
 public:
-    explicit WritingTemporary(const std::string& name)
-        : m_name(name)
-    {
-        temporariesBeingWritten().insert(m_name);
-    }
+    WritingTemporary() = default;
     ~WritingTemporary()
     {
-        std::lock_guard<std::mutex> lock(s_writingMutex);
-        temporariesBeingWritten().erase(temporariesBeingWritten().find(m_name));
+        if (m_recorded) {
+            std::lock_guard<std::mutex> lock(s_writingMutex);
+            temporariesBeingWritten().erase(temporariesBeingWritten().find(m_name));
+        }
+    }
+    WritingTemporary(const WritingTemporary&) = delete;
+    WritingTemporary& operator=(const WritingTemporary&) = delete;
+
+    void record(const char* name)
+    {
+        m_name = name;
+        temporariesBeingWritten().insert(m_name);
+        m_recorded = true;
     }
 
 private:
     std::string m_name;
+    bool m_recorded = false;
 };
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the new temporary's lock. A clean-up in another process may have taken it between the
+// file's making and here, and then removes the name, or has removed it already: false then, and
+// the writer makes another. A file system that has no locks leaves the temporary unlocked.
+bool lockNewTemporary(int fd, const char* name)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return errno != EWOULDBLOCK;
+    }
+    struct stat held;
+    struct stat named;
+    return fstat(fd, &held) == 0 && lstat(name, &named) == 0 && sameFile(held, named);
+}
+
+// Removes name, in folder, when it is a regular file whose lock nobody holds: its writer was
+// killed, or has renamed it away (the name then no longer leads to the file locked here). A
+// writer that has made the file but not locked it yet finds it gone and makes another.
+bool removeIfLeftOver(int folder, const char* name)
+{
+    // Not waiting on a pipe so named, nor following a link: neither is a temporary.
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat held;
+    struct stat named;
+    const bool removed = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named) &&
+                         unlinkat(folder, name, 0) == 0;
+    close(fd);
+    return removed;
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -124,15 +174,52 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to)
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
+// The umask as the kernel shows it in /proc (since Linux 4.7), or -1.
+int umaskFromProc()
+{
+    const int fd = open("/proc/thread-self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    // "Umask:" is the second line, after the thread's name, which the kernel escapes.
+    char text[512];
+    size_t got = 0;
+    while (got + 1 < sizeof(text)) {
+        const ssize_t n = read(fd, text + got, sizeof(text) - 1 - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    text[got] = '\0';
+    const char* line = strstr(text, "\nUmask:");
+    if (line == nullptr) {
+        return -1;
+    }
+    char* end = nullptr;
+    const unsigned long mask = strtoul(line + strlen("\nUmask:"), &end, 8);
+    return end == line + strlen("\nUmask:") || *end != '\n' || mask > 0777 ? -1 : static_cast<int>(mask);
+}
+
 } // namespace
 
-void syncFolder(const std::string& folder)
+bool syncFolder(const std::string& folder)
 {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && fsync(fd) == 0;
+    const int error = errno;
     if (fd >= 0) {
-        fsync(fd);
         close(fd);
     }
+    if (!synced) {
+        CCLog("fennec: cannot flush the folder %s to the disk: %s; a crash may undo its last change", folder.c_str(),
+              strerror(error));
+    }
+    return synced;
 }
 
 void removeStaleTemporaryFiles(const std::string& path)
@@ -149,10 +236,8 @@ void removeStaleTemporaryFiles(const std::string& path)
             continue;
         }
         const std::string stale = (slash == std::string::npos ? std::string() : directory) + entry->d_name;
-        struct stat info;
         std::lock_guard<std::mutex> lock(s_writingMutex);
-        if (temporariesBeingWritten().count(stale) == 0 && lstat(stale.c_str(), &info) == 0 &&
-            S_ISREG(info.st_mode) && unlink(stale.c_str()) == 0) {
+        if (temporariesBeingWritten().count(stale) == 0 && removeIfLeftOver(dirfd(listing), entry->d_name)) {
             CCLog("fennec: removed %s, left by an interrupted write", stale.c_str());
         }
     }
@@ -161,38 +246,62 @@ void removeStaleTemporaryFiles(const std::string& path)
 
 unsigned int modeUnderUmask(unsigned int mode)
 {
-    // The umask can only be read by setting it: put it straight back.
-    const mode_t mask = umask(022);
-    umask(mask);
+    int mask = umaskFromProc();
+    if (mask < 0) {
+        mask = static_cast<int>(umask(022));
+        umask(static_cast<mode_t>(mask));
+    }
     return mode & ~static_cast<unsigned int>(mask);
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, unsigned int mode)
 {
-    std::string pattern = path + kTemporarySuffix + "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-
-    std::unique_lock<std::mutex> naming(s_writingMutex);
-    int fd = mkstemp(name.data());
+    // Another process's clean-up can take a new name in the moment before it is locked; a few
+    // names are tried before the write is given up.
+    const int kMostNames = 8;
+    const std::string pattern = path + kTemporaryInfix + kTemporaryUnique;
+    std::vector<char> name;
+    WritingTemporary writing;
+    int fd = -1;
+    int error = EAGAIN;
+    {
+        std::lock_guard<std::mutex> naming(s_writingMutex);
+        for (int attempt = 0; attempt < kMostNames && fd < 0; ++attempt) {
+            name.assign(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            // Close-on-exec: a program the game starts must not hold the lock after this process.
+            fd = mkostemp(name.data(), O_CLOEXEC);
+            if (fd < 0) {
+                error = errno;
+                break;
+            }
+            if (!lockNewTemporary(fd, name.data())) {
+                close(fd);
+                fd = -1;
+            }
+        }
+        if (fd >= 0) {
+            writing.record(name.data());
+        }
+    }
     if (fd < 0) {
-        const int error = errno;
-        naming.unlock();
         CCLog("fennec: cannot write %s: %s", path.c_str(), strerror(error));
         return false;
     }
-    WritingTemporary writing(name.data());
-    naming.unlock();
     bool ok = fchmod(fd, mode) == 0 && writeAll(fd, static_cast<const unsigned char*>(data), size) &&
               fsync(fd) == 0;
     int savedErrno = errno;
-    ok = close(fd) == 0 && ok;
+    // Renamed while its lock is held: a clean-up that took the lock first would remove it.
     if (ok && rename(name.data(), path.c_str()) != 0) {
         savedErrno = errno;
         ok = false;
     }
     if (!ok) {
         unlink(name.data());
+    }
+    // fsync has said whatever the write could fail on; the close has nothing left to report.
+    close(fd);
+    if (!ok) {
         CCLog("fennec: cannot write %s: %s", path.c_str(), strerror(savedErrno));
         return false;
     }
@@ -202,15 +311,35 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
 
 bool setFileAside(const std::string& path, std::string* keptAs, int* error)
 {
-    // Past this many copies something is wrong with the folder, not with one more file.
-    const unsigned long kMostCopies = 100000;
-    for (unsigned long copy = 0; copy < kMostCopies; ++copy) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+        *error = errno;
+        return false;
+    }
+    // Each start of a game whose store stays damaged sets another copy aside: without a bound
+    // in bytes, copies of a large file would fill the disk.
+    uint64_t bytes = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+    for (unsigned long copy = 0; copy < kMostCopiesSetAside; ++copy) {
         const std::string name = path + ".damaged" + (copy == 0 ? std::string() : "." + std::to_string(copy));
+        struct stat kept;
+        if (lstat(name.c_str(), &kept) == 0) {
+            bytes += S_ISREG(kept.st_mode) ? static_cast<uint64_t>(kept.st_size) : 0;
+            continue;
+        }
+        if (errno != ENOENT) {
+            *error = errno;
+            return false;
+        }
+        if (bytes > kMostBytesSetAside) {
+            *error = EDQUOT;
+            return false;
+        }
         if (renameWithoutReplacing(path, name)) {
             *keptAs = name;
             syncFolderOf(path);
             return true;
         }
+        // Another process took the name since: the next one is tried.
         if (errno != EEXIST && errno != ENOTEMPTY) {
             *error = errno;
             return false;

@@ -23,6 +23,10 @@ volatile std::sig_atomic_t s_nSignalsSeen = 0;
 volatile std::sig_atomic_t s_nWakeFd = -1;
 void (*s_pOnSignal)(int) = nullptr;
 
+// A closed terminal or a logout (SIGHUP) ends the game as the user's stop does, pending saves
+// written.
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 const char kSignalled = 's';
 const char kHonoured = 'h';
 const char kStopNow = 'n';
@@ -89,14 +93,16 @@ StopWatchdog::StopWatchdog(int graceMilliseconds, void (*onSignal)(int))
         CCLog("fennec: no stop watchdog (%s): a script that never returns needs a second signal",
               std::strerror(errno));
     }
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    for (int signal : kStopSignals) {
+        std::signal(signal, onStopSignal);
+    }
 }
 
 StopWatchdog::~StopWatchdog()
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (int signal : kStopSignals) {
+        std::signal(signal, SIG_DFL);
+    }
     s_nWakeFd = -1;
     if (m_thread.joinable()) {
         ssize_t ignored = write(m_pipe[1], &kStandDown, 1);
@@ -151,6 +157,17 @@ void StopWatchdog::watch()
     CCLog("fennec: the game did not stop within %d ms of the signal; ending the process", grace);
     std::fflush(nullptr);
     _exit(0);
+}
+
+void ignoreFileSizeSignal()
+{
+    // A handler that does nothing rather than SIG_IGN: a program the game starts gets the
+    // default action back, as it expects.
+    struct sigaction action = {};
+    action.sa_handler = [](int) {};
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 } // namespace player

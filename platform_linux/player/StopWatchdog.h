@@ -1,4 +1,4 @@
-// Makes sure a stop signal ends the process. The first SIGINT or SIGTERM asks the running
+// Makes sure a stop signal ends the process. The first SIGINT, SIGTERM or SIGHUP asks the running
 // script to stop and the frame loop to end the director; a script that never returns to the
 // interpreter (a loop LuaJIT compiled) or a native loop that calls handler after handler would
 // keep the frame from ending, so a watchdog thread ends the process once the grace period has
@@ -38,6 +38,11 @@ private:
     int m_pipe[2] = {-1, -1};
     std::thread m_thread;
 };
+
+// A write past the file-size limit (`ulimit -f`, as a launcher or a sandbox may set it) fails
+// with EFBIG, and the save says so and returns false, rather than SIGXFSZ ending the process
+// inside it. For the whole process, from its start.
+void ignoreFileSizeSignal();
 
 } // namespace player
 } // namespace fennec

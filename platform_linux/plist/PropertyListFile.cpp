@@ -520,30 +520,35 @@ private:
         if (++m_values > kPropertyListMostValues) {
             return fail(plist_reading::tooManyValues());
         }
-        if (depth >= kPropertyListDeepestNesting) {
+        CCDictionary* dict = dynamic_cast<CCDictionary*>(object);
+        CCString* text = dict == nullptr ? dynamic_cast<CCString*>(object) : nullptr;
+        CCArray* array = dict == nullptr && text == nullptr ? dynamic_cast<CCArray*>(object) : nullptr;
+        if (dict == nullptr && text == nullptr && array == nullptr) {
+            return true;
+        }
+        // The binary reader takes a value at the deepest level, the top being the first; the XML
+        // form holds two levels less (its <plist> and a value's own element count there), and
+        // encodePropertyList then takes the binary form.
+        if (depth > kPropertyListDeepestNesting) {
             return fail(plist_reading::tooDeep());
         }
-        if (CCDictionary* dict = dynamic_cast<CCDictionary*>(object)) {
-            *kept = true;
+        *kept = true;
+        if (dict != nullptr) {
             return convertDictionary(dict, depth, out);
         }
-        if (CCString* text = dynamic_cast<CCString*>(object)) {
-            *kept = true;
+        if (text != nullptr) {
             *out = PropertyListValue::makeString(std::string(text->getCString(), text->length()));
             return true;
         }
-        if (CCArray* array = dynamic_cast<CCArray*>(object)) {
-            *kept = true;
-            *out = PropertyListValue::ofKind(PropertyListValue::kArray);
-            for (unsigned int i = 0; i < array->count() && array->objectAtIndex(i) != nullptr; ++i) {
-                PropertyListValue item;
-                bool itemKept = false;
-                if (!convert(array->objectAtIndex(i), depth + 1, &item, &itemKept)) {
-                    return false;
-                }
-                if (itemKept) {
-                    out->items.push_back(std::move(item));
-                }
+        *out = PropertyListValue::ofKind(PropertyListValue::kArray);
+        for (unsigned int i = 0; i < array->count() && array->objectAtIndex(i) != nullptr; ++i) {
+            PropertyListValue item;
+            bool itemKept = false;
+            if (!convert(array->objectAtIndex(i), depth + 1, &item, &itemKept)) {
+                return false;
+            }
+            if (itemKept) {
+                out->items.push_back(std::move(item));
             }
         }
         return true;
@@ -638,7 +643,9 @@ bool writePropertyListDictionary(CCDictionary* dict, const std::string& path)
         CCLog("fennec: property list %s is not written: %s", path.c_str(), why.c_str());
         return false;
     }
-    return writeFileAtomically(path, bytes.data(), bytes.size(), 0644);
+    // A game that saves every frame and is killed mid-write would otherwise gather temporaries.
+    removeStaleTemporaryFiles(path);
+    return writeFileAtomically(path, bytes.data(), bytes.size(), modeUnderUmask(0666));
 }
 
 } // namespace platform

@@ -378,3 +378,46 @@ TEST_F(CCDictionaryTest, WriteToFileWritesArraysAndRefusesEndlessNesting)
         bad->removeAllObjects(); // a dictionary holding itself is never freed otherwise
     }
 }
+
+// writeToFile writes the deepest tree the reader takes, in the form that holds it: the binary
+// form once XML's own elements would take it past the reader's 512 levels. Only a deeper tree
+// is refused.
+TEST_F(CCDictionaryTest, WriteToFileWritesTheDeepestTreeTheReaderTakes)
+{
+    const struct { int levels; const char* form; } rows[] = {
+        {511, "<?xml"},
+        {512, "bplist00"},
+        {513, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.levels) + " levels");
+        fennec_test::TemporaryDirectory home;
+        const std::string path = home.write("deep.plist", "old content");
+        // The top dictionary is the first level, the string at the bottom the last.
+        CCDictionary* top = CCDictionary::create();
+        CCArray* inner = CCArray::create();
+        top->setObject(inner, "deep");
+        for (int level = 3; level < row.levels; ++level) {
+            CCArray* next = CCArray::create();
+            inner->addObject(next);
+            inner = next;
+        }
+        inner->addObject(CCString::create("bottom"));
+
+        testing::internal::CaptureStdout();
+        const bool written = top->writeToFile(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (row.form == nullptr) {
+            EXPECT_FALSE(written);
+            EXPECT_THAT(log, ::testing::HasSubstr("nests deeper than 512 levels"));
+            EXPECT_EQ("old content", fennec_test::TemporaryDirectory::read(path));
+            continue;
+        }
+        ASSERT_TRUE(written) << log;
+        EXPECT_EQ("", log);
+        EXPECT_EQ(0u, fennec_test::TemporaryDirectory::read(path).find(row.form));
+        CCDictionary* back = CCDictionary::createWithContentsOfFile(path.c_str());
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(fennec_test::containerText(top), fennec_test::containerText(back));
+    }
+}

@@ -260,12 +260,14 @@ TEST(CCImageTest, SaveToFileReportsFailure)
 }
 
 // A save removes what an earlier save of the same file left when it was killed before its
-// rename, and nothing else; the picture gets the permissions of a new file.
+// rename, and nothing else (a game's own "shot.png.tmp123456" stays); the picture gets the
+// permissions of a new file.
 TEST(CCImageTest, SaveToFileRemovesTheTemporariesOfAKilledSave)
 {
     TemporaryDirectory directory;
-    const char* stale[] = { "shot.png.tmpA1b2C3", "shot.png.tmpzzzzzz" };
-    const char* unrelated[] = { "shot.png.tmpABC", "other.png.tmpA1b2C3", "shot.png.A1b2C3" };
+    const char* stale[] = { "shot.png.tmp.fennec-A1b2C3", "shot.png.tmp.fennec-zzzzzz" };
+    const char* unrelated[] = { "shot.png.tmp123456", "shot.png.tmp.fennec-ABC", "other.png.tmp.fennec-A1b2C3",
+                                "shot.png.A1b2C3" };
     for (const char* name : stale) {
         directory.write(name, "half a picture");
     }

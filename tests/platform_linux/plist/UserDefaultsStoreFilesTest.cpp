@@ -512,9 +512,10 @@ TEST(UserDefaultsStoreFilesTest, TemporaryFilesOfKilledWritesAreRemovedAtStartUp
 {
     TemporaryDirectory home;
     const std::string path = home.path() + "UserDefaults.plist";
-    const char* stale[] = {"UserDefaults.plist.tmpA1b2C3", "UserDefaults.plist.tmpzzzzzz"};
-    const char* unrelated[] = {"UserDefaults.plist.tmpABC", "UserDefaults.plist.damaged", "Other.plist.tmpA1b2C3",
-                               "UserDefaults.plist.tmpA1b2C3.txt"};
+    const char* stale[] = {"UserDefaults.plist.tmp.fennec-A1b2C3", "UserDefaults.plist.tmp.fennec-zzzzzz"};
+    const char* unrelated[] = {"UserDefaults.plist.tmp.fennec-ABC", "UserDefaults.plist.damaged",
+                               "Other.plist.tmp.fennec-A1b2C3", "UserDefaults.plist.tmp.fennec-A1b2C3.txt",
+                               "UserDefaults.plist.tmpBackup2024"};
     for (const char* name : stale) {
         writeFile(home.path() + name, "<?xml version=\"1.0\"?><plist version=\"1.0\"><di");
     }
@@ -522,7 +523,7 @@ TEST(UserDefaultsStoreFilesTest, TemporaryFilesOfKilledWritesAreRemovedAtStartUp
         writeFile(home.path() + name, "keep");
     }
     // A folder of that name is nobody's temporary file.
-    std::filesystem::create_directory(home.path() + "UserDefaults.plist.tmpFOLDER");
+    std::filesystem::create_directory(home.path() + "UserDefaults.plist.tmp.fennec-FOLDER");
 
     testing::internal::CaptureStdout();
     UserDefaultsStore store(path);
@@ -535,7 +536,7 @@ TEST(UserDefaultsStoreFilesTest, TemporaryFilesOfKilledWritesAreRemovedAtStartUp
     for (const char* name : unrelated) {
         EXPECT_EQ("keep", readFile(home.path() + name)) << name;
     }
-    EXPECT_TRUE(std::filesystem::is_directory(home.path() + "UserDefaults.plist.tmpFOLDER"));
+    EXPECT_TRUE(std::filesystem::is_directory(home.path() + "UserDefaults.plist.tmp.fennec-FOLDER"));
 }
 
 } // namespace
