@@ -1,8 +1,8 @@
 // A game run by the real player saves its player's progress, a score and one string, and finds
-// both at its next start, whatever UTF-8 text the string or its key holds; text that is not UTF-8
-// is refused when set, with a line, and the score is kept. Each row is two player starts of a
-// game folder of its own, as a test case of its own. Two instances of a game over one writable
-// folder keep each other's saves.
+// both at its next start, whatever UTF-8 text the string or its key holds, U+0000 included; text
+// that is not UTF-8 is refused when set, with a line, and the score is kept. Each row is two
+// player starts of a game folder of its own, as a test case of its own. Two instances of a game
+// over one writable folder keep each other's saves.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -35,6 +35,7 @@ const SavedRow kRows[] = {
     { "terminal escapes", "'name'", "'\\27[31mred\\27[0m\\7\\8'", false },
     { "U+FFFF", "'name'", "'\\239\\191\\191'", false },
     { "U+FFFE", "'name'", "'x\\239\\191\\190'", false },
+    { "U+0000", "'name'", "'a\\0b\\0'", false },
     { "a control character in the key", "'na\\1me'", "'Ann'", false },
     { "a carriage return", "'name'", "'a\\rb\\r\\n'", false },
     { "every plane", "'\\229\\144\\141'", "'\\195\\169\\228\\184\\173\\240\\159\\152\\128'", false },
@@ -58,8 +59,8 @@ defaults:flush()
 
 const char kReading[] = R"lua(
 print("CHECK score=" .. defaults:getIntegerForKey("score"))
-local got = defaults:getStringForKey(KEY, "<none>")
-print("CHECK value=" .. (got == VALUE and "same" or got == "<none>" and "none" or ("different, " .. #got .. " bytes")))
+local got = defaults:getStringForKey(KEY, "<none>\0")
+print("CHECK value=" .. (got == VALUE and "same" or got == "<none>\0" and "none" or ("different, " .. #got .. " bytes")))
 )lua";
 
 class PlayerSavedDataTest : public ::testing::TestWithParam<SavedRow>
