@@ -1,7 +1,8 @@
 // The user-defaults store's own file through one run of a game: loaded, changed, saved and read
 // again. Whatever a file that reads held must come back from the save, every value equal; a file
-// that does not read must be set aside whole; a store that is not saved must leave the file as
-// it was. A run that breaks any of these stops with the reason, as a crash would.
+// whose bytes are damaged must be set aside whole; one past a bound of the reader, and a store
+// that is not saved, must leave the file as it was. A run that breaks any of these stops with the
+// reason, as a crash would.
 #include "fuzz/FuzzTarget.h"
 
 #include "platform_linux/plist/PropertyListTree.h"
@@ -67,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PropertyListValue before;
     const PropertyListOutcome outcome = fennec::platform::readPropertyListTree(input.data(), input.size(), &before);
     const bool reads = outcome.result == PropertyListOutcome::kRead && before.kind == PropertyListValue::kDictionary;
+    const bool damaged = !reads && outcome.result != PropertyListOutcome::kPastBound &&
+                         outcome.result != PropertyListOutcome::kNoMemory;
 
     // A control character keeps the XML form from holding the store, so that a store holding an
     // integer past 128 bits cannot be saved in either form.
@@ -78,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         store.setString("fuzz.name", name.text());
         saved = store.synchronize();
     }
-    if (!reads) {
-        require(readWhole(s_path + ".damaged") == input, "a file that does not read was not set aside whole");
+    if (damaged) {
+        require(readWhole(s_path + ".damaged") == input, "a damaged file was not set aside whole");
         require(saved, "a store started without a damaged file was not saved");
-    } else if (saved) {
+    } else if (reads && saved) {
         PropertyListValue after;
         const std::string written = readWhole(s_path);
         require(fennec::platform::readPropertyListTree(written.data(), written.size(), &after).result ==

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <thread>
 
 #include "platform/CCCommon.h"
@@ -104,16 +105,12 @@ std::string trimmedBlanks(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-} // namespace
-
 // The identifier is kept like a save: only a missing file means there is none yet. A file that
 // cannot be read now (no descriptor, no access) is left alone and answered with what this run
 // knows; one that reads but holds no identifier is set aside, never overwritten, before a new
 // identifier takes its place.
-std::string deviceIdentifier(const std::string& writableDirectory)
+std::string identifierOf(const std::string& writableDirectory)
 {
-    if (writableDirectory.empty())
-        return std::string();
     const std::string path = writableDirectory + kIdentifierFile;
     std::string& known = knownIdentifier(writableDirectory);
     RegularFile file;
@@ -150,9 +147,28 @@ std::string deviceIdentifier(const std::string& writableDirectory)
     // the next call that can.
     if (known.empty())
         known = makeIdentifier();
-    if (!known.empty())
+    if (!known.empty()) {
+        removeStaleTemporaryFiles(path);
         writeFileAtomically(path, known.data(), known.size(), 0600);
+    }
     return known;
+}
+
+} // namespace
+
+// Memory that runs out on the way leaves the file as it was (or set aside whole) and gives no
+// identifier: the next call tries again.
+std::string deviceIdentifier(const std::string& writableDirectory)
+{
+    if (writableDirectory.empty())
+        return std::string();
+    try {
+        return identifierOf(writableDirectory);
+    } catch (const std::bad_alloc&) {
+        CCLog("fennec: the device identifier in %s%s cannot be had: there is no memory for it",
+              writableDirectory.c_str(), kIdentifierFile);
+        return std::string();
+    }
 }
 
 std::string deviceName()

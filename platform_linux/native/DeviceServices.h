@@ -14,7 +14,8 @@ namespace platform {
 // UUID and kept in a file only the user may read (mode 0600), blanks around it ignored. Never
 // derived from hardware or machine ids. A file that holds no identifier is set aside (logged)
 // before a new one is made; one that cannot be read now is left alone and the call answers the
-// identifier this run already had, or nothing. Empty when no identifier can be had.
+// identifier this run already had, or nothing. Empty when no identifier can be had (memory that
+// runs out on the way included, said in one line).
 std::string deviceIdentifier(const std::string& writableDirectory);
 
 std::string deviceName();

@@ -927,6 +927,10 @@ PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, Propert
     const bool binary = size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0;
     TreeBuilder builder(binary, top, recordPerTopEntry);
     PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
+    // The tree's own refusal for its memory is a bound, not damage in the bytes.
+    if (outcome.result == PropertyListOutcome::kRefusedByHandler && builder.counted() > propertyListMemoryBudget(size)) {
+        outcome.result = PropertyListOutcome::kPastBound;
+    }
     if (outcome.result != PropertyListOutcome::kRead) {
         *top = PropertyListValue();
     }
@@ -934,7 +938,7 @@ PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, Propert
 }
 
 bool encodePropertyList(const PropertyListValue& top, PropertyListForm preferred, std::string* bytes,
-                        PropertyListForm* form, std::string* why)
+                        PropertyListForm* form, std::string* why, uint64_t recordPerTopEntry)
 {
     const PropertyListForm other = preferred == PropertyListForm::kXml ? PropertyListForm::kBinary : PropertyListForm::kXml;
     std::string reasons[2];
@@ -947,7 +951,8 @@ bool encodePropertyList(const PropertyListValue& top, PropertyListForm preferred
             continue;
         }
         PropertyListValue back;
-        const PropertyListOutcome outcome = readPropertyListTree(encoded.data(), encoded.size(), &back);
+        const PropertyListOutcome outcome =
+            readPropertyListTree(encoded.data(), encoded.size(), &back, recordPerTopEntry);
         if (outcome.result != PropertyListOutcome::kRead) {
             reasons[i] = outcome.why;
         } else if (back != top) {

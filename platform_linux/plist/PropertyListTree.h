@@ -62,7 +62,8 @@ private:
 // does not read refuses the list wherever it stands. A key written twice keeps its last value.
 // The values of one binary object hold one text. `recordPerTopEntry` is what the caller keeps
 // of its own for each entry of a dictionary at the top once the tree is read, counted with the
-// tree against the read's memory budget.
+// tree against the read's memory budget. A list whose tree is past that budget is kPastBound,
+// as one past the reader's own count is.
 PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, PropertyListValue* top,
                                          uint64_t recordPerTopEntry = 0);
 
@@ -73,9 +74,9 @@ enum class PropertyListForm { kXml, kBinary };
 // The binary form writes a text that many values hold as one object, as it was read. False,
 // with why in *why, when neither form holds it (text that is not UTF-8, an integer past 128 bits
 // in the binary form, a control character in the XML form, ...) or it is past a bound of the
-// reader.
+// reader. The read-back counts `recordPerTopEntry` as the reader of the bytes will.
 bool encodePropertyList(const PropertyListValue& top, PropertyListForm preferred, std::string* bytes,
-                        PropertyListForm* form, std::string* why);
+                        PropertyListForm* form, std::string* why, uint64_t recordPerTopEntry = 0);
 
 // Where text stops being UTF-8 (a wrong or cut-short character), or npos when all of it is.
 size_t invalidUtf8At(const std::string& text);

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace fennec {
@@ -61,6 +63,16 @@ size_t skipSpace(const std::string& text)
     return at;
 }
 
+const char kNoMemoryToRead[] = "there is no memory to read it";
+
+// Whether two looks at the file saw the same one: the same file, neither written nor replaced.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 // Whether the getters read the value; integers past 64 bits are not read as the nearest real.
 bool isSettingKind(const PropertyListValue& value)
 {
@@ -99,17 +111,33 @@ UserDefaultsStore::UserDefaultsStore(const std::string& path)
     : m_path(path)
 {
     if (!m_path.empty()) {
-        removeStaleTemporaryFiles(m_path);
+        try {
+            removeStaleTemporaryFiles(m_path);
+        } catch (const std::bad_alloc&) {
+            // Leftovers take only room: the next start removes them.
+            CCLog("fennec: user defaults: leftovers of interrupted saves beside %s stay: there is no memory to "
+                  "look for them",
+                  m_path.c_str());
+        }
     }
     load();
 }
 
 UserDefaultsStore::~UserDefaultsStore()
 {
-    // The phone writes pending defaults when the application ends; so does this store.
+    // The phone writes pending defaults when the application ends; so does this store, which
+    // says why when it cannot (a save never throws).
     if (m_dirty) {
         synchronize();
     }
+}
+
+// The map's node for each entry (its links and colour, the key's string and the setting, the
+// allocator's word) is counted with the tree: the key's characters move into it. A save's
+// read-back counts it too, so that what a save writes is what the next start reads.
+uint64_t UserDefaultsStore::recordPerEntry()
+{
+    return 4 * sizeof(void*) + sizeof(decltype(m_values)::value_type) + 16;
 }
 
 bool UserDefaultsStore::ensureRead()
@@ -118,97 +146,163 @@ bool UserDefaultsStore::ensureRead()
         return true;
     }
     struct stat now;
-    if (m_damagedSeen && stat(m_path.c_str(), &now) == 0 && now.st_dev == m_damagedStatus.st_dev &&
-        now.st_ino == m_damagedStatus.st_ino && now.st_size == m_damagedStatus.st_size &&
-        now.st_mtim.tv_sec == m_damagedStatus.st_mtim.tv_sec &&
-        now.st_mtim.tv_nsec == m_damagedStatus.st_mtim.tv_nsec) {
+    if (m_refusedUntilChanged && stat(m_path.c_str(), &now) == 0 && sameFile(now, m_refusedStatus)) {
         return false;
     }
     return load();
 }
 
-// Only a missing file is an empty store. A file that cannot be opened or read keeps what it
-// holds: nothing replaces it until it reads. A file that reads but is damaged is set aside, never
-// over an earlier copy, and the store starts without it.
 bool UserDefaultsStore::load()
 {
-    PropertyListValue top = PropertyListValue::ofKind(PropertyListValue::kDictionary);
+    try {
+        return loadFile();
+    } catch (const std::bad_alloc&) {
+        return unreadable(kNoMemoryToRead);
+    }
+}
+
+// Only a missing file is an empty store. A file that cannot be opened or read, one past a bound
+// of the reader and one read while memory ran short keep what they hold: nothing replaces them
+// until they read. Only a file whose bytes are damaged is set aside, never over an earlier copy,
+// and the store goes on without it; one that cannot be set aside stays, and is not replaced.
+bool UserDefaultsStore::loadFile()
+{
     if (m_path.empty()) {
-        return takeFileValues(top);
+        return keepOwnValues();
     }
     RegularFile file;
     std::vector<char> bytes;
     if (!file.open(m_path)) {
-        return file.problem() == RegularFile::kMissing ? takeFileValues(top) : unreadable(file.reason());
+        return file.problem() == RegularFile::kMissing ? keepOwnValues() : unreadable(file.reason().c_str());
     }
     if (!file.readAll(kLargestFile, &bytes)) {
-        return unreadable(file.reason());
+        return unreadable(file.reason().c_str());
     }
     const struct stat status = file.status();
     file.close();
-    // The map's node for each entry (its links and colour, the key's string and the setting,
-    // the allocator's word) is counted with the tree: the key's characters move into it.
-    const uint64_t record = 4 * sizeof(void*) + sizeof(decltype(m_values)::value_type) + 16;
-    const PropertyListOutcome outcome = readPropertyListTree(bytes.data(), bytes.size(), &top, record);
-    std::string damage = outcome.why;
-    if (outcome.result == PropertyListOutcome::kRead && top.kind != PropertyListValue::kDictionary) {
-        damage = "it holds " + std::string(top.kindName()) + ", not a dictionary, at its top";
-    } else if (outcome.result == PropertyListOutcome::kRead) {
-        return takeFileValues(top);
+    PropertyListValue top;
+    const PropertyListOutcome outcome = readPropertyListTree(bytes.data(), bytes.size(), &top, recordPerEntry());
+    std::vector<char>().swap(bytes);
+    if (outcome.result == PropertyListOutcome::kRead && top.kind == PropertyListValue::kDictionary) {
+        return takeFileValues(top, status);
     }
+    if (outcome.result == PropertyListOutcome::kNoMemory) {
+        return unreadable(outcome.why.c_str());
+    }
+    if (outcome.result == PropertyListOutcome::kPastBound) {
+        m_refusedUntilChanged = true;
+        m_refusedStatus = status;
+        return unreadable(outcome.why.c_str());
+    }
+    const std::string damage = outcome.result == PropertyListOutcome::kRead
+                                   ? "it holds " + std::string(top.kindName()) + ", not a dictionary, at its top"
+                                   : outcome.why;
     std::string kept;
     int error = 0;
     if (!setFileAside(m_path, &kept, &error)) {
-        m_damagedSeen = true;
-        m_damagedStatus = status;
-        return unreadable("it is damaged (" + damage + ") and cannot be set aside: " + strerror(error));
+        m_refusedUntilChanged = true;
+        m_refusedStatus = status;
+        return unreadable(("it is damaged (" + damage + ") and cannot be set aside: " + strerror(error)).c_str());
     }
     CCLog("fennec: user defaults in %s are damaged; starting without them (%s); the damaged file is kept as %s",
           m_path.c_str(), damage.c_str(), kept.c_str());
-    top = PropertyListValue::ofKind(PropertyListValue::kDictionary);
-    return takeFileValues(top);
+    return keepOwnValues();
 }
 
-bool UserDefaultsStore::takeFileValues(PropertyListValue& top)
+// The file's entries, with the keys this run set since its last save laid over them: what this
+// run set is newer than the file.
+bool UserDefaultsStore::takeFileValues(PropertyListValue& top, const struct stat& status)
 {
     std::map<std::string, Setting> values;
     for (size_t i = 0; i < top.keys.size(); ++i) {
         values[std::move(top.keys[i])].value = std::move(top.items[i]);
     }
-    // What this run set while the file could not be read is newer than the file.
-    for (auto& change : m_changes) {
-        values[change.first] = std::move(change.second);
-    }
-    if (!m_unreadable.empty()) {
-        CCLog("fennec: user defaults in %s are read now", m_path.c_str());
+    top = PropertyListValue();
+    // Copied, not moved: memory that runs out here leaves this run's values as they were.
+    for (const std::string& key : m_unsaved) {
+        const auto mine = m_values.find(key);
+        if (mine == m_values.end()) {
+            values.erase(key);
+        } else {
+            values[key] = mine->second;
+        }
     }
     m_values.swap(values);
-    m_changes.clear();
-    m_damagedSeen = false;
-    m_read = true;
-    m_unreadable.clear();
-    m_notSavedSaid = false;
+    markRead();
+    m_fileKnown = true;
+    m_fileStatus = status;
     return true;
 }
 
-bool UserDefaultsStore::unreadable(const std::string& reason)
+// No file, or a damaged one set aside: the store holds what this run has, its values from an
+// earlier read of the file included.
+bool UserDefaultsStore::keepOwnValues()
+{
+    markRead();
+    m_fileKnown = false;
+    return true;
+}
+
+void UserDefaultsStore::markRead()
+{
+    if (!m_unreadable.empty()) {
+        CCLog("fennec: user defaults in %s are read now", m_path.c_str());
+    }
+    m_refusedUntilChanged = false;
+    m_read = true;
+    m_unreadable.clear();
+    m_notSavedSaid = false;
+}
+
+// Said once for each reason; never throws, the line being written from the stack.
+bool UserDefaultsStore::unreadable(const char* reason)
 {
     if (m_unreadable != reason) {
         CCLog("fennec: user defaults in %s cannot be read (%s); the file is left as it is, and read again at "
               "the next use",
-              m_path.c_str(), reason.c_str());
-        m_unreadable = reason;
+              m_path.c_str(), reason);
+        try {
+            m_unreadable = reason;
+        } catch (const std::bad_alloc&) {
+            m_unreadable.clear();
+        }
     }
     return false;
 }
 
+// Another instance of the game (or anything else) may have written the file since this store
+// read or wrote it: identity, size and times tell. It is read again then, this run's changes laid
+// over what it holds; false when it cannot be read now, and a save would replace it.
+bool UserDefaultsStore::readAgainIfChanged()
+{
+    struct stat now;
+    const bool exists = stat(m_path.c_str(), &now) == 0;
+    if (exists == m_fileKnown && (!exists || sameFile(now, m_fileStatus))) {
+        return true;
+    }
+    m_read = false;
+    return load();
+}
+
 bool UserDefaultsStore::synchronize()
+{
+    try {
+        return save();
+    } catch (const std::bad_alloc&) {
+        CCLog("fennec: user defaults are not saved to %s: there is no memory to save them; the file is left as it "
+              "was",
+              m_path.c_str());
+        return false;
+    }
+}
+
+bool UserDefaultsStore::save()
 {
     if (m_path.empty()) {
         CCLog("fennec: user defaults cannot be saved: there is no writable directory");
         return false;
     }
-    if (!ensureRead()) {
+    if (!ensureRead() || !readAgainIfChanged()) {
         if (!m_notSavedSaid) {
             CCLog("fennec: user defaults are not saved to %s: it could not be read (%s), and a save would "
                   "replace what it holds",
@@ -234,6 +328,8 @@ bool UserDefaultsStore::synchronize()
     }
     m_dirty = false;
     m_unsaved.clear();
+    // What this store wrote is what it holds; a later change of the file is another's.
+    m_fileKnown = stat(m_path.c_str(), &m_fileStatus) == 0;
     return true;
 }
 
@@ -260,7 +356,7 @@ bool UserDefaultsStore::encode(std::string* bytes, std::string* why)
     PropertyListForm form = PropertyListForm::kBinary;
     bool held = false;
     try {
-        held = encodePropertyList(top, PropertyListForm::kBinary, bytes, &form, why);
+        held = encodePropertyList(top, PropertyListForm::kBinary, bytes, &form, why, recordPerEntry());
     } catch (...) {
         giveBack();
         throw;
@@ -280,14 +376,33 @@ bool UserDefaultsStore::acceptsKey(const std::string& key)
     return false;
 }
 
+// A setter that runs out of memory sets nothing, with a line: the store stays as it was.
+template <typename Make>
+bool UserDefaultsStore::set(const std::string& key, Make make)
+{
+    try {
+        Setting setting;
+        return acceptsKey(key) && make(&setting) && store(key, setting);
+    } catch (const std::bad_alloc&) {
+        CCLog("fennec: user defaults: there is no memory to set a value; nothing is set");
+        return false;
+    }
+}
+
 bool UserDefaultsStore::store(const std::string& key, const Setting& setting)
 {
     ensureRead();
-    m_values[key] = setting;
-    if (!m_read) {
-        m_changes[key] = setting;
+    // A key marked unsaved holds this run's value, which a read of the file keeps: the mark is
+    // undone when the value cannot be placed.
+    const auto marked = m_unsaved.insert(key);
+    try {
+        m_values[key] = setting;
+    } catch (...) {
+        if (marked.second) {
+            m_unsaved.erase(marked.first);
+        }
+        throw;
     }
-    m_unsaved.insert(key);
     m_dirty = true;
     return true;
 }
@@ -328,36 +443,49 @@ bool UserDefaultsStore::holdsSetting(const std::string& key)
 
 bool UserDefaultsStore::setBool(const std::string& key, bool value)
 {
-    return acceptsKey(key) && store(key, Setting{ PropertyListValue::makeBoolean(value) });
+    return set(key, [&](Setting* setting) {
+        setting->value = PropertyListValue::makeBoolean(value);
+        return true;
+    });
 }
 
 bool UserDefaultsStore::setInteger(const std::string& key, int value)
 {
-    return acceptsKey(key) && store(key, Setting{ PropertyListValue::makeInteger(value) });
+    return set(key, [&](Setting* setting) {
+        setting->value = PropertyListValue::makeInteger(value);
+        return true;
+    });
 }
 
 bool UserDefaultsStore::setFloat(const std::string& key, float value)
 {
-    return acceptsKey(key) && store(key, Setting{ PropertyListValue::makeReal(static_cast<double>(value)), true });
+    return set(key, [&](Setting* setting) {
+        setting->value = PropertyListValue::makeReal(static_cast<double>(value));
+        setting->single = true;
+        return true;
+    });
 }
 
 bool UserDefaultsStore::setDouble(const std::string& key, double value)
 {
-    return acceptsKey(key) && store(key, Setting{ PropertyListValue::makeReal(value) });
+    return set(key, [&](Setting* setting) {
+        setting->value = PropertyListValue::makeReal(value);
+        return true;
+    });
 }
 
 bool UserDefaultsStore::setString(const std::string& key, const std::string& value)
 {
-    if (!acceptsKey(key)) {
-        return false;
-    }
-    const size_t wrong = invalidUtf8At(value);
-    if (wrong != std::string::npos) {
-        CCLog("fennec: user defaults: '%s' is not set: its string '%s' is not UTF-8 text (a wrong byte at %zu)",
-              printableForLog(key).c_str(), printableForLog(value).c_str(), wrong);
-        return false;
-    }
-    return store(key, Setting{ PropertyListValue::makeString(value) });
+    return set(key, [&](Setting* setting) {
+        const size_t wrong = invalidUtf8At(value);
+        if (wrong != std::string::npos) {
+            CCLog("fennec: user defaults: '%s' is not set: its string '%s' is not UTF-8 text (a wrong byte at %zu)",
+                  printableForLog(key).c_str(), printableForLog(value).c_str(), wrong);
+            return false;
+        }
+        setting->value = PropertyListValue::makeString(value);
+        return true;
+    });
 }
 
 bool UserDefaultsStore::boolValue(const std::string& key)

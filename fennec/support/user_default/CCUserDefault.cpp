@@ -1,5 +1,6 @@
 // Typed settings over the platform store, with the one-way migration out of the legacy XML
-// file: a key leaves the file the first time it is read or written.
+// file: a key leaves the file the first time it is read or written. A call that runs out of
+// memory says so in one line and leaves the store and the legacy file as they were.
 #include "support/user_default/CCUserDefault.h"
 
 #include "platform/CCCommon.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 NS_FN_BEGIN
@@ -84,6 +86,7 @@ void saveLegacyDocument(tinyxml2::XMLDocument& document)
 {
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
+    platform::removeStaleTemporaryFiles(CCUserDefault::getXMLFilePath());
     platform::writeFileAtomically(CCUserDefault::getXMLFilePath(), printer.CStr(),
                                   static_cast<size_t>(printer.CStrSize() - 1), 0600);
 }
@@ -136,6 +139,50 @@ bool takeLegacyText(const char* pKey, std::string* text)
     *text = value;
     return true;
 }
+
+// Saves the store, then drops from the legacy file the keys it now holds on the disk.
+void saveAndMoveLegacyKeys()
+{
+    if (store().synchronize()) {
+        dropSavedLegacyKeys();
+    }
+}
+
+// A getter: the legacy file's text of the key moves into the store (`fromText` converts it),
+// else the store's setting of the key, else the default.
+template <typename Value, typename FromText, typename Setter, typename Getter>
+Value settingOrDefault(const char* pKey, Value defaultValue, FromText fromText, Setter setter, Getter getter)
+{
+    std::string text;
+    if (takeLegacyText(pKey, &text)) {
+        const Value value = fromText(text);
+        if ((store().*setter)(pKey, value)) {
+            saveAndMoveLegacyKeys();
+        }
+        return value;
+    }
+    if (pKey == nullptr || !store().holdsSetting(pKey)) {
+        return defaultValue;
+    }
+    return (store().*getter)(pKey);
+}
+
+// Runs a call of the game's. Memory that runs out in it (in the store, the legacy file or its
+// rewrite) is said in one line, and `fallback` is what the call gives: the files stay as they
+// were, and the game goes on.
+template <typename Call, typename Fallback>
+auto withMemory(const char* function, const char* outcome, Call call, Fallback fallback) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        CCLog("fennec: user defaults: %s ran out of memory; %s", function, outcome);
+        return fallback();
+    }
+}
+
+const char kDefaultGiven[] = "the default is returned";
+const char kNothingSet[] = "nothing is set";
 
 } // namespace
 
@@ -194,17 +241,15 @@ bool CCUserDefault::getBoolForKey(const char* pKey)
 
 bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue)
 {
-    std::string text;
-    if (takeLegacyText(pKey, &text)) {
-        bool value = text == "true";
-        store().setBool(pKey, value);
-        flush();
-        return value;
-    }
-    if (pKey == nullptr || !store().holdsSetting(pKey)) {
-        return defaultValue;
-    }
-    return store().boolValue(pKey);
+    using Store = platform::UserDefaultsStore;
+    return withMemory(
+        "getBoolForKey", kDefaultGiven,
+        [&] {
+            return settingOrDefault(
+                pKey, defaultValue, [](const std::string& text) { return text == "true"; }, &Store::setBool,
+                &Store::boolValue);
+        },
+        [&] { return defaultValue; });
 }
 
 int CCUserDefault::getIntegerForKey(const char* pKey)
@@ -214,17 +259,11 @@ int CCUserDefault::getIntegerForKey(const char* pKey)
 
 int CCUserDefault::getIntegerForKey(const char* pKey, int defaultValue)
 {
-    std::string text;
-    if (takeLegacyText(pKey, &text)) {
-        int value = platform::UserDefaultsStore::textIntValue(text);
-        store().setInteger(pKey, value);
-        flush();
-        return value;
-    }
-    if (pKey == nullptr || !store().holdsSetting(pKey)) {
-        return defaultValue;
-    }
-    return store().intValue(pKey);
+    using Store = platform::UserDefaultsStore;
+    return withMemory(
+        "getIntegerForKey", kDefaultGiven,
+        [&] { return settingOrDefault(pKey, defaultValue, &Store::textIntValue, &Store::setInteger, &Store::intValue); },
+        [&] { return defaultValue; });
 }
 
 float CCUserDefault::getFloatForKey(const char* pKey)
@@ -234,17 +273,16 @@ float CCUserDefault::getFloatForKey(const char* pKey)
 
 float CCUserDefault::getFloatForKey(const char* pKey, float defaultValue)
 {
-    std::string text;
-    if (takeLegacyText(pKey, &text)) {
-        float value = static_cast<float>(platform::UserDefaultsStore::textDoubleValue(text));
-        store().setFloat(pKey, value);
-        flush();
-        return value;
-    }
-    if (pKey == nullptr || !store().holdsSetting(pKey)) {
-        return defaultValue;
-    }
-    return store().floatValue(pKey);
+    using Store = platform::UserDefaultsStore;
+    return withMemory(
+        "getFloatForKey", kDefaultGiven,
+        [&] {
+            return settingOrDefault(
+                pKey, defaultValue,
+                [](const std::string& text) { return static_cast<float>(Store::textDoubleValue(text)); },
+                &Store::setFloat, &Store::floatValue);
+        },
+        [&] { return defaultValue; });
 }
 
 double CCUserDefault::getDoubleForKey(const char* pKey)
@@ -254,17 +292,13 @@ double CCUserDefault::getDoubleForKey(const char* pKey)
 
 double CCUserDefault::getDoubleForKey(const char* pKey, double defaultValue)
 {
-    std::string text;
-    if (takeLegacyText(pKey, &text)) {
-        double value = platform::UserDefaultsStore::textDoubleValue(text);
-        store().setDouble(pKey, value);
-        flush();
-        return value;
-    }
-    if (pKey == nullptr || !store().holdsSetting(pKey)) {
-        return defaultValue;
-    }
-    return store().doubleValue(pKey);
+    using Store = platform::UserDefaultsStore;
+    return withMemory(
+        "getDoubleForKey", kDefaultGiven,
+        [&] {
+            return settingOrDefault(pKey, defaultValue, &Store::textDoubleValue, &Store::setDouble, &Store::doubleValue);
+        },
+        [&] { return defaultValue; });
 }
 
 std::string CCUserDefault::getStringForKey(const char* pKey)
@@ -274,63 +308,56 @@ std::string CCUserDefault::getStringForKey(const char* pKey)
 
 std::string CCUserDefault::getStringForKey(const char* pKey, const std::string& defaultValue)
 {
-    std::string text;
-    if (takeLegacyText(pKey, &text)) {
-        store().setString(pKey, text);
-        flush();
-        return text;
-    }
-    if (pKey == nullptr || !store().holdsSetting(pKey)) {
-        return defaultValue;
-    }
-    return store().stringValue(pKey);
+    using Store = platform::UserDefaultsStore;
+    return withMemory(
+        "getStringForKey", kDefaultGiven,
+        [&] {
+            return settingOrDefault<std::string>(
+                pKey, defaultValue, [](const std::string& text) { return text; }, &Store::setString,
+                &Store::stringValue);
+        },
+        [&] { return defaultValue; });
 }
 
 void CCUserDefault::setBoolForKey(const char* pKey, bool value)
 {
-    if (pKey == nullptr) {
-        return;
+    if (pKey != nullptr) {
+        withMemory("setBoolForKey", kNothingSet, [&] { store().setBool(pKey, value); }, [] {});
     }
-    store().setBool(pKey, value);
 }
 
 void CCUserDefault::setIntegerForKey(const char* pKey, int value)
 {
-    if (pKey == nullptr) {
-        return;
+    if (pKey != nullptr) {
+        withMemory("setIntegerForKey", kNothingSet, [&] { store().setInteger(pKey, value); }, [] {});
     }
-    store().setInteger(pKey, value);
 }
 
 void CCUserDefault::setFloatForKey(const char* pKey, float value)
 {
-    if (pKey == nullptr) {
-        return;
+    if (pKey != nullptr) {
+        withMemory("setFloatForKey", kNothingSet, [&] { store().setFloat(pKey, value); }, [] {});
     }
-    store().setFloat(pKey, value);
 }
 
 void CCUserDefault::setDoubleForKey(const char* pKey, double value)
 {
-    if (pKey == nullptr) {
-        return;
+    if (pKey != nullptr) {
+        withMemory("setDoubleForKey", kNothingSet, [&] { store().setDouble(pKey, value); }, [] {});
     }
-    store().setDouble(pKey, value);
 }
 
 void CCUserDefault::setStringForKey(const char* pKey, const std::string& value)
 {
-    if (pKey == nullptr) {
-        return;
+    if (pKey != nullptr) {
+        withMemory("setStringForKey", kNothingSet, [&] { store().setString(pKey, value); }, [] {});
     }
-    store().setString(pKey, value);
 }
 
 void CCUserDefault::flush()
 {
-    if (store().synchronize()) {
-        dropSavedLegacyKeys();
-    }
+    withMemory("flush", "what is not saved stays to be saved, and the legacy file as it was", saveAndMoveLegacyKeys,
+               [] {});
 }
 
 NS_FN_END

@@ -1,6 +1,7 @@
 // Script functions written by hand where the generated form cannot express the script
-// interface: file reads and a string's text return every byte as a Lua string, and image
-// bytes are taken from a Lua string whose real length bounds what the image may read.
+// interface: file reads, a string's text and a user default's string return every byte as a
+// Lua string (and a user default takes one whole), and image bytes are taken from a Lua string
+// whose real length bounds what the image may read.
 #include "scripting/lua/bindings/LuaFennecManual.h"
 
 #include <memory>
@@ -11,6 +12,9 @@
 #include "platform/CCCommon.h"
 #include "platform/ios/CCImage.h"
 #include "scripting/lua/fennec_support/tolua_fix.h"
+#include "support/user_default/CCUserDefault.h"
+
+#include <string>
 
 USING_NS_FN;
 
@@ -67,6 +71,44 @@ int lua_CCString_getCString(lua_State* L)
     }
     lua_pushlstring(L, self->getCString(), self->length());
     return 1;
+}
+
+// A text argument with its length: a zero byte is text like any other (a number converts).
+std::string wholeString(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
+// getStringForKey(key [, default]): the stored string, or the default, with every byte; a nil
+// key finds nothing.
+int lua_CCUserDefault_getStringForKey(lua_State* L)
+{
+    CCUserDefault* self = scriptSelf<CCUserDefault>(L, "CCUserDefault", "getStringForKey");
+    tolua_Error err;
+    if (!toluafix_isstringornil(L, 2, 0, &err) || !toluafix_isstring(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
+        tolua_error(L, "#ferror in function 'getStringForKey'.", &err);
+        return 0;
+    }
+    const char* key = lua_tostring(L, 2);
+    const std::string value = lua_gettop(L) >= 3 ? self->getStringForKey(key, wholeString(L, 3))
+                                                 : self->getStringForKey(key);
+    lua_pushlstring(L, value.data(), value.size());
+    return 1;
+}
+
+// setStringForKey(key, value): stores the whole string, a zero byte included.
+int lua_CCUserDefault_setStringForKey(lua_State* L)
+{
+    CCUserDefault* self = scriptSelf<CCUserDefault>(L, "CCUserDefault", "setStringForKey");
+    tolua_Error err;
+    if (!toluafix_isstring(L, 2, 0, &err) || !toluafix_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+        tolua_error(L, "#ferror in function 'setStringForKey'.", &err);
+        return 0;
+    }
+    self->setStringForKey(lua_tostring(L, 2), wholeString(L, 3));
+    return 0;
 }
 
 // initWithImageData(data, length [, format, width, height, bits per component]): the length
@@ -138,6 +180,8 @@ int register_all_fennec_manual(lua_State* L)
     addClassFunction(L, "CCFileUtils", "getFileData", lua_CCFileUtils_getFileData, method);
     addClassFunction(L, "CCFileUtils", "getFileDataFromZip", lua_CCFileUtils_getFileDataFromZip, method);
     addClassFunction(L, "CCString", "getCString", lua_CCString_getCString, method);
+    addClassFunction(L, "CCUserDefault", "getStringForKey", lua_CCUserDefault_getStringForKey, method);
+    addClassFunction(L, "CCUserDefault", "setStringForKey", lua_CCUserDefault_setStringForKey, method);
     addClassFunction(L, "CCImage", "initWithImageData", lua_CCImage_initWithImageData, method);
     addClassFunction(L, "CCPointArray", "fetchPoints", lua_CCPointArray_fetchPoints, method);
     addClassFunction(L, "CCDrawNode", "drawPolygon", lua_CCDrawNode_drawPolygon, method);

@@ -332,8 +332,11 @@ TEST_P(HostileShape, HoldsItsTimeAndMemory)
         const Measured measured = inChild([&] { read(route, kFile); });
         ASSERT_TRUE(measured.ran) << measured.log;
         // The store saves whatever it holds after the read: a text written at each place that
-        // held it would be past the size of a store.
-        EXPECT_THAT(measured.log, ::testing::Not(::testing::HasSubstr("are not saved"))) << firstLines(measured.log, 3);
+        // held it would be past the size of a store. A list past the read's bounds is not read,
+        // and no save replaces it.
+        if (measured.log.find("cannot be read (") == std::string::npos) {
+            EXPECT_THAT(measured.log, ::testing::Not(::testing::HasSubstr("are not saved"))) << firstLines(measured.log, 3);
+        }
         hostile = std::min(hostile, measured.seconds);
         // A sanitizer keeps freed memory back, and its shadow grows with the heap: its peaks
         // say nothing of the engine's.

@@ -1,7 +1,11 @@
 // The store's file as a game and a device leave it: every string of UTF-8 text and every entry of
-// any kind comes back exactly after a restart, as plistlib reads it too; a file that is damaged
-// is set aside, one that cannot be read is never replaced, and interrupted writes leave nothing.
+// any kind comes back exactly after a restart, as plistlib reads it too; a file whose bytes are
+// damaged is set aside, one that cannot be read (or is past a bound of the reader) is never
+// replaced, a save the next start would refuse is not made, and interrupted writes leave nothing.
 #include "platform_linux/plist/UserDefaultsStore.h"
+
+#include "platform_linux/files/PlatformDirectories.h"
+#include "platform_linux/plist/PropertyListReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +22,7 @@
 #include "support/NoFreeDescriptor.h"
 #include "support/PlistlibDump.h"
 #include "support/PropertyListFixture.h"
+#include "support/TakenCopyNames.h"
 #include "support/TemporaryDirectory.h"
 
 using fennec::platform::UserDefaultsStore;
@@ -81,7 +86,6 @@ TEST(UserDefaultsStoreFilesTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
     const struct { const char* name; std::string bytes; } damaged[] = {
         {"truncated XML", head + "<dict><key>coins</key><inte"},
         {"random bytes", std::string("\x8f\x01\xff\x00garbage", 11)},
-        {"nested 100,000 by 9-byte references", fennec_test::nestedBinaryArrays(100000, 1, 9)},
         {"a number that does not read", head + "<dict><key>coins</key><integer>ten</integer></dict></plist>"},
         {"a number that does not read, nested",
          head + "<dict><key>lives</key><integer>3</integer><key>levels</key><array><dict><key>best</key>"
@@ -89,7 +93,6 @@ TEST(UserDefaultsStoreFilesTest, ADamagedFileIsMovedAsideBeforeTheNextSave)
         {"an array holding a dictionary at the top",
          head + "<array><dict><key>coins</key><integer>7</integer></dict></array></plist>"},
         {"a string at the top", head + "<string>coins</string></plist>"},
-        {"arrays that hold one another past what a read may take", fennec_test::nestedBinaryArrays(22, 2)},
     };
     std::vector<std::string> keptCopies;
     for (const auto& c : damaged) {
@@ -315,15 +318,35 @@ TEST(UserDefaultsStoreFilesTest, BytesThatAreNotUtf8AreRefusedWhenSet)
     }
 }
 
-// A store that could not be opened or read is no empty store: the file stays as it is through
-// every save of the run, said once, and the values set meanwhile join it once it reads.
+// A store that could not be opened or read, or is past a bound of the reader, is no empty store
+// and no damaged one: the file stays as it is through every save of the run, said once, and the
+// values set meanwhile join it once it reads.
 TEST(UserDefaultsStoreFilesTest, AStoreThatCannotBeReadIsNeverReplaced)
 {
-    enum Condition { kNoDescriptor, kNoAccess, kTooLarge };
-    const struct { const char* name; Condition condition; const char* reason; } cases[] = {
-        {"no descriptor free", kNoDescriptor, "Too many open files"},
-        {"mode 000", kNoAccess, "Permission denied"},
-        {"past the size bound", kTooLarge, "larger than 67108864 bytes"},
+    enum Condition { kNoDescriptor, kNoAccess, kTooLarge, kPastBound };
+    const std::string expanding = fennec_test::nestedBinaryArrays(22, 2);
+    // One key of a kilobyte at 10,000 places of the top: the store copies it at each.
+    const std::string oneKey = [] {
+        fennec_test::BinaryPlistWriter writer(2);
+        writer.add(writer.dictionary(std::vector<uint64_t>(10000, 1), std::vector<uint64_t>(10000, 2)));
+        writer.add(fennec_test::asciiObject(std::string(1000, 'k')));
+        writer.add("\x09");
+        return writer.bytes();
+    }();
+    const struct { const char* name; Condition condition; std::string reason; std::string bytes; } cases[] = {
+        {"no descriptor free", kNoDescriptor, "Too many open files", ""},
+        {"mode 000", kNoAccess, "Permission denied", ""},
+        {"past the size bound", kTooLarge, "larger than 67108864 bytes", ""},
+        {"nested 100,000 by 9-byte references", kPastBound, "it nests deeper than 512 levels",
+         fennec_test::nestedBinaryArrays(100000, 1, 9)},
+        {"arrays that hold one another past what a read may take", kPastBound,
+         "its values would take more than " + std::to_string(fennec::platform::propertyListMemoryBudget(expanding.size())) +
+             " bytes",
+         expanding},
+        {"one long key at many places", kPastBound,
+         "its values would take more than " + std::to_string(fennec::platform::propertyListMemoryBudget(oneKey.size())) +
+             " bytes",
+         oneKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,6 +366,8 @@ TEST(UserDefaultsStoreFilesTest, AStoreThatCannotBeReadIsNeverReplaced)
             ASSERT_EQ(0, chmod(path.c_str(), 0));
         } else if (c.condition == kTooLarge) {
             ASSERT_EQ(0, truncate(path.c_str(), UserDefaultsStore::kLargestFile + 1));
+        } else if (c.condition == kPastBound) {
+            writeFile(path, c.bytes);
         }
         std::unique_ptr<UserDefaultsStore> store;
         const auto useAndSave = [&] {
@@ -369,6 +394,9 @@ TEST(UserDefaultsStoreFilesTest, AStoreThatCannotBeReadIsNeverReplaced)
         if (c.condition == kTooLarge) {
             EXPECT_EQ(UserDefaultsStore::kLargestFile + 1, std::filesystem::file_size(path));
             ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(before.size())));
+        } else if (c.condition == kPastBound) {
+            EXPECT_TRUE(readFile(path) == c.bytes) << "the file was replaced";
+            writeFile(path, before);
         }
         EXPECT_EQ(before, readFile(path)) << "the file was replaced";
         EXPECT_FALSE(std::filesystem::exists(path + ".damaged")) << "an unread file is not damaged";
@@ -386,8 +414,6 @@ TEST(UserDefaultsStoreFilesTest, AStoreThatCannotBeReadIsNeverReplaced)
     }
 }
 
-// A pipe, a device or a folder at the store's path is refused at once, with a line; nothing is
-// read from it and nothing replaces it.
 // How many read calls this process has made.
 long readCalls()
 {
@@ -402,16 +428,18 @@ long readCalls()
     return -1;
 }
 
-// A damaged store that cannot be set aside stays as it is, and a game that reads its settings
-// every frame does not read and parse the whole file again at each of them: only once it changes.
+// A damaged store that cannot be set aside stays as it is: no save replaces it, though the folder
+// takes one. A game that reads its settings every frame does not read and parse the whole file
+// again at each of them: only once it changes.
 TEST(UserDefaultsStoreFilesTest, ADamagedStoreThatCannotBeSetAsideIsReadAgainOnlyOnceItChanges)
 {
     TemporaryDirectory home;
-    // ".damaged" takes the name past the file system's 255 bytes: the rename aside fails.
-    const std::string path = home.path() + std::string(250, 's');
+    const std::string path = home.path() + "UserDefaults.plist";
+    ASSERT_TRUE(fennec_test::takeEveryCopyName(path));
     const std::string damaged = "<plist><dict><key>score</key><integer>12</integer>" + std::string(1 << 20, ' ');
     writeFile(path, damaged);
 
+    testing::internal::CaptureStdout();
     UserDefaultsStore store(path);
     const long before = readCalls();
     ASSERT_GE(before, 0);
@@ -422,12 +450,73 @@ TEST(UserDefaultsStoreFilesTest, ADamagedStoreThatCannotBeSetAsideIsReadAgainOnl
     store.setInteger("coins", 3);
     EXPECT_FALSE(store.synchronize());
     EXPECT_EQ(damaged, readFile(path));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, HasSubstr("user defaults in " + path + " cannot be read (it is damaged (" ));
+    EXPECT_THAT(log, HasSubstr(") and cannot be set aside: File exists)"));
+    EXPECT_THAT(log, HasSubstr("user defaults are not saved to " + path));
 
     writeFile(path, "<plist><dict><key>score</key><integer>7</integer></dict></plist>");
     EXPECT_EQ(7, store.intValue("score"));
     EXPECT_EQ(3, store.intValue("coins"));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+const bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+#else
+const bool kSanitized = false;
+#endif
+
+// A save and the next start's read count the same memory against the same budget: a store the
+// next start would refuse is not saved, with a line, and the file saved before it stays. Only
+// past 4 MiB does the budget stop growing with the file, and only there do the entries' records
+// count: 1,900,000 flags are past it by less than what the store keeps of its own for each.
+TEST(UserDefaultsStoreFilesTest, ASaveTheNextStartWouldRefuseIsNotMade)
+{
+    if (kSanitized) {
+        GTEST_SKIP() << "a gibibyte of entries, which the sanitizer makes minutes";
+    }
+    TemporaryDirectory home;
+    const std::string path = home.path() + "UserDefaults.plist";
+    {
+        UserDefaultsStore store(path);
+        store.setInteger("score", 1234);
+        ASSERT_TRUE(store.synchronize());
+    }
+    const std::string before = readFile(path);
+    testing::internal::CaptureStdout();
+    // The process's store, which goes without a second try at its end.
+    fennec::platform::setWritableDirectory(home.path());
+    UserDefaultsStore::resetStandard();
+    UserDefaultsStore& store = UserDefaultsStore::standard();
+    ASSERT_EQ(path, store.path());
+    for (int i = 0; i < 1900000; ++i) {
+        store.setBool("flag" + std::to_string(i), true);
+    }
+    const bool saved = store.synchronize();
+    UserDefaultsStore::resetStandard();
+    fennec::platform::setWritableDirectory("");
+    if (saved) {
+        EXPECT_TRUE(UserDefaultsStore(path).boolValue("flag1899999")) << "a store that was saved did not read";
+    }
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(saved);
+    EXPECT_THAT(log, HasSubstr("user defaults are not saved to " + path + ": its values would take more than "
+                               "1073741824 bytes\n"));
+    EXPECT_TRUE(readFile(path) == before) << "the earlier file was replaced";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1234, UserDefaultsStore(path).intValue("score"));
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("", log);
+}
+
+// A pipe, a device or a folder at the store's path is refused at once, with a line; nothing is
+// read from it and nothing replaces it.
 TEST(UserDefaultsStoreFilesTest, WhatIsNoRegularFileAtThePathIsRefusedAndLeftAlone)
 {
     const struct { const char* name; std::function<void(const std::string&)> make; bool (*is)(const std::filesystem::path&); } cases[] = {

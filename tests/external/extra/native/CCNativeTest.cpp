@@ -12,6 +12,7 @@
 #include "platform_linux/files/PlatformDirectories.h"
 #include "platform_linux/native/DeviceServices.h"
 #include "support/NoFreeDescriptor.h"
+#include "support/TakenCopyNames.h"
 
 using namespace fennec::extra;
 
@@ -174,8 +175,9 @@ bool isRandomIdentifier(const std::string& text)
 }
 
 // The identifier is kept like a save: blanks around it are read past and left on disk; a file that
-// holds no identifier, or is no regular file, is set aside with a line (never over an earlier
-// copy) before a new identifier takes its place. Nothing hangs or reads without end.
+// holds no identifier, is past the 4,096 bytes one may take or is no regular file, is set aside
+// with a line (never over an earlier copy) before a new identifier takes its place. Nothing hangs
+// or reads without end.
 TEST_F(CCNativeTest, DeviceIdentifierFileIsKeptLikeASave)
 {
     const std::string id = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4D";
@@ -188,6 +190,7 @@ TEST_F(CCNativeTest, DeviceIdentifierFileIsKeptLikeASave)
         {"blanks around it", write(" \t" + id + " \n\n"), nullptr},
         {"a cut last character", write(id.substr(0, 35)), "it holds no identifier"},
         {"an empty file", write(""), "it holds no identifier"},
+        {"past 4,096 bytes", write(id + std::string(4096, ' ')), "larger than 4096 bytes"},
         {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
         {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "not a regular file"},
         {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
@@ -225,6 +228,25 @@ TEST_F(CCNativeTest, DeviceIdentifierFileIsKeptLikeASave)
         EXPECT_EQ(TemporaryDirectory::read(path), got);
         EXPECT_EQ(fennec::platform::deviceIdentifier(folder.path()), got);
     }
+}
+
+// A file that holds no identifier and cannot be set aside (every name of a copy is taken) stays as
+// it is, though the folder takes a new file: a new identifier serves the run unsaved.
+TEST_F(CCNativeTest, DeviceIdentifierFileThatCannotBeSetAsideIsNeverOverwritten)
+{
+    TemporaryDirectory folder;
+    const std::string path = folder.path() + ".fennec-device-id";
+    ASSERT_TRUE(fennec_test::takeEveryCopyName(path));
+    std::ofstream(path) << "not an identifier";
+    ::testing::internal::CaptureStdout();
+    const std::string got = fennec::platform::deviceIdentifier(folder.path());
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(isRandomIdentifier(got)) << got;
+    EXPECT_EQ(TemporaryDirectory::read(path), "not an identifier");
+    EXPECT_NE(log.find("the device identifier file " + path + " is not usable (it holds no identifier) and cannot be set "
+                       "aside (File exists); it is left as it is, and a new identifier serves this run unsaved\n"),
+              std::string::npos)
+        << log;
 }
 
 // A file that cannot be read now (no descriptor free, no access) gets no new identifier: the call
