@@ -41,6 +41,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/FileServiceFixture.h"
 #include "platform_linux/audio/AudioSession.h"
 #include "platform_linux/audio/OpenALDevice.h"
+#include "support/PastLastChange.h"
 
 extern char** environ;
 
@@ -189,26 +190,6 @@ inline std::string withLongComment(const std::string& flacPath, uint32_t comment
     made += comment + bytes.substr(at);
     std::ofstream(flacPath, std::ios::binary | std::ios::trunc) << made;
     return flacPath;
-}
-
-// Waits until the system clock has moved past the file's last change, as it has for the
-// files a game ships: a file changed within the clock's current tick is read again at each
-// try, since a further change in that tick could leave its times as they are.
-inline void waitPastLastChange(const std::string& path)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    struct stat status;
-    ASSERT_EQ(stat(path.c_str(), &status), 0) << path;
-    for (;;) {
-        struct timespec tick;
-        clock_gettime(CLOCK_REALTIME_COARSE, &tick);
-        if (status.st_ctim.tv_sec < tick.tv_sec ||
-            (status.st_ctim.tv_sec == tick.tv_sec && status.st_ctim.tv_nsec < tick.tv_nsec)) {
-            return;
-        }
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << path << " changed in the future";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 // The process's resident memory now.

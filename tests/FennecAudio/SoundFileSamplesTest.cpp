@@ -31,6 +31,7 @@
 #include "FennecAudio/ios/CDAudioManager.h"
 #include "platform_linux/audio/AudioFile.h"
 #include "platform_linux/audio/StreamingPlayer.h"
+#include "support/MemoryShortage.h"
 #include "support/NoFreeDescriptor.h"
 #include "support/PipeWatch.h"
 
@@ -857,47 +858,11 @@ TEST_F(SoundFileSamplesTest, RefusedFilesKeptAreTheMostRecentlyPlayedUpToTheBoun
               2);
 }
 
-long addressSpaceBytes()
-{
-    long pages = 0;
-    FILE* statm = fopen("/proc/self/statm", "r");
-    if (statm != nullptr) {
-        EXPECT_EQ(fscanf(statm, "%ld", &pages), 1);
-        fclose(statm);
-    }
-    return pages * sysconf(_SC_PAGESIZE);
-}
-
-// While one lives, every block of `bytes` the process can still have is taken: made under a
-// limit on address space, it takes what is left of the heaps the allocator holds (free blocks
-// earlier tests left, the unused part of a thread's heap), which the limit does not count.
-class HeapRoomTaken
-{
-public:
-    explicit HeapRoomTaken(size_t bytes)
-    {
-        while (void* block = malloc(bytes)) {
-            m_blocks.push_back(block);
-        }
-    }
-    ~HeapRoomTaken()
-    {
-        for (void* block : m_blocks) {
-            free(block);
-        }
-    }
-    HeapRoomTaken(const HeapRoomTaken&) = delete;
-    HeapRoomTaken& operator=(const HeapRoomTaken&) = delete;
-
-private:
-    std::vector<void*> m_blocks;
-};
-
 // An effect refused for want of memory plays at the next try once there is some, though its
 // file is as it was: nothing in its stamp tells when memory is free again. That holds whether
 // memory lacked for the block of samples or already while libsndfile read the header (a FLAC
 // file whose header holds a 16 MB comment, which libFLAC takes memory for): either is read
-// again. The process's address space is held to a few MiB past what it uses.
+// again.
 TEST_F(SoundFileSamplesTest, EffectRefusedForWantOfMemoryPlaysOnceThereIsSome)
 {
 #ifdef FENNEC_SANITIZE
@@ -925,21 +890,17 @@ TEST_F(SoundFileSamplesTest, EffectRefusedForWantOfMemoryPlaysOnceThereIsSome)
     for (const auto& row : rows) {
         const std::string path = game.path() + row.name;
         fennec_test::waitPastLastChange(path);
-        // Large blocks from a mapping of their own, which the limit refuses.
-        ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
-        struct rlimit unlimited;
-        ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
-        struct rlimit held = unlimited;
-        held.rlim_cur = static_cast<rlim_t>(addressSpaceBytes()) + (8 << 20);
         const int opens = AudioFile::openCount();
         ::testing::internal::CaptureStdout();
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &held), 0);
         bool playedWithout = false;
         {
-            const HeapRoomTaken room(row.blockBytes);
+            const fennec_test::MemoryShortage shortage(row.blockBytes);
+            if (!shortage.active()) {
+                ::testing::internal::GetCapturedStdout();
+                FAIL() << "the limit on address space could not be set";
+            }
             playedWithout = audio()->playEffect(row.name) != kSoundMuted;
         }
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
         const bool playedAfter = audio()->playEffect(row.name) != kSoundMuted;
         const std::string log = ::testing::internal::GetCapturedStdout();
 
