@@ -13,10 +13,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 
 #include "platform/CCCommon.h"
 #include "platform_linux/files/RegularFile.h"
@@ -219,6 +221,8 @@ std::string bareFontName(const std::string& fontName)
 unsigned long FontLibrary::readFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                                         unsigned long count)
 {
+    static_assert(std::is_standard_layout<FontFile>::value && offsetof(FontFile, stream) == 0,
+                  "FreeType's stream is where its font file starts");
     if (count == 0) {
         return offset <= stream->size ? 0 : 1;
     }
