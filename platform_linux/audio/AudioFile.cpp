@@ -1,6 +1,7 @@
 // libsndfile behind AudioFile.h.
 #include "platform_linux/audio/AudioFile.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <tuple>
@@ -23,6 +25,7 @@ namespace platform_audio {
 namespace {
 
 std::atomic<int> s_openCount{ 0 };
+std::atomic<void (*)()> s_headerRefusedHook{ nullptr };
 
 // libsndfile, with the codec libraries it brings, is loaded with the first sound file.
 struct SndfileLibrary {
@@ -269,6 +272,15 @@ bool AudioFile::readHeader()
     if (!sndfileLoaded()) {
         return fail(AudioFileError::NoLibrary);
     }
+    // libsndfile gets a descriptor of its own and closes it itself: it closes what it was
+    // handed when it refuses a header, even when told not to, but not when it refuses for
+    // want of memory before taking it, unless told to. Told to close its copy, it does so on
+    // every path, and sf_close closes it once the file is done; this one stays this file's.
+    const int handed = fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0);
+    if (handed < 0) {
+        const int dupError = errno;
+        return fail(AudioFileError::Unreadable, strerror(dupError), dupError);
+    }
     s_openCount.fetch_add(1);
     SF_INFO info = {};
     SNDFILE* file = nullptr;
@@ -278,9 +290,7 @@ bool AudioFile::readHeader()
     {
         std::lock_guard<std::mutex> lock(s_openMutex);
         errno = 0;
-        // The descriptor stays this file's: libsndfile's own handling of it when it refuses
-        // the file differs between its versions.
-        file = sndfile().open_fd(m_descriptor, SFM_READ, &info, SF_FALSE);
+        file = sndfile().open_fd(handed, SFM_READ, &info, SF_TRUE);
         if (file == nullptr) {
             // libsndfile's system errors are those of its reads, errno still; an allocation
             // of its own that failed leaves ENOMEM there, whatever it then reports.
@@ -288,6 +298,11 @@ bool AudioFile::readHeader()
             error = sndfile().error(nullptr);
             const char* text = sndfile().strerror(nullptr);
             detail = text != nullptr ? text : "";
+        }
+    }
+    if (file == nullptr) {
+        if (void (*hook)() = s_headerRefusedHook.load()) {
+            hook();
         }
     }
     // Its texts end in a full stop (and sometimes a line break); the log line goes on after them.
@@ -299,8 +314,9 @@ bool AudioFile::readHeader()
     }
     if (file == nullptr) {
         if (systemError == ENOMEM) {
-            // Not the file's own: it may be read once there is memory.
-            return fail(AudioFileError::Unreadable, detail, ENOMEM);
+            // Not the file's own: it may be read once there is memory. libsndfile's own words
+            // for it name whatever step failed ("unknown error in flac decoder").
+            return fail(AudioFileError::Unreadable, strerror(ENOMEM), ENOMEM);
         }
         switch (error) {
         case SF_ERR_UNRECOGNISED_FORMAT:
@@ -311,6 +327,9 @@ bool AudioFile::readHeader()
             return fail(AudioFileError::Damaged, detail);
         }
     }
+    // libsndfile's copy is the file from here on: one descriptor per open file.
+    ::close(m_descriptor);
+    m_descriptor = -1;
     m_file = file;
     const int major = info.format & SF_FORMAT_TYPEMASK;
     const int subtype = info.format & SF_FORMAT_SUBMASK;
@@ -400,6 +419,11 @@ void AudioFile::close()
 int AudioFile::openCount()
 {
     return s_openCount.load();
+}
+
+void AudioFile::setHeaderRefusedHookForTesting(void (*hook)())
+{
+    s_headerRefusedHook.store(hook);
 }
 
 bool AudioFileStamp::operator==(const AudioFileStamp& other) const

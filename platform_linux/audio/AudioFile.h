@@ -129,6 +129,10 @@ public:
     // Files handed to libsndfile so far by this process, whether it took them or not (tests
     // count how often a file is read).
     static int openCount();
+    // Called right after libsndfile refuses a file's header, before the file closes its own
+    // descriptor: a test opens a file there, as another thread of the game may, and checks
+    // that it stays open. Null for none.
+    static void setHeaderRefusedHookForTesting(void (*hook)());
 
 private:
     bool fail(AudioFileError error, const std::string& detail = std::string(), int systemError = 0);
@@ -136,7 +140,8 @@ private:
     int64_t readFloatFramesAsShort(int16_t* out, int64_t capacityFrames);
 
     void* m_file = nullptr;
-    // The taken file's, which libsndfile reads and this closes.
+    // The taken file's until libsndfile takes the file through a copy of its own; this closes
+    // it, libsndfile its copy.
     int m_descriptor = -1;
     AudioFileStamp m_stamp;
     AudioFileDescription m_description;

@@ -8,12 +8,19 @@
 #include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 
+#include "platform/CCCommon.h"
 #include "platform_linux/files/RegularFile.h"
 
 namespace fennec {
@@ -24,6 +31,8 @@ const char* const kSystemFontFamily = "DejaVu Sans";
 namespace {
 
 constexpr size_t kMaxRememberedMisses = 65536;
+// Font files refused and remembered: a game names a handful of fonts, hostile text none.
+constexpr size_t kMaxRememberedRefusals = 4096;
 // Faces at a size kept for later texts. A HarfBuzz font with its shaping plans costs far more to
 // make than a label's text costs to shape; a game uses a handful of fonts and sizes.
 constexpr size_t kMaxSizedFaces = 32;
@@ -137,28 +146,55 @@ bool serves(FT_Face face, uint32_t codepoint, FaceKind kind)
            (kind == FaceKind::Any || drawsInColour(face) == (kind == FaceKind::Colour));
 }
 
-// FreeType reads a face through the descriptor that was opened and checked once, a piece at a
-// time with pread: nothing is mapped, so a file cut short meanwhile reads short instead of
-// faulting. A read of no bytes is a seek.
-unsigned long readFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
+// FreeType's words for its errors, from its own list of them.
+const char* freeTypeErrorText(FT_Error error)
 {
-    if (count == 0) {
-        return offset <= stream->size ? 0 : 1;
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) { e, s },
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST { 0, nullptr } };
+    static const struct {
+        int code;
+        const char* text;
+    } texts[] =
+#include FT_ERRORS_H
+    for (const auto& known : texts) {
+        if (known.text != nullptr && known.code == FT_ERROR_BASE(error)) {
+            return known.text;
+        }
     }
-    size_t done = 0;
-    platform::readAt(static_cast<int>(stream->descriptor.value), offset, buffer, count, &done);
-    return static_cast<unsigned long>(done);
-}
-
-void closeFontFile(FT_Stream stream)
-{
-    if (stream->descriptor.value >= 0) {
-        close(static_cast<int>(stream->descriptor.value));
-        stream->descriptor.value = -1;
-    }
+    return "unknown error";
 }
 
 } // namespace
+
+bool FontLibrary::FileStamp::operator==(const FileStamp& other) const
+{
+    const auto fields = [](const FileStamp& s) {
+        return std::tie(s.device, s.inode, s.size, s.modifiedSeconds, s.modifiedNanoseconds, s.changedSeconds,
+                        s.changedNanoseconds);
+    };
+    return fields(*this) == fields(other);
+}
+
+FontLibrary::FileStamp FontLibrary::stampOf(const struct stat& status)
+{
+    FileStamp stamp;
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.modifiedSeconds = status.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    stamp.changedSeconds = status.st_ctim.tv_sec;
+    stamp.changedNanoseconds = status.st_ctim.tv_nsec;
+    // The file's times come from the clock's coarse tick (or a finer reading of it); a change
+    // time not before the current tick may be shared by a change still to come.
+    struct timespec tick;
+    clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+    stamp.settled = status.st_ctim.tv_sec < tick.tv_sec ||
+                    (status.st_ctim.tv_sec == tick.tv_sec && status.st_ctim.tv_nsec < tick.tv_nsec);
+    return stamp;
+}
 
 bool drawsInColour(FT_Face face)
 {
@@ -177,6 +213,25 @@ std::string bareFontName(const std::string& fontName)
         name = name.substr(0, dot);
     }
     return name;
+}
+
+// FreeType reads a face through the descriptor that was opened and checked once, a piece at a
+// time with pread: nothing is mapped, so a file cut short meanwhile reads short instead of
+// faulting. A read of no bytes is a seek.
+unsigned long FontLibrary::readFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                                        unsigned long count)
+{
+    static_assert(std::is_standard_layout<FontFile>::value && offsetof(FontFile, stream) == 0,
+                  "FreeType's stream is where its font file starts");
+    if (count == 0) {
+        return offset <= stream->size ? 0 : 1;
+    }
+    size_t done = 0;
+    if (!platform::readAt(static_cast<int>(stream->descriptor.value), offset, buffer, count, &done)) {
+        // The stream is the first member of the file it is read for.
+        reinterpret_cast<FontFile*>(stream)->readError = errno;
+    }
+    return static_cast<unsigned long>(done);
 }
 
 FontLibrary& FontLibrary::shared()
@@ -268,9 +323,10 @@ FontLibrary::~FontLibrary()
     }
     m_sizedFaces.clear();
     for (auto& entry : m_faces) {
-        if (entry.second) {
-            FT_Done_Face(entry.second);
-        }
+        FT_Done_Face(entry.second);
+    }
+    for (FontFile& file : m_fontFiles) {
+        close(static_cast<int>(file.stream.descriptor.value));
     }
     if (m_library) {
         FT_Done_FreeType(m_library);
@@ -290,35 +346,114 @@ FT_Face FontLibrary::loadFace(const std::string& path, int index)
     if (it != m_faces.end()) {
         return it->second;
     }
-    // Opened once, without blocking, and checked to be a regular file: FreeType's own open of
-    // the name would wait for ever on a pipe a game's font path names.
-    FT_Face face = nullptr;
-    platform::RegularFile file;
-    if (m_library != nullptr && file.open(path)) {
-        m_fontStreams.emplace_back();
-        FT_StreamRec& stream = m_fontStreams.back();
-        stream.size = static_cast<unsigned long>(file.status().st_size);
-        stream.descriptor.value = file.release();
-        stream.read = readFontFile;
-        stream.close = closeFontFile;
-        FT_Open_Args source = {};
-        source.flags = FT_OPEN_STREAM;
-        source.stream = &stream;
-        if (FT_Open_Face(m_library, &source, index, &face) != 0) {
-            face = nullptr;
-            // FreeType closes what it took; not what it failed before taking.
-            closeFontFile(&stream);
-            m_fontStreams.pop_back();
-        }
+    if (m_library == nullptr) {
+        return nullptr;
     }
-    if (face && !FT_IS_SCALABLE(face) && !(FT_HAS_COLOR(face) && FT_HAS_FIXED_SIZES(face))) {
-        // Monochrome bitmap-only faces cannot be drawn at an arbitrary size or stroked. Colour
-        // bitmap faces (emoji) can: their pictures are scaled from a strike.
+    // Opened once, without blocking, and checked to be a regular file: FreeType's own open of
+    // the name would wait for ever on a pipe a game's font path names. A file that does not
+    // open is not remembered: the open is what would tell it changed.
+    platform::RegularFile opened;
+    if (!opened.open(path)) {
+        switch (opened.problem()) {
+        case platform::RegularFile::kMissing:
+            refuse(key, path, FileStamp(), "no such file", Fault::Path);
+            break;
+        case platform::RegularFile::kNotRegular:
+            refuse(key, path, FileStamp(), "not a file", Fault::Path);
+            break;
+        default:
+            refuse(key, path, FileStamp(), "it cannot be read (" + opened.reason() + ")", Fault::Passing);
+            break;
+        }
+        return nullptr;
+    }
+    const FileStamp stamp = stampOf(opened.status());
+    const auto refused = m_refusals.find(key);
+    if (refused != m_refusals.end() && refused->second.vouched && refused->second.stamp == stamp) {
+        ++m_nRefusals;
+        return nullptr;
+    }
+    ++m_nFilesRead;
+    m_fontFiles.emplace_back();
+    FontFile& file = m_fontFiles.back();
+    FT_StreamRec& stream = file.stream;
+    stream.size = static_cast<unsigned long>(opened.status().st_size);
+    stream.descriptor.value = opened.release();
+    stream.read = readFontFile;
+    FT_Open_Args source = {};
+    source.flags = FT_OPEN_STREAM;
+    source.stream = &stream;
+    FT_Face face = nullptr;
+    // FreeType takes a failed allocation for some tables as the table's absence and reports
+    // the font as lacking it; errno still tells.
+    errno = 0;
+    const FT_Error error = FT_Open_Face(m_library, &source, index, &face);
+    const bool noMemory = FT_ERROR_BASE(error) == FT_Err_Out_Of_Memory || (error != 0 && errno == ENOMEM);
+    if (error != 0) {
+        face = nullptr;
+    }
+    // Monochrome bitmap-only faces cannot be drawn at an arbitrary size or stroked. Colour
+    // bitmap faces (emoji) can: their pictures are scaled from a strike.
+    const bool bitmapsOnly =
+        face != nullptr && !FT_IS_SCALABLE(face) && !(FT_HAS_COLOR(face) && FT_HAS_FIXED_SIZES(face));
+    if (bitmapsOnly) {
         FT_Done_Face(face);
         face = nullptr;
     }
-    m_faces[key] = face;
-    return face;
+    if (face != nullptr) {
+        m_faces[key] = face;
+        m_refusals.erase(key);
+        return face;
+    }
+    // Why, told apart while the descriptor is still open: what the file is now against what
+    // was read.
+    const int fd = static_cast<int>(stream.descriptor.value);
+    struct stat now;
+    const bool changed = fstat(fd, &now) != 0 || !(stampOf(now) == stamp);
+    const int readError = file.readError;
+    close(fd);
+    m_fontFiles.pop_back();
+    if (readError != 0) {
+        refuse(key, path, stamp, std::string("it cannot be read (") + strerror(readError) + ")", Fault::Passing);
+    } else if (changed) {
+        refuse(key, path, stamp, "it changed while it was read", Fault::Passing);
+    } else if (noMemory) {
+        refuse(key, path, stamp, "not enough memory to read it", Fault::Passing);
+    } else if (bitmapsOnly) {
+        refuse(key, path, stamp, "it holds one-colour bitmaps only", Fault::BitmapsOnly);
+    } else {
+        refuse(key, path, stamp, std::string("not a font FreeType can read (") + freeTypeErrorText(error) + ")",
+               Fault::Bytes);
+    }
+    return nullptr;
+}
+
+void FontLibrary::refuse(const std::string& key, const std::string& path, const FileStamp& stamp,
+                         const std::string& reason, Fault fault)
+{
+    const bool ownFault = fault == Fault::Bytes || fault == Fault::BitmapsOnly;
+    // A file that changed within the current tick may still be being written.
+    const bool vouched = ownFault && stamp.settled;
+    bool said = fault != Fault::BitmapsOnly;
+    ++m_nRefusals;
+    if (fault == Fault::Passing || (ownFault && !vouched)) {
+        ++m_nPassingRefusals;
+    }
+    auto it = m_refusals.find(key);
+    if (it == m_refusals.end()) {
+        if (m_refusals.size() >= kMaxRememberedRefusals) {
+            m_refusals.clear();
+        }
+        it = m_refusals.emplace(key, Refusal()).first;
+    } else if (it->second.reason == reason) {
+        said = false;
+    }
+    it->second.stamp = stamp;
+    it->second.reason = reason;
+    it->second.vouched = vouched;
+    if (said) {
+        CCLog("fennec: font file %s is not loaded: %s", path.c_str(), reason.c_str());
+    }
 }
 
 // The face's description as fontconfig makes it of a file, from the face already read: asked
@@ -367,10 +502,12 @@ FT_Face FontLibrary::faceFor(const std::string& fontName, const std::string& fon
     if (m_lastFace && fontName == m_lastFontName && fontFile == m_lastFontFile) {
         return m_lastFace;
     }
+    const uint64_t refusals = m_nRefusals;
     FT_Face face = lookUpFace(fontName, fontFile);
     m_lastFontName = fontName;
     m_lastFontFile = fontFile;
-    m_lastFace = face;
+    // A font file refused on the way is looked at again at the next text: it may load by then.
+    m_lastFace = m_nRefusals == refusals ? face : nullptr;
     return face;
 }
 
@@ -494,10 +631,19 @@ FT_Face FontLibrary::fallbackFaceFor(uint32_t codepoint, FaceKind kind)
     if (m_uncoveredCodepoints.count(miss) != 0 || !anyFontHas(codepoint)) {
         return nullptr;
     }
+    const uint64_t passingRefusals = m_nPassingRefusals;
     FT_Face face = searchFallback(codepoint, kind);
+    // What a search found, or that it found nothing, is kept only when no font file was
+    // refused on the way for a reason that may pass: the font it would have chosen may load.
+    const bool lasting = m_nPassingRefusals == passingRefusals;
     if (face) {
-        m_fallbackFaces.push_back(face);
+        if (lasting) {
+            m_fallbackFaces.push_back(face);
+        }
         return face;
+    }
+    if (!lasting) {
+        return nullptr;
     }
     // Hostile text may name every code point there is: the memory of misses stays bounded,
     // at the price of asking fontconfig again after a while.

@@ -1,7 +1,9 @@
 // Fonts for the text rasteriser: names resolved through fontconfig (the system font when no
 // installed font has the name), font files the game ships, the FreeType faces, loaded once per
 // file and kept for the life of the process, and each face at the pixel sizes text asks for,
-// with the HarfBuzz font that shapes it, kept while in use.
+// with the HarfBuzz font that shapes it, kept while in use. A font file that does not load is
+// said in one line; it is not read again while it stays as it was if its own bytes were at
+// fault, and is tried again at its next use if what stood in the way may pass.
 #ifndef PLATFORM_LINUX_TEXT_FONTLIBRARY_H
 #define PLATFORM_LINUX_TEXT_FONTLIBRARY_H
 
@@ -9,6 +11,7 @@
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <list>
@@ -90,11 +93,48 @@ public:
     // Call with the lock held; valid until the next beginText.
     SizedFace* sized(FT_Face face, unsigned pixelSize);
 
+    // Font files handed to FreeType so far, whether it took them or not (tests count how often
+    // a file is read). Call with the lock held.
+    uint64_t filesRead() const { return m_nFilesRead; }
+
 private:
     struct FontLocation {
         std::string path;
         int index = 0;
         bool found = false;
+    };
+
+    // What a font file was on disk, from the descriptor that is read: a file replaced (device
+    // and inode) or rewritten (size, times to the nanosecond) has another.
+    struct FileStamp {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = 0;
+        int64_t modifiedSeconds = 0;
+        int64_t modifiedNanoseconds = 0;
+        int64_t changedSeconds = 0;
+        int64_t changedNanoseconds = 0;
+        // False when the file changed within the clock's current tick: a further change in
+        // that tick could leave every field as it is, so such a stamp vouches for nothing.
+        bool settled = true;
+
+        bool operator==(const FileStamp& other) const;
+    };
+
+    // A font file that did not load: the reason last said, and whether the file keeps its
+    // refusal while its stamp stays as it is (its own bytes were at fault).
+    struct Refusal {
+        FileStamp stamp;
+        std::string reason;
+        bool vouched = false;
+    };
+
+    // What FreeType reads a face through: the descriptor opened and checked once, read with
+    // pread. FreeType is handed no close: the library closes it, once, when the face is
+    // done with or did not load.
+    struct FontFile {
+        FT_StreamRec stream = {}; // first: FreeType hands its address to the callbacks
+        int readError = 0;        // errno of a read that failed
     };
 
     FontLibrary();
@@ -103,6 +143,19 @@ private:
     FontLibrary& operator=(const FontLibrary&) = delete;
 
     FT_Face loadFace(const std::string& path, int index);
+    static FileStamp stampOf(const struct stat& status);
+    static unsigned long readFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                                      unsigned long count);
+    // What kept a font file from loading.
+    enum class Fault {
+        Passing,     // what may pass while the file stays as it is: no descriptor or memory, a change
+        Path,        // nothing to read at the path: no file, or not a regular file
+        Bytes,       // the file's own bytes
+        BitmapsOnly, // a font that cannot be drawn at any size, not said: installed ones meet the fallback search
+    };
+    // Keeps the refusal, and says its reason unless it was the last said for the file.
+    void refuse(const std::string& key, const std::string& path, const FileStamp& stamp, const std::string& reason,
+                Fault fault);
     bool describeShippedFont(FT_Face face, const std::string& path);
     FT_Face lookUpFace(const std::string& fontName, const std::string& fontFile);
     std::unique_ptr<SizedFace> makeSized(FT_Face face, unsigned pixelSize);
@@ -126,9 +179,14 @@ private:
     // The game's font files that loaded, described from their faces, so that their families
     // are found by name afterwards (fontconfig would open them again by name).
     FcFontSet* m_pShippedFonts = nullptr;
-    // What FreeType reads each face through: the descriptor opened and checked once, closed
-    // with the face. Kept (their places fixed) as long as the faces.
-    std::list<FT_StreamRec> m_fontStreams;
+    // Kept (their places fixed) as long as the faces they are read for.
+    std::list<FontFile> m_fontFiles;
+    std::map<std::string, Refusal> m_refusals; // "path#index"
+    uint64_t m_nFilesRead = 0;
+    // Counted so that a look-up knows whether a file it met was refused, and whether for a
+    // reason that may pass: what it found then is not kept for the next.
+    uint64_t m_nRefusals = 0;
+    uint64_t m_nPassingRefusals = 0;
     std::vector<FT_Face> m_fallbackFaces;           // in the order they were first needed
     std::unordered_set<uint64_t> m_uncoveredCodepoints;  // asked for and found nowhere, by kind
     FcCharSet* m_pCoverage = nullptr;                     // every installed font's characters

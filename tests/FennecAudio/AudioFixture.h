@@ -41,6 +41,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/FileServiceFixture.h"
 #include "platform_linux/audio/AudioSession.h"
 #include "platform_linux/audio/OpenALDevice.h"
+#include "support/PastLastChange.h"
 
 extern char** environ;
 
@@ -159,24 +160,36 @@ inline std::string withoutLength(const std::string& flacPath)
     return flacPath;
 }
 
-// Waits until the system clock has moved past the file's last change, as it has for the
-// files a game ships: a file changed within the clock's current tick is read again at each
-// try, since a further change in that tick could leave its times as they are.
-inline void waitPastLastChange(const std::string& path)
+// The FLAC file with a comment of `commentBytes` bytes (at most 16 MiB) as the one metadata
+// block after its stream information: libFLAC takes memory for the whole comment while
+// libsndfile reads the header.
+inline std::string withLongComment(const std::string& flacPath, uint32_t commentBytes)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    struct stat status;
-    ASSERT_EQ(stat(path.c_str(), &status), 0) << path;
-    for (;;) {
-        struct timespec tick;
-        clock_gettime(CLOCK_REALTIME_COARSE, &tick);
-        if (status.st_ctim.tv_sec < tick.tv_sec ||
-            (status.st_ctim.tv_sec == tick.tv_sec && status.st_ctim.tv_nsec < tick.tv_nsec)) {
-            return;
-        }
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << path << " changed in the future";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::ifstream in(flacPath, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(bytes.compare(0, 4, "fLaC"), 0) << flacPath;
+    // Each block: its kind (the top bit set on the last one), its length in 3 bytes, big-endian.
+    const auto blockLength = [&bytes](size_t at) {
+        return (size_t(uint8_t(bytes[at + 1])) << 16) | (size_t(uint8_t(bytes[at + 2])) << 8) | uint8_t(bytes[at + 3]);
+    };
+    size_t at = 4;
+    bool last = false;
+    while (!last && at + 4 <= bytes.size()) {
+        last = (uint8_t(bytes[at]) & 0x80) != 0;
+        at += 4 + blockLength(at);
     }
+    const auto le32 = [](uint32_t v) {
+        return std::string{ char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF) };
+    };
+    // A Vorbis comment: the vendor's text, then no comments.
+    const std::string comment = le32(commentBytes) + std::string(commentBytes, 'c') + le32(0);
+    const uint32_t length = static_cast<uint32_t>(comment.size());
+    std::string made = bytes.substr(0, 4 + 4 + blockLength(4));
+    made[4] = char(0); // the stream information, no longer the last block
+    made += std::string{ char(0x84), char((length >> 16) & 0xFF), char((length >> 8) & 0xFF), char(length & 0xFF) };
+    made += comment + bytes.substr(at);
+    std::ofstream(flacPath, std::ios::binary | std::ios::trunc) << made;
+    return flacPath;
 }
 
 // The process's resident memory now.

@@ -3,7 +3,8 @@
 // in one line and does not count as playing; a refused file is not read again until it
 // changes or what refused it has passed, however many there are; a pipe, a device or a
 // folder at a sound's path, or swapped in while it is played, is refused without waiting;
-// files that do not tell their length seek, refuse and load as the others.
+// each descriptor is closed once, whether libsndfile takes the file or refuses it; files that
+// do not tell their length seek, refuse and load as the others.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -29,6 +31,7 @@
 #include "FennecAudio/ios/CDAudioManager.h"
 #include "platform_linux/audio/AudioFile.h"
 #include "platform_linux/audio/StreamingPlayer.h"
+#include "support/MemoryShortage.h"
 #include "support/NoFreeDescriptor.h"
 #include "support/PipeWatch.h"
 
@@ -582,6 +585,83 @@ TEST_F(SoundFileSamplesTest, RefusedFileStayingAsItIsIsReadOnceHoweverItWasFirst
     }
 }
 
+std::string s_meanwhilePath;
+std::vector<int> s_openedMeanwhile;
+
+// What another thread of the game might do while a header is refused: open a file, which
+// takes the lowest descriptor free.
+void openMeanwhile()
+{
+    s_openedMeanwhile.push_back(open(s_meanwhilePath.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        count += entry.is_symlink() ? 1 : 0;
+    }
+    return count;
+}
+
+// Each descriptor of a sound file is closed once, by the one that owns it. A descriptor opened
+// right after libsndfile refuses a header (when it has closed what it was handed) stays open
+// and is the same file once the sound is refused, as an effect through either reader and as
+// music; files that play leave no descriptor behind once they are done.
+TEST_F(SoundFileSamplesTest, ADescriptorOpenedWhileAHeaderIsRefusedStaysOpen)
+{
+    game.write("noData.wav", fennec_test::waveBytes(1, 16, 22050, 0).substr(0, 36) + "LIST" + std::string(8, '\0'));
+    game.write("text.ogg", std::string(4000, 'x'));
+    game.write("text2.ogg", std::string(4000, 'x'));
+    tone("good.wav", 22050, 1, 16, 0.1);
+    tone("good.ogg", 22050, 1, 0, 0.3);
+    s_meanwhilePath = game.write("meanwhile", "opened meanwhile");
+    struct stat meanwhile;
+    ASSERT_EQ(stat(s_meanwhilePath.c_str(), &meanwhile), 0);
+    struct HookSet {
+        HookSet() { AudioFile::setHeaderRefusedHookForTesting(openMeanwhile); }
+        ~HookSet() { AudioFile::setHeaderRefusedHookForTesting(nullptr); }
+    } hook;
+    const struct {
+        const char* name;
+        bool music;
+    } rows[] = { { "noData.wav", false }, { "text.ogg", false }, { "text2.ogg", true } };
+    for (const auto& row : rows) {
+        s_openedMeanwhile.clear();
+        ::testing::internal::CaptureStdout();
+        if (row.music) {
+            audio()->playBackgroundMusic(row.name, true);
+        } else {
+            audio()->playEffect(row.name);
+        }
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(" is not loaded: "), std::string::npos) << row.name << ": " << log;
+        ASSERT_EQ(s_openedMeanwhile.size(), 1u) << row.name;
+        const int descriptor = s_openedMeanwhile.front();
+        ASSERT_GE(descriptor, 0) << row.name;
+        struct stat status = {};
+        EXPECT_EQ(fstat(descriptor, &status), 0) << row.name << ": closed by the sound's reader";
+        EXPECT_EQ(std::make_pair(status.st_dev, status.st_ino), std::make_pair(meanwhile.st_dev, meanwhile.st_ino))
+            << row.name;
+        close(descriptor);
+    }
+
+    // The engine and a music channel made first, with whatever they open once.
+    ASSERT_NE(audio()->playEffect("good.wav"), kSoundMuted);
+    audio()->playBackgroundMusic("good.ogg", true);
+    ASSERT_TRUE(audio()->isBackgroundMusicPlaying());
+    audio()->stopBackgroundMusic(true);
+    const int before = openDescriptors();
+    for (const char* name : { "good.ogg", "good.wav" }) {
+        audio()->unloadEffect(name);
+        EXPECT_NE(audio()->playEffect(name), kSoundMuted) << name;
+        audio()->playBackgroundMusic(name, true);
+        EXPECT_TRUE(audio()->isBackgroundMusicPlaying()) << name;
+        audio()->stopBackgroundMusic(true);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 // Anything but a regular file at a sound's path is refused with its line at once, as an
 // effect and as music, whether it was there from the start or took the place of a file that
 // played: a pipe nobody writes to, a link to a device that never ends, a folder.
@@ -779,49 +859,60 @@ TEST_F(SoundFileSamplesTest, RefusedFilesKeptAreTheMostRecentlyPlayedUpToTheBoun
 }
 
 // An effect refused for want of memory plays at the next try once there is some, though its
-// file is as it was: nothing in its stamp tells when memory is free again. The process's
-// address space is held to a few MiB past what it uses, so that the reader's block of
-// samples cannot be had.
+// file is as it was: nothing in its stamp tells when memory is free again. That holds whether
+// memory lacked for the block of samples or already while libsndfile read the header (a FLAC
+// file whose header holds a 16 MB comment, which libFLAC takes memory for): either is read
+// again.
 TEST_F(SoundFileSamplesTest, EffectRefusedForWantOfMemoryPlaysOnceThereIsSome)
 {
 #ifdef FENNEC_SANITIZE
     GTEST_SKIP() << "the sanitizer's allocator stops the process where an allocation fails";
 #endif
-    // As large as an effect may be: larger than the 64 MiB a thread's heap reserves at once,
-    // whose unused part counts as address space already held and could give a smaller block.
     const int sampleBytes = CD_MAX_EFFECT_BYTES;
-    const std::string path = game.write("long.wav", fennec_test::waveBytes(2, 16, 44100, sampleBytes));
-    fennec_test::waitPastLastChange(path);
+    const uint32_t commentBytes = 16000000;
+    game.write("long.wav", fennec_test::waveBytes(2, 16, 44100, sampleBytes));
+    fennec_test::withLongComment(tone("comment.flac", 22050, 1, 16, 0.2), commentBytes);
+    const std::string noMemory = std::string("it cannot be read (") + strerror(ENOMEM) + ")";
+    const struct {
+        const char* name;
+        size_t blockBytes; // the block that cannot be had
+        std::vector<std::string> reasons; // any of them
+    } rows[] = {
+        // Or short already for the header, when another thread took some of what was left.
+        { "long.wav",
+          size_t(sampleBytes),
+          { "no memory for " + std::to_string(sampleBytes) + " bytes of samples", noMemory } },
+        { "comment.flac", commentBytes + 1, { noMemory } },
+    };
     // The engine, and what it allocates to play, made first.
     tone("short.wav", 22050, 1, 16, 0.1);
     ASSERT_NE(audio()->playEffect("short.wav"), kSoundMuted);
-    // Large blocks from a mapping of their own and the heap's free top given back, as in a
-    // fresh process: after earlier tests the allocator could take the block from heap it holds.
-    ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
-    malloc_trim(0);
-    struct rlimit unlimited;
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
-    long pages = 0;
-    FILE* statm = fopen("/proc/self/statm", "r");
-    ASSERT_NE(statm, nullptr);
-    ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
-    fclose(statm);
-    struct rlimit held = unlimited;
-    held.rlim_cur = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (8 << 20);
-    ::testing::internal::CaptureStdout();
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &held), 0);
-    const bool playedWithout = audio()->playEffect("long.wav") != kSoundMuted;
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
-    const bool playedAfter = audio()->playEffect("long.wav") != kSoundMuted;
-    // Short of memory for the block of samples, or already for libsndfile's reading of the
-    // header, when another thread took some of what was left meanwhile.
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    const std::string line = "Fennec: fennec: sound file " + path + " is not loaded: ";
-    EXPECT_TRUE(log == line + "no memory for " + std::to_string(sampleBytes) + " bytes of samples\n" ||
-                log == line + "it cannot be read (Internal malloc () failed)\n")
-        << log;
-    EXPECT_FALSE(playedWithout);
-    EXPECT_TRUE(playedAfter);
+    for (const auto& row : rows) {
+        const std::string path = game.path() + row.name;
+        fennec_test::waitPastLastChange(path);
+        const int opens = AudioFile::openCount();
+        ::testing::internal::CaptureStdout();
+        bool playedWithout = false;
+        {
+            const fennec_test::MemoryShortage shortage(row.blockBytes);
+            if (!shortage.active()) {
+                ::testing::internal::GetCapturedStdout();
+                FAIL() << "the limit on address space could not be set";
+            }
+            playedWithout = audio()->playEffect(row.name) != kSoundMuted;
+        }
+        const bool playedAfter = audio()->playEffect(row.name) != kSoundMuted;
+        const std::string log = ::testing::internal::GetCapturedStdout();
+
+        const std::string line = "Fennec: fennec: sound file " + path + " is not loaded: ";
+        EXPECT_TRUE(std::any_of(row.reasons.begin(), row.reasons.end(),
+                                [&](const std::string& reason) { return log == line + reason + "\n"; }))
+            << log;
+        EXPECT_FALSE(playedWithout) << row.name;
+        EXPECT_TRUE(playedAfter) << row.name;
+        // The refusal vouched for nothing: the file was read again.
+        EXPECT_EQ(AudioFile::openCount() - opens, 2) << row.name;
+    }
 }
 
 // Files that do not tell their length: an Ogg stream cut short and FLAC streams written

@@ -136,6 +136,9 @@ struct descriptor_stream
     uint64_t size;
     uint64_t pos;
     bool failed;
+    // Set when minizip closes the stream while unzOpenRegularFile waits on its open: it does
+    // when the archive does not read, not when its own allocation fails after.
+    bool* closedDuringOpen;
 };
 
 voidpf ZCALLBACK fopen_descriptor_func64(voidpf opaque, const void* filename, int mode)
@@ -173,6 +176,9 @@ int ZCALLBACK fclose_descriptor_func(voidpf opaque, voidpf streamHandle)
 {
     CC_UNUSED_PARAM(opaque);
     descriptor_stream* stream = static_cast<descriptor_stream*>(streamHandle);
+    if (stream->closedDuringOpen != nullptr) {
+        *stream->closedDuringOpen = true;
+    }
     ::close(stream->fd);
     delete stream;
     return 0;
@@ -199,6 +205,8 @@ unzFile unzOpenRegularFile(const char* path)
     stream->size = static_cast<uint64_t>(file.status().st_size);
     stream->pos = 0;
     stream->failed = false;
+    bool closed = false;
+    stream->closedDuringOpen = &closed;
     stream->fd = file.release();
     zlib_filefunc64_def functions;
     functions.zopen64_file = fopen_descriptor_func64;
@@ -209,9 +217,14 @@ unzFile unzOpenRegularFile(const char* path)
     functions.zclose_file = fclose_descriptor_func;
     functions.zerror_file = ferror_descriptor_func;
     functions.opaque = stream;
-    // minizip closes the stream through fclose_descriptor_func, also when the archive does not
-    // read.
-    return unzOpen2_64(path, &functions);
+    unzFile archive = unzOpen2_64(path, &functions);
+    if (archive != nullptr) {
+        stream->closedDuringOpen = nullptr;
+    } else if (!closed) {
+        ::close(stream->fd);
+        delete stream;
+    }
+    return archive;
 }
 
 void fill_memory_filefunc64(zlib_filefunc64_def* pzlib_filefunc_def)
