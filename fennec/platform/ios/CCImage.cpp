@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CCConfiguration.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform_linux/image/ImageCodec.h"
@@ -77,6 +78,19 @@ bool CCImage::takeImageInfo(tImageInfo& info)
     return true;
 }
 
+unsigned long CCImage::maxTextureFileSize()
+{
+    // Only the configuration is asked, never the driver: this runs on the texture loader thread
+    // too, which has no GL context.
+    const unsigned long largestSide = 16384;
+    static_assert(largestSide * largestSide == codec::kMaxImagePixels, "the decoders' largest image is a square");
+    const int configured = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    const unsigned long side = configured > 0 && static_cast<unsigned long>(configured) < largestSide
+                                   ? static_cast<unsigned long>(configured)
+                                   : largestSide;
+    return 6 * side * side;
+}
+
 bool CCImage::initWithImageFile(const char* strPath, EImageFormat imageType)
 {
     if (strPath == nullptr) {
@@ -94,7 +108,7 @@ bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat ima
     // An absolute path goes through the file service without touching its cache, which is
     // what makes this safe on the loader thread.
     unsigned long size = 0;
-    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(fullpath, "rb", &size);
+    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileDataWithLimit(fullpath, "rb", &size, maxTextureFileSize());
     if (data == nullptr || size == 0 || size > 0x7FFFFFFFul) {
         delete[] data;
         return false;

@@ -2,6 +2,7 @@
 // calls instead of the file system's.
 #include "support/zip_support/CCZipFile.h"
 
+#include "platform/CCFileUtils.h"
 #include "platform/TypeInfo.h"
 #include "platform_linux/files/RegularFile.h"
 #include "support/zip_support/ZipEntryReader.h"
@@ -186,14 +187,16 @@ int ZCALLBACK ferror_descriptor_func(voidpf opaque, voidpf streamHandle)
 
 } // namespace
 
-unzFile unzOpenRegularFile(const char* path)
+unzFile unzOpenRegularFile(const char* path, std::string* why)
 {
     platform::RegularFile file;
     if (path == nullptr || !file.open(path)) {
+        *why = path == nullptr ? "no path" : file.reason();
         return nullptr;
     }
     descriptor_stream* stream = new (std::nothrow) descriptor_stream;
     if (stream == nullptr) {
+        *why = "not enough memory";
         return nullptr;
     }
     stream->size = static_cast<uint64_t>(file.status().st_size);
@@ -211,7 +214,11 @@ unzFile unzOpenRegularFile(const char* path)
     functions.opaque = stream;
     // minizip closes the stream through fclose_descriptor_func, also when the archive does not
     // read.
-    return unzOpen2_64(path, &functions);
+    unzFile zip = unzOpen2_64(path, &functions);
+    if (zip == nullptr) {
+        *why = "not a zip archive";
+    }
+    return zip;
 }
 
 void fill_memory_filefunc64(zlib_filefunc64_def* pzlib_filefunc_def)
@@ -322,7 +329,7 @@ unsigned char* CCZipFile::getFileData(const char* filename, unsigned long* size)
     if (unzLocateFile(m_pZipFile, filename, 1) != UNZ_OK) {
         return nullptr;
     }
-    return readCurrentZipEntry(m_pZipFile, "an archive in memory", size);
+    return readCurrentZipEntry(m_pZipFile, "an archive in memory", CCFileUtils::kMaxFileDataBytes, size);
 }
 
 unsigned char* CCZipFile::getCurrentFileData(unsigned long* size)
@@ -331,7 +338,7 @@ unsigned char* CCZipFile::getCurrentFileData(unsigned long* size)
     if (m_pZipFile == nullptr) {
         return nullptr;
     }
-    return readCurrentZipEntry(m_pZipFile, "an archive in memory", size);
+    return readCurrentZipEntry(m_pZipFile, "an archive in memory", CCFileUtils::kMaxFileDataBytes, size);
 }
 
 void CCZipFile::close()
