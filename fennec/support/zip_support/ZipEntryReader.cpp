@@ -46,6 +46,7 @@ unsigned char* readCurrentZipEntry(unzFile zip, const char* archiveName, unsigne
     unsigned int capacity = size < kFirstReadSize ? size : kFirstReadSize;
     unsigned char* buffer = new (std::nothrow) unsigned char[capacity > 0 ? capacity : 1];
     if (buffer == nullptr) {
+        CCLog("fennec: zip entry %s of %s: not enough memory; not read", name, archiveName);
         unzCloseCurrentFile(zip);
         return nullptr;
     }
@@ -56,8 +57,10 @@ unsigned char* readCurrentZipEntry(unzFile zip, const char* archiveName, unsigne
             const unsigned int grown = capacity > size / 2 ? size : capacity * 2;
             unsigned char* larger = new (std::nothrow) unsigned char[grown];
             if (larger == nullptr) {
-                intact = false;
-                break;
+                CCLog("fennec: zip entry %s of %s: not enough memory; not read", name, archiveName);
+                unzCloseCurrentFile(zip);
+                delete[] buffer;
+                return nullptr;
             }
             memcpy(larger, buffer, done);
             delete[] buffer;
