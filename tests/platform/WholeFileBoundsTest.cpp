@@ -7,12 +7,16 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "CCConfiguration.h"
+#include "CCDirector.h"
+#include "CCScheduler.h"
 #include "platform/CCFileUtils.h"
 #include "platform/FileServiceFixture.h"
 #include "platform/ios/CCImage.h"
@@ -150,9 +154,33 @@ TEST_F(WholeFileBoundsTest, ATextureFileOfExactlyItsBoundLoadsAndOneByteMoreIsRe
     }
 }
 
+// The loader thread reads with the bound the main thread took when it queued the file.
+TEST_F(WholeFileBoundsTest, TheTextureLoaderThreadHoldsTextureFilesToTheSameBound)
+{
+    useMaxTextureSize(kSmallSide);
+    const std::string at = write("at.png", pngOfSize(kSmallTextureBound));
+    const std::string past = write("past.png", pngOfSize(kSmallTextureBound + 1));
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    CapturedLog captured;
+    cache->addImageAsync(at.c_str(), 0);
+    cache->addImageAsync(past.c_str(), 0);
+    for (int i = 0; i < 12000 && cache->pendingAsyncRequests() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60);
+    }
+    const std::string log = captured.text();
+    ASSERT_EQ(cache->pendingAsyncRequests(), 0) << "the loader never finished";
+    EXPECT_NE(cache->textureForKey(at.c_str()), nullptr) << log;
+    EXPECT_EQ(cache->textureForKey(past.c_str()), nullptr);
+    EXPECT_NE(log.find(past + ") failed! (larger than " + std::to_string(kSmallTextureBound) + " bytes)"),
+              std::string::npos)
+        << log;
+}
+
 // Past a large bound: refused before a byte of it is read or its size allocated.
 TEST_F(WholeFileBoundsTest, AFilePastItsBoundIsRefusedUnreadWithALine)
 {
+    ASSERT_GE(processBytesRead(), 0) << "the process's reads are not counted here";
     const unsigned long largest = 6ul * 16384 * 16384;
     const std::string largestText = std::to_string(largest);
     const std::string fileDataText = std::to_string(kFileDataBound);
