@@ -527,8 +527,9 @@ bool AssetsManager::verifyPackage(const std::string& packagePath, std::vector<ch
 void AssetsManager::installPackage(platform::InstallFolder& folder, const std::vector<char>* package)
 {
     std::string reason;
-    const PackageArchive::Outcome outcome = package != nullptr ? PackageArchive::unpack(folder, *package, m_abort, &reason)
-                                                               : PackageArchive::unpack(folder, m_abort, &reason);
+    const PackageArchive::Outcome outcome = package != nullptr
+                                                ? PackageArchive::unpack(folder, *package, m_abort, &reason)
+                                                : PackageArchive::unpack(folder, m_abort, &reason);
     switch (outcome) {
     case PackageArchive::kInstalled:
         m_pHelper->sendMessage(new _Message{ Helper::kUpdateSucceed, this });

@@ -9,8 +9,8 @@ namespace platform {
 bool verifyEd25519(const unsigned char* data, size_t size, const unsigned char* publicKey, size_t keyLength,
                    const unsigned char* signature, size_t signatureLength)
 {
-    if ((data == nullptr && size > 0) || publicKey == nullptr || signature == nullptr || keyLength != kEd25519PublicKeyLength ||
-        signatureLength != kEd25519SignatureLength || !cryptoLoaded())
+    if ((data == nullptr && size > 0) || publicKey == nullptr || signature == nullptr ||
+        keyLength != kEd25519PublicKeyLength || signatureLength != kEd25519SignatureLength || !cryptoLoaded())
         return false;
     EVP_PKEY* key = crypto().EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey, keyLength);
     if (key == nullptr)
