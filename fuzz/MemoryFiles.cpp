@@ -46,12 +46,13 @@ public:
         m_fullPathCache.clear();
     }
 
-    unsigned char* getFileData(const char* pszFileName, const char* pszMode, unsigned long* pSize) override
+    unsigned char* getFileDataWithLimit(const char* pszFileName, const char* pszMode, unsigned long* pSize,
+                                        unsigned long limit) override
     {
         CCAssert(pszFileName != nullptr && pSize != nullptr && pszMode != nullptr, "Invalid parameters.");
         *pSize = 0;
         const std::vector<uint8_t>* bytes = find(fullPathForFilename(pszFileName));
-        if (bytes == nullptr) {
+        if (bytes == nullptr || bytes->size() > limit) {
             CCLog("Get data from file(%s) failed!", pszFileName);
             return nullptr;
         }

@@ -417,20 +417,27 @@ void AssetsManager::runWorker()
     folder.removeLeftovers();
 
     bool ready = true;
+    // A package that must pass its signature check is read once, for the check, and those
+    // bytes are unpacked: what is installed is what was checked.
+    std::vector<char> package;
+    bool packageRead = false;
     const bool downloaded =
         m_job.downloadedVersion == m_job.version && access(folder.packagePath().c_str(), R_OK) == 0;
     if (!downloaded) {
         ready = downloadPackage(folder.packagePath());
-        if (ready && !verifyPackage(folder.packagePath())) {
-            remove(folder.packagePath().c_str());
-            sendErrorMessage(kNetwork);
-            ready = false;
+        if (ready && !m_job.publicKey.empty()) {
+            packageRead = verifyPackage(folder.packagePath(), &package);
+            if (!packageRead) {
+                remove(folder.packagePath().c_str());
+                sendErrorMessage(kNetwork);
+                ready = false;
+            }
         }
         if (ready)
             m_pHelper->sendMessage(new _Message{ Helper::kRecordDownloadedVersion, this });
     }
     if (ready)
-        installPackage(folder);
+        installPackage(folder, packageRead ? &package : nullptr);
     // Last: once this is false the main thread may start another worker.
     m_workerRunning.store(false);
 }
@@ -487,10 +494,16 @@ bool AssetsManager::downloadPackage(const std::string& packagePath)
     return false;
 }
 
-bool AssetsManager::verifyPackage(const std::string& packagePath)
+bool AssetsManager::verifyPackage(const std::string& packagePath, std::vector<char>* package)
 {
-    if (m_job.publicKey.empty())
-        return true;
+    std::string reason;
+    bool atFault = false;
+    if (!PackageArchive::read(packagePath, package, &atFault, &reason)) {
+        CCLog("AssetsManager: the package %s (from %s) is not checked: %s; it is discarded, the next update "
+              "downloads it again",
+              packagePath.c_str(), m_job.packageUrl.c_str(), reason.c_str());
+        return false;
+    }
     const std::string signatureUrl = m_job.packageUrl + ".sig";
     std::string signature;
     std::unique_ptr<platform::HttpTransfer> transfer = platform::HttpTransfer::create();
@@ -502,19 +515,22 @@ bool AssetsManager::verifyPackage(const std::string& packagePath)
         if (transfer->perform({}, sink) != 0 || !isSuccessStatus(transfer->responseCode()))
             signature.clear();
     }
-    const bool valid = platform::verifyEd25519File(
-        packagePath, m_job.publicKey.data(), m_job.publicKey.size(),
-        reinterpret_cast<const unsigned char*>(signature.data()), signature.size());
+    const bool valid = platform::verifyEd25519(
+        reinterpret_cast<const unsigned char*>(package->data()), package->size(), m_job.publicKey.data(),
+        m_job.publicKey.size(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size());
     if (!valid)
         CCLog("AssetsManager: the package %s does not match its signature %s; it is discarded",
               m_job.packageUrl.c_str(), signatureUrl.c_str());
     return valid;
 }
 
-void AssetsManager::installPackage(platform::InstallFolder& folder)
+void AssetsManager::installPackage(platform::InstallFolder& folder, const std::vector<char>* package)
 {
     std::string reason;
-    switch (PackageArchive::unpack(folder, m_abort, &reason)) {
+    const PackageArchive::Outcome outcome = package != nullptr
+                                                ? PackageArchive::unpack(folder, *package, m_abort, &reason)
+                                                : PackageArchive::unpack(folder, m_abort, &reason);
+    switch (outcome) {
     case PackageArchive::kInstalled:
         m_pHelper->sendMessage(new _Message{ Helper::kUpdateSucceed, this });
         return;

@@ -163,8 +163,11 @@ private:
 
     void runWorker();
     bool downloadPackage(const std::string& packagePath);
-    bool verifyPackage(const std::string& packagePath);
-    void installPackage(platform::InstallFolder& folder);
+    // Reads the package into *package and checks its signature; false, with a log line, when it
+    // cannot be read or does not match.
+    bool verifyPackage(const std::string& packagePath, std::vector<char>* package);
+    // Unpacks the package already read, or, when there is none, the one at the folder's path.
+    void installPackage(platform::InstallFolder& folder, const std::vector<char>* package);
     void recoverStorage();
     bool choosePackageCheck(std::vector<unsigned char>* publicKey) const;
     void putStoragePathFirst(const std::string& storagePath);

@@ -14,11 +14,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "extensions/AssetsManager/AssetsManager.h"
 #include "platform/CCCommon.h"
 #include "platform_linux/files/InstallFolder.h"
-#include "platform_linux/files/MappedFile.h"
+#include "platform_linux/files/RegularFile.h"
 #include "support/zip_support/CCZipFile.h"
 #include "support/zip_support/ZipEntryReader.h"
 
@@ -101,6 +102,12 @@ bool checkEntries(unzFile zip, std::string* reason)
     return true;
 }
 
+PackageArchive::OpenedHook& openedHook()
+{
+    static PackageArchive::OpenedHook hook;
+    return hook;
+}
+
 bool writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -115,14 +122,54 @@ bool writeAll(int fd, const char* data, size_t size)
 
 } // namespace
 
+bool PackageArchive::read(const std::string& path, std::vector<char>* bytes, bool* atFault, std::string* reason)
+{
+    bytes->clear();
+    platform::RegularFile file;
+    const bool opened = file.open(path);
+    if (opened && openedHook())
+        openedHook()(path);
+    if (!opened || !file.readAll(AssetsManager::kMaxPackageBytes, bytes)) {
+        const platform::RegularFile::Problem problem = file.problem();
+        *atFault = problem == platform::RegularFile::kMissing || problem == platform::RegularFile::kNotRegular ||
+                   problem == platform::RegularFile::kTooLarge;
+        const bool tooLarge = problem == platform::RegularFile::kTooLarge;
+        fail(reason, tooLarge ? "it is %s" : "it cannot be read (%s)", file.reason().c_str());
+        return false;
+    }
+    // Fewer bytes than the descriptor's size said a moment before: the file was cut meanwhile.
+    const unsigned long long expected = static_cast<unsigned long long>(file.status().st_size);
+    if (bytes->size() != expected) {
+        *atFault = true;
+        fail(reason, "it was cut short while it was read (%zu of %llu bytes)", bytes->size(), expected);
+        std::vector<char>().swap(*bytes);
+        return false;
+    }
+    return true;
+}
+
+void PackageArchive::setOpenedHook(OpenedHook hook)
+{
+    openedHook() = std::move(hook);
+}
+
 PackageArchive::Outcome PackageArchive::unpack(platform::InstallFolder& folder, const std::atomic<bool>& abort,
                                                std::string* reason)
 {
+    std::vector<char> package;
+    bool atFault = false;
+    if (!read(folder.packagePath(), &package, &atFault, reason))
+        return atFault ? kBadPackage : kNotWritten;
+    return unpack(folder, package, abort, reason);
+}
+
+PackageArchive::Outcome PackageArchive::unpack(platform::InstallFolder& folder, const std::vector<char>& package,
+                                               const std::atomic<bool>& abort, std::string* reason)
+{
     const std::string& packagePath = folder.packagePath();
-    // Read through a mapping: the archive's directory is walked with a seek and a read per
-    // entry, which through a file stream costs system calls by the hundred.
-    const platform::MappedFile package(packagePath);
-    unzFile zip = package.data() != nullptr ? unzOpenBuffer(package.data(), package.size()) : nullptr;
+    // Walked in memory: the archive's directory takes a seek and a read per entry, which
+    // through a file stream would cost system calls by the hundred.
+    unzFile zip = package.empty() ? nullptr : unzOpenBuffer(package.data(), package.size());
     if (zip == nullptr) {
         fail(reason, "can not open downloaded zip file %s: it is not a zip archive", packagePath.c_str());
         return kBadPackage;

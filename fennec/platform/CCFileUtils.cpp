@@ -22,28 +22,32 @@ static bool s_bPopupNotify = true;
 
 namespace {
 
-void logReadFailure(const char* pszFileName)
+void logReadFailure(const char* pszFileName, const std::string& why)
 {
-    std::string message = std::string("Get data from file(") + pszFileName + ") failed!";
+    std::string message = std::string("Get data from file(") + pszFileName + ") failed! (" + why + ")";
     CCLog("%s", message.c_str());
 }
 
-// Reads a regular file whole. Directories, FIFOs and devices are refused before any read,
-// so that a FIFO cannot block the caller.
-unsigned char* readRegularFile(const std::string& path, unsigned long* pSize)
+// Reads a regular file whole. Directories, FIFOs and devices are refused before any read, so
+// that a FIFO cannot block the caller, and a file past `limit` before anything is allocated.
+unsigned char* readRegularFile(const std::string& path, unsigned long limit, unsigned long* pSize, std::string* why)
 {
     platform::RegularFile file;
-    if (!file.open(path)) {
+    if (!file.open(path) || !file.fitsWithin(limit)) {
+        *why = file.reason();
         return nullptr;
     }
     size_t capacity = static_cast<size_t>(file.status().st_size);
     unsigned char* buffer = new (std::nothrow) unsigned char[capacity > 0 ? capacity : 1];
     if (buffer == nullptr) {
+        *why = "not enough memory";
         return nullptr;
     }
-    // The size is what was actually read: a file that shrinks meanwhile yields fewer bytes.
+    // The size is what was actually read: a file that shrinks meanwhile yields fewer bytes, and
+    // one that grows is read no further than the size checked.
     size_t done = 0;
     if (!file.readInto(buffer, capacity, &done)) {
+        *why = file.reason();
         delete[] buffer;
         return nullptr;
     }
@@ -99,13 +103,20 @@ void CCFileUtils::purgeCachedEntries()
 
 unsigned char* CCFileUtils::getFileData(const char* pszFileName, const char* pszMode, unsigned long* pSize)
 {
+    return getFileDataWithLimit(pszFileName, pszMode, pSize, kMaxFileDataBytes);
+}
+
+unsigned char* CCFileUtils::getFileDataWithLimit(const char* pszFileName, const char* pszMode, unsigned long* pSize,
+                                                 unsigned long limit)
+{
     CCAssert(pszFileName != nullptr && pSize != nullptr && pszMode != nullptr, "Invalid parameters.");
     *pSize = 0;
     // Reads never write: whatever the mode says, the file is only opened for reading.
     std::string fullPath = fullPathForFilename(pszFileName);
-    unsigned char* buffer = readRegularFile(fullPath, pSize);
+    std::string why;
+    unsigned char* buffer = readRegularFile(fullPath, limit, pSize, &why);
     if (buffer == nullptr) {
-        logReadFailure(pszFileName);
+        logReadFailure(pszFileName, why);
     }
     return buffer;
 }
@@ -117,13 +128,15 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
     if (pszZipFilePath == nullptr || pszFileName == nullptr || pszZipFilePath[0] == '\0') {
         return nullptr;
     }
-    unzFile zip = unzOpenRegularFile(pszZipFilePath);
+    std::string why;
+    unzFile zip = unzOpenRegularFile(pszZipFilePath, &why);
     if (zip == nullptr) {
+        CCLog("fennec: zip archive %s cannot be read (%s)", pszZipFilePath, why.c_str());
         return nullptr;
     }
     unsigned char* buffer = nullptr;
     if (unzLocateFile(zip, pszFileName, 1) == UNZ_OK) {
-        buffer = readCurrentZipEntry(zip, pszZipFilePath, pSize);
+        buffer = readCurrentZipEntry(zip, pszZipFilePath, kMaxFileDataBytes, pSize);
     }
     unzClose(zip);
     return buffer;

@@ -27,10 +27,20 @@ public:
 
     virtual void purgeCachedEntries();
 
-    // Whole file as stored, in a new[] buffer owned by the caller; NULL (and a log line)
-    // when the name does not lead to a readable regular file.
+    // The largest file getFileData reads whole. What games read this way (scripts, script
+    // archives, scene files, maps, bitmap fonts, skeletons) is far smaller: a larger file is a
+    // damaged download or no game data, and is refused before anything is allocated for it.
+    static constexpr unsigned long kMaxFileDataBytes = 256ul * 1024 * 1024;
+
+    // Whole file as stored, in a new[] buffer owned by the caller; NULL (and a log line saying
+    // why) when the name does not lead to a readable regular file of at most kMaxFileDataBytes.
     virtual unsigned char* getFileData(const char* pszFileName, const char* pszMode, unsigned long* pSize);
-    // One entry of a zip archive on disk (path used as given), new[] buffer or NULL.
+    // The same for readers with a bound of their own (textures): a file larger than `limit`
+    // bytes, as fstat gives its size on the descriptor read, is refused unread.
+    virtual unsigned char* getFileDataWithLimit(const char* pszFileName, const char* pszMode, unsigned long* pSize,
+                                                unsigned long limit);
+    // One entry of a zip archive on disk (path used as given), new[] buffer or NULL. An archive
+    // that cannot be read, or an entry larger than kMaxFileDataBytes, is said in one log line.
     virtual unsigned char* getFileDataFromZip(const char* pszZipFilePath, const char* pszFileName,
                                               unsigned long* pSize);
 

@@ -136,6 +136,7 @@ struct _AsyncStruct
     CCObject* target;      // retained while the request is pending
     SEL_CallFuncO selector;
     int handler;
+    unsigned long maxFileBytes;  // the texture file bound, taken on the main thread
 };
 
 struct _ImageInfo
@@ -233,7 +234,7 @@ private:
             CCLog("can not load %s", request->filename.c_str());
         } else {
             image = new CCImage();
-            if (!image->initWithImageFileThreadSafe(request->filename.c_str(), type)) {
+            if (!image->initWithImageFileThreadSafe(request->filename.c_str(), type, request->maxFileBytes)) {
                 image->release();
                 image = nullptr;
                 CCLog("can not load %s", request->filename.c_str());
@@ -431,7 +432,7 @@ void CCTextureCache::addImageAsyncImpl(const char* path, CCObject* target, SEL_C
     }
     ++m_nAsyncRefCount;
     CC_SAFE_RETAIN(target);
-    m_pLoader->push(new _AsyncStruct{fullPath, target, selector, nHandler});
+    m_pLoader->push(new _AsyncStruct{fullPath, target, selector, nHandler, CCImage::maxTextureFileSize()});
 }
 
 void CCTextureCache::addImageAsyncCallBack(float dt)

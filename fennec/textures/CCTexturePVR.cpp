@@ -11,6 +11,7 @@
 #include "CCConfiguration.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/ios/CCImage.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/ccUtils.h"
 #include "support/zip_support/ZipUtils.h"
@@ -143,18 +144,20 @@ std::string lowerCased(const char* text)
 }
 
 // The whole file, inflated when its name says it is wrapped. A negative length when a
-// wrapper could not be undone; data is NULL when nothing was read.
+// wrapper could not be undone; data is NULL when nothing was read. The file, and what it
+// inflates to, may be as large as the largest texture needs and no larger.
 long readContainer(const char* path, unsigned char** data)
 {
+    const unsigned long limit = CCImage::maxTextureFileSize();
     const std::string lower = lowerCased(path);
     if (lower.find(".ccz") != std::string::npos) {
-        return ZipUtils::ccInflateCCZFile(path, data);
+        return ZipUtils::ccInflateCCZFile(path, data, static_cast<unsigned int>(limit));
     }
     if (lower.find(".gz") != std::string::npos) {
-        return ZipUtils::ccInflateGZipFile(path, data);
+        return ZipUtils::ccInflateGZipFile(path, data, static_cast<unsigned int>(limit));
     }
     unsigned long size = 0;
-    *data = CCFileUtils::sharedFileUtils()->getFileData(path, "rb", &size);
+    *data = CCFileUtils::sharedFileUtils()->getFileDataWithLimit(path, "rb", &size, limit);
     return *data != nullptr ? long(size) : 0;
 }
 

@@ -87,15 +87,23 @@ bool RegularFile::readInto(void* buffer, size_t capacity, size_t* done)
     return true;
 }
 
-bool RegularFile::readAll(size_t limit, std::vector<char>* bytes)
+bool RegularFile::fitsWithin(size_t limit)
 {
-    bytes->clear();
     if (m_fd < 0) {
         return m_problem != kNone ? false : fail(kSystem, EBADF);
     }
     m_limit = limit;
     if (m_status.st_size < 0 || static_cast<unsigned long long>(m_status.st_size) > limit) {
         return fail(kTooLarge, 0);
+    }
+    return true;
+}
+
+bool RegularFile::readAll(size_t limit, std::vector<char>* bytes)
+{
+    bytes->clear();
+    if (!fitsWithin(limit)) {
+        return false;
     }
     const size_t size = static_cast<size_t>(m_status.st_size);
     try {

@@ -35,6 +35,10 @@ public:
     // Opens path for reading and checks what it is. False, with problem() set, when it is not
     // a regular file that can be opened.
     bool open(const std::string& path);
+    // Whether the opened file is at most `limit` bytes, as fstat gave its size; false, with
+    // kTooLarge, when it is larger. Readers that read the file themselves check this first, so
+    // that a file past its bound costs nothing.
+    bool fitsWithin(size_t limit);
     // Reads the whole file (its size as fstat gave it; fewer bytes when it shrinks meanwhile)
     // after open(). False when it is larger than `limit` bytes, does not fit in memory or a
     // read fails; `bytes` is then empty.

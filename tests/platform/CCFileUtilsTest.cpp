@@ -6,12 +6,16 @@
 #include "cocoa/CCString.h"
 #include "platform/FileServiceFixture.h"
 #include "support/MisuseCheck.h"
+#include "support/NoFreeDescriptor.h"
 #include "support/NotRegularFiles.h"
 #include "support/PipeWatch.h"
 #include "support/ZipFixture.h"
 
 #include <sys/stat.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -196,6 +200,49 @@ TEST_F(CCFileUtilsTest, ZipEntriesOnDisk)
         EXPECT_EQ(0u, size) << path;
     }
     EXPECT_FALSE(watch.waited()) << "an archive's open waited on a pipe";
+}
+
+TEST_F(CCFileUtilsTest, AnArchiveThatCannotBeReadIsSaidInOneLineWithWhy)
+{
+    const std::string good = game.path() + "pack.zip";
+    fennec_test::writeZipArchive(good, {{"main.lua", "print(1)"}});
+    const fennec_test::NotRegularFiles others = fennec_test::makeNotRegularFiles(game.path(), ".zip");
+    const std::string damaged = game.write("damaged.zip", "PK not really");
+    const struct
+    {
+        std::string path;
+        bool noDescriptorFree;
+        std::string reason;
+    } rows[] = {
+        {game.path() + "missing.zip", false, "no such file"},
+        {others.pipe, false, "not a regular file"},
+        {others.zero, false, "not a regular file"},
+        {others.folder, false, "not a regular file"},
+        {damaged, false, "not a zip archive"},
+        {good, true, strerror(EMFILE)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        unsigned long size = 99;
+        testing::internal::CaptureStdout();
+        unsigned char* data = nullptr;
+        {
+            std::unique_ptr<fennec_test::NoFreeDescriptor> exhausted(
+                row.noDescriptorFree ? new fennec_test::NoFreeDescriptor() : nullptr);
+            ASSERT_TRUE(exhausted == nullptr || exhausted->active());
+            data = files()->getFileDataFromZip(row.path.c_str(), "main.lua", &size);
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(nullptr, data);
+        EXPECT_EQ(0u, size);
+        EXPECT_EQ(log, "Fennec: fennec: zip archive " + row.path + " cannot be read (" + row.reason + ")\n");
+    }
+    // The same archive reads once a descriptor is free.
+    unsigned long size = 0;
+    unsigned char* data = files()->getFileDataFromZip(good.c_str(), "main.lua", &size);
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ("print(1)", std::string(reinterpret_cast<char*>(data), size));
+    delete[] data;
 }
 
 TEST_F(CCFileUtilsTest, DamagedZipEntryGivesNull)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CCConfiguration.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform_linux/image/ImageCodec.h"
@@ -77,6 +78,19 @@ bool CCImage::takeImageInfo(tImageInfo& info)
     return true;
 }
 
+unsigned long CCImage::maxTextureFileSize()
+{
+    // Only the configuration is asked, never the driver: a file may be read before the GL is
+    // current.
+    const unsigned long largestSide = 16384;
+    static_assert(largestSide * largestSide == codec::kMaxImagePixels, "the decoders' largest image is a square");
+    const int configured = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    const unsigned long side = configured > 0 && static_cast<unsigned long>(configured) < largestSide
+                                   ? static_cast<unsigned long>(configured)
+                                   : largestSide;
+    return 6 * side * side;
+}
+
 bool CCImage::initWithImageFile(const char* strPath, EImageFormat imageType)
 {
     if (strPath == nullptr) {
@@ -88,13 +102,18 @@ bool CCImage::initWithImageFile(const char* strPath, EImageFormat imageType)
 
 bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType)
 {
+    return initWithImageFileThreadSafe(fullpath, imageType, maxTextureFileSize());
+}
+
+bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType, unsigned long maxFileBytes)
+{
     if (fullpath == nullptr) {
         return false;
     }
     // An absolute path goes through the file service without touching its cache, which is
     // what makes this safe on the loader thread.
     unsigned long size = 0;
-    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(fullpath, "rb", &size);
+    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileDataWithLimit(fullpath, "rb", &size, maxFileBytes);
     if (data == nullptr || size == 0 || size > 0x7FFFFFFFul) {
         delete[] data;
         return false;

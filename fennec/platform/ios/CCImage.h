@@ -64,10 +64,21 @@ public:
     CCImage();
     virtual ~CCImage();
 
-    // Resolves the path through the file service, reads and decodes the whole file.
+    // The largest image or texture file read: six bytes for each pixel of the largest texture
+    // the GL takes (GL_MAX_TEXTURE_SIZE squared, no more than the decoders' 16384 x 16384).
+    // That holds its widest form, four bytes a pixel, with a full chain of mipmaps (a third
+    // more) and the file's own headers; compressed forms need less. 1.5 GiB until the GL facts
+    // are gathered.
+    static unsigned long maxTextureFileSize();
+
+    // Resolves the path through the file service, reads and decodes the whole file. A file
+    // larger than maxTextureFileSize() is refused unread, with one log line.
     bool initWithImageFile(const char* strPath, EImageFormat imageType = kFmtPng);
-    // The same for a path already resolved; safe on the texture loader thread.
+    // The same for a path already resolved.
     bool initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType = kFmtPng);
+    // The same with the bound given, for the texture loader thread: the main thread takes
+    // maxTextureFileSize() from the configuration when it queues the file.
+    bool initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType, unsigned long maxFileBytes);
     // Encoded bytes (the encoding is recognised from the bytes, WebP only when announced), or
     // raw RGBA pixels of nWidth x nHeight with kFmtRawData.
     bool initWithImageData(void* pData, int nDataLen, EImageFormat eFmt = kFmtUnKnown, int nWidth = 0,

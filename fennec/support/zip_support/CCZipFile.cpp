@@ -2,6 +2,7 @@
 // calls instead of the file system's.
 #include "support/zip_support/CCZipFile.h"
 
+#include "platform/CCFileUtils.h"
 #include "platform/TypeInfo.h"
 #include "platform_linux/files/RegularFile.h"
 #include "support/zip_support/ZipEntryReader.h"
@@ -192,14 +193,16 @@ int ZCALLBACK ferror_descriptor_func(voidpf opaque, voidpf streamHandle)
 
 } // namespace
 
-unzFile unzOpenRegularFile(const char* path)
+unzFile unzOpenRegularFile(const char* path, std::string* why)
 {
     platform::RegularFile file;
     if (path == nullptr || !file.open(path)) {
+        *why = path == nullptr ? "no path" : file.reason();
         return nullptr;
     }
     descriptor_stream* stream = new (std::nothrow) descriptor_stream;
     if (stream == nullptr) {
+        *why = "not enough memory";
         return nullptr;
     }
     stream->size = static_cast<uint64_t>(file.status().st_size);
@@ -217,14 +220,20 @@ unzFile unzOpenRegularFile(const char* path)
     functions.zclose_file = fclose_descriptor_func;
     functions.zerror_file = ferror_descriptor_func;
     functions.opaque = stream;
+    // minizip closes the stream through fclose_descriptor_func when the archive does not read,
+    // but not when its own last allocation fails: then the descriptor is still ours to close.
     unzFile archive = unzOpen2_64(path, &functions);
     if (archive != nullptr) {
         stream->closedDuringOpen = nullptr;
-    } else if (!closed) {
+        return archive;
+    }
+    *why = "not a zip archive";
+    if (!closed) {
+        *why = "not enough memory";
         ::close(stream->fd);
         delete stream;
     }
-    return archive;
+    return nullptr;
 }
 
 void fill_memory_filefunc64(zlib_filefunc64_def* pzlib_filefunc_def)
@@ -335,7 +344,7 @@ unsigned char* CCZipFile::getFileData(const char* filename, unsigned long* size)
     if (unzLocateFile(m_pZipFile, filename, 1) != UNZ_OK) {
         return nullptr;
     }
-    return readCurrentZipEntry(m_pZipFile, "an archive in memory", size);
+    return readCurrentZipEntry(m_pZipFile, "an archive in memory", CCFileUtils::kMaxFileDataBytes, size);
 }
 
 unsigned char* CCZipFile::getCurrentFileData(unsigned long* size)
@@ -344,7 +353,7 @@ unsigned char* CCZipFile::getCurrentFileData(unsigned long* size)
     if (m_pZipFile == nullptr) {
         return nullptr;
     }
-    return readCurrentZipEntry(m_pZipFile, "an archive in memory", size);
+    return readCurrentZipEntry(m_pZipFile, "an archive in memory", CCFileUtils::kMaxFileDataBytes, size);
 }
 
 void CCZipFile::close()

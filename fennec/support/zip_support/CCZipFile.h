@@ -28,7 +28,7 @@ public:
     int getCurrentFileInfo(std::string* filename, unz_file_info* info);
 
     // The named entry (exact, case-sensitive name) in a new[] buffer owned by the caller,
-    // or NULL with *size 0 when it is missing or damaged.
+    // or NULL with *size 0 when it is missing, damaged or larger than getFileData reads.
     unsigned char* getFileData(const char* filename, unsigned long* size);
     // The entry the walk stands on, read the same way; the walk goes on from it. Entries of
     // one name are each read once, which a lookup by name cannot do.
@@ -47,8 +47,9 @@ void fill_memory_filefunc64(zlib_filefunc64_def* pzlib_filefunc_def);
 // Opens an archive that lies in memory; NULL when it is not one.
 unzFile unzOpenBuffer(const void* buffer, unsigned long size);
 // Opens the archive at path, read through one descriptor that is checked to be a regular file
-// (never waiting on a pipe); NULL when it is not one.
-unzFile unzOpenRegularFile(const char* path);
+// (never waiting on a pipe); NULL when it is not one, with *why saying so for a log line
+// ("no such file", "not a regular file", "not a zip archive", the system's text).
+unzFile unzOpenRegularFile(const char* path, std::string* why);
 
 NS_FN_END
 

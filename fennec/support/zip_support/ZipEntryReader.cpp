@@ -14,7 +14,7 @@ const unsigned int kFirstReadSize = 64 * 1024;
 
 } // namespace
 
-unsigned char* readCurrentZipEntry(unzFile zip, const char* archiveName, unsigned long* pSize)
+unsigned char* readCurrentZipEntry(unzFile zip, const char* archiveName, unsigned long bound, unsigned long* pSize)
 {
     *pSize = 0;
     // One byte more than the longest name kept, so a longer name is cut, never unterminated.
@@ -25,10 +25,16 @@ unsigned char* readCurrentZipEntry(unzFile zip, const char* archiveName, unsigne
     }
     // Stored data is exactly as long as its payload and deflate expands by at most about
     // 1032:1, so a header claiming more is forged; refuse it before allocating.
-    const ZPOS64_T limit = info.compression_method == 0 ? info.compressed_size
-                                                        : info.compressed_size * 1032 + 1024;
-    if (info.uncompressed_size > limit || info.uncompressed_size > 0x7fffffffu) {
+    const ZPOS64_T claimable = info.compression_method == 0 ? info.compressed_size
+                                                            : info.compressed_size * 1032 + 1024;
+    if (info.uncompressed_size > claimable || info.uncompressed_size > 0x7fffffffu) {
         CCLog("fennec: zip entry %s of %s: the file size is wrong", name, archiveName);
+        return nullptr;
+    }
+    // Checked on the stated size, before anything is inflated: the buffer below grows only up
+    // to it, so no entry costs more than the bound.
+    if (info.uncompressed_size > bound) {
+        CCLog("fennec: zip entry %s of %s: larger than %lu bytes; not read", name, archiveName, bound);
         return nullptr;
     }
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
@@ -40,6 +46,7 @@ unsigned char* readCurrentZipEntry(unzFile zip, const char* archiveName, unsigne
     unsigned int capacity = size < kFirstReadSize ? size : kFirstReadSize;
     unsigned char* buffer = new (std::nothrow) unsigned char[capacity > 0 ? capacity : 1];
     if (buffer == nullptr) {
+        CCLog("fennec: zip entry %s of %s: not enough memory; not read", name, archiveName);
         unzCloseCurrentFile(zip);
         return nullptr;
     }
@@ -50,8 +57,10 @@ unsigned char* readCurrentZipEntry(unzFile zip, const char* archiveName, unsigne
             const unsigned int grown = capacity > size / 2 ? size : capacity * 2;
             unsigned char* larger = new (std::nothrow) unsigned char[grown];
             if (larger == nullptr) {
-                intact = false;
-                break;
+                CCLog("fennec: zip entry %s of %s: not enough memory; not read", name, archiveName);
+                unzCloseCurrentFile(zip);
+                delete[] buffer;
+                return nullptr;
             }
             memcpy(larger, buffer, done);
             delete[] buffer;

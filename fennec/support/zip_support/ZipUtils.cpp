@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -25,8 +26,10 @@ namespace {
 
 const unsigned int kDefaultInflateHint = 256 * 1024;
 const unsigned int kGZipFirstRead = 512 * 1024;
-// gzread takes an int-sized count; reads stop doubling here.
+// gzread takes an int-sized count; no one read asks for more.
 const unsigned int kGZipLargestRead = 256 * 1024 * 1024;
+// A gzip header and trailer with nothing between them.
+const unsigned long long kGZipSmallestFile = 18;
 const unsigned long kCCZHeaderSize = 16;
 // Deflate never expands by more than about 1032:1; a header claiming more cannot be true.
 const unsigned long long kDeflateMaxRatio = 1032;
@@ -128,6 +131,47 @@ bool checkCCZHeader(const unsigned char* data, bool* enciphered)
     return true;
 }
 
+// The caller-facing inflating: the inflated length, or 0 after one log line.
+int inflateLogged(unsigned char* in, unsigned int inLength, unsigned char** out, unsigned int hint,
+                  unsigned int limit)
+{
+    unsigned int outLength = 0;
+    const int err = ZipUtils::ccInflateMemoryWithHint(in, inLength, out, &outLength, hint, limit);
+    if (err == Z_OK && *out != nullptr && outLength <= static_cast<unsigned int>(INT_MAX)) {
+        return static_cast<int>(outLength);
+    }
+    // With no room to start from, Z_BUF_ERROR is the caller's slip, not a limit reached.
+    if (err == Z_BUF_ERROR && hint != 0 && limit != 0) {
+        CCLog("fennec: ZipUtils: inflated data exceeds the limit of %u bytes", limit);
+    } else {
+        logInflateFailure(err == Z_OK ? Z_MEM_ERROR : err);
+    }
+    delete[] *out;
+    *out = nullptr;
+    return 0;
+}
+
+// What a gzip file says of its inflated size: its last four bytes hold the length of its last
+// member, modulo 4 GiB, which for the usual single member is the whole. 0 when the file does
+// not start as gzip (zlib then reads it as it is), is too short to hold a trailer, or says more
+// than deflate can expand its bytes to: the end of a file cut short is no trailer.
+unsigned int statedGZipLength(int fd, unsigned long long fileSize)
+{
+    unsigned char head[2];
+    unsigned char tail[4];
+    size_t done = 0;
+    if (fileSize < kGZipSmallestFile || !platform::readAt(fd, 0, head, sizeof(head), &done) || done != sizeof(head) ||
+        head[0] != 0x1f || head[1] != 0x8b) {
+        return 0;
+    }
+    if (!platform::readAt(fd, fileSize - sizeof(tail), tail, sizeof(tail), &done) || done != sizeof(tail)) {
+        return 0;
+    }
+    const unsigned int stated = static_cast<unsigned int>(tail[0]) | static_cast<unsigned int>(tail[1]) << 8 |
+                                static_cast<unsigned int>(tail[2]) << 16 | static_cast<unsigned int>(tail[3]) << 24;
+    return stated <= fileSize * kDeflateMaxRatio ? stated : 0;
+}
+
 } // namespace
 
 int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
@@ -215,33 +259,13 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
 int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
                                       unsigned int outLengthHint)
 {
-    unsigned int outLength = 0;
-    int err = ccInflateMemoryWithHint(in, inLength, out, &outLength, outLengthHint);
-    if (err != Z_OK || *out == nullptr || outLength > static_cast<unsigned int>(INT_MAX)) {
-        logInflateFailure(err == Z_OK ? Z_MEM_ERROR : err);
-        delete[] *out;
-        *out = nullptr;
-        return 0;
-    }
-    return static_cast<int>(outLength);
+    return inflateLogged(in, inLength, out, outLengthHint, CCFileUtils::kMaxFileDataBytes);
 }
 
 int ZipUtils::ccInflateMemoryWithLimit(unsigned char* in, unsigned int inLength, unsigned char** out,
                                        unsigned int outLengthLimit)
 {
-    unsigned int outLength = 0;
-    const int err = ccInflateMemoryWithHint(in, inLength, out, &outLength, kDefaultInflateHint, outLengthLimit);
-    if (err == Z_OK && *out != nullptr && outLength <= static_cast<unsigned int>(INT_MAX)) {
-        return static_cast<int>(outLength);
-    }
-    if (err == Z_BUF_ERROR) {
-        CCLog("fennec: ZipUtils: inflated data exceeds the limit of %u bytes", outLengthLimit);
-    } else {
-        logInflateFailure(err == Z_OK ? Z_MEM_ERROR : err);
-    }
-    delete[] *out;
-    *out = nullptr;
-    return 0;
+    return inflateLogged(in, inLength, out, kDefaultInflateHint, outLengthLimit);
 }
 
 int ZipUtils::ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out)
@@ -251,28 +275,48 @@ int ZipUtils::ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned
 
 int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
 {
+    return ccInflateGZipFile(path, out, CCFileUtils::kMaxFileDataBytes);
+}
+
+int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out, unsigned int limit)
+{
     CCAssert(out, "");
     *out = nullptr;
+    // The length comes back as an int.
+    limit = limit < static_cast<unsigned int>(INT_MAX) ? limit : static_cast<unsigned int>(INT_MAX);
 
     // Opened once without blocking and checked to be a regular file: zlib's own open of the
     // name would wait for ever on a pipe put there. zlib then reads that descriptor.
     platform::RegularFile source;
-    gzFile file = nullptr;
-    if (path != nullptr && source.open(path)) {
-        file = gzdopen(source.descriptor(), "rb");
-        if (file != nullptr) {
-            source.release();
-        }
-    }
-    if (file == nullptr) {
+    if (path == nullptr || !source.open(path)) {
         CCLog("fennec: ZipUtils: error open gzip file: %s", path != nullptr ? path : "(null)");
         return -1;
     }
+    // A file past the limit, or one that says it inflates past it, is refused before a byte
+    // of it is inflated.
+    if (!source.fitsWithin(limit)) {
+        CCLog("fennec: ZipUtils: gzip file %s is %s; not read", path, source.reason().c_str());
+        return -1;
+    }
+    const unsigned int stated =
+        statedGZipLength(source.descriptor(), static_cast<unsigned long long>(source.status().st_size));
+    if (stated > limit) {
+        CCLog("fennec: ZipUtils: gzip file %s says it inflates to %u bytes, larger than %u bytes; not read", path,
+              stated, limit);
+        return -1;
+    }
+    gzFile file = gzdopen(source.descriptor(), "rb");
+    if (file == nullptr) {
+        CCLog("fennec: ZipUtils: error open gzip file: %s", path);
+        return -1;
+    }
+    // gzclose closes the descriptor from here on.
+    source.release();
 
-    unsigned int readSize = kGZipFirstRead;
-    size_t bufferSize = kGZipFirstRead;
+    // Sized from the trailer: an honest file is inflated into one buffer, never grown.
+    size_t capacity = stated > 0 ? stated : std::min(kGZipFirstRead, limit);
     size_t offset = 0;
-    unsigned char* buffer = new (std::nothrow) unsigned char[bufferSize];
+    unsigned char* buffer = new (std::nothrow) unsigned char[capacity > 0 ? capacity : 1];
     if (buffer == nullptr) {
         CCLog("fennec: ZipUtils: out of memory");
         gzclose(file);
@@ -280,33 +324,50 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
     }
 
     for (;;) {
-        int count = gzread(file, buffer + offset, readSize);
+        if (offset == capacity) {
+            // Full: one byte more tells the end from more data before anything grows.
+            unsigned char extra = 0;
+            const int count = gzread(file, &extra, 1);
+            if (count < 0) {
+                CCLog("fennec: ZipUtils: error in gzread");
+                delete[] buffer;
+                gzclose(file);
+                return -1;
+            }
+            if (count == 0) {
+                break;
+            }
+            if (capacity >= limit) {
+                CCLog("fennec: ZipUtils: gzip file %s inflates to more than %u bytes; not read", path, limit);
+                delete[] buffer;
+                gzclose(file);
+                return -1;
+            }
+            const size_t grownSize = std::min<size_t>(std::max<size_t>(capacity * 2, kGZipFirstRead), limit);
+            unsigned char* grown = growBuffer(buffer, offset, grownSize);
+            if (grown == nullptr) {
+                CCLog("fennec: ZipUtils: out of memory");
+                delete[] buffer;
+                gzclose(file);
+                return -1;
+            }
+            buffer = grown;
+            capacity = grownSize;
+            buffer[offset++] = extra;
+            continue;
+        }
+        const unsigned int want = static_cast<unsigned int>(std::min<size_t>(capacity - offset, kGZipLargestRead));
+        const int count = gzread(file, buffer + offset, want);
         if (count < 0) {
             CCLog("fennec: ZipUtils: error in gzread");
             delete[] buffer;
             gzclose(file);
             return -1;
         }
-        offset += static_cast<size_t>(count);
-        if (static_cast<unsigned int>(count) < readSize) {
+        if (count == 0) {
             break;
         }
-        // Grow by the next read's size so that it always fits behind what is already read.
-        if (readSize < kGZipLargestRead) {
-            readSize *= 2;
-        }
-        unsigned char* grown = nullptr;
-        if (bufferSize + readSize <= static_cast<size_t>(INT_MAX)) {
-            grown = growBuffer(buffer, offset, bufferSize + readSize);
-        }
-        if (grown == nullptr) {
-            CCLog("fennec: ZipUtils: out of memory");
-            delete[] buffer;
-            gzclose(file);
-            return -1;
-        }
-        buffer = grown;
-        bufferSize += readSize;
+        offset += static_cast<size_t>(count);
     }
 
     // A stream that ends early still hands out what it had; only the error state tells.
@@ -338,11 +399,17 @@ bool ZipUtils::isKeyComplete(int* missingPart)
 
 int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out)
 {
+    return ccInflateCCZFile(path, out, CCFileUtils::kMaxFileDataBytes);
+}
+
+int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out, unsigned int limit)
+{
     CCAssert(out, "");
     *out = nullptr;
+    limit = limit < static_cast<unsigned int>(INT_MAX) ? limit : static_cast<unsigned int>(INT_MAX);
 
     unsigned long fileLength = 0;
-    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(path, "rb", &fileLength);
+    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileDataWithLimit(path, "rb", &fileLength, limit);
     if (data == nullptr || fileLength == 0) {
         CCLog("fennec: Error loading CCZ compressed file");
         delete[] data;
@@ -384,6 +451,12 @@ int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out)
     if (length > static_cast<unsigned int>(INT_MAX) ||
         length > payloadLength * kDeflateMaxRatio + 64) {
         CCLog("fennec: CCZ: Failed to uncompress data");
+        delete[] data;
+        return -1;
+    }
+    // The header states the payload's length exactly: past the limit, nothing is allocated.
+    if (length > limit) {
+        CCLog("fennec: CCZ file %s inflates to %u bytes, larger than %u bytes; not read", path, length, limit);
         delete[] data;
         return -1;
     }

@@ -2,12 +2,16 @@
 #ifndef FENNEC_SUPPORT_ZIP_SUPPORT_ZIPUTILS_H
 #define FENNEC_SUPPORT_ZIP_SUPPORT_ZIPUTILS_H
 
+#include "platform/CCFileUtils.h"
 #include "platform/CCPlatformMacros.h"
 
 NS_FN_BEGIN
 
 // Every inflating operation hands back a new[] array owned by the caller (release it with
-// delete[]); on failure *out is NULL and nothing stays allocated.
+// delete[]); on failure *out is NULL and nothing stays allocated. No operation inflates past
+// its limit: CCFileUtils::kMaxFileDataBytes unless the caller gives one. The buffer is sized
+// from the length the format states where it states one, and otherwise grows by doubling up
+// to the limit, never past it.
 class ZipUtils
 {
 public:
@@ -16,16 +20,21 @@ public:
     static int ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out);
     static int ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
                                        unsigned int outLengthHint);
-    // The same for data from outside: output that does not end within outLengthLimit bytes is
-    // refused (0, logged) instead of growing the buffer further.
+    // The same with a limit of the caller's: output that does not end within outLengthLimit
+    // bytes is refused (0, logged) instead of growing the buffer further.
     static int ccInflateMemoryWithLimit(unsigned char* in, unsigned int inLength, unsigned char** out,
                                         unsigned int outLengthLimit);
 
-    // Reads a whole gzip file (path used as given). Returns its inflated length or -1.
+    // Reads a whole gzip file (path used as given). Returns its inflated length or -1. A file
+    // larger than the limit, or one that says or turns out to inflate to more, is refused with
+    // one log line naming it and the limit.
     static int ccInflateGZipFile(const char* path, unsigned char** out);
+    static int ccInflateGZipFile(const char* path, unsigned char** out, unsigned int limit);
 
-    // Reads a CCZ file through the file service. Returns the payload length or -1.
+    // Reads a CCZ file through the file service. Returns the payload length or -1. A file, or a
+    // payload, larger than the limit is refused with one log line naming it and the limit.
     static int ccInflateCCZFile(const char* path, unsigned char** out);
+    static int ccInflateCCZFile(const char* path, unsigned char** out, unsigned int limit);
 
     // The 128-bit key of enciphered CCZ files, set by the application from its configuration.
     static void ccSetPvrEncryptionKeyPart(int index, unsigned int value);
@@ -41,7 +50,7 @@ public:
     // output does not end within outLengthLimit bytes.
     static int ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
                                        unsigned int* outLength, unsigned int outLengthHint,
-                                       unsigned int outLengthLimit = 0xFFFFFFFFu);
+                                       unsigned int outLengthLimit = CCFileUtils::kMaxFileDataBytes);
 
 private:
     static bool isKeyComplete(int* missingPart);

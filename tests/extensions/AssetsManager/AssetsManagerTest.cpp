@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -26,11 +27,13 @@
 #include "CCScheduler.h"
 #include "cocoa/CCString.h"
 #include "extensions/AssetsManager/AssetsManager.h"
+#include "extensions/AssetsManager/PackageArchive.h"
 #include "platform/FileServiceFixture.h"
 #include "platform_linux/plist/UserDefaultsStore.h"
 #include "support/RecordingScriptEngine.h"
 #include "support/ScopedEnvironment.h"
 #include "support/UpdatePackageFixture.h"
+#include "support/WorkCost.h"
 #include "support/network/TestCertificates.h"
 #include "support/network/TestHttpServer.h"
 #include "support/user_default/CCUserDefault.h"
@@ -572,6 +575,124 @@ TEST_F(AssetsManagerTest, PlainHttpPackagesNeedAValidSignature)
     }
     EXPECT_EQ(installed("marker.txt"), "v2");
     configuration->setObject(AssetsManager::kPublicKeyConfigurationKey, fennec::CCString::create(""));
+}
+
+// Another program cuts the package while the updater reads it, for its signature check (over
+// plain HTTP) or for unpacking (over HTTPS). The cut lands where it always can: the package open
+// and its size known, nothing of it read yet. It is refused with a line, deleted and downloaded
+// again by the next update; a mapping of it would have ended the game with SIGBUS.
+TEST_F(AssetsManagerTest, APackageCutWhileItIsReadIsRefusedDeletedAndDownloadedAgain)
+{
+    SigningKey key;
+    fennec::CCConfiguration* configuration = fennec::CCConfiguration::sharedConfiguration();
+    const struct
+    {
+        const char* name;
+        bool tls;
+        const char* event;
+        const char* refusal;
+    } cases[] = {
+        { "during its signature check", false, "errorNetwork",
+          ") is not checked: it was cut short while it was read (%zu of %zu bytes); it is discarded, the next "
+          "update downloads it again" },
+        { "during unpacking", true, "errorUncompress",
+          ") is not installed: it was cut short while it was read (%zu of %zu bytes); it is deleted, the next "
+          "update downloads it again" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer(c.tls);
+        // Noise larger than a page, so that pages past the cut hold no file at all.
+        publish({ { "marker.txt", c.name }, { "noise.bin", noise(100000) } });
+        const std::string package = readWholeFile(home.path() + "built.zip");
+        routes.set("/package.zip.sig", ok(key.sign(package)));
+        configuration->setObject(AssetsManager::kPublicKeyConfigurationKey,
+                                 fennec::CCString::create(c.tls ? "" : key.publicKeyBase64()));
+        defaults()->setStringForKey("current-version-code", "1");
+        const std::string before = installed("marker.txt");
+        int cuts = 0;
+        fennec::extension::PackageArchive::setOpenedHook([&](const std::string& path) {
+            if (cuts++ == 0)
+                EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(package.size() / 2)), 0);
+        });
+        script->calls.clear();
+        auto manager = makeManager();
+        std::string log;
+        const std::string outcome = updateCapturingLog(*manager, &log);
+        frame();
+        fennec::extension::PackageArchive::setOpenedHook(nullptr);
+        EXPECT_EQ(outcome, c.event);
+        char refusal[256];
+        snprintf(refusal, sizeof(refusal), c.refusal, package.size() / 2, package.size());
+        const std::string line = "AssetsManager: the package " + work + "fennec-update-temp-package.zip (from " +
+                                 server->url("/package.zip") + refusal;
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_FALSE(exists(work + "fennec-update-temp-package.zip"));
+        EXPECT_EQ(defaults()->getStringForKey("downloaded-version-code"), "");
+        EXPECT_EQ(defaults()->getStringForKey("current-version-code"), "1");
+        EXPECT_EQ(installed("marker.txt"), before);
+
+        script->calls.clear();
+        manager->update();
+        ASSERT_EQ(runUntilDone(), "success");
+        EXPECT_EQ(hits("/package.zip"), 2);
+        EXPECT_EQ(installed("marker.txt"), c.name);
+        EXPECT_EQ(installed("noise.bin"), noise(100000));
+    }
+    configuration->setObject(AssetsManager::kPublicKeyConfigurationKey, fennec::CCString::create(""));
+}
+
+// What stands at the package's place when an update goes to unpack it, left by another build or
+// put there since: one larger than any download takes, or a pipe. Refused before a byte of it is
+// read, deleted, and downloaded again.
+TEST_F(AssetsManagerTest, ALeftPackagePast512MiBOrAPipeIsRefusedUnreadAndDownloadedAgain)
+{
+    startServer();
+    publish({ { "marker.txt", "v2" } });
+    mkdir(work.c_str(), 0755);
+    const std::string package = work + "fennec-update-temp-package.zip";
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        { "past 512 MiB",
+          [&] {
+              std::ofstream(package).close();
+              ASSERT_EQ(truncate(package.c_str(), static_cast<off_t>(AssetsManager::kMaxPackageBytes + 1)), 0);
+          },
+          "it is larger than 536870912 bytes" },
+        { "a pipe", [&] { ASSERT_EQ(mkfifo(package.c_str(), 0600), 0); }, "it cannot be read (not a regular file)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        defaults()->setStringForKey("current-version-code", "1");
+        defaults()->setStringForKey("downloaded-version-code", "2");
+        script->calls.clear();
+        const int downloads = hits("/package.zip");
+        auto manager = makeManager();
+        const WorkCost cost;
+        std::string log;
+        EXPECT_EQ(updateCapturingLog(*manager, &log), "errorUncompress");
+        EXPECT_LT(cost.bytesRead(), 1 << 20);
+        EXPECT_LT(cost.peakKilobytes(), 32 * 1024) << "kB more at the peak";
+        EXPECT_NE(log.find("AssetsManager: the package " + package + " (from " + server->url("/package.zip") +
+                           ") is not installed: " + c.reason +
+                           "; it is deleted, the next update downloads it again"),
+                  std::string::npos)
+            << log;
+        frame();
+        EXPECT_FALSE(exists(package));
+        EXPECT_EQ(hits("/package.zip"), downloads);
+
+        script->calls.clear();
+        manager->update();
+        ASSERT_EQ(runUntilDone(), "success");
+        EXPECT_EQ(hits("/package.zip"), downloads + 1);
+        EXPECT_EQ(installed("marker.txt"), "v2");
+    }
 }
 
 TEST_F(AssetsManagerTest, DestroyedDuringDownloadStopsItsWorker)

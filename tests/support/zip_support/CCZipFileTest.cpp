@@ -3,6 +3,7 @@
 #include "support/zip_support/CCZipFile.h"
 
 #include "cocoa/CCAutoreleasePool.h"
+#include "platform/CCFileUtils.h"
 #include "platform/TypeInfo.h"
 #include "support/TemporaryDirectory.h"
 #include "support/ZipFixture.h"
@@ -12,6 +13,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 
 USING_NS_FN;
 
@@ -154,6 +156,75 @@ TEST_F(CCZipFileTest, MemoryStreamStaysInsideItsBuffer)
     EXPECT_EQ(nullptr, functions.zopen64_file(nullptr, "0 1000", ZLIB_FILEFUNC_MODE_READ));
     snprintf(text, sizeof(text), "%" PRIxPTR " 0", reinterpret_cast<uintptr_t>(buffer));
     EXPECT_EQ(nullptr, functions.zopen64_file(nullptr, text, ZLIB_FILEFUNC_MODE_READ));
+}
+
+// The descriptors open in the process now.
+size_t openDescriptors()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// An archive on disk is read through one descriptor, which its close gives back whether the
+// archive read, its entry was missing or damaged, or it was no archive at all; a script archive
+// read whole and walked in memory holds none once it is gone.
+TEST_F(CCZipFileTest, ArchiveReadsGiveTheirDescriptorBack)
+{
+    fennec_test::TemporaryDirectory game;
+    const std::string good = game.path() + "scripts.zip";
+    const std::string bytes =
+        fennec_test::writeZipArchive(good, {{"main.lua", "return 1", true}, {"lib.lua", "return 2"}});
+    // A byte of the stored entry changed: its CRC no longer matches.
+    std::string damagedBytes = bytes;
+    const size_t stored = damagedBytes.find("return 1");
+    ASSERT_NE(stored, std::string::npos);
+    damagedBytes[stored] = 'R';
+    const std::string damaged = game.write("damaged.zip", damagedBytes);
+    const std::string notAnArchive = game.write("notes.zip", "PK but no archive");
+    const struct
+    {
+        std::string path;
+        const char* entry;
+        bool reads;
+    } rows[] = {
+        {good, "main.lua", true},
+        {good, "missing.lua", false},
+        {damaged, "main.lua", false},
+        {notAnArchive, "main.lua", false},
+    };
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path + " " + row.entry);
+        const size_t before = openDescriptors();
+        unsigned long size = 0;
+        testing::internal::CaptureStdout();
+        unsigned char* data = files->getFileDataFromZip(row.path.c_str(), row.entry, &size);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(data != nullptr, row.reads);
+        delete[] data;
+        EXPECT_EQ(openDescriptors(), before);
+    }
+
+    const size_t before = openDescriptors();
+    unsigned long size = 0;
+    unsigned char* archiveBytes = files->getFileData(good.c_str(), "rb", &size);
+    ASSERT_NE(archiveBytes, nullptr);
+    {
+        CCPoolManager::sharedPoolManager()->push();
+        CCZipFile* zip = CCZipFile::createWithBuffer(archiveBytes, size);
+        ASSERT_NE(zip, nullptr);
+        for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename()) {
+            unsigned long entrySize = 0;
+            delete[] zip->getCurrentFileData(&entrySize);
+        }
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+    delete[] archiveBytes;
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(ZipEntryReaderTest, EntryNamesThatEscapeTheirFolderAreUnsafe)
