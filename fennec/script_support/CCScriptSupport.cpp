@@ -123,6 +123,12 @@ CCScriptEngineManager* CCScriptEngineManager::sharedManager()
 
 void CCScriptEngineManager::purgeSharedManager()
 {
+    CCScriptEngineManager* manager = s_pSharedScriptEngineManager.load(std::memory_order_acquire);
+    if (!manager)
+        return;
+    // The engine ends while this manager still stands and holds it: the collectors its
+    // scripts run at their end reach it through the manager.
+    manager->removeScriptEngine();
     delete s_pSharedScriptEngineManager.exchange(nullptr);
 }
 
@@ -141,6 +147,8 @@ void CCScriptEngineManager::setScriptEngine(CCScriptEngineProtocol* pScriptEngin
 
 void CCScriptEngineManager::removeScriptEngine()
 {
+    // Installed until deleted: a failed misuse check in a collector that runs as the
+    // engine ends must find it to become a script error.
     CC_SAFE_DELETE(m_pScriptEngine);
 }
 
