@@ -727,6 +727,14 @@ void CCDirector::purgeDirector()
     // hold it, which nothing would ever break once the director is gone.
     m_pActionManager->removeAllActions();
 
+    // A game whose scripts end with it ends them here, once the scenes have left and before
+    // the programs, caches and GL view go: the collectors that run as the scripts end may
+    // still make labels and sprites.
+    CCScriptEngineManager* scripts = CCScriptEngineManager::sharedManager();
+    if (scripts->engineEndsWithDirector()) {
+        scripts->removeScriptEngine();
+    }
+
     stopAnimation();
     releaseStatsLabels();
 

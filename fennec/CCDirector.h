@@ -85,7 +85,8 @@ public:
     void popToSceneStackLevel(int level);
     void replaceScene(CCScene* pScene);
     unsigned int getSceneStackDepth() const { return m_pobScenesStack->count(); }
-    // Ends the director at the next tick.
+    // Ends the director at the next tick (and the installed script engine, once the scenes
+    // have left, when the engine ends with the director).
     void end();
     void purgeCachedData();
 

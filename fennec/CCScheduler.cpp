@@ -1,11 +1,20 @@
 // The scheduler's registrations and its pass. Registrations live in intrusive lists
 // and pointer-keyed hash tables so that a pass allocates nothing; removals made while
-// a pass runs are deferred by flags rather than by copying the lists.
+// a pass runs are deferred by flags rather than by copying the lists. A registration
+// makes every record it needs before it links any, so one that runs out of memory
+// throws std::bad_alloc and leaves the lists and tables as they were.
 #include "CCScheduler.h"
 
 #include <cassert>
 #include <climits>
+#include <memory>
+#include <new>
 
+// The tables take their memory where the records do, and a table that cannot grow leaves
+// the new record out (uthash's default would end the process).
+#define HASH_NONFATAL_OOM 1
+#define uthash_malloc(size) ::operator new((size), std::nothrow)
+#define uthash_free(ptr, size) ::operator delete(ptr)
 #include <uthash.h>
 #include <utlist.h>
 
@@ -57,6 +66,30 @@ _hashSelectorEntry* nextOf(_hashSelectorEntry* pElement)
     return static_cast<_hashSelectorEntry*>(pElement->hh.next);
 }
 
+// uthash leaves a record it had no memory for outside the table, with no table of its own.
+void refuseUnlessAdded(const UT_hash_handle& hh)
+{
+    if (hh.tbl == NULL)
+        throw std::bad_alloc();
+}
+
+// Holds a new timer's first reference, given back on every way out: whoever keeps the
+// timer retains it.
+struct ReleaseTimer
+{
+    void operator()(CCTimer* pTimer) const { pTimer->release(); }
+};
+typedef std::unique_ptr<CCTimer, ReleaseTimer> NewTimer;
+
+struct FreeTimers
+{
+    void operator()(_hashSelectorEntry* pElement) const
+    {
+        ccArrayFree(pElement->timers);
+        delete pElement;
+    }
+};
+
 } // namespace
 
 CCScheduler::CCScheduler()
@@ -94,19 +127,8 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, 
 
     _hashSelectorEntry* pElement = NULL;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, pElement);
-    if (!pElement) {
-        pElement = new _hashSelectorEntry();
-        pElement->target = pTarget;
-        pTarget->retain();
-        pElement->paused = bPaused;
-        HASH_ADD_PTR(m_pHashForTimers, target, pElement);
-    } else {
+    if (pElement) {
         CCAssert(pElement->paused == bPaused, "");
-    }
-
-    if (pElement->timers == NULL) {
-        pElement->timers = ccArrayNew(kTimersInitialCapacity);
-    } else {
         for (unsigned int i = 0; i < pElement->timers->num; ++i) {
             CCTimer* pTimer = static_cast<CCTimer*>(pElement->timers->arr[i]);
             if (pTimer->getSelector() == pfnSelector) {
@@ -116,14 +138,26 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, 
                 return;
             }
         }
-        ccArrayEnsureExtraCapacity(pElement->timers, 1);
     }
 
-    CCTimer* pTimer = new CCTimer();
+    NewTimer pTimer(new CCTimer());
     pTimer->initWithTarget(pTarget, pfnSelector, fInterval, repeat, delay);
     pTimer->m_pScheduler = this;
-    ccArrayAppendObject(pElement->timers, pTimer);
-    pTimer->release();
+
+    if (pElement) {
+        ccArrayEnsureExtraCapacity(pElement->timers, 1);
+    } else {
+        std::unique_ptr<_hashSelectorEntry, FreeTimers> pNew(new _hashSelectorEntry());
+        pNew->timers = ccArrayNew(kTimersInitialCapacity);
+        pNew->target = pTarget;
+        pNew->paused = bPaused;
+        HASH_ADD_PTR(m_pHashForTimers, target, pNew.get());
+        refuseUnlessAdded(pNew->hh);
+        pElement = pNew.release();
+        pTarget->retain();
+    }
+    // The room is there: appending allocates nothing.
+    ccArrayAppendObject(pElement->timers, pTimer.get());
 }
 
 void CCScheduler::unscheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget)
@@ -196,22 +230,29 @@ void CCScheduler::removeHashElement(_hashSelectorEntry* pElement)
 
 // Per-frame updates
 
-void CCScheduler::linkUpdate(_listEntry** ppList, _listEntry* pListElement, CCObject* pTarget)
+_listEntry* CCScheduler::addUpdate(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused)
 {
-    _hashUpdateEntry* pHashElement = new _hashUpdateEntry();
+    std::unique_ptr<_listEntry> pListElement(new _listEntry());
+    pListElement->target = pTarget;
+    pListElement->priority = nPriority;
+    pListElement->paused = bPaused;
+
+    std::unique_ptr<_hashUpdateEntry> pHashElement(new _hashUpdateEntry());
     pHashElement->target = pTarget;
-    pTarget->retain();
     pHashElement->list = ppList;
-    pHashElement->entry = pListElement;
-    HASH_ADD_PTR(m_pHashForUpdates, target, pHashElement);
+    pHashElement->entry = pListElement.get();
+    HASH_ADD_PTR(m_pHashForUpdates, target, pHashElement.get());
+    refuseUnlessAdded(pHashElement->hh);
+
+    // Both records are made and the table knows the entry: nothing below can fail.
+    pHashElement.release();
+    pTarget->retain();
+    return pListElement.release();
 }
 
 void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused)
 {
-    _listEntry* pListElement = new _listEntry();
-    pListElement->target = pTarget;
-    pListElement->priority = nPriority;
-    pListElement->paused = bPaused;
+    _listEntry* pListElement = addUpdate(ppList, pTarget, nPriority, bPaused);
 
     // Before the first strictly greater priority, so equal priorities keep their
     // registration order.
@@ -222,18 +263,12 @@ void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriori
         DL_PREPEND_ELEM(*ppList, pFollowing, pListElement);
     else
         DL_APPEND(*ppList, pListElement);
-
-    linkUpdate(ppList, pListElement, pTarget);
 }
 
 void CCScheduler::appendIn(_listEntry** ppList, CCObject* pTarget, bool bPaused)
 {
-    _listEntry* pListElement = new _listEntry();
-    pListElement->target = pTarget;
-    pListElement->paused = bPaused;
+    _listEntry* pListElement = addUpdate(ppList, pTarget, 0, bPaused);
     DL_APPEND(*ppList, pListElement);
-
-    linkUpdate(ppList, pListElement, pTarget);
 }
 
 void CCScheduler::scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused)

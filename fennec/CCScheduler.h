@@ -48,7 +48,9 @@ public:
     // Every selector timer and script timer goes, and the updates at or above the priority.
     void unscheduleAllWithMinPriority(int nMinPriority);
 
-    // Returns the entry id by which the script unschedules it.
+    // Returns the entry id by which the script unschedules it. The handler is the
+    // scheduler's from the call on: handed back when the entry goes, or at once when the
+    // entry cannot be made.
     unsigned int scheduleScriptFunc(unsigned int nHandler, float fInterval, bool bPaused);
     void unscheduleScriptEntry(unsigned int uScheduleScriptEntryID);
 
@@ -66,9 +68,10 @@ private:
     void removeTimerAt(_hashSelectorEntry* pElement, unsigned int index);
     void removeHashElement(_hashSelectorEntry* pElement);
     void removeUpdateFromHash(_listEntry* entry);
+    // The entry of a new update, already in the hash but not yet in its list.
+    _listEntry* addUpdate(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused);
     void priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused);
     void appendIn(_listEntry** ppList, CCObject* pTarget, bool bPaused);
-    void linkUpdate(_listEntry** ppList, _listEntry* pListElement, CCObject* pTarget);
     void runUpdates(_listEntry* pList, float dt);
     void runTimers(float dt);
     void runScriptTimers(float dt);

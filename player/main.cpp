@@ -141,8 +141,11 @@ int main(int argc, char** argv)
     session.frames = options.frames;
     session.fixedDelta = options.fixedDelta;
     session.screenshotPath = options.screenshotPath;
+    // The game ends with its director, and its scripts with it.
+    fennec::CCScriptEngineManager::sharedManager()->setEngineEndsWithDirector(true);
     const int status = PlayerSession(session, events).run();
-    // The process ends here: closing the Lua state lets it free what scripts still held.
+    // The director's end closed the Lua state; a launch that never got that far closes it here,
+    // which lets it free what scripts still held.
     fennec::CCScriptEngineManager::purgeSharedManager();
     return status;
 }

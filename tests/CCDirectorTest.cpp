@@ -16,6 +16,7 @@
 #include "support/FrameFixture.h"
 #include "support/MisuseCheck.h"
 #include "support/PVRFixture.h"
+#include "support/RecordingScriptEngine.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -195,6 +196,52 @@ TEST_F(CCDirectorTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTickWithThePur
     frames.tick();
     EXPECT_FALSE(CCDirector::hasSharedDirector());
     EXPECT_EQ(log.size(), 3u);
+}
+
+// The player's game ends with its director: the script engine goes once the scenes have left
+// and before the caches do, so that what the scripts' collectors make as they end still works.
+TEST_F(CCDirectorTest, AScriptEngineEndingWithTheDirectorGoesAfterTheScenesAndBeforeTheCaches)
+{
+    class EndingEngine : public fennec_test::RecordingScriptEngine
+    {
+    public:
+        EndingEngine(std::vector<std::string>* log, CCTextureCache* textures) : m_log(log), m_textures(textures) {}
+        ~EndingEngine() override
+        {
+            m_log->push_back(m_textures->retainCount() > 1 ? "engine ends, caches stand" : "engine ends, caches gone");
+        }
+
+    private:
+        std::vector<std::string>* m_log;
+        CCTextureCache* m_textures;
+    };
+    director()->runWithScene(scene("a"));
+    frames.tick();
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    textures->retain();
+    CCScriptEngineManager* manager = CCScriptEngineManager::sharedManager();
+    manager->setScriptEngine(new EndingEngine(&log, textures));
+    log.clear();
+
+    manager->setEngineEndsWithDirector(true);
+    director()->end();
+    frames.tick();
+    manager->setEngineEndsWithDirector(false);
+    EXPECT_EQ(manager->getScriptEngine(), nullptr);
+    EXPECT_THAT(log, ElementsAre("a:exitTransitionStart", "a:exit", "a:cleanup", "engine ends, caches stand"));
+    textures->release();
+}
+
+// Unless asked, the engine stays for the next director, as an embedder that keeps one expects.
+TEST_F(CCDirectorTest, AScriptEngineOutlivesTheDirectorByDefault)
+{
+    fennec_test::ScopedRecordingEngine engine;
+    director()->runWithScene(scene("a"));
+    frames.tick();
+    director()->end();
+    frames.tick();
+    ASSERT_FALSE(CCDirector::hasSharedDirector());
+    EXPECT_EQ(CCScriptEngineManager::sharedManager()->getScriptEngine(), &engine.get());
 }
 
 TEST_F(CCDirectorTest, EndingLetsGoOfNodesThatRunActionsOutsideTheScenes)

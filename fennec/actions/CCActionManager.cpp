@@ -1,10 +1,18 @@
 // The action manager's per-target action lists and the frame step. Removals made
 // while actions are being stepped never free what the step still uses: the running
-// action and the entry being stepped are held and released after their turn.
+// action and the entry being stepped are held and released after their turn. An action
+// that cannot be added (no memory, or a start that fails) leaves the tables as they were.
 #include "actions/CCActionManager.h"
 
 #include <climits>
+#include <memory>
+#include <new>
 
+// The table takes its memory where the entries do, and a table that cannot grow leaves
+// the new entry out (uthash's default would end the process).
+#define HASH_NONFATAL_OOM 1
+#define uthash_malloc(size) ::operator new((size), std::nothrow)
+#define uthash_free(ptr, size) ::operator delete(ptr)
 #include <uthash.h>
 
 #include "base_nodes/CCNode.h"
@@ -41,6 +49,15 @@ CCObject* objectOf(CCNode* pNode)
 {
     return pNode;
 }
+
+struct FreeActions
+{
+    void operator()(_hashElement* pElement) const
+    {
+        ccArrayFree(pElement->actions);
+        delete pElement;
+    }
+};
 
 } // namespace
 
@@ -93,18 +110,40 @@ void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
                  "CCActionManager::addAction: the action already runs on this target");
 
     if (!pElement) {
-        pElement = new _hashElement();
-        pElement->paused = paused;
-        pElement->target = objectOf(pTarget);
+        std::unique_ptr<_hashElement, FreeActions> pNew(new _hashElement());
+        pNew->paused = paused;
+        pNew->target = objectOf(pTarget);
+        pNew->actions = ccArrayNew(kActionsInitialCapacity);
+        HASH_ADD_PTR(m_pTargets, target, pNew.get());
+        // uthash leaves an entry it had no memory for outside the table, with no table of its own.
+        if (pNew->hh.tbl == NULL)
+            throw std::bad_alloc();
+        pElement = pNew.release();
         pElement->target->retain();
-        pElement->actions = ccArrayNew(kActionsInitialCapacity);
-        HASH_ADD_PTR(m_pTargets, target, pElement);
     } else if (pElement->actions->num == pElement->actions->max) {
         ccArrayDoubleCapacity(pElement->actions);
     }
 
+    // The room is there: appending allocates nothing.
     ccArrayAppendObject(pElement->actions, pAction);
-    pAction->startWithTarget(pTarget);
+    try {
+        pAction->startWithTarget(pTarget);
+    } catch (...) {
+        // A start that ran out of memory (or failed a check a script turned into its error)
+        // leaves the action half set up: it must never be stepped.
+        withdrawAction(pAction, objectOf(pTarget));
+        throw;
+    }
+}
+
+void CCActionManager::withdrawAction(CCAction* pAction, CCObject* pTarget)
+{
+    _hashElement* pElement = findElement(pTarget);
+    if (!pElement)
+        return;
+    const unsigned int index = ccArrayGetIndexOfObject(pElement->actions, pAction);
+    if (index != kNotFound)
+        removeActionAtIndex(index, pElement);
 }
 
 void CCActionManager::removeAllActions()

@@ -18,7 +18,8 @@ public:
     virtual ~CCActionManager();
 
     // Starts the action on the target. A target seen for the first time gets the
-    // paused flag given here; a known one keeps its own.
+    // paused flag given here; a known one keeps its own. When the action cannot be kept
+    // or its start throws, the exception goes to the caller and the manager is as before.
     void addAction(CCAction* pAction, CCNode* pTarget, bool paused);
 
     void removeAllActions();
@@ -42,6 +43,8 @@ public:
 private:
     _hashElement* findElement(CCObject* pTarget);
     void removeActionAtIndex(unsigned int uIndex, _hashElement* pElement);
+    // Takes back an action added a moment ago, whatever its start did meanwhile.
+    void withdrawAction(CCAction* pAction, CCObject* pTarget);
     void deleteHashElement(_hashElement* pElement);
     void stepActionsOf(_hashElement* pElement, float dt);
 

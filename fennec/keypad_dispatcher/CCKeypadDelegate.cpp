@@ -33,11 +33,18 @@ bool CCKeypadHandler::initWithDelegate(CCKeypadDelegate* pDelegate)
 CCKeypadHandler* CCKeypadHandler::handlerWithDelegate(CCKeypadDelegate* pDelegate)
 {
     CCKeypadHandler* pHandler = new CCKeypadHandler();
-    if (!pHandler->initWithDelegate(pDelegate)) {
+    // One that cannot be finished (no room in the pool) is released, and with it the
+    // reference it took on the delegate.
+    try {
+        if (!pHandler->initWithDelegate(pDelegate)) {
+            pHandler->release();
+            return NULL;
+        }
+        pHandler->autorelease();
+    } catch (...) {
         pHandler->release();
-        return NULL;
+        throw;
     }
-    pHandler->autorelease();
     return pHandler;
 }
 

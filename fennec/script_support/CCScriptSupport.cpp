@@ -22,11 +22,32 @@ static void releaseScriptHandler(int nHandler)
         pEngine->removeScriptHandler(nHandler);
 }
 
+// An entry owns its handler from its creation on: an entry that cannot be made hands the
+// handler back, and one that cannot be finished is released, which hands it back.
+template <typename Entry, typename Make, typename Finish>
+static Entry* entryOwning(int nHandler, Make make, Finish finish)
+{
+    Entry* pEntry = NULL;
+    try {
+        pEntry = make();
+    } catch (...) {
+        releaseScriptHandler(nHandler);
+        throw;
+    }
+    try {
+        finish(pEntry);
+        pEntry->autorelease();
+    } catch (...) {
+        pEntry->release();
+        throw;
+    }
+    return pEntry;
+}
+
 CCScriptHandlerEntry* CCScriptHandlerEntry::create(int nHandler)
 {
-    CCScriptHandlerEntry* entry = new CCScriptHandlerEntry(nHandler);
-    entry->autorelease();
-    return entry;
+    return entryOwning<CCScriptHandlerEntry>(
+        nHandler, [nHandler] { return new CCScriptHandlerEntry(nHandler); }, [](CCScriptHandlerEntry*) {});
 }
 
 CCScriptHandlerEntry::CCScriptHandlerEntry(int nHandler)
@@ -42,10 +63,9 @@ CCScriptHandlerEntry::~CCScriptHandlerEntry()
 
 CCSchedulerScriptHandlerEntry* CCSchedulerScriptHandlerEntry::create(int nHandler, float fInterval, bool bPaused)
 {
-    CCSchedulerScriptHandlerEntry* pEntry = new CCSchedulerScriptHandlerEntry(nHandler);
-    pEntry->init(fInterval, bPaused);
-    pEntry->autorelease();
-    return pEntry;
+    return entryOwning<CCSchedulerScriptHandlerEntry>(
+        nHandler, [nHandler] { return new CCSchedulerScriptHandlerEntry(nHandler); },
+        [fInterval, bPaused](CCSchedulerScriptHandlerEntry* pEntry) { pEntry->init(fInterval, bPaused); });
 }
 
 CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int nHandler)
@@ -58,10 +78,9 @@ CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int nHandler)
 
 bool CCSchedulerScriptHandlerEntry::init(float fInterval, bool bPaused)
 {
+    // The entry holds the timer's first reference.
     m_pTimer = new CCTimer();
     m_pTimer->initWithScriptHandler(m_nHandler, fInterval);
-    m_pTimer->autorelease();
-    m_pTimer->retain();
     m_bPaused = bPaused;
     return true;
 }
@@ -74,10 +93,9 @@ CCSchedulerScriptHandlerEntry::~CCSchedulerScriptHandlerEntry()
 CCTouchScriptHandlerEntry* CCTouchScriptHandlerEntry::create(int nHandler, bool bIsMultiTouches, int nPriority,
                                                              bool bSwallowsTouches)
 {
-    CCTouchScriptHandlerEntry* pEntry = new CCTouchScriptHandlerEntry(nHandler);
-    pEntry->init(bIsMultiTouches, nPriority, bSwallowsTouches);
-    pEntry->autorelease();
-    return pEntry;
+    return entryOwning<CCTouchScriptHandlerEntry>(
+        nHandler, [nHandler] { return new CCTouchScriptHandlerEntry(nHandler); },
+        [=](CCTouchScriptHandlerEntry* pEntry) { pEntry->init(bIsMultiTouches, nPriority, bSwallowsTouches); });
 }
 
 CCTouchScriptHandlerEntry::CCTouchScriptHandlerEntry(int nHandler)
@@ -123,6 +141,12 @@ CCScriptEngineManager* CCScriptEngineManager::sharedManager()
 
 void CCScriptEngineManager::purgeSharedManager()
 {
+    CCScriptEngineManager* manager = s_pSharedScriptEngineManager.load(std::memory_order_acquire);
+    if (!manager)
+        return;
+    // The engine ends while this manager still stands and holds it: the collectors its
+    // scripts run at their end reach it through the manager.
+    manager->removeScriptEngine();
     delete s_pSharedScriptEngineManager.exchange(nullptr);
 }
 
@@ -141,6 +165,8 @@ void CCScriptEngineManager::setScriptEngine(CCScriptEngineProtocol* pScriptEngin
 
 void CCScriptEngineManager::removeScriptEngine()
 {
+    // Installed until deleted: a failed misuse check in a collector that runs as the
+    // engine ends must find it to become a script error.
     CC_SAFE_DELETE(m_pScriptEngine);
 }
 

@@ -124,7 +124,7 @@ public:
     virtual bool handleAssert(const char* strAssert) = 0;
 };
 
-// Owns the installed engine for the life of the process.
+// Owns the installed engine until it is removed or replaced, or the manager is purged.
 class CCScriptEngineManager
 {
 public:
@@ -134,13 +134,21 @@ public:
     void setScriptEngine(CCScriptEngineProtocol* pScriptEngine);
     void removeScriptEngine();
 
+    // Whether the director's end removes the engine, once the scenes have left and before the
+    // programs, caches and GL view go, so that the collectors its scripts run as they end can
+    // still make nodes. The player's game ends with its director; off, the engine stays for
+    // the next director.
+    bool engineEndsWithDirector() const { return m_bEngineEndsWithDirector; }
+    void setEngineEndsWithDirector(bool bEnds) { m_bEngineEndsWithDirector = bEnds; }
+
     static CCScriptEngineManager* sharedManager();
     static void purgeSharedManager();
 
 private:
-    CCScriptEngineManager() : m_pScriptEngine(NULL) {}
+    CCScriptEngineManager() : m_pScriptEngine(NULL), m_bEngineEndsWithDirector(false) {}
 
     CCScriptEngineProtocol* m_pScriptEngine;
+    bool m_bEngineEndsWithDirector;
 };
 
 // True when an installed engine takes the failed check's message.

@@ -111,7 +111,18 @@ void CCNotificationCenter::addObserver(CCObject* target, SEL_CallFuncO selector,
         return;
     }
     CCNotificationObserver* observer = new CCNotificationObserver(target, selector, name, obj);
-    m_observers->addObject(observer);
+    keepObserver(observer);
+}
+
+void CCNotificationCenter::keepObserver(CCNotificationObserver* observer)
+{
+    // An observer the list has no room for is dropped, not leaked.
+    try {
+        m_observers->addObject(observer);
+    } catch (...) {
+        observer->release();
+        throw;
+    }
     observer->release();
 }
 
@@ -148,8 +159,7 @@ void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler,
     }
     CCNotificationObserver* observer = new CCNotificationObserver(target, nullptr, name, nullptr);
     observer->setHandler(handler);
-    m_observers->addObject(observer);
-    observer->release();
+    keepObserver(observer);
 }
 
 void CCNotificationCenter::unregisterScriptObserver(CCObject* target, const char* name)

@@ -73,6 +73,9 @@ public:
     bool observerExisted(CCObject* target, const char* name);
 
 private:
+    // Hands the new observer's one reference to the list.
+    void keepObserver(CCNotificationObserver* observer);
+
     CCArray* m_observers;
     // The script observer whose handler is running, for getObserverHandlerByName.
     CCNotificationObserver* m_pNotifyingObserver;

@@ -12,6 +12,24 @@ CCObject* asObject(CCTouchDelegate* pDelegate)
     return dynamic_cast<CCObject*>(pDelegate);
 }
 
+// A new handler that cannot be finished (its claimed-touch set or its pool entry cannot be
+// made) is released, and with it the reference it took on the delegate.
+template <typename Handler, typename Init>
+Handler* finishedOrReleased(Handler* pHandler, Init init)
+{
+    try {
+        if (!init()) {
+            pHandler->release();
+            return NULL;
+        }
+        pHandler->autorelease();
+    } catch (...) {
+        pHandler->release();
+        throw;
+    }
+    return pHandler;
+}
+
 } // namespace
 
 CCTouchHandler::~CCTouchHandler()
@@ -49,12 +67,7 @@ CCStandardTouchHandler* CCStandardTouchHandler::handlerWithDelegate(CCTouchDeleg
                                                                     int nPriority)
 {
     CCStandardTouchHandler* pHandler = new CCStandardTouchHandler();
-    if (!pHandler->initWithDelegate(pDelegate, nPriority)) {
-        pHandler->release();
-        return NULL;
-    }
-    pHandler->autorelease();
-    return pHandler;
+    return finishedOrReleased(pHandler, [=] { return pHandler->initWithDelegate(pDelegate, nPriority); });
 }
 
 CCTargetedTouchHandler::~CCTargetedTouchHandler()
@@ -77,12 +90,8 @@ CCTargetedTouchHandler* CCTargetedTouchHandler::handlerWithDelegate(CCTouchDeleg
                                                                     int nPriority, bool bSwallow)
 {
     CCTargetedTouchHandler* pHandler = new CCTargetedTouchHandler();
-    if (!pHandler->initWithDelegate(pDelegate, nPriority, bSwallow)) {
-        pHandler->release();
-        return NULL;
-    }
-    pHandler->autorelease();
-    return pHandler;
+    return finishedOrReleased(pHandler,
+                              [=] { return pHandler->initWithDelegate(pDelegate, nPriority, bSwallow); });
 }
 
 NS_FN_END

@@ -36,6 +36,28 @@ TEST(CCScriptEngineManagerTest, ReplacingOrRemovingTheEngineDeletesTheOldOne)
     EXPECT_EQ(manager->getScriptEngine(), nullptr);
 }
 
+// The collectors an engine's scripts run as it ends still call into it, and a failed misuse
+// check in one must find it to become a script error rather than end the process.
+TEST(CCScriptEngineManagerTest, AnEngineEndingWithTheManagerIsStillInstalledWhileItEnds)
+{
+    struct EndingEngine : RecordingScriptEngine
+    {
+        bool* installedAtItsEnd = nullptr;
+        ~EndingEngine() override
+        {
+            *installedAtItsEnd = CCScriptEngineManager::sharedManager()->getScriptEngine() == this;
+        }
+    };
+    bool installedAtItsEnd = false;
+    EndingEngine* engine = new EndingEngine();
+    engine->installedAtItsEnd = &installedAtItsEnd;
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+
+    CCScriptEngineManager::purgeSharedManager();
+    EXPECT_TRUE(installedAtItsEnd);
+    EXPECT_EQ(CCScriptEngineManager::sharedManager()->getScriptEngine(), nullptr);
+}
+
 TEST(CCScriptEngineManagerTest, AssertCompatibilityAsksTheEngine)
 {
     CCScriptEngineManager::sharedManager()->removeScriptEngine();

@@ -137,6 +137,9 @@ CCLuaEngine::CCLuaEngine()
 
 CCLuaEngine::~CCLuaEngine()
 {
+    // The scripts end while this engine still serves them: their collectors call into it.
+    if (m_stack)
+        m_stack->close();
     CC_SAFE_RELEASE(m_stack);
     if (m_defaultEngine == this)
         m_defaultEngine = nullptr;

@@ -173,6 +173,15 @@ void reportCallError(lua_State* L, int traceback, int status)
 
 const char kStackRegistryKey[] = "fennec.CCLuaStack";
 
+// A collector may leave new garbage with a failing collector of its own at every round.
+const int kMaxClosingCollections = 100;
+
+int collectAllGarbage(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
 // The state a signal interrupts: written on the main thread, read by the signal handler.
 std::atomic<lua_State*> s_interruptibleState(nullptr);
 
@@ -216,12 +225,43 @@ CCLuaStack::CCLuaStack()
 
 CCLuaStack::~CCLuaStack()
 {
-    if (m_state != nullptr) {
-        lua_State* expected = m_state;
-        s_interruptibleState.compare_exchange_strong(expected, nullptr);
-        s_map.erase(m_state);
-        lua_close(m_state);
+    close();
+}
+
+void CCLuaStack::close()
+{
+    if (m_state == nullptr)
+        return;
+    lua_State* expected = m_state;
+    s_interruptibleState.compare_exchange_strong(expected, nullptr);
+    lua_settop(m_state, 0);
+
+    // The collectors of what is already garbage run first, as handler calls: an error in one
+    // is reported like any script error. An erroring collector stops the collection it ran
+    // in; the next one goes on with the collectors still waiting.
+    for (int round = 0; round < kMaxClosingCollections; ++round) {
+        lua_pushcfunction(m_state, collectAllGarbage);
+        const int traceback = installTraceback(m_state, lua_gettop(m_state));
+        ++m_callFromLua;
+        const int status = lua_pcall(m_state, 0, 0, traceback);
+        --m_callFromLua;
+        if (status != 0) {
+            reportCallError(m_state, traceback, status);
+            continue;
+        }
+        if (traceback)
+            lua_remove(m_state, traceback);
+        break;
     }
+
+    // The collectors of what is still reachable run inside lua_close, which drops their
+    // errors. They count as script calls all the same: a failed misuse check in one is a Lua
+    // error there, not the end of the process.
+    ++m_callFromLua;
+    lua_close(m_state);
+    --m_callFromLua;
+    s_map.erase(m_state);
+    m_state = nullptr;
 }
 
 CCLuaStack* CCLuaStack::create()
@@ -317,14 +357,18 @@ void CCLuaStack::addLuaLoader(lua_CFunction func)
     lua_pop(m_state, 2);
 }
 
+// Objects and handler holders the scripts knew may die after the state closed; there is
+// nothing left to forget then.
 void CCLuaStack::removeScriptObjectByCCObject(CCObject* pObj)
 {
-    toluafix_remove_ccobject_by_refid(m_state, pObj->m_nLuaID);
+    if (m_state != nullptr)
+        toluafix_remove_ccobject_by_refid(m_state, pObj->m_nLuaID);
 }
 
 void CCLuaStack::removeScriptHandler(int nHandler)
 {
-    toluafix_remove_function_by_refid(m_state, nHandler);
+    if (m_state != nullptr)
+        toluafix_remove_function_by_refid(m_state, nHandler);
 }
 
 int CCLuaStack::reallocateScriptHandler(int nHandler)

@@ -27,7 +27,13 @@ public:
 
     virtual ~CCLuaStack();
 
+    // NULL once closed.
     lua_State* getLuaState() { return m_state; }
+
+    // Ends the scripts: every collector runs, the state is closed. The engine stays usable
+    // meanwhile, since collectors call into it; afterwards only removeScriptObjectByCCObject
+    // and removeScriptHandler may still be called (they do nothing).
+    void close();
 
     virtual void addSearchPath(const char* path);
     virtual void addLuaLoader(lua_CFunction func);

@@ -3,7 +3,9 @@
 // creation. Each path runs once whole, then once with each of its allocations failing in turn,
 // in a child process: the child must go on and end with status 0 in time, the files on the disk
 // must be the earlier ones or the new ones whole, and what was not done must be said.
-#include "support/user_default/FailingAllocation.h"
+#include "support/user_default/FailingPath.h"
+
+#include "allocation_failure/FailingAllocator.h"
 
 #include "platform/CCCommon.h"
 #include "platform_linux/files/PlatformDirectories.h"
@@ -89,13 +91,18 @@ void failEachAllocation(const std::function<void()>& prepare, const std::functio
     }
 }
 
+// Arms the allocator in the child so that its allocation numbered failAt, from 1, fails; 0
+// counts them and fails none.
+void armAt(long failAt)
+{
+    fennec_test::failAllocation(failAt - 1);
+}
+
 // Ends the child at once: what the path left on the disk is what the parent sees, not a save
 // the store's end would make.
 void endHere()
 {
-    fennec_test::stopFailingAllocations();
-    fflush(stdout);
-    _exit(0);
+    fennec_test::endFailingPath();
 }
 
 class SavingOutOfMemoryTest : public ::testing::Test
@@ -155,7 +162,7 @@ TEST_F(SavingOutOfMemoryTest, TheStoreKeepsItsFileWheneverMemoryRunsOut)
          [&](long failAt) {
              useHome();
              CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-             fennec_test::failAllocation(failAt);
+             armAt(failAt);
              defaults->getIntegerForKey("score", -1);
              fennec_test::stopFailingAllocations();
              change(defaults);
@@ -167,7 +174,7 @@ TEST_F(SavingOutOfMemoryTest, TheStoreKeepsItsFileWheneverMemoryRunsOut)
              useHome();
              CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
              change(defaults);
-             fennec_test::failAllocation(failAt);
+             armAt(failAt);
              defaults->flush();
              endHere();
          }},
@@ -177,7 +184,7 @@ TEST_F(SavingOutOfMemoryTest, TheStoreKeepsItsFileWheneverMemoryRunsOut)
                  UserDefaultsStore store(path);
                  store.setInteger("score", 99);
                  store.setString("name", "Bo");
-                 fennec_test::failAllocation(failAt);
+                 armAt(failAt);
              }
              endHere();
          }},
@@ -228,7 +235,7 @@ TEST_F(SavingOutOfMemoryTest, ALegacyValueIsNeverLostWhileItMoves)
         [&](long failAt) {
             useHome();
             CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
-            fennec_test::failAllocation(failAt);
+            armAt(failAt);
             const int score = defaults->getIntegerForKey("score", -1);
             fennec_test::stopFailingAllocations();
             printf("score: %d\n", score);
@@ -272,7 +279,7 @@ TEST_F(SavingOutOfMemoryTest, TheDeviceIdentifierIsMadeWholeOrNotAtAll)
             },
             [&](long failAt) {
                 const std::string folder = documents();
-                fennec_test::failAllocation(failAt);
+                armAt(failAt);
                 const std::string identifier = platform::deviceIdentifier(folder);
                 fennec_test::stopFailingAllocations();
                 printf("identifier: [%s]\n", identifier.c_str());
