@@ -267,11 +267,12 @@ void ccCArrayInsertValueAtIndex(ccCArray* arr, void* value, unsigned int index)
 
 void ccCArrayAppendValue(ccCArray* arr, void* value)
 {
+    // Keeps one free slot after the value. The array grows before the value goes in: a growth
+    // that fails (a script error when a script called) leaves the array as it was, not full.
+    if (arr->num + 1 >= arr->max)
+        ccCArrayDoubleCapacity(arr);
     arr->arr[arr->num] = value;
     arr->num++;
-    // Keeps one free slot so the next append never needs a check.
-    if (arr->num >= arr->max)
-        ccCArrayDoubleCapacity(arr);
 }
 
 void ccCArrayRemoveAllValues(ccCArray* arr)
