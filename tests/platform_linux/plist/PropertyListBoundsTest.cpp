@@ -7,6 +7,7 @@
 #include "CCConfiguration.h"
 #include "lua/LuaEngineFixture.h"
 #include "particle_nodes/CCParticleSystem.h"
+#include "platform_linux/plist/PropertyListFile.h"
 #include "platform_linux/plist/PropertyListReader.h"
 #include "platform_linux/plist/UserDefaultsStore.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
@@ -424,6 +425,130 @@ TEST_F(PropertyListBoundsTest, RunningOutOfMemoryDuringAReadIsARefusalAndTheGame
                                                        "large.plist cannot be read: there is no memory to read it; "
                                                        "not read"));
     }
+}
+
+// An array of `count` dictionaries of one entry, each its own container in the engine: in XML,
+// at the list's top or under a key of a dictionary there; in the binary form, one object at
+// every place.
+std::string smallDictionaries(size_t count, bool binary, bool dictionaryTop = false)
+{
+    if (binary) {
+        BinaryPlistWriter writer(4, 4);
+        const uint64_t key = writer.add(asciiObject("a"));
+        const uint64_t value = writer.add("\x09");
+        const uint64_t dictionary = writer.add(writer.dictionary({ key }, { value }));
+        return writer.bytes(writer.add(writer.array(std::vector<uint64_t>(count, dictionary), 4)));
+    }
+    std::string text = dictionaryTop ? "<plist><dict><key>list</key><array>" : "<plist><array>";
+    for (size_t i = 0; i < count; ++i) {
+        text += "<dict><key>a</key><true/></dict>";
+    }
+    return text + (dictionaryTop ? "</array></dict></plist>" : "</array></plist>");
+}
+
+// What a read of list bytes in memory takes the top as.
+enum class Asked { kDictionary, kArray, kConfiguration };
+
+// Reads the bytes as asked and logs why they were refused, as the engine does.
+void readAs(Asked asked, const std::string& bytes)
+{
+    CCObject* read = nullptr;
+    if (asked == Asked::kConfiguration) {
+        std::vector<platform::PropertyListEntry> entries;
+        std::string damage;
+        read = platform::readPropertyListDictionary(bytes.data(), bytes.size(), "data", &entries, &damage);
+        printf("configuration: %s\n", damage.c_str());
+    } else if (asked == Asked::kDictionary) {
+        read = platform::readPropertyListDictionary(bytes.data(), bytes.size());
+    } else {
+        read = platform::readPropertyListArray(bytes.data(), bytes.size());
+    }
+    CC_SAFE_RELEASE(read);
+}
+
+// A list whose top is not of the kind asked for is refused at its top object, before anything
+// under it is read: a large array read where a dictionary is asked was built whole (7 s and
+// 720 MB for the largest) only to be refused. Its refusal takes a small part of the CPU time and
+// memory that reading the same list as what it is takes, in the same run.
+TEST_F(PropertyListBoundsTest, AListOfAnotherKindAtItsTopIsRefusedAtOnce)
+{
+    const std::string xmlArray = smallDictionaries(100000, false);
+    const std::string binaryArray = smallDictionaries(100000, true);
+    const std::string xmlDictionary = smallDictionaries(100000, false, true);
+    struct Row
+    {
+        const char* what;
+        const std::string& bytes;
+        Asked asked;
+        Asked control; // that reads the list as what it is
+        const char* line;
+    };
+    const char* const noDictionary = "fennec: property list (in memory) holds no dictionary at its top; not read";
+    const Row rows[] = {
+        { "an XML array as a dictionary", xmlArray, Asked::kDictionary, Asked::kArray, noDictionary },
+        { "a binary array as a dictionary", binaryArray, Asked::kDictionary, Asked::kArray, noDictionary },
+        { "an XML array as the configuration", xmlArray, Asked::kConfiguration, Asked::kArray,
+          "configuration: it holds no dictionary at its top" },
+        { "a binary array as the configuration", binaryArray, Asked::kConfiguration, Asked::kArray,
+          "configuration: it holds no dictionary at its top" },
+        { "an XML dictionary as an array", xmlDictionary, Asked::kArray, Asked::kDictionary,
+          "fennec: property list (in memory) holds no array at its top; not read" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Measured refused;
+        Measured control;
+        refused.seconds = control.seconds = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const Measured asIs = inChild([&] { readAs(row.control, row.bytes); });
+            const Measured asked = inChild([&] { readAs(row.asked, row.bytes); });
+            ASSERT_TRUE(asIs.ran && asked.ran) << asked.log;
+            EXPECT_THAT(asked.log, ::testing::HasSubstr(row.line));
+            refused = asked.seconds < refused.seconds ? asked : refused;
+            control = asIs.seconds < control.seconds ? asIs : control;
+        }
+        printf("%s: refused in %.4f s and %ld kB, read as what it is in %.4f s and %ld kB\n", row.what,
+               refused.seconds, refused.peakKilobytes, control.seconds, control.peakKilobytes);
+        EXPECT_LT(refused.seconds, control.seconds / 20) << "read as what it is: " << control.seconds << " s";
+        // A refusal at once takes a megabyte or two, whatever the list's size.
+        if (!kSanitized) {
+            EXPECT_LT(refused.peakKilobytes, std::min(4096L, control.peakKilobytes / 4))
+                << "kB at the peak, read as what it is: " << control.peakKilobytes << " kB";
+        }
+    }
+}
+
+// An XML list holds one value for true and one for false, as the binary form does: a string
+// made for each boolean took 364 MB for a list plistlib reads in 31 MB. A million of them take
+// the file twice (the bytes read and the parser's copy), the array's slot and the builder's
+// (which grow by doubling) for each, and little more; a string each took some 80 MB more.
+TEST_F(PropertyListBoundsTest, XmlBooleansAreTwoValuesHoweverMany)
+{
+    if (kSanitized) {
+        GTEST_SKIP() << "measures memory alone, which the sanitizer's own heap hides";
+    }
+    const int kBooleans = 1000000;
+    std::string text = "<plist><array>";
+    for (int i = 0; i < kBooleans; ++i) {
+        text += i % 3 == 0 ? "<false/>" : "<true/>";
+    }
+    text += "</array></plist>";
+    game.write("booleans.plist", text);
+    const Measured measured = inChild([&] {
+        const std::string error =
+            runLua("local booleans = CCArray:createWithContentsOfFile('booleans.plist')\n"
+                   "print('booleans: ' .. booleans:count() .. ', ' ..\n"
+                   "      tolua.cast(booleans:objectAtIndex(0), 'CCString'):getCString() ..\n"
+                   "      tolua.cast(booleans:objectAtIndex(1), 'CCString'):getCString())\n");
+        printf("error: [%s]\n", error.c_str());
+    });
+    ASSERT_TRUE(measured.ran) << measured.log;
+    EXPECT_THAT(measured.log, ::testing::HasSubstr("booleans: 1000000, 01"));
+    EXPECT_THAT(measured.log, ::testing::HasSubstr("error: []"));
+    const long slotsKilobytes = 3 * static_cast<long>(sizeof(void*)) * kBooleans / 1024;
+    const long allowed = 2 * static_cast<long>(text.size() / 1024) + slotsKilobytes + 8 * 1024;
+    EXPECT_LE(measured.peakKilobytes, allowed) << "kB at the peak";
+    printf("%ld kB at the peak (%ld kB allowed)\n", measured.peakKilobytes, allowed);
 }
 
 } // namespace

@@ -695,7 +695,8 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
     header.forgeOffset(1, 2);
 
     BinaryPlistWriter zeroKey;
-    zeroKey.add(zeroKey.dictionary({ 1 }, { 2 }));
+    zeroKey.add(zeroKey.array({ 1 }));
+    zeroKey.add(zeroKey.dictionary({ 2 }, { 3 }));
     zeroKey.add(countedMarker(0x50, 3) + std::string("a\0b", 3));
     zeroKey.add("\x09");
 
