@@ -392,25 +392,40 @@ std::string expandingList(bool dictionaryTop, size_t places, size_t padding)
 
 // A process that runs out of address space during a read refuses the list with one line and
 // goes on: the script gets nil, the next read works. Before, a table that could not grow ended
-// the process (exit status 255, no word), and the script got the error "std::bad_alloc".
+// the process (exit status 255, no word), and the script got the error "std::bad_alloc"; a
+// string whose text could not grow came back cut, 2 MB of 12.
 TEST_F(PropertyListBoundsTest, RunningOutOfMemoryDuringAReadIsARefusalAndTheGameGoesOn)
 {
     if (kSanitized) {
         GTEST_SKIP() << "the sanitizer reserves its shadow memory in the address space a limit would cut";
     }
     game.write("small.plist", "<plist><array><string>small</string></array></plist>");
-    for (const char* form : { "CCArray", "CCDictionary" }) {
-        SCOPED_TRACE(form);
-        // About 500 MB of containers from a list of 3 MB, within its budget: more than the heap
-        // earlier tests left free in the process can hold.
-        game.write("large.plist", expandingList(std::strcmp(form, "CCDictionary") == 0, 40000, 3000000));
+    struct Row
+    {
+        const char* what;
+        const char* form;
+        std::string bytes;
+        rlim_t room; // past what the process holds before the read
+    };
+    // About 500 MB of containers from a list of 3 MB, within its budget: more than the heap
+    // earlier tests left free in the process can hold. Room for the file and a little more;
+    // not for its containers, nor for the text of the string beside the file.
+    const Row rows[] = {
+        { "an array's containers", "CCArray", expandingList(false, 40000, 3000000), 24u << 20 },
+        { "a dictionary's containers", "CCDictionary", expandingList(true, 40000, 3000000), 24u << 20 },
+        { "a 12 MB XML string", "CCArray",
+          "<plist><array><string>" + std::string(12 << 20, 's') + "</string></array></plist>", 20u << 20 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string form = row.form;
+        game.write("large.plist", row.bytes);
         std::string error = "not run";
         const Measured measured = inChild([&] {
-            // Room for the file and a little more; not for its containers.
             const rlim_t size = static_cast<rlim_t>(statusKilobytes("VmSize:")) * 1024;
-            const rlimit limit = { size + (24u << 20), size + (24u << 20) };
+            const rlimit limit = { size + row.room, size + row.room };
             setrlimit(RLIMIT_AS, &limit);
-            error = runLua(std::string("local large = ") + form + ":createWithContentsOfFile('large.plist')\n"
+            error = runLua("local large = " + form + ":createWithContentsOfFile('large.plist')\n"
                            "print('large: ' .. (large == nil and 'nil' or large:count()))\n"
                            "local small = CCArray:createWithContentsOfFile('small.plist')\n"
                            "print('small: ' .. small:count())\n");
@@ -419,7 +434,7 @@ TEST_F(PropertyListBoundsTest, RunningOutOfMemoryDuringAReadIsARefusalAndTheGame
         ASSERT_TRUE(measured.ran) << measured.log;
         EXPECT_THAT(measured.log, ::testing::HasSubstr("error: []"));
         // A script's array of a list that cannot be read is an empty one.
-        EXPECT_THAT(measured.log, ::testing::HasSubstr(std::strcmp(form, "CCArray") == 0 ? "large: 0" : "large: nil"));
+        EXPECT_THAT(measured.log, ::testing::HasSubstr(form == "CCArray" ? "large: 0" : "large: nil"));
         EXPECT_THAT(measured.log, ::testing::HasSubstr("small: 1"));
         EXPECT_THAT(measured.log, ::testing::HasSubstr("fennec: property list " + game.path() +
                                                        "large.plist cannot be read: there is no memory to read it; "

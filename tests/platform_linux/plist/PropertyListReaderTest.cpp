@@ -3,6 +3,7 @@
 // binary objects refused, hostile files refused at once within the bounds, and time linear in
 // what a list holds.
 #include "platform_linux/plist/PropertyListFile.h"
+#include "platform_linux/plist/PropertyListReader.h"
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -265,6 +266,14 @@ TEST(PropertyListReaderTest, XmlIsReadAsPlistlibReadsIt)
 {
     const std::u16string utf16 =
         u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><dict><key>k</key><string>\u00e9\u4e2d</string></dict></plist>";
+    const auto undeclared = [](const std::string& entity) {
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE plist SYSTEM \"plist.dtd\">\n<plist><array><string>&" + entity +
+               ";</string></array></plist>";
+    };
+    std::string entity64 = "e";
+    while (entity64.size() < 64) {
+        entity64 += std::to_string(entity64.size() % 10);
+    }
     struct Row
     {
         const char* what;
@@ -311,6 +320,11 @@ TEST(PropertyListReaderTest, XmlIsReadAsPlistlibReadsIt)
           "<?xml version=\"1.0\"?>\n<!DOCTYPE plist SYSTEM \"plist.dtd\">\n"
           "<plist><array><string>Tom&nbsp;Jerry: R&eacute;sum&eacute;</string></array></plist>",
           "is damaged (it uses an XML entity it does not declare, &nbsp;, at line 3)" },
+        // The line shows 64 characters of the entity's name, and marks a longer one as cut.
+        { "an undeclared entity of 64 characters", undeclared(entity64),
+          "is damaged (it uses an XML entity it does not declare, &" + entity64 + ";, at line 3)" },
+        { "an undeclared entity of 65 characters", undeclared(entity64 + "z"),
+          "is damaged (it uses an XML entity it does not declare, &" + entity64 + "..., at line 3)" },
         { "an undeclared entity without a DTD", xmlList("<array><string>Tom&nbsp;Jerry</string></array>"),
           "is damaged (it is not a well-formed property list: undefined entity at line 2)" },
         { "ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><array><string>caf\xE9</string></array></plist>",
@@ -798,6 +812,72 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
         }
         const double sizes = std::max(1.0, static_cast<double>(row.bytes.size()) / static_cast<double>(control.size()));
         EXPECT_LT(ratio, 3 * sizes) << "the row's best time against the control's in the same round";
+    }
+}
+
+// Keeps, at the first value, all the room the read's budget has left and `more` bytes past it.
+class RoomTaker : public platform::PropertyListHandler
+{
+public:
+    explicit RoomTaker(uint64_t more)
+        : m_more(more)
+    {
+    }
+
+    void objectCount(uint64_t) override {}
+    bool beginDictionary(uint64_t) override { return first(); }
+    bool key(const std::string&) override { return true; }
+    bool endDictionary() override { return true; }
+    bool beginArray(uint64_t) override { return first(); }
+    bool endArray() override { return true; }
+    bool string(const platform::PropertyListString&, uint64_t) override { return first(); }
+    bool boolean(bool, uint64_t) override { return first(); }
+    bool scalar(const platform::PropertyListScalar&, uint64_t) override { return first(); }
+
+    uint64_t budget = 0;
+
+private:
+    bool first()
+    {
+        if (m_taken) {
+            return true;
+        }
+        m_taken = true;
+        return keep(budget - counted() + m_more);
+    }
+
+    const uint64_t m_more;
+    bool m_taken = false;
+};
+
+// A read past its memory budget is refused with a line that names the budget, whichever count
+// passed it: the reader's of the values (XML as they come, binary before the first), or a
+// handler's of what it keeps beside them.
+TEST(PropertyListReaderTest, ARefusalPastTheBudgetNamesIt)
+{
+    const std::string xml = xmlList("<array><string>a</string></array>");
+    const std::string binary = fennec_test::binaryPropertyList(xml);
+    const std::string nested = nestedBinaryArrays(22, 2);
+    struct Row
+    {
+        const char* what;
+        const std::string& bytes;
+        uint64_t more; // that the handler keeps past the budget
+        platform::PropertyListOutcome::Result result;
+    };
+    const Row rows[] = {
+        { "the XML reader's count", xml, 0, platform::PropertyListOutcome::kPastBound },
+        { "the binary reader's count", nested, 0, platform::PropertyListOutcome::kPastBound },
+        { "a handler's count, XML", xml, 1, platform::PropertyListOutcome::kRefusedByHandler },
+        { "a handler's count, binary", binary, 1, platform::PropertyListOutcome::kRefusedByHandler },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RoomTaker taker(row.more);
+        taker.budget = platform::propertyListMemoryBudget(row.bytes.size());
+        const platform::PropertyListOutcome outcome = platform::readPropertyList(row.bytes.data(), row.bytes.size(), taker);
+        EXPECT_EQ(row.result, outcome.result);
+        EXPECT_EQ("its values would take more than " + std::to_string(taker.budget) + " bytes", outcome.why);
     }
 }
 
