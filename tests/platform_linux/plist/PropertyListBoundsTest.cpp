@@ -172,6 +172,52 @@ std::string sharedUnderTopKeys(const std::string& object, size_t keys)
     return writer.bytes(writer.add(writer.dictionary(names, std::vector<uint64_t>(keys, shared))));
 }
 
+// A binary list of `keys` short keys ("k0", "k1", ...) that all give one string: at its top, or
+// in a configuration's data section. Put together byte by byte: the generic writer takes
+// seconds over millions of objects, on a loaded machine tens of seconds.
+std::string shortKeys(uint32_t keys, bool atTop)
+{
+    std::string bytes = "bplist00";
+    std::vector<uint32_t> offsets;
+    const auto add = [&](const std::string& object) {
+        offsets.push_back(static_cast<uint32_t>(bytes.size()));
+        bytes += object;
+    };
+    const auto ref = [](uint32_t object) { return fennec_test::bigEndianBytes(object, 4); };
+    bytes.reserve(size_t(keys) * 24 + 4096);
+    add(asciiObject("v"));
+    for (uint32_t i = 0; i < keys; ++i) {
+        add(asciiObject("k" + std::to_string(i)));
+    }
+    const uint32_t section = keys + 1;
+    offsets.push_back(static_cast<uint32_t>(bytes.size()));
+    bytes += countedMarker(0xD0, keys, 4);
+    for (uint32_t i = 1; i <= keys; ++i) {
+        bytes += ref(i);
+    }
+    for (uint32_t i = 1; i <= keys; ++i) {
+        bytes += ref(0);
+    }
+    uint32_t top = section;
+    if (!atTop) {
+        add(fennec_test::integerObject(1, 1));                       // section + 1
+        add(asciiObject("format"));                                   // section + 2
+        add(countedMarker(0xD0, 1) + ref(section + 2) + ref(section + 1)); // the metadata
+        add(asciiObject("metadata"));                                 // section + 4
+        add(asciiObject("data"));                                     // section + 5
+        add(countedMarker(0xD0, 2) + ref(section + 4) + ref(section + 5) + ref(section + 3) + ref(section));
+        top = section + 6;
+    }
+    const uint64_t table = bytes.size();
+    for (uint32_t offset : offsets) {
+        bytes += fennec_test::bigEndianBytes(offset, 4);
+    }
+    bytes.append(6, '\0');
+    bytes += "\x04\x04";
+    return bytes + fennec_test::bigEndianBytes(offsets.size(), 8) + fennec_test::bigEndianBytes(top, 8) +
+           fennec_test::bigEndianBytes(table, 8);
+}
+
 // An ordinary list of at least `size` bytes: a sheet's frames, each its own strings, in a
 // configuration's shape.
 std::string ordinaryList(size_t size)
@@ -188,15 +234,25 @@ std::string ordinaryList(size_t size)
     return text + "</array></dict></plist>";
 }
 
-// The hostile shapes. The faults show at the sizes every build reads: a value encoded at each
-// place costs seconds at 20,000 places, and a configuration that holds a text at each of 180
-// keys, or leaves a key's records uncounted, passes the budget at 256 KB as at 4 MB. The sizes
-// as filed read in release builds alone: the sanitizer makes them take minutes and shows nothing
-// more. Past 4 MiB the budget stops growing with the file, and only there do the records each
-// short key costs take the configuration past it: left uncounted, 2,600,000 keys peak at 1.5 GB
-// (1,500,000 stay under the budget). That shape is release-only too, and measures memory alone:
-// a per-key cost in time shows at 40,000 keys. The store keeps the entries at a list's top, the
-// configuration those of its data section: each many-keys shape comes in both places.
+// The routes a game reads a list by.
+enum Route { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore, kStoreSave };
+const std::vector<Route> kRoutes = { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet,
+                                     kParticleFile,     kStore,       kStoreSave };
+const char* const kRouteNames[] = { "a script's CCDictionary", "a script's CCArray", "the configuration",
+                                    "a sprite-frame sheet", "a particle file", "the user-defaults store",
+                                    "the user-defaults store, read and saved" };
+const char* const kRouteTestNames[] = { "ScriptDictionary", "ScriptArray", "Configuration",
+                                        "SpriteSheet", "ParticleFile", "Store", "StoreSave" };
+
+// The hostile shapes, each at the smallest size that shows its fault: a value encoded at each
+// place costs seconds at 20,000 places, and a text held, or counted, at each of 400 keys that
+// give one 256 KB object takes the read past its budget (180 keys took the 4 MB filed past it,
+// but stay under it at 256 KB), which either the peak or the refusal shows. Past 4 MiB the budget stops
+// growing with the file, and only there do the records kept of each short key beside the
+// containers take a read past it: left uncounted, 2,600,000 keys peak at 1.5 GB (1,500,000
+// stay under the budget). Those shapes are read by the routes that keep such records alone,
+// the configuration of its data section's entries and the store of its top's, in release
+// builds, and measure memory alone: a per-key cost in time shows at 40,000 keys.
 struct Shape
 {
     const char* name;
@@ -204,39 +260,42 @@ struct Shape
     std::function<std::string()> bytes;
     bool releaseOnly = false;
     bool timed = true;
+    std::vector<Route> routes = kRoutes;
+    // In the log of every route, when the shape is refused for its memory.
+    const char* refusal = nullptr;
 };
+
+const char* const kPastABudget = "its values would take more than ";
+const char* const kPastTheCappedBudget = "its values would take more than 1073741824 bytes";
 
 const Shape kShapes[] = {
     { "SharedData20000Places", "20,000 references to one 100 KB data object",
       [] { return sharedObject(dataObject(100000), 20000, 0); } },
-    { "SharedDataUnder180Keys", "180 keys that give one 256 KB data object",
-      [] { return sharedObject(dataObject(256 << 10), 0, 180); } },
-    { "SharedStringUnder180Keys", "180 keys that give one 256 KB string",
-      [] { return sharedObject(asciiObject(std::string(256 << 10, 's')), 0, 180); } },
+    { "SharedDataUnder400Keys", "400 keys that give one 256 KB data object",
+      [] { return sharedObject(dataObject(256 << 10), 0, 400); } },
+    { "SharedStringUnder400Keys", "400 keys that give one 256 KB string",
+      [] { return sharedObject(asciiObject(std::string(256 << 10, 's')), 0, 400); } },
     { "ShortKeys40000", "40,000 short keys that give one string",
       [] { return sharedObject(asciiObject("v"), 0, 40000); } },
     { "TopKeysSharedData20000", "20,000 keys at the top that give one 100 KB data object",
       [] { return sharedUnderTopKeys(dataObject(100000), 20000); } },
-    { "SharedData200000Places", "200,000 references to one 100 KB data object",
-      [] { return sharedObject(dataObject(100000), 200000, 0); }, true },
-    { "SharedData4MBUnder180Keys", "180 keys that give one 4 MB data object",
-      [] { return sharedObject(dataObject(4 << 20), 0, 180); }, true },
-    { "SharedString4MBUnder180Keys", "180 keys that give one 4 MB string",
-      [] { return sharedObject(asciiObject(std::string(4 << 20, 's')), 0, 180); }, true },
-    { "ShortKeys2600000", "2,600,000 short keys",
-      [] { return sharedObject(asciiObject("v"), 0, 2600000); }, true, false },
-    { "TopShortKeys2600000", "2,600,000 short keys at the top",
-      [] { return sharedUnderTopKeys(asciiObject("v"), 2600000); }, true, false },
+    { "ShortKeys2600000", "2,600,000 short keys", [] { return shortKeys(2600000, false); }, true, false,
+      { kConfiguration }, kPastTheCappedBudget },
+    { "TopShortKeys2600000", "2,600,000 short keys at the top", [] { return shortKeys(2600000, true); }, true, false,
+      { kStore, kStoreSave }, kPastTheCappedBudget },
 };
 
-// The routes a game reads a list by.
-enum Route { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore, kStoreSave };
-const Route kRoutes[] = { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore, kStoreSave };
-const char* const kRouteNames[] = { "a script's CCDictionary", "a script's CCArray", "the configuration",
-                                    "a sprite-frame sheet", "a particle file", "the user-defaults store",
-                                    "the user-defaults store, read and saved" };
-const char* const kRouteTestNames[] = { "ScriptDictionary", "ScriptArray", "Configuration",
-                                        "SpriteSheet", "ParticleFile", "Store", "StoreSave" };
+// Each shape with each of its routes.
+std::vector<std::tuple<size_t, Route>> shapeRoutes()
+{
+    std::vector<std::tuple<size_t, Route>> pairs;
+    for (size_t shape = 0; shape < sizeof(kShapes) / sizeof(kShapes[0]); ++shape) {
+        for (Route route : kShapes[shape].routes) {
+            pairs.emplace_back(shape, route);
+        }
+    }
+    return pairs;
+}
 
 class PropertyListBoundsTest : public fennec_test::LuaEngineFixture
 {
@@ -335,6 +394,12 @@ TEST_P(HostileShape, HoldsItsTimeAndMemory)
         // The store saves whatever it holds after the read: a text written at each place that
         // held it would be past the size of a store.
         EXPECT_THAT(measured.log, ::testing::Not(::testing::HasSubstr("are not saved"))) << firstLines(measured.log, 3);
+        // A shape within its budget is read, not refused for a cost counted at every place.
+        if (shape.refusal != nullptr) {
+            EXPECT_THAT(measured.log, ::testing::HasSubstr(shape.refusal));
+        } else {
+            EXPECT_THAT(measured.log, ::testing::Not(::testing::HasSubstr(kPastABudget))) << firstLines(measured.log, 3);
+        }
         hostile = std::min(hostile, measured.seconds);
         // A sanitizer keeps freed memory back, and its shadow grows with the heap: its peaks
         // say nothing of the engine's.
@@ -357,9 +422,7 @@ TEST_P(HostileShape, HoldsItsTimeAndMemory)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PropertyListBoundsTest, HostileShape,
-                         ::testing::Combine(::testing::Range<size_t>(0, sizeof(kShapes) / sizeof(kShapes[0])),
-                                            ::testing::ValuesIn(kRoutes)),
+INSTANTIATE_TEST_SUITE_P(PropertyListBoundsTest, HostileShape, ::testing::ValuesIn(shapeRoutes()),
                          [](const ::testing::TestParamInfo<std::tuple<size_t, Route>>& info) {
                              return std::string(kShapes[std::get<0>(info.param)].name) + "_" +
                                     kRouteTestNames[std::get<1>(info.param)];

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <time.h>
 
 using namespace fennec;
 using fennec_test::BinaryPlistWriter;
@@ -659,15 +659,24 @@ TEST(PropertyListReaderTest, EntriesADictionaryCannotKeepAreSaidInOneLine)
     }
 }
 
-// The time a read takes; *items becomes how many values its top holds.
+// The CPU time this thread has taken, its page faults included: unlike the wall clock, it does
+// not grow when a busy machine leaves the thread waiting.
+double threadSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The CPU time a read takes; *items becomes how many values its top holds.
 double secondsToRead(const std::string& bytes, bool asDictionary, unsigned int* items = nullptr)
 {
-    const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
+    const double start = threadSeconds();
     CCObject* read = asDictionary ? static_cast<CCObject*>(platform::readPropertyListDictionary(bytes.data(), bytes.size()))
                                   : platform::readPropertyListArray(bytes.data(), bytes.size());
+    const double seconds = threadSeconds() - start;
     testing::internal::GetCapturedStdout();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (CCArray* array = dynamic_cast<CCArray*>(read)) {
         if (items != nullptr) {
             *items = array->count();
@@ -792,11 +801,11 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
             const double controlBefore = round % 2 == 0 ? secondsToRead(control, false) : 0;
             const long before = statusKilobytes("VmRSS:");
             resetMemoryPeak();
-            const auto start = std::chrono::steady_clock::now();
             testing::internal::CaptureStdout();
+            const double start = threadSeconds();
             CCArray* array = platform::readPropertyListArray(row.bytes.data(), row.bytes.size());
+            const double seconds = threadSeconds() - start;
             const std::string log = testing::internal::GetCapturedStdout();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (canMeasureMemory) {
                 EXPECT_LT(statusKilobytes("VmHWM:") - before, 32 * 1024) << "kB more at the peak";
             }
@@ -904,41 +913,37 @@ std::string binaryArrayOf(int items)
     return writer.bytes();
 }
 
-// Ten times the items take about ten times as long to read, never a hundred times: items are not
-// fetched one by one from lists. Sizes go up tenfold to 1,000,000 in two steps; each round of a
-// step reads its two sizes one after the other, the smaller first in every other round, so that
-// a busy machine slows both alike, and the round where the larger did best counts. A step that
-// fails ends the form before the next one would take a hundred times as long again.
-TEST(PropertyListReaderTest, AMillionItemsReadInLinearTime)
+// Ten times the items take about ten times as long to read, never forty to a hundred times: items
+// are not fetched one by one from lists. 100,000 items against 10,000 show it: an array built by
+// inserting each item at its front takes 45 times as long there, references read by walking the
+// array from its start 60 times. Each round reads the two sizes one after the other, the smaller
+// first in every other round, timed by the thread's CPU time, and the round where the larger did
+// best counts. (A million items add nothing but page faults, whose cost a loaded machine varies.)
+TEST(PropertyListReaderTest, TenTimesTheItemsReadInAboutTenTimesTheTime)
 {
     struct Form
     {
         const char* name;
         std::string (*list)(int items);
     };
-    const int kItems[] = { 10000, 100000, 1000000 };
-    const int kRounds = 3;
+    const int kSmaller = 10000;
+    const int kLarger = 100000;
+    const int kRounds = 5;
     for (const Form& form : { Form{ "xml", xmlArrayOf }, Form{ "binary", binaryArrayOf } }) {
         SCOPED_TRACE(form.name);
-        std::string smaller = form.list(kItems[0]);
-        for (size_t step = 1; step < sizeof(kItems) / sizeof(kItems[0]); ++step) {
-            const std::string larger = form.list(kItems[step]);
-            double ratio = 1e9;
-            for (int round = 0; round < kRounds; ++round) {
-                unsigned int items = 0;
-                const double smallerFirst = round % 2 == 0 ? secondsToRead(smaller, false) : 0;
-                const double largerSeconds = secondsToRead(larger, false, &items);
-                const double smallerSeconds = round % 2 == 0 ? smallerFirst : secondsToRead(smaller, false);
-                EXPECT_EQ(static_cast<unsigned int>(kItems[step]), items);
-                ratio = std::min(ratio, largerSeconds / smallerSeconds);
-            }
-            if (ratio >= 40) {
-                ADD_FAILURE() << kItems[step] << " items took " << ratio << " times as long as " << kItems[step - 1]
-                              << " at best";
-                break;
-            }
-            smaller = larger;
+        const std::string smaller = form.list(kSmaller);
+        const std::string larger = form.list(kLarger);
+        double ratio = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            unsigned int items = 0;
+            const double smallerFirst = round % 2 == 0 ? secondsToRead(smaller, false) : 0;
+            const double largerSeconds = secondsToRead(larger, false, &items);
+            const double smallerSeconds = round % 2 == 0 ? smallerFirst : secondsToRead(smaller, false);
+            EXPECT_EQ(static_cast<unsigned int>(kLarger), items);
+            ratio = std::min(ratio, largerSeconds / smallerSeconds);
         }
+        printf("%s: %d items took %.1f times as long as %d at best\n", form.name, kLarger, ratio, kSmaller);
+        EXPECT_LT(ratio, 25) << kLarger << " items against " << kSmaller;
     }
 }
 
