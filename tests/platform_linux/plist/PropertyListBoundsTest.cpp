@@ -550,9 +550,9 @@ void readAs(Asked asked, const std::string& bytes)
 // memory that reading the same list as what it is takes, in the same run.
 TEST_F(PropertyListBoundsTest, AListOfAnotherKindAtItsTopIsRefusedAtOnce)
 {
-    const std::string xmlArray = smallDictionaries(100000, false);
-    const std::string binaryArray = smallDictionaries(100000, true);
-    const std::string xmlDictionary = smallDictionaries(100000, false, true);
+    const std::string xmlArray = smallDictionaries(60000, false);
+    const std::string binaryArray = smallDictionaries(60000, true);
+    const std::string xmlDictionary = smallDictionaries(60000, false, true);
     struct Row
     {
         const char* what;

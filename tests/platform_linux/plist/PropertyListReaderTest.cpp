@@ -890,6 +890,65 @@ TEST(PropertyListReaderTest, ARefusalPastTheBudgetNamesIt)
     }
 }
 
+// Takes every value and keeps nothing.
+class Discarder : public platform::PropertyListHandler
+{
+public:
+    bool beginDictionary(uint64_t) override { return true; }
+    bool key(const std::string&) override { return true; }
+    bool endDictionary() override { return true; }
+    bool beginArray(uint64_t) override { return true; }
+    bool endArray() override { return true; }
+    bool string(const platform::PropertyListString&, uint64_t) override { return true; }
+    bool boolean(bool, uint64_t) override { return true; }
+    bool scalar(const platform::PropertyListScalar&, uint64_t) override { return true; }
+};
+
+// The XML form's bounds hold at their edges, whatever the handler keeps: 4,194,304 values (the
+// array among them) and 512 levels (the plist element among them) are read, one more is not.
+// Booleans are the values that cost least, so that only the count can refuse them.
+TEST(PropertyListReaderTest, XmlValuesAndNestingAreBoundedAtTheirEdges)
+{
+    const auto booleans = [](size_t values) {
+        std::string text = "<plist><array>";
+        text.reserve(values * 7 + 32);
+        for (size_t i = 1; i < values; ++i) {
+            text += "<true/>";
+        }
+        return text + "</array></plist>";
+    };
+    const auto nested = [](int levels) {
+        std::string text = "<plist>";
+        for (int i = 1; i < levels; ++i) {
+            text += "<array>";
+        }
+        for (int i = 1; i < levels; ++i) {
+            text += "</array>";
+        }
+        return text + "</plist>";
+    };
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        std::string why; // empty when read
+    };
+    const Row rows[] = {
+        { "4,194,304 values", booleans(4194304), "" },
+        { "4,194,305 values", booleans(4194305), "it expands to more than 4194304 values" },
+        { "512 levels", nested(512), "" },
+        { "513 levels", nested(513), "it nests deeper than 512 levels" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Discarder discarder;
+        const platform::PropertyListOutcome outcome = platform::readPropertyList(row.bytes.data(), row.bytes.size(), discarder);
+        EXPECT_EQ(row.why.empty() ? platform::PropertyListOutcome::kRead : platform::PropertyListOutcome::kPastBound,
+                  outcome.result);
+        EXPECT_EQ(row.why, outcome.why);
+    }
+}
+
 std::string xmlArrayOf(int items)
 {
     std::string text = "<?xml version=\"1.0\"?><plist><array>";
