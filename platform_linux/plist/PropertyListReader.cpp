@@ -115,7 +115,8 @@ PropertyListOutcome wrongTop(PropertyListTop top)
 {
     PropertyListOutcome outcome;
     outcome.result = PropertyListOutcome::kWrongTop;
-    outcome.why = std::string("it holds no ") + (top == PropertyListTop::kArray ? "array" : "dictionary") + " at its top";
+    outcome.why = std::string("it holds no ") + (top == PropertyListTop::kArray ? "array" : "dictionary") +
+                  " at its top";
     return outcome;
 }
 

@@ -3,7 +3,8 @@
 // which then saves what it read too.
 // Each read runs in a child process, whose peak resident memory is measured around it and held
 // to the stated budget (1 MiB + 256 x the file's size, at most 1 GiB), and whose CPU time is
-// held to a ratio of an ordinary list of the same size read the same way, in interleaved rounds.
+// held to a ratio of an ordinary list of the same size read the same way, in interleaved rounds;
+// a list within its budget is read, one past it refused with the line that names the budget.
 #include "CCConfiguration.h"
 #include "lua/LuaEngineFixture.h"
 #include "particle_nodes/CCParticleSystem.h"
@@ -246,9 +247,9 @@ const char* const kRouteTestNames[] = { "ScriptDictionary", "ScriptArray", "Conf
 
 // The hostile shapes, each at the smallest size that shows its fault: a value encoded at each
 // place costs seconds at 20,000 places, and a text held, or counted, at each of 400 keys that
-// give one 256 KB object takes the read past its budget (180 keys took the 4 MB filed past it,
-// but stay under it at 256 KB), which either the peak or the refusal shows. Past 4 MiB the budget stops
-// growing with the file, and only there do the records kept of each short key beside the
+// give one 256 KB object takes the read past its budget, which the peak or the refusal shows
+// (180 keys took the 4 MB filed past it, but stay under it at 256 KB). Past 4 MiB the budget
+// stops growing with the file, and only there do the records kept of each short key beside the
 // containers take a read past it: left uncounted, 2,600,000 keys peak at 1.5 GB (1,500,000
 // stay under the budget). Those shapes are read by the routes that keep such records alone,
 // the configuration of its data section's entries and the store of its top's, in release
@@ -398,7 +399,8 @@ TEST_P(HostileShape, HoldsItsTimeAndMemory)
         if (shape.refusal != nullptr) {
             EXPECT_THAT(measured.log, ::testing::HasSubstr(shape.refusal));
         } else {
-            EXPECT_THAT(measured.log, ::testing::Not(::testing::HasSubstr(kPastABudget))) << firstLines(measured.log, 3);
+            EXPECT_THAT(measured.log, ::testing::Not(::testing::HasSubstr(kPastABudget)))
+                << firstLines(measured.log, 3);
         }
         hostile = std::min(hostile, measured.seconds);
         // A sanitizer keeps freed memory back, and its shadow grows with the heap: its peaks

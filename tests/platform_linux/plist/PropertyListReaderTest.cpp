@@ -884,7 +884,8 @@ TEST(PropertyListReaderTest, ARefusalPastTheBudgetNamesIt)
         SCOPED_TRACE(row.what);
         RoomTaker taker(row.more);
         taker.budget = platform::propertyListMemoryBudget(row.bytes.size());
-        const platform::PropertyListOutcome outcome = platform::readPropertyList(row.bytes.data(), row.bytes.size(), taker);
+        const platform::PropertyListOutcome outcome =
+            platform::readPropertyList(row.bytes.data(), row.bytes.size(), taker);
         EXPECT_EQ(row.result, outcome.result);
         EXPECT_EQ("its values would take more than " + std::to_string(taker.budget) + " bytes", outcome.why);
     }
@@ -942,7 +943,8 @@ TEST(PropertyListReaderTest, XmlValuesAndNestingAreBoundedAtTheirEdges)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Discarder discarder;
-        const platform::PropertyListOutcome outcome = platform::readPropertyList(row.bytes.data(), row.bytes.size(), discarder);
+        const platform::PropertyListOutcome outcome =
+            platform::readPropertyList(row.bytes.data(), row.bytes.size(), discarder);
         EXPECT_EQ(row.why.empty() ? platform::PropertyListOutcome::kRead : platform::PropertyListOutcome::kPastBound,
                   outcome.result);
         EXPECT_EQ(row.why, outcome.why);

@@ -40,7 +40,8 @@ TEST(PropertyListTreeTest, RealsAndDatesAreSavedAndComparedByTheirBits)
     };
     const Row rows[] = {
         { "a NaN real in XML", PropertyListValue::makeReal(nan), PropertyListForm::kXml, PropertyListForm::kXml },
-        { "a NaN real in binary", PropertyListValue::makeReal(-nan), PropertyListForm::kBinary, PropertyListForm::kBinary },
+        { "a NaN real in binary", PropertyListValue::makeReal(-nan), PropertyListForm::kBinary,
+          PropertyListForm::kBinary },
         { "-0 in XML", PropertyListValue::makeReal(-0.0), PropertyListForm::kXml, PropertyListForm::kXml },
         { "-infinity in binary", PropertyListValue::makeReal(-infinity), PropertyListForm::kBinary,
           PropertyListForm::kBinary },
