@@ -442,10 +442,11 @@ TEST_F(CCConfigurationTest, EachKeyIsJudgedByTheValueTheConfigurationHolds)
           "game.best", nullptr, tooBig + "99999999999999999999' refused" },
         { "'Data' before 'data'", xml("<key>Data</key><dict>" + five + "</dict><key>data</key><dict>" + past64 + "</dict>"),
           "game.best", nullptr, tooBig + "99999999999999999999' refused" },
-        // Only the top dictionary's "data" is the section, not one inside an entry.
+        // Only the top dictionary's "data" is the section, not one inside an entry, which would
+        // leave the section's own entries undescribed.
         { "'data' inside an entry",
           xml("<key>data</key><dict><key>game.best</key><string>Fox</string><key>game.nest</key><dict>"
-              "<key>data</key><dict>" + five + "</dict></dict></dict>"),
+              "<key>data</key><dict><key>game.other</key><integer>5</integer></dict></dict></dict>"),
           "game.best", "Fox", "" },
         { "'data' twice, binary",
           binary("<key>dat#</key><dict>" + five + "</dict><key>data</key><dict>"

@@ -9,6 +9,7 @@
 #include "cocoa/CCDataVisitor.h"
 #include "cocoa/CCInteger.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,10 +23,25 @@
 static_assert(HASH_INITIAL_NUM_BUCKETS == fennec::kDictInitialBuckets &&
                   (1U << HASH_INITIAL_NUM_BUCKETS_LOG2) == HASH_INITIAL_NUM_BUCKETS,
               "the table's first size is the one the header states");
+#undef uthash_malloc
+#define uthash_malloc(size) tableAllocation(size)
 
 NS_FN_BEGIN
 
 namespace {
+
+void* allocateTable(size_t size)
+{
+    return malloc(size);
+}
+
+// Read at each table's making and growth alone; only tests change it.
+std::atomic<CCDictTableAllocator> s_tableAllocator{ allocateTable };
+
+void* tableAllocation(size_t size)
+{
+    return s_tableAllocator.load(std::memory_order_relaxed)(size);
+}
 
 // The text a key is kept under: its last kMaxDictKeyLen bytes. Stores and lookups both
 // go through here, so a long key finds again what it stored.
@@ -36,6 +52,11 @@ const char* keptKeyText(const char* pszKey)
 }
 
 } // namespace
+
+CCDictTableAllocator setDictTableAllocatorForTesting(CCDictTableAllocator allocator)
+{
+    return s_tableAllocator.exchange(allocator != nullptr ? allocator : allocateTable);
+}
 
 CCDictElement::CCDictElement(const char* pszKey, CCObject* pObject)
     : m_iKey(0), m_pObject(pObject)

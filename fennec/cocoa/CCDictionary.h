@@ -26,6 +26,11 @@ const int kMaxDictKeyLen = 256;
 // uthash's 32 would make the buckets the larger part of their memory.
 const unsigned kDictInitialBuckets = 8;
 
+// Allocates every dictionary's hash table and buckets: malloc, unless a test puts in one that
+// fails, as a table that cannot grow does once memory runs out. Returns the one it replaces.
+typedef void* (*CCDictTableAllocator)(size_t size);
+CCDictTableAllocator setDictTableAllocatorForTesting(CCDictTableAllocator allocator);
+
 class CCDictElement
 {
 private:

@@ -65,17 +65,18 @@ std::string decimalOf(unsigned __int128 magnitude)
 class BinaryReader
 {
 public:
-    BinaryReader(const unsigned char* bytes, size_t size, PropertyListHandler& handler)
+    BinaryReader(const unsigned char* bytes, size_t size, PropertyListHandler& handler, PropertyListTop top)
         : m_bytes(bytes)
         , m_size(size)
         , m_handler(handler)
         , m_budget(propertyListMemoryBudget(size))
+        , m_takenTop(top)
     {
     }
 
     PropertyListOutcome read()
     {
-        if (readTrailer() && countTables() && readOffsets() && measure()) {
+        if (readTrailer() && checkTop() && countTables() && readOffsets() && measure()) {
             m_handler.objectCount(m_count);
             emit();
         }
@@ -145,6 +146,37 @@ private:
         return true;
     }
 
+    // The top object's kind, from its own offset and marker: nothing else of the list is read or
+    // kept before it.
+    bool checkTop()
+    {
+        if (m_takenTop == PropertyListTop::kAnyValue) {
+            return true;
+        }
+        const uint64_t at = offsetOf(m_top);
+        Object top;
+        if (at == 0 || !readObjectAt(at, &top)) {
+            return false;
+        }
+        const unsigned int kind = m_takenTop == PropertyListTop::kDictionary ? 0xD : 0xA;
+        if (top.kind() != kind) {
+            m_outcome = wrongTop(m_takenTop);
+            return false;
+        }
+        return true;
+    }
+
+    // An entry of the offset table, checked to point into the objects; 0 when it does not.
+    uint64_t offsetOf(uint64_t index)
+    {
+        const uint64_t offset = readNumber(m_table + index * m_offsetWidth, m_offsetWidth);
+        if (offset < kHeader || offset >= m_table) {
+            damaged("an entry of its offset table points outside its objects");
+            return 0;
+        }
+        return offset;
+    }
+
     // The offsets and measures kept of every object take room in the budget before they are
     // made; what is left is the values'.
     bool countTables()
@@ -161,9 +193,9 @@ private:
     {
         m_offsets.resize(m_count);
         for (uint64_t i = 0; i < m_count; ++i) {
-            m_offsets[i] = readNumber(m_table + i * m_offsetWidth, m_offsetWidth);
-            if (m_offsets[i] < kHeader || m_offsets[i] >= m_table) {
-                return damaged("an entry of its offset table points outside its objects");
+            m_offsets[i] = offsetOf(i);
+            if (m_offsets[i] == 0) {
+                return false;
             }
         }
         return true;
@@ -231,9 +263,10 @@ private:
     }
 
     // The object numbered index, checked to lie whole inside the object area.
-    bool readObject(uint64_t index, Object* object)
+    bool readObject(uint64_t index, Object* object) { return readObjectAt(m_offsets[index], object); }
+
+    bool readObjectAt(uint64_t at, Object* object)
     {
-        const uint64_t at = m_offsets[index];
         object->marker = m_bytes[at];
         object->count = 0;
         object->body = at + 1;
@@ -703,6 +736,7 @@ private:
     const size_t m_size;
     PropertyListHandler& m_handler;
     const uint64_t m_budget;
+    const PropertyListTop m_takenTop;
     uint64_t m_room = 0; // of the budget, for the values
     PropertyListOutcome m_outcome;
     unsigned int m_offsetWidth = 0;
@@ -721,9 +755,10 @@ private:
 
 } // namespace
 
-PropertyListOutcome readBinaryPropertyList(const unsigned char* bytes, size_t size, PropertyListHandler& handler)
+PropertyListOutcome readBinaryPropertyList(const unsigned char* bytes, size_t size, PropertyListHandler& handler,
+                                           PropertyListTop top)
 {
-    BinaryReader reader(bytes, size, handler);
+    BinaryReader reader(bytes, size, handler, top);
     return reader.read();
 }
 

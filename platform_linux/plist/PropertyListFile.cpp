@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -451,7 +452,12 @@ T* readTop(const char* bytes, size_t size, const char* name, const char* typeNam
         return nullptr;
     }
     ContainerBuilder builder;
-    const PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
+    const PropertyListTop taken = std::is_same<T, CCArray>::value ? PropertyListTop::kArray : PropertyListTop::kDictionary;
+    const PropertyListOutcome outcome = readPropertyList(bytes, size, builder, taken);
+    if (outcome.result == PropertyListOutcome::kWrongTop) {
+        CCLog("fennec: property list %s holds no %s at its top; not read", name, typeName);
+        return nullptr;
+    }
     if (outcome.result == PropertyListOutcome::kPastBound) {
         CCLog("fennec: property list %s nests too deeply or expands too far (%s); not read", name, outcome.why.c_str());
         return nullptr;
@@ -592,7 +598,7 @@ CCDictionary* readPropertyListDictionary(const char* bytes, size_t size, const c
         return nullptr;
     }
     ConfigurationBuilder builder(section, entries);
-    const PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
+    const PropertyListOutcome outcome = readPropertyList(bytes, size, builder, PropertyListTop::kDictionary);
     if (outcome.result != PropertyListOutcome::kRead) {
         *damage = outcome.why;
         entries->clear();

@@ -111,6 +111,15 @@ PropertyListOutcome noMemory()
     return outcome;
 }
 
+PropertyListOutcome wrongTop(PropertyListTop top)
+{
+    PropertyListOutcome outcome;
+    outcome.result = PropertyListOutcome::kWrongTop;
+    outcome.why = std::string("it holds no ") + (top == PropertyListTop::kArray ? "array" : "dictionary") +
+                  " at its top";
+    return outcome;
+}
+
 std::string tooDeep()
 {
     return "it nests deeper than " + std::to_string(kPropertyListDeepestNesting) + " levels";
@@ -389,7 +398,8 @@ bool PropertyListHandler::keep(uint64_t bytes)
     return plist_reading::Tally::add(*this, bytes) || refuse(plist_reading::tooCostly(m_budget));
 }
 
-PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyListHandler& handler)
+PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyListHandler& handler,
+                                     PropertyListTop top)
 {
     // The list's bytes are held while it is read, by whoever hands them here.
     plist_reading::Tally::start(handler, propertyListMemoryBudget(size));
@@ -402,9 +412,10 @@ PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyLis
     }
     try {
         if (size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
-            return plist_reading::readBinaryPropertyList(reinterpret_cast<const unsigned char*>(bytes), size, handler);
+            return plist_reading::readBinaryPropertyList(reinterpret_cast<const unsigned char*>(bytes), size, handler,
+                                                         top);
         }
-        return plist_reading::readXmlPropertyList(bytes, size, handler);
+        return plist_reading::readXmlPropertyList(bytes, size, handler, top);
     } catch (const std::bad_alloc&) {
         return plist_reading::noMemory();
     }

@@ -29,6 +29,11 @@ struct Tally;
 // Marks a value that has no object of its own (XML): the handler cannot share it.
 const uint64_t kUnsharedObject = UINT64_MAX;
 
+// The kind of value a caller takes at a list's top. A list whose top is of another kind is
+// refused at its top object, before anything under it is read: a large array read where a
+// dictionary is asked would otherwise be built whole only to be thrown away.
+enum class PropertyListTop { kAnyValue, kDictionary, kArray };
+
 // A value the engine keeps as text or leaves out, as the reader read it.
 struct PropertyListScalar
 {
@@ -89,13 +94,16 @@ protected:
 
 // Receives the values of a property list in the file's order. Each call returns false to stop
 // the reading, after refuse() said why. `object` is the binary object a value comes from: every
-// value with the same object is the same value (kUnsharedObject in XML).
+// value with the same object is the same value. In XML, false and true are the objects 0 and 1
+// (a list of many booleans then holds two values, not one for each), and every other value is
+// kUnsharedObject.
 class PropertyListHandler
 {
 public:
     virtual ~PropertyListHandler() {}
 
-    // How many objects a binary list numbers its values from; not called for XML.
+    // How many objects the list numbers its values from, before the first value: a binary
+    // list's count, 2 in XML.
     virtual void objectCount(uint64_t count) { (void)count; }
     // `entries` and `items` are exact in the binary form, 0 in XML, where they are not known yet.
     virtual bool beginDictionary(uint64_t entries) = 0;
@@ -145,15 +153,19 @@ private:
 struct PropertyListOutcome
 {
     // kNoMemory: the process ran out of memory during the read (the handler's containers
-    // included); nothing of the list is kept and the process goes on.
-    enum Result { kRead, kDamaged, kPastBound, kRefusedByHandler, kNoMemory };
+    // included); nothing of the list is kept and the process goes on. kWrongTop: the top value
+    // (or its absence) is not of the kind asked for; nothing under it was read.
+    enum Result { kRead, kDamaged, kPastBound, kRefusedByHandler, kNoMemory, kWrongTop };
     Result result = kRead;
     std::string why; // for all but kRead: "it nests deeper than 512 levels", ...
 };
 
-// Reads property-list bytes ("bplist00" binary or XML) into the handler. A std::bad_alloc
-// thrown by the handler ends the read as kNoMemory; the handler is then left to be destroyed.
-PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyListHandler& handler);
+// Reads property-list bytes ("bplist00" binary or XML) into the handler; `top` is the kind of
+// value taken at the top (kWrongTop, "it holds no dictionary at its top", for another). A
+// std::bad_alloc thrown by the handler ends the read as kNoMemory; the handler is then left to
+// be destroyed.
+PropertyListOutcome readPropertyList(const char* bytes, size_t size, PropertyListHandler& handler,
+                                     PropertyListTop top = PropertyListTop::kAnyValue);
 
 // The text a property-list real becomes: whole numbers below 1e15 without an exponent, others in
 // the shortest form that reads back as the same double.

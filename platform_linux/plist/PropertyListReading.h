@@ -53,6 +53,8 @@ struct Tally
 
 // A read that ran out of memory.
 PropertyListOutcome noMemory();
+// A read whose top value is not of the kind asked for.
+PropertyListOutcome wrongTop(PropertyListTop top);
 
 // The reasons a bound gives for refusing a list.
 std::string tooDeep();
@@ -67,8 +69,10 @@ void readXmlDate(const std::string& text, PropertyListScalar* value);
 void setIntegerValue(bool negative, const std::string& magnitudeDigits, PropertyListScalar* value);
 void setRealValue(double real, PropertyListScalar* value);
 
-PropertyListOutcome readXmlPropertyList(const char* bytes, size_t size, PropertyListHandler& handler);
-PropertyListOutcome readBinaryPropertyList(const unsigned char* bytes, size_t size, PropertyListHandler& handler);
+PropertyListOutcome readXmlPropertyList(const char* bytes, size_t size, PropertyListHandler& handler,
+                                        PropertyListTop top);
+PropertyListOutcome readBinaryPropertyList(const unsigned char* bytes, size_t size, PropertyListHandler& handler,
+                                           PropertyListTop top);
 
 } // namespace plist_reading
 } // namespace platform

@@ -65,6 +65,11 @@ const char* nameOf(Element element)
     return "";
 }
 
+// The objects XML booleans are numbered as: each is one value however often the list holds it.
+const uint64_t kFalseObject = 0;
+const uint64_t kTrueObject = 1;
+const uint64_t kBooleanObjects = 2;
+
 bool holdsText(Element element)
 {
     return element != Element::kOther && element != Element::kDictionary && element != Element::kArray;
@@ -116,9 +121,10 @@ private:
 class XmlReader
 {
 public:
-    XmlReader(size_t size, PropertyListHandler& handler)
+    XmlReader(size_t size, PropertyListHandler& handler, PropertyListTop top)
         : m_handler(handler)
         , m_budget(propertyListMemoryBudget(size))
+        , m_top(top)
         , m_parser(XML_ParserCreate(nullptr))
     {
         if (m_parser != nullptr) {
@@ -141,10 +147,14 @@ public:
         if (!Tally::add(m_handler, size)) {
             return stopped(PropertyListOutcome::kPastBound, tooCostly(m_budget));
         }
-        // expat takes an int's worth of bytes at a time.
+        m_handler.objectCount(kBooleanObjects);
+        // expat takes an int's worth of bytes at a time, and copies each piece it is given before
+        // it reads it. The first piece is small: the top value stands near the start, and one of
+        // a kind not asked for is refused before the rest of the list is copied.
+        const size_t kFirstChunk = 1 << 16;
         const size_t kChunk = 1 << 24;
         for (size_t at = 0;;) {
-            const size_t length = std::min(kChunk, size - at);
+            const size_t length = std::min(at == 0 ? kFirstChunk : kChunk, size - at);
             const bool last = at + length == size;
             if (XML_Parse(m_parser, bytes + at, static_cast<int>(length), last) != XML_STATUS_OK) {
                 if (m_outcome.result != PropertyListOutcome::kRead) {
@@ -162,6 +172,9 @@ public:
             if (last) {
                 break;
             }
+        }
+        if (!m_haveTop && m_top != PropertyListTop::kAnyValue) {
+            return wrongTop(m_top);
         }
         return m_outcome;
     }
@@ -267,11 +280,15 @@ private:
     }
 
     // A value begins: it must stand where a value may, and its place in a container is paid for.
-    bool place()
+    // The top value's kind is known from its element, before anything inside it is read.
+    bool place(Element element)
     {
         if (m_containers.empty()) {
             if (m_haveTop) {
                 stop(PropertyListOutcome::kDamaged, "it holds more than one value at its top");
+            } else if (!takenAtTop(element)) {
+                const PropertyListOutcome outcome = wrongTop(m_top);
+                stop(outcome.result, outcome.why);
             }
             m_haveTop = true;
             return !isStopped();
@@ -287,6 +304,18 @@ private:
         m_keyPending = false;
         Tally::add(m_handler, ValueCost::dictionaryEntry(m_keyLength));
         return true;
+    }
+
+    bool takenAtTop(Element element) const
+    {
+        switch (m_top) {
+        case PropertyListTop::kDictionary:
+            return element == Element::kDictionary;
+        case PropertyListTop::kArray:
+            return element == Element::kArray;
+        default:
+            return true;
+        }
     }
 
     void start(Element element)
@@ -316,18 +345,18 @@ private:
             }
             return;
         case Element::kDictionary:
-            if (place() && take(ValueCost::dictionary()) && handled(m_handler.beginDictionary(0))) {
+            if (place(element) && take(ValueCost::dictionary()) && handled(m_handler.beginDictionary(0))) {
                 m_containers.push_back(element);
             }
             return;
         case Element::kArray:
-            if (place() && take(ValueCost::array()) && handled(m_handler.beginArray(0))) {
+            if (place(element) && take(ValueCost::array()) && handled(m_handler.beginArray(0))) {
                 m_containers.push_back(element);
             }
             return;
         default:
             // Paid for when its text is known.
-            place();
+            place(element);
             return;
         }
     }
@@ -365,11 +394,15 @@ private:
             }
             return;
         case Element::kTrue:
-        case Element::kFalse:
-            if (take(ValueCost::string(1))) {
-                handled(m_handler.boolean(element == Element::kTrue, kUnsharedObject));
+        case Element::kFalse: {
+            // A handler keeps one value for each of the two, which is paid for once.
+            const uint64_t object = element == Element::kTrue ? kTrueObject : kFalseObject;
+            if (take(m_booleanPaid[object] ? 0 : ValueCost::string(1))) {
+                m_booleanPaid[object] = true;
+                handled(m_handler.boolean(element == Element::kTrue, object));
             }
             return;
+        }
         case Element::kData: {
             // Blanks are left out where the text stands: no second copy of a long one.
             m_text.erase(std::remove_if(m_text.begin(), m_text.end(),
@@ -398,6 +431,7 @@ private:
 
     PropertyListHandler& m_handler;
     const uint64_t m_budget;
+    const PropertyListTop m_top;
     XML_Parser m_parser;
     PropertyListOutcome m_outcome;
     std::vector<Element> m_open;       // every open element, at most the deepest nesting
@@ -406,15 +440,17 @@ private:
     bool m_keyPending = false;         // the innermost dictionary has a key waiting for its value
     uint64_t m_keyLength = 0;
     bool m_haveTop = false;
+    bool m_booleanPaid[kBooleanObjects] = { false, false };
     uint64_t m_values = 0;
     PropertyListScalar m_scalar;
 };
 
 } // namespace
 
-PropertyListOutcome readXmlPropertyList(const char* bytes, size_t size, PropertyListHandler& handler)
+PropertyListOutcome readXmlPropertyList(const char* bytes, size_t size, PropertyListHandler& handler,
+                                        PropertyListTop top)
 {
-    XmlReader reader(size, handler);
+    XmlReader reader(size, handler, top);
     return reader.read(bytes, size);
 }
 

@@ -287,6 +287,81 @@ TEST_F(CCDictionaryTest, DestructionReleasesEveryValue)
     EXPECT_EQ((std::vector<int>{1, 2, 3}), deaths);
 }
 
+// How many more allocations of a hash table or its buckets succeed.
+int s_tableAllocationsLeft = 0;
+
+void* limitedTableAllocation(size_t size)
+{
+    return s_tableAllocationsLeft-- > 0 ? malloc(size) : nullptr;
+}
+
+// A table that cannot be made or grown refuses the element with std::bad_alloc, and the
+// dictionary stays as it was: uthash leaves such an element out of the table, and it was lost
+// without a word (its value kept retained), so the key read as never set.
+TEST_F(CCDictionaryTest, ATableThatCannotGrowRefusesTheElementAndKeepsTheRest)
+{
+    struct Row
+    {
+        const char* what;
+        bool integerKeys;
+        int entriesBefore;     // set with the table's usual allocator
+        int allocationsLeft;   // then left to the table
+    };
+    const Row rows[] = {
+        { "the table itself", false, 0, 0 },
+        { "its first buckets", false, 0, 1 },
+        { "buckets that grow, string keys", false, 1, 0 },
+        { "buckets that grow, integer keys", true, 1, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CCDictionary* dict = new CCDictionary();
+        Value value(1);
+        const auto set = [&](int key) {
+            if (row.integerKeys) {
+                dict->setObject(value.object, static_cast<intptr_t>(key));
+            } else {
+                dict->setObject(value.object, "key" + std::to_string(key));
+            }
+        };
+        const auto holds = [&](int key) {
+            return (row.integerKeys ? dict->objectForKey(static_cast<intptr_t>(key))
+                                    : dict->objectForKey("key" + std::to_string(key))) == value.object;
+        };
+        int entries = 0;
+        for (; entries < row.entriesBefore; ++entries) {
+            set(entries);
+        }
+        s_tableAllocationsLeft = row.allocationsLeft;
+        const CCDictTableAllocator usual = setDictTableAllocatorForTesting(limitedTableAllocation);
+        // Eight buckets grow at the latest when one of them holds its tenth element.
+        bool refused = false;
+        for (; entries < 100 && !refused; ++entries) {
+            try {
+                set(entries);
+            } catch (const std::bad_alloc&) {
+                refused = true;
+                break;
+            }
+            ASSERT_EQ(static_cast<unsigned int>(entries + 1), dict->count()) << "an element lost without a word";
+        }
+        setDictTableAllocatorForTesting(usual);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(static_cast<unsigned int>(entries), dict->count());
+        for (int key = 0; key < entries; ++key) {
+            EXPECT_TRUE(holds(key)) << key;
+        }
+        EXPECT_FALSE(holds(entries));
+        EXPECT_EQ(static_cast<unsigned int>(entries + 1), value.object->retainCount());
+        // With memory again, the same element goes in.
+        set(entries);
+        EXPECT_TRUE(holds(entries));
+        EXPECT_EQ(static_cast<unsigned int>(entries + 1), dict->count());
+        dict->release();
+        EXPECT_EQ(1u, value.object->retainCount());
+    }
+}
+
 // writeToFile answers true only for a file that reads back as the values written: the XML form
 // while it holds them, the binary form when a string or key holds what XML cannot; text that is
 // no UTF-8 is refused with a line, and the file already at the path is left as it was.

@@ -3,10 +3,12 @@
 // which then saves what it read too.
 // Each read runs in a child process, whose peak resident memory is measured around it and held
 // to the stated budget (1 MiB + 256 x the file's size, at most 1 GiB), and whose CPU time is
-// held to a ratio of an ordinary list of the same size read the same way, in interleaved rounds.
+// held to a ratio of an ordinary list of the same size read the same way, in interleaved rounds;
+// a list within its budget is read, one past it refused with the line that names the budget.
 #include "CCConfiguration.h"
 #include "lua/LuaEngineFixture.h"
 #include "particle_nodes/CCParticleSystem.h"
+#include "platform_linux/plist/PropertyListFile.h"
 #include "platform_linux/plist/PropertyListReader.h"
 #include "platform_linux/plist/UserDefaultsStore.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
@@ -171,6 +173,52 @@ std::string sharedUnderTopKeys(const std::string& object, size_t keys)
     return writer.bytes(writer.add(writer.dictionary(names, std::vector<uint64_t>(keys, shared))));
 }
 
+// A binary list of `keys` short keys ("k0", "k1", ...) that all give one string: at its top, or
+// in a configuration's data section. Put together byte by byte: the generic writer takes
+// seconds over millions of objects, on a loaded machine tens of seconds.
+std::string shortKeys(uint32_t keys, bool atTop)
+{
+    std::string bytes = "bplist00";
+    std::vector<uint32_t> offsets;
+    const auto add = [&](const std::string& object) {
+        offsets.push_back(static_cast<uint32_t>(bytes.size()));
+        bytes += object;
+    };
+    const auto ref = [](uint32_t object) { return fennec_test::bigEndianBytes(object, 4); };
+    bytes.reserve(size_t(keys) * 24 + 4096);
+    add(asciiObject("v"));
+    for (uint32_t i = 0; i < keys; ++i) {
+        add(asciiObject("k" + std::to_string(i)));
+    }
+    const uint32_t section = keys + 1;
+    offsets.push_back(static_cast<uint32_t>(bytes.size()));
+    bytes += countedMarker(0xD0, keys, 4);
+    for (uint32_t i = 1; i <= keys; ++i) {
+        bytes += ref(i);
+    }
+    for (uint32_t i = 1; i <= keys; ++i) {
+        bytes += ref(0);
+    }
+    uint32_t top = section;
+    if (!atTop) {
+        add(fennec_test::integerObject(1, 1));                       // section + 1
+        add(asciiObject("format"));                                   // section + 2
+        add(countedMarker(0xD0, 1) + ref(section + 2) + ref(section + 1)); // the metadata
+        add(asciiObject("metadata"));                                 // section + 4
+        add(asciiObject("data"));                                     // section + 5
+        add(countedMarker(0xD0, 2) + ref(section + 4) + ref(section + 5) + ref(section + 3) + ref(section));
+        top = section + 6;
+    }
+    const uint64_t table = bytes.size();
+    for (uint32_t offset : offsets) {
+        bytes += fennec_test::bigEndianBytes(offset, 4);
+    }
+    bytes.append(6, '\0');
+    bytes += "\x04\x04";
+    return bytes + fennec_test::bigEndianBytes(offsets.size(), 8) + fennec_test::bigEndianBytes(top, 8) +
+           fennec_test::bigEndianBytes(table, 8);
+}
+
 // An ordinary list of at least `size` bytes: a sheet's frames, each its own strings, in a
 // configuration's shape.
 std::string ordinaryList(size_t size)
@@ -187,15 +235,25 @@ std::string ordinaryList(size_t size)
     return text + "</array></dict></plist>";
 }
 
-// The hostile shapes. The faults show at the sizes every build reads: a value encoded at each
-// place costs seconds at 20,000 places, and a configuration that holds a text at each of 180
-// keys, or leaves a key's records uncounted, passes the budget at 256 KB as at 4 MB. The sizes
-// as filed read in release builds alone: the sanitizer makes them take minutes and shows nothing
-// more. Past 4 MiB the budget stops growing with the file, and only there do the records each
-// short key costs take the configuration past it: left uncounted, 2,600,000 keys peak at 1.5 GB
-// (1,500,000 stay under the budget). That shape is release-only too, and measures memory alone:
-// a per-key cost in time shows at 40,000 keys. The store keeps the entries at a list's top, the
-// configuration those of its data section: each many-keys shape comes in both places.
+// The routes a game reads a list by.
+enum Route { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore, kStoreSave };
+const std::vector<Route> kRoutes = { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet,
+                                     kParticleFile,     kStore,       kStoreSave };
+const char* const kRouteNames[] = { "a script's CCDictionary", "a script's CCArray", "the configuration",
+                                    "a sprite-frame sheet", "a particle file", "the user-defaults store",
+                                    "the user-defaults store, read and saved" };
+const char* const kRouteTestNames[] = { "ScriptDictionary", "ScriptArray", "Configuration",
+                                        "SpriteSheet", "ParticleFile", "Store", "StoreSave" };
+
+// The hostile shapes, each at the smallest size that shows its fault: a value encoded at each
+// place costs seconds at 20,000 places, and a text held, or counted, at each of 400 keys that
+// give one 256 KB object takes the read past its budget, which the peak or the refusal shows
+// (180 keys took the 4 MB filed past it, but stay under it at 256 KB). Past 4 MiB the budget
+// stops growing with the file, and only there do the records kept of each short key beside the
+// containers take a read past it: left uncounted, 2,600,000 keys peak at 1.5 GB (1,500,000
+// stay under the budget). Those shapes are read by the routes that keep such records alone,
+// the configuration of its data section's entries and the store of its top's, in release
+// builds, and measure memory alone: a per-key cost in time shows at 40,000 keys.
 struct Shape
 {
     const char* name;
@@ -203,39 +261,42 @@ struct Shape
     std::function<std::string()> bytes;
     bool releaseOnly = false;
     bool timed = true;
+    std::vector<Route> routes = kRoutes;
+    // In the log of every route, when the shape is refused for its memory.
+    const char* refusal = nullptr;
 };
+
+const char* const kPastABudget = "its values would take more than ";
+const char* const kPastTheCappedBudget = "its values would take more than 1073741824 bytes";
 
 const Shape kShapes[] = {
     { "SharedData20000Places", "20,000 references to one 100 KB data object",
       [] { return sharedObject(dataObject(100000), 20000, 0); } },
-    { "SharedDataUnder180Keys", "180 keys that give one 256 KB data object",
-      [] { return sharedObject(dataObject(256 << 10), 0, 180); } },
-    { "SharedStringUnder180Keys", "180 keys that give one 256 KB string",
-      [] { return sharedObject(asciiObject(std::string(256 << 10, 's')), 0, 180); } },
+    { "SharedDataUnder400Keys", "400 keys that give one 256 KB data object",
+      [] { return sharedObject(dataObject(256 << 10), 0, 400); } },
+    { "SharedStringUnder400Keys", "400 keys that give one 256 KB string",
+      [] { return sharedObject(asciiObject(std::string(256 << 10, 's')), 0, 400); } },
     { "ShortKeys40000", "40,000 short keys that give one string",
       [] { return sharedObject(asciiObject("v"), 0, 40000); } },
     { "TopKeysSharedData20000", "20,000 keys at the top that give one 100 KB data object",
       [] { return sharedUnderTopKeys(dataObject(100000), 20000); } },
-    { "SharedData200000Places", "200,000 references to one 100 KB data object",
-      [] { return sharedObject(dataObject(100000), 200000, 0); }, true },
-    { "SharedData4MBUnder180Keys", "180 keys that give one 4 MB data object",
-      [] { return sharedObject(dataObject(4 << 20), 0, 180); }, true },
-    { "SharedString4MBUnder180Keys", "180 keys that give one 4 MB string",
-      [] { return sharedObject(asciiObject(std::string(4 << 20, 's')), 0, 180); }, true },
-    { "ShortKeys2600000", "2,600,000 short keys",
-      [] { return sharedObject(asciiObject("v"), 0, 2600000); }, true, false },
-    { "TopShortKeys2600000", "2,600,000 short keys at the top",
-      [] { return sharedUnderTopKeys(asciiObject("v"), 2600000); }, true, false },
+    { "ShortKeys2600000", "2,600,000 short keys", [] { return shortKeys(2600000, false); }, true, false,
+      { kConfiguration }, kPastTheCappedBudget },
+    { "TopShortKeys2600000", "2,600,000 short keys at the top", [] { return shortKeys(2600000, true); }, true, false,
+      { kStore, kStoreSave }, kPastTheCappedBudget },
 };
 
-// The routes a game reads a list by.
-enum Route { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore, kStoreSave };
-const Route kRoutes[] = { kScriptDictionary, kScriptArray, kConfiguration, kSpriteSheet, kParticleFile, kStore, kStoreSave };
-const char* const kRouteNames[] = { "a script's CCDictionary", "a script's CCArray", "the configuration",
-                                    "a sprite-frame sheet", "a particle file", "the user-defaults store",
-                                    "the user-defaults store, read and saved" };
-const char* const kRouteTestNames[] = { "ScriptDictionary", "ScriptArray", "Configuration",
-                                        "SpriteSheet", "ParticleFile", "Store", "StoreSave" };
+// Each shape with each of its routes.
+std::vector<std::tuple<size_t, Route>> shapeRoutes()
+{
+    std::vector<std::tuple<size_t, Route>> pairs;
+    for (size_t shape = 0; shape < sizeof(kShapes) / sizeof(kShapes[0]); ++shape) {
+        for (Route route : kShapes[shape].routes) {
+            pairs.emplace_back(shape, route);
+        }
+    }
+    return pairs;
+}
 
 class PropertyListBoundsTest : public fennec_test::LuaEngineFixture
 {
@@ -337,6 +398,13 @@ TEST_P(HostileShape, HoldsItsTimeAndMemory)
         if (measured.log.find("cannot be read (") == std::string::npos) {
             EXPECT_THAT(measured.log, ::testing::Not(::testing::HasSubstr("are not saved"))) << firstLines(measured.log, 3);
         }
+        // A shape within its budget is read, not refused for a cost counted at every place.
+        if (shape.refusal != nullptr) {
+            EXPECT_THAT(measured.log, ::testing::HasSubstr(shape.refusal));
+        } else {
+            EXPECT_THAT(measured.log, ::testing::Not(::testing::HasSubstr(kPastABudget)))
+                << firstLines(measured.log, 3);
+        }
         hostile = std::min(hostile, measured.seconds);
         // A sanitizer keeps freed memory back, and its shadow grows with the heap: its peaks
         // say nothing of the engine's.
@@ -359,9 +427,7 @@ TEST_P(HostileShape, HoldsItsTimeAndMemory)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PropertyListBoundsTest, HostileShape,
-                         ::testing::Combine(::testing::Range<size_t>(0, sizeof(kShapes) / sizeof(kShapes[0])),
-                                            ::testing::ValuesIn(kRoutes)),
+INSTANTIATE_TEST_SUITE_P(PropertyListBoundsTest, HostileShape, ::testing::ValuesIn(shapeRoutes()),
                          [](const ::testing::TestParamInfo<std::tuple<size_t, Route>>& info) {
                              return std::string(kShapes[std::get<0>(info.param)].name) + "_" +
                                     kRouteTestNames[std::get<1>(info.param)];
@@ -394,25 +460,40 @@ std::string expandingList(bool dictionaryTop, size_t places, size_t padding)
 
 // A process that runs out of address space during a read refuses the list with one line and
 // goes on: the script gets nil, the next read works. Before, a table that could not grow ended
-// the process (exit status 255, no word), and the script got the error "std::bad_alloc".
+// the process (exit status 255, no word), and the script got the error "std::bad_alloc"; a
+// string whose text could not grow came back cut, 2 MB of 12.
 TEST_F(PropertyListBoundsTest, RunningOutOfMemoryDuringAReadIsARefusalAndTheGameGoesOn)
 {
     if (kSanitized) {
         GTEST_SKIP() << "the sanitizer reserves its shadow memory in the address space a limit would cut";
     }
     game.write("small.plist", "<plist><array><string>small</string></array></plist>");
-    for (const char* form : { "CCArray", "CCDictionary" }) {
-        SCOPED_TRACE(form);
-        // About 500 MB of containers from a list of 3 MB, within its budget: more than the heap
-        // earlier tests left free in the process can hold.
-        game.write("large.plist", expandingList(std::strcmp(form, "CCDictionary") == 0, 40000, 3000000));
+    struct Row
+    {
+        const char* what;
+        const char* form;
+        std::string bytes;
+        rlim_t room; // past what the process holds before the read
+    };
+    // About 500 MB of containers from a list of 3 MB, within its budget: more than the heap
+    // earlier tests left free in the process can hold. Room for the file and a little more;
+    // not for its containers, nor for the text of the string beside the file.
+    const Row rows[] = {
+        { "an array's containers", "CCArray", expandingList(false, 40000, 3000000), 24u << 20 },
+        { "a dictionary's containers", "CCDictionary", expandingList(true, 40000, 3000000), 24u << 20 },
+        { "a 12 MB XML string", "CCArray",
+          "<plist><array><string>" + std::string(12 << 20, 's') + "</string></array></plist>", 20u << 20 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string form = row.form;
+        game.write("large.plist", row.bytes);
         std::string error = "not run";
         const Measured measured = inChild([&] {
-            // Room for the file and a little more; not for its containers.
             const rlim_t size = static_cast<rlim_t>(statusKilobytes("VmSize:")) * 1024;
-            const rlimit limit = { size + (24u << 20), size + (24u << 20) };
+            const rlimit limit = { size + row.room, size + row.room };
             setrlimit(RLIMIT_AS, &limit);
-            error = runLua(std::string("local large = ") + form + ":createWithContentsOfFile('large.plist')\n"
+            error = runLua("local large = " + form + ":createWithContentsOfFile('large.plist')\n"
                            "print('large: ' .. (large == nil and 'nil' or large:count()))\n"
                            "local small = CCArray:createWithContentsOfFile('small.plist')\n"
                            "print('small: ' .. small:count())\n");
@@ -421,12 +502,136 @@ TEST_F(PropertyListBoundsTest, RunningOutOfMemoryDuringAReadIsARefusalAndTheGame
         ASSERT_TRUE(measured.ran) << measured.log;
         EXPECT_THAT(measured.log, ::testing::HasSubstr("error: []"));
         // A script's array of a list that cannot be read is an empty one.
-        EXPECT_THAT(measured.log, ::testing::HasSubstr(std::strcmp(form, "CCArray") == 0 ? "large: 0" : "large: nil"));
+        EXPECT_THAT(measured.log, ::testing::HasSubstr(form == "CCArray" ? "large: 0" : "large: nil"));
         EXPECT_THAT(measured.log, ::testing::HasSubstr("small: 1"));
         EXPECT_THAT(measured.log, ::testing::HasSubstr("fennec: property list " + game.path() +
                                                        "large.plist cannot be read: there is no memory to read it; "
                                                        "not read"));
     }
+}
+
+// An array of `count` dictionaries of one entry, each its own container in the engine: in XML,
+// at the list's top or under a key of a dictionary there; in the binary form, one object at
+// every place.
+std::string smallDictionaries(size_t count, bool binary, bool dictionaryTop = false)
+{
+    if (binary) {
+        BinaryPlistWriter writer(4, 4);
+        const uint64_t key = writer.add(asciiObject("a"));
+        const uint64_t value = writer.add("\x09");
+        const uint64_t dictionary = writer.add(writer.dictionary({ key }, { value }));
+        return writer.bytes(writer.add(writer.array(std::vector<uint64_t>(count, dictionary), 4)));
+    }
+    std::string text = dictionaryTop ? "<plist><dict><key>list</key><array>" : "<plist><array>";
+    for (size_t i = 0; i < count; ++i) {
+        text += "<dict><key>a</key><true/></dict>";
+    }
+    return text + (dictionaryTop ? "</array></dict></plist>" : "</array></plist>");
+}
+
+// What a read of list bytes in memory takes the top as.
+enum class Asked { kDictionary, kArray, kConfiguration };
+
+// Reads the bytes as asked and logs why they were refused, as the engine does.
+void readAs(Asked asked, const std::string& bytes)
+{
+    CCObject* read = nullptr;
+    if (asked == Asked::kConfiguration) {
+        std::vector<platform::PropertyListEntry> entries;
+        std::string damage;
+        read = platform::readPropertyListDictionary(bytes.data(), bytes.size(), "data", &entries, &damage);
+        printf("configuration: %s\n", damage.c_str());
+    } else if (asked == Asked::kDictionary) {
+        read = platform::readPropertyListDictionary(bytes.data(), bytes.size());
+    } else {
+        read = platform::readPropertyListArray(bytes.data(), bytes.size());
+    }
+    CC_SAFE_RELEASE(read);
+}
+
+// A list whose top is not of the kind asked for is refused at its top object, before anything
+// under it is read: a large array read where a dictionary is asked was built whole (7 s and
+// 720 MB for the largest) only to be refused. Its refusal takes a small part of the CPU time and
+// memory that reading the same list as what it is takes, in the same run.
+TEST_F(PropertyListBoundsTest, AListOfAnotherKindAtItsTopIsRefusedAtOnce)
+{
+    const std::string xmlArray = smallDictionaries(60000, false);
+    const std::string binaryArray = smallDictionaries(60000, true);
+    const std::string xmlDictionary = smallDictionaries(60000, false, true);
+    struct Row
+    {
+        const char* what;
+        const std::string& bytes;
+        Asked asked;
+        Asked control; // that reads the list as what it is
+        const char* line;
+    };
+    const char* const noDictionary = "fennec: property list (in memory) holds no dictionary at its top; not read";
+    const Row rows[] = {
+        { "an XML array as a dictionary", xmlArray, Asked::kDictionary, Asked::kArray, noDictionary },
+        { "a binary array as a dictionary", binaryArray, Asked::kDictionary, Asked::kArray, noDictionary },
+        { "an XML array as the configuration", xmlArray, Asked::kConfiguration, Asked::kArray,
+          "configuration: it holds no dictionary at its top" },
+        { "a binary array as the configuration", binaryArray, Asked::kConfiguration, Asked::kArray,
+          "configuration: it holds no dictionary at its top" },
+        { "an XML dictionary as an array", xmlDictionary, Asked::kArray, Asked::kDictionary,
+          "fennec: property list (in memory) holds no array at its top; not read" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Measured refused;
+        Measured control;
+        refused.seconds = control.seconds = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const Measured asIs = inChild([&] { readAs(row.control, row.bytes); });
+            const Measured asked = inChild([&] { readAs(row.asked, row.bytes); });
+            ASSERT_TRUE(asIs.ran && asked.ran) << asked.log;
+            EXPECT_THAT(asked.log, ::testing::HasSubstr(row.line));
+            refused = asked.seconds < refused.seconds ? asked : refused;
+            control = asIs.seconds < control.seconds ? asIs : control;
+        }
+        printf("%s: refused in %.4f s and %ld kB, read as what it is in %.4f s and %ld kB\n", row.what,
+               refused.seconds, refused.peakKilobytes, control.seconds, control.peakKilobytes);
+        EXPECT_LT(refused.seconds, control.seconds / 20) << "read as what it is: " << control.seconds << " s";
+        // A refusal at once takes a megabyte or two, whatever the list's size.
+        if (!kSanitized) {
+            EXPECT_LT(refused.peakKilobytes, std::min(4096L, control.peakKilobytes / 4))
+                << "kB at the peak, read as what it is: " << control.peakKilobytes << " kB";
+        }
+    }
+}
+
+// An XML list holds one value for true and one for false, as the binary form does: a string
+// made for each boolean took 364 MB for a list plistlib reads in 31 MB. A million of them take
+// the file twice (the bytes read and the parser's copy), the array's slot and the builder's
+// (which grow by doubling) for each, and little more; a string each took some 80 MB more.
+TEST_F(PropertyListBoundsTest, XmlBooleansAreTwoValuesHoweverMany)
+{
+    if (kSanitized) {
+        GTEST_SKIP() << "measures memory alone, which the sanitizer's own heap hides";
+    }
+    const int kBooleans = 1000000;
+    std::string text = "<plist><array>";
+    for (int i = 0; i < kBooleans; ++i) {
+        text += i % 3 == 0 ? "<false/>" : "<true/>";
+    }
+    text += "</array></plist>";
+    game.write("booleans.plist", text);
+    const Measured measured = inChild([&] {
+        const std::string error =
+            runLua("local booleans = CCArray:createWithContentsOfFile('booleans.plist')\n"
+                   "print('booleans: ' .. booleans:count() .. ', ' ..\n"
+                   "      tolua.cast(booleans:objectAtIndex(0), 'CCString'):getCString() ..\n"
+                   "      tolua.cast(booleans:objectAtIndex(1), 'CCString'):getCString())\n");
+        printf("error: [%s]\n", error.c_str());
+    });
+    ASSERT_TRUE(measured.ran) << measured.log;
+    EXPECT_THAT(measured.log, ::testing::HasSubstr("booleans: 1000000, 01"));
+    EXPECT_THAT(measured.log, ::testing::HasSubstr("error: []"));
+    const long slotsKilobytes = 3 * static_cast<long>(sizeof(void*)) * kBooleans / 1024;
+    const long allowed = 2 * static_cast<long>(text.size() / 1024) + slotsKilobytes + 8 * 1024;
+    EXPECT_LE(measured.peakKilobytes, allowed) << "kB at the peak";
+    printf("%ld kB at the peak (%ld kB allowed)\n", measured.peakKilobytes, allowed);
 }
 
 } // namespace

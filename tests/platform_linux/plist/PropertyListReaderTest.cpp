@@ -3,6 +3,7 @@
 // binary objects refused, hostile files refused at once within the bounds, and time linear in
 // what a list holds.
 #include "platform_linux/plist/PropertyListFile.h"
+#include "platform_linux/plist/PropertyListReader.h"
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <time.h>
 
 using namespace fennec;
 using fennec_test::BinaryPlistWriter;
@@ -265,6 +266,14 @@ TEST(PropertyListReaderTest, XmlIsReadAsPlistlibReadsIt)
 {
     const std::u16string utf16 =
         u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><dict><key>k</key><string>\u00e9\u4e2d</string></dict></plist>";
+    const auto undeclared = [](const std::string& entity) {
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE plist SYSTEM \"plist.dtd\">\n<plist><array><string>&" + entity +
+               ";</string></array></plist>";
+    };
+    std::string entity64 = "e";
+    while (entity64.size() < 64) {
+        entity64 += std::to_string(entity64.size() % 10);
+    }
     struct Row
     {
         const char* what;
@@ -311,6 +320,11 @@ TEST(PropertyListReaderTest, XmlIsReadAsPlistlibReadsIt)
           "<?xml version=\"1.0\"?>\n<!DOCTYPE plist SYSTEM \"plist.dtd\">\n"
           "<plist><array><string>Tom&nbsp;Jerry: R&eacute;sum&eacute;</string></array></plist>",
           "is damaged (it uses an XML entity it does not declare, &nbsp;, at line 3)" },
+        // The line shows 64 characters of the entity's name, and marks a longer one as cut.
+        { "an undeclared entity of 64 characters", undeclared(entity64),
+          "is damaged (it uses an XML entity it does not declare, &" + entity64 + ";, at line 3)" },
+        { "an undeclared entity of 65 characters", undeclared(entity64 + "z"),
+          "is damaged (it uses an XML entity it does not declare, &" + entity64 + "..., at line 3)" },
         { "an undeclared entity without a DTD", xmlList("<array><string>Tom&nbsp;Jerry</string></array>"),
           "is damaged (it is not a well-formed property list: undefined entity at line 2)" },
         { "ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><array><string>caf\xE9</string></array></plist>",
@@ -645,15 +659,24 @@ TEST(PropertyListReaderTest, EntriesADictionaryCannotKeepAreSaidInOneLine)
     }
 }
 
-// The time a read takes; *items becomes how many values its top holds.
+// The CPU time this thread has taken, its page faults included: unlike the wall clock, it does
+// not grow when a busy machine leaves the thread waiting.
+double threadSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The CPU time a read takes; *items becomes how many values its top holds.
 double secondsToRead(const std::string& bytes, bool asDictionary, unsigned int* items = nullptr)
 {
-    const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
+    const double start = threadSeconds();
     CCObject* read = asDictionary ? static_cast<CCObject*>(platform::readPropertyListDictionary(bytes.data(), bytes.size()))
                                   : platform::readPropertyListArray(bytes.data(), bytes.size());
+    const double seconds = threadSeconds() - start;
     testing::internal::GetCapturedStdout();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (CCArray* array = dynamic_cast<CCArray*>(read)) {
         if (items != nullptr) {
             *items = array->count();
@@ -695,7 +718,8 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
     header.forgeOffset(1, 2);
 
     BinaryPlistWriter zeroKey;
-    zeroKey.add(zeroKey.dictionary({ 1 }, { 2 }));
+    zeroKey.add(zeroKey.array({ 1 }));
+    zeroKey.add(zeroKey.dictionary({ 2 }, { 3 }));
     zeroKey.add(countedMarker(0x50, 3) + std::string("a\0b", 3));
     zeroKey.add("\x09");
 
@@ -777,11 +801,11 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
             const double controlBefore = round % 2 == 0 ? secondsToRead(control, false) : 0;
             const long before = statusKilobytes("VmRSS:");
             resetMemoryPeak();
-            const auto start = std::chrono::steady_clock::now();
             testing::internal::CaptureStdout();
+            const double start = threadSeconds();
             CCArray* array = platform::readPropertyListArray(row.bytes.data(), row.bytes.size());
+            const double seconds = threadSeconds() - start;
             const std::string log = testing::internal::GetCapturedStdout();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (canMeasureMemory) {
                 EXPECT_LT(statusKilobytes("VmHWM:") - before, 32 * 1024) << "kB more at the peak";
             }
@@ -797,6 +821,133 @@ TEST(PropertyListReaderTest, HostileFilesAreRefusedAtOnceWithinTheBounds)
         }
         const double sizes = std::max(1.0, static_cast<double>(row.bytes.size()) / static_cast<double>(control.size()));
         EXPECT_LT(ratio, 3 * sizes) << "the row's best time against the control's in the same round";
+    }
+}
+
+// Keeps, at the first value, all the room the read's budget has left and `more` bytes past it.
+class RoomTaker : public platform::PropertyListHandler
+{
+public:
+    explicit RoomTaker(uint64_t more)
+        : m_more(more)
+    {
+    }
+
+    void objectCount(uint64_t) override {}
+    bool beginDictionary(uint64_t) override { return first(); }
+    bool key(const std::string&) override { return true; }
+    bool endDictionary() override { return true; }
+    bool beginArray(uint64_t) override { return first(); }
+    bool endArray() override { return true; }
+    bool string(const platform::PropertyListString&, uint64_t) override { return first(); }
+    bool boolean(bool, uint64_t) override { return first(); }
+    bool scalar(const platform::PropertyListScalar&, uint64_t) override { return first(); }
+
+    uint64_t budget = 0;
+
+private:
+    bool first()
+    {
+        if (m_taken) {
+            return true;
+        }
+        m_taken = true;
+        return keep(budget - counted() + m_more);
+    }
+
+    const uint64_t m_more;
+    bool m_taken = false;
+};
+
+// A read past its memory budget is refused with a line that names the budget, whichever count
+// passed it: the reader's of the values (XML as they come, binary before the first), or a
+// handler's of what it keeps beside them.
+TEST(PropertyListReaderTest, ARefusalPastTheBudgetNamesIt)
+{
+    const std::string xml = xmlList("<array><string>a</string></array>");
+    const std::string binary = fennec_test::binaryPropertyList(xml);
+    const std::string nested = nestedBinaryArrays(22, 2);
+    struct Row
+    {
+        const char* what;
+        const std::string& bytes;
+        uint64_t more; // that the handler keeps past the budget
+        platform::PropertyListOutcome::Result result;
+    };
+    const Row rows[] = {
+        { "the XML reader's count", xml, 0, platform::PropertyListOutcome::kPastBound },
+        { "the binary reader's count", nested, 0, platform::PropertyListOutcome::kPastBound },
+        { "a handler's count, XML", xml, 1, platform::PropertyListOutcome::kRefusedByHandler },
+        { "a handler's count, binary", binary, 1, platform::PropertyListOutcome::kRefusedByHandler },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RoomTaker taker(row.more);
+        taker.budget = platform::propertyListMemoryBudget(row.bytes.size());
+        const platform::PropertyListOutcome outcome =
+            platform::readPropertyList(row.bytes.data(), row.bytes.size(), taker);
+        EXPECT_EQ(row.result, outcome.result);
+        EXPECT_EQ("its values would take more than " + std::to_string(taker.budget) + " bytes", outcome.why);
+    }
+}
+
+// Takes every value and keeps nothing.
+class Discarder : public platform::PropertyListHandler
+{
+public:
+    bool beginDictionary(uint64_t) override { return true; }
+    bool key(const std::string&) override { return true; }
+    bool endDictionary() override { return true; }
+    bool beginArray(uint64_t) override { return true; }
+    bool endArray() override { return true; }
+    bool string(const platform::PropertyListString&, uint64_t) override { return true; }
+    bool boolean(bool, uint64_t) override { return true; }
+    bool scalar(const platform::PropertyListScalar&, uint64_t) override { return true; }
+};
+
+// The XML form's bounds hold at their edges, whatever the handler keeps: 4,194,304 values (the
+// array among them) and 512 levels (the plist element among them) are read, one more is not.
+// Booleans are the values that cost least, so that only the count can refuse them.
+TEST(PropertyListReaderTest, XmlValuesAndNestingAreBoundedAtTheirEdges)
+{
+    const auto booleans = [](size_t values) {
+        std::string text = "<plist><array>";
+        text.reserve(values * 7 + 32);
+        for (size_t i = 1; i < values; ++i) {
+            text += "<true/>";
+        }
+        return text + "</array></plist>";
+    };
+    const auto nested = [](int levels) {
+        std::string text = "<plist>";
+        for (int i = 1; i < levels; ++i) {
+            text += "<array>";
+        }
+        for (int i = 1; i < levels; ++i) {
+            text += "</array>";
+        }
+        return text + "</plist>";
+    };
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        std::string why; // empty when read
+    };
+    const Row rows[] = {
+        { "4,194,304 values", booleans(4194304), "" },
+        { "4,194,305 values", booleans(4194305), "it expands to more than 4194304 values" },
+        { "512 levels", nested(512), "" },
+        { "513 levels", nested(513), "it nests deeper than 512 levels" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Discarder discarder;
+        const platform::PropertyListOutcome outcome =
+            platform::readPropertyList(row.bytes.data(), row.bytes.size(), discarder);
+        EXPECT_EQ(row.why.empty() ? platform::PropertyListOutcome::kRead : platform::PropertyListOutcome::kPastBound,
+                  outcome.result);
+        EXPECT_EQ(row.why, outcome.why);
     }
 }
 
@@ -823,41 +974,37 @@ std::string binaryArrayOf(int items)
     return writer.bytes();
 }
 
-// Ten times the items take about ten times as long to read, never a hundred times: items are not
-// fetched one by one from lists. Sizes go up tenfold to 1,000,000 in two steps; each round of a
-// step reads its two sizes one after the other, the smaller first in every other round, so that
-// a busy machine slows both alike, and the round where the larger did best counts. A step that
-// fails ends the form before the next one would take a hundred times as long again.
-TEST(PropertyListReaderTest, AMillionItemsReadInLinearTime)
+// Ten times the items take about ten times as long to read, never forty to a hundred times: items
+// are not fetched one by one from lists. 100,000 items against 10,000 show it: an array built by
+// inserting each item at its front takes 45 times as long there, references read by walking the
+// array from its start 60 times. Each round reads the two sizes one after the other, the smaller
+// first in every other round, timed by the thread's CPU time, and the round where the larger did
+// best counts. (A million items add nothing but page faults, whose cost a loaded machine varies.)
+TEST(PropertyListReaderTest, TenTimesTheItemsReadInAboutTenTimesTheTime)
 {
     struct Form
     {
         const char* name;
         std::string (*list)(int items);
     };
-    const int kItems[] = { 10000, 100000, 1000000 };
-    const int kRounds = 3;
+    const int kSmaller = 10000;
+    const int kLarger = 100000;
+    const int kRounds = 5;
     for (const Form& form : { Form{ "xml", xmlArrayOf }, Form{ "binary", binaryArrayOf } }) {
         SCOPED_TRACE(form.name);
-        std::string smaller = form.list(kItems[0]);
-        for (size_t step = 1; step < sizeof(kItems) / sizeof(kItems[0]); ++step) {
-            const std::string larger = form.list(kItems[step]);
-            double ratio = 1e9;
-            for (int round = 0; round < kRounds; ++round) {
-                unsigned int items = 0;
-                const double smallerFirst = round % 2 == 0 ? secondsToRead(smaller, false) : 0;
-                const double largerSeconds = secondsToRead(larger, false, &items);
-                const double smallerSeconds = round % 2 == 0 ? smallerFirst : secondsToRead(smaller, false);
-                EXPECT_EQ(static_cast<unsigned int>(kItems[step]), items);
-                ratio = std::min(ratio, largerSeconds / smallerSeconds);
-            }
-            if (ratio >= 40) {
-                ADD_FAILURE() << kItems[step] << " items took " << ratio << " times as long as " << kItems[step - 1]
-                              << " at best";
-                break;
-            }
-            smaller = larger;
+        const std::string smaller = form.list(kSmaller);
+        const std::string larger = form.list(kLarger);
+        double ratio = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            unsigned int items = 0;
+            const double smallerFirst = round % 2 == 0 ? secondsToRead(smaller, false) : 0;
+            const double largerSeconds = secondsToRead(larger, false, &items);
+            const double smallerSeconds = round % 2 == 0 ? smallerFirst : secondsToRead(smaller, false);
+            EXPECT_EQ(static_cast<unsigned int>(kLarger), items);
+            ratio = std::min(ratio, largerSeconds / smallerSeconds);
         }
+        printf("%s: %d items took %.1f times as long as %d at best\n", form.name, kLarger, ratio, kSmaller);
+        EXPECT_LT(ratio, 25) << kLarger << " items against " << kSmaller;
     }
 }
 

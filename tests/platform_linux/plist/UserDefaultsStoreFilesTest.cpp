@@ -475,7 +475,9 @@ const bool kSanitized = false;
 // A save and the next start's read count the same memory against the same budget: a store the
 // next start would refuse is not saved, with a line, and the file saved before it stays. Only
 // past 4 MiB does the budget stop growing with the file, and only there do the entries' records
-// count: 1,900,000 flags are past it by less than what the store keeps of its own for each.
+// count: 1,900,000 numbers are past it by less than what the store keeps of its own for each,
+// in either form. (Flags would not show it: in the XML form they all share one true, and that
+// form fits.)
 TEST(UserDefaultsStoreFilesTest, ASaveTheNextStartWouldRefuseIsNotMade)
 {
     if (kSanitized) {
@@ -496,13 +498,13 @@ TEST(UserDefaultsStoreFilesTest, ASaveTheNextStartWouldRefuseIsNotMade)
     UserDefaultsStore& store = UserDefaultsStore::standard();
     ASSERT_EQ(path, store.path());
     for (int i = 0; i < 1900000; ++i) {
-        store.setBool("flag" + std::to_string(i), true);
+        store.setInteger("flag" + std::to_string(i), i);
     }
     const bool saved = store.synchronize();
     UserDefaultsStore::resetStandard();
     fennec::platform::setWritableDirectory("");
     if (saved) {
-        EXPECT_TRUE(UserDefaultsStore(path).boolValue("flag1899999")) << "a store that was saved did not read";
+        EXPECT_EQ(1899999, UserDefaultsStore(path).intValue("flag1899999")) << "a store that was saved did not read";
     }
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(saved);
