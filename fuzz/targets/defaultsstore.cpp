@@ -66,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input(reinterpret_cast<const char*>(data), size);
     fennec::fuzz::writeWholeFile(s_path, data, size);
     PropertyListValue before;
-    const PropertyListOutcome outcome = fennec::platform::readPropertyListTree(input.data(), input.size(), &before);
-    const bool reads = outcome.result == PropertyListOutcome::kRead && before.kind == PropertyListValue::kDictionary;
+    // A store is a dictionary: a top of another kind is damage, whatever lies under it.
+    const PropertyListOutcome outcome = fennec::platform::readPropertyListTree(
+        input.data(), input.size(), &before, 0, fennec::platform::PropertyListTop::kDictionary);
+    const bool reads = outcome.result == PropertyListOutcome::kRead;
     const bool damaged = !reads && outcome.result != PropertyListOutcome::kPastBound &&
                          outcome.result != PropertyListOutcome::kNoMemory;
 

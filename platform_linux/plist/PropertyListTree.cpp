@@ -921,12 +921,12 @@ const char* PropertyListValue::kindName() const
 }
 
 PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, PropertyListValue* top,
-                                         uint64_t recordPerTopEntry)
+                                         uint64_t recordPerTopEntry, PropertyListTop taken)
 {
     *top = PropertyListValue();
     const bool binary = size >= 8 && std::memcmp(bytes, "bplist00", 8) == 0;
     TreeBuilder builder(binary, top, recordPerTopEntry);
-    PropertyListOutcome outcome = readPropertyList(bytes, size, builder);
+    PropertyListOutcome outcome = readPropertyList(bytes, size, builder, taken);
     // The tree's own refusal for its memory is a bound, not damage in the bytes.
     if (outcome.result == PropertyListOutcome::kRefusedByHandler && builder.counted() > propertyListMemoryBudget(size)) {
         outcome.result = PropertyListOutcome::kPastBound;

@@ -63,9 +63,11 @@ private:
 // The values of one binary object hold one text. `recordPerTopEntry` is what the caller keeps
 // of its own for each entry of a dictionary at the top once the tree is read, counted with the
 // tree against the read's memory budget. A list whose tree is past that budget is kPastBound,
-// as one past the reader's own count is.
+// as one past the reader's own count is. A list whose top is not of the kind `taken` is
+// kWrongTop, refused at its top object.
 PropertyListOutcome readPropertyListTree(const char* bytes, size_t size, PropertyListValue* top,
-                                         uint64_t recordPerTopEntry = 0);
+                                         uint64_t recordPerTopEntry = 0,
+                                         PropertyListTop taken = PropertyListTop::kAnyValue);
 
 enum class PropertyListForm { kXml, kBinary };
 

@@ -181,9 +181,10 @@ bool UserDefaultsStore::loadFile()
     const struct stat status = file.status();
     file.close();
     PropertyListValue top;
-    const PropertyListOutcome outcome = readPropertyListTree(bytes.data(), bytes.size(), &top, recordPerEntry());
+    const PropertyListOutcome outcome =
+        readPropertyListTree(bytes.data(), bytes.size(), &top, recordPerEntry(), PropertyListTop::kDictionary);
     std::vector<char>().swap(bytes);
-    if (outcome.result == PropertyListOutcome::kRead && top.kind == PropertyListValue::kDictionary) {
+    if (outcome.result == PropertyListOutcome::kRead) {
         return takeFileValues(top, status);
     }
     if (outcome.result == PropertyListOutcome::kNoMemory) {
@@ -194,9 +195,7 @@ bool UserDefaultsStore::loadFile()
         m_refusedStatus = status;
         return unreadable(outcome.why.c_str());
     }
-    const std::string damage = outcome.result == PropertyListOutcome::kRead
-                                   ? "it holds " + std::string(top.kindName()) + ", not a dictionary, at its top"
-                                   : outcome.why;
+    const std::string& damage = outcome.why;
     std::string kept;
     int error = 0;
     if (!setFileAside(m_path, &kept, &error)) {

@@ -530,13 +530,20 @@ std::string smallDictionaries(size_t count, bool binary, bool dictionaryTop = fa
 }
 
 // What a read of list bytes in memory takes the top as.
-enum class Asked { kDictionary, kArray, kConfiguration };
+enum class Asked { kDictionary, kArray, kConfiguration, kStore };
 
-// Reads the bytes as asked and logs why they were refused, as the engine does.
+// Where a row read as the user-defaults store is written before each read.
+std::string s_storePath;
+
+// Reads the bytes as asked and logs why they were refused, as the engine does. The store reads
+// its file, which the caller wrote.
 void readAs(Asked asked, const std::string& bytes)
 {
     CCObject* read = nullptr;
-    if (asked == Asked::kConfiguration) {
+    if (asked == Asked::kStore) {
+        platform::UserDefaultsStore store(s_storePath);
+        store.hasObject("score");
+    } else if (asked == Asked::kConfiguration) {
         std::vector<platform::PropertyListEntry> entries;
         std::string damage;
         read = platform::readPropertyListDictionary(bytes.data(), bytes.size(), "data", &entries, &damage);
@@ -576,7 +583,10 @@ TEST_F(PropertyListBoundsTest, AListOfAnotherKindAtItsTopIsRefusedAtOnce)
           "configuration: it holds no dictionary at its top" },
         { "an XML dictionary as an array", xmlDictionary, Asked::kArray, Asked::kDictionary,
           "fennec: property list (in memory) holds no array at its top; not read" },
+        { "a binary array as the user-defaults store", binaryArray, Asked::kStore, Asked::kArray,
+          "are damaged; starting without them (it holds no dictionary at its top)" },
     };
+    s_storePath = game.path() + "UserDefaults.plist";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Measured refused;
@@ -584,6 +594,9 @@ TEST_F(PropertyListBoundsTest, AListOfAnotherKindAtItsTopIsRefusedAtOnce)
         refused.seconds = control.seconds = 1e9;
         for (int round = 0; round < 3; ++round) {
             const Measured asIs = inChild([&] { readAs(row.control, row.bytes); });
+            if (row.asked == Asked::kStore) {
+                game.write("UserDefaults.plist", row.bytes);
+            }
             const Measured asked = inChild([&] { readAs(row.asked, row.bytes); });
             ASSERT_TRUE(asIs.ran && asked.ran) << asked.log;
             EXPECT_THAT(asked.log, ::testing::HasSubstr(row.line));
