@@ -177,11 +177,18 @@ private:
 // A binary list of `levels` arrays, each holding the next one `fanOut` times (shared, as the
 // binary form allows), the last one empty; references are `refWidth` bytes wide and counts are
 // written as integers of `countWidth` bytes (0: in the marker).
-inline std::string nestedBinaryArrays(uint64_t levels, unsigned int fanOut, int refWidth = 4, int countWidth = 0)
+inline std::string nestedBinaryArrays(uint64_t levels, unsigned int fanOut, int refWidth = 4, int countWidth = 0,
+                                      bool underAKey = false)
 {
     BinaryPlistWriter writer(refWidth);
+    // Under a key, the top is a dictionary of one entry, "k", as a store holds its values.
+    const uint64_t first = underAKey ? 2 : 0;
+    if (underAKey) {
+        writer.add(writer.dictionary({ 1 }, { 2 }));
+        writer.add(asciiObject("k"));
+    }
     for (uint64_t i = 0; i < levels; ++i) {
-        const std::vector<uint64_t> children(i + 1 < levels ? fanOut : 0, i + 1);
+        const std::vector<uint64_t> children(i + 1 < levels ? fanOut : 0, first + i + 1);
         writer.add(writer.array(children, countWidth));
     }
     return writer.bytes();

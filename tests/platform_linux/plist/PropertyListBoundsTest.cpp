@@ -572,6 +572,9 @@ TEST_F(PropertyListBoundsTest, AListOfAnotherKindAtItsTopIsRefusedAtOnce)
         Asked asked;
         Asked control; // that reads the list as what it is
         const char* line;
+        // How many times as fast as the control the refusal is at least: the store reads its file
+        // whole and sets it aside, where the others are handed the bytes.
+        double faster = 20;
     };
     const char* const noDictionary = "fennec: property list (in memory) holds no dictionary at its top; not read";
     const Row rows[] = {
@@ -584,7 +587,7 @@ TEST_F(PropertyListBoundsTest, AListOfAnotherKindAtItsTopIsRefusedAtOnce)
         { "an XML dictionary as an array", xmlDictionary, Asked::kArray, Asked::kDictionary,
           "fennec: property list (in memory) holds no array at its top; not read" },
         { "a binary array as the user-defaults store", binaryArray, Asked::kStore, Asked::kArray,
-          "are damaged; starting without them (it holds no dictionary at its top)" },
+          "are damaged; starting without them (it holds no dictionary at its top)", 5 },
     };
     s_storePath = game.path() + "UserDefaults.plist";
     for (const Row& row : rows) {
@@ -605,7 +608,7 @@ TEST_F(PropertyListBoundsTest, AListOfAnotherKindAtItsTopIsRefusedAtOnce)
         }
         printf("%s: refused in %.4f s and %ld kB, read as what it is in %.4f s and %ld kB\n", row.what,
                refused.seconds, refused.peakKilobytes, control.seconds, control.peakKilobytes);
-        EXPECT_LT(refused.seconds, control.seconds / 20) << "read as what it is: " << control.seconds << " s";
+        EXPECT_LT(refused.seconds, control.seconds / row.faster) << "read as what it is: " << control.seconds << " s";
         // A refusal at once takes a megabyte or two, whatever the list's size.
         if (!kSanitized) {
             EXPECT_LT(refused.peakKilobytes, std::min(4096L, control.peakKilobytes / 4))

@@ -324,7 +324,8 @@ TEST(UserDefaultsStoreFilesTest, BytesThatAreNotUtf8AreRefusedWhenSet)
 TEST(UserDefaultsStoreFilesTest, AStoreThatCannotBeReadIsNeverReplaced)
 {
     enum Condition { kNoDescriptor, kNoAccess, kTooLarge, kPastBound };
-    const std::string expanding = fennec_test::nestedBinaryArrays(22, 2);
+    // Under a key: a top of another kind than a dictionary is damage to a store, however deep.
+    const std::string expanding = fennec_test::nestedBinaryArrays(22, 2, 4, 0, true);
     // One key of a kilobyte at 10,000 places of the top: the store copies it at each.
     const std::string oneKey = [] {
         fennec_test::BinaryPlistWriter writer(2);
@@ -338,7 +339,7 @@ TEST(UserDefaultsStoreFilesTest, AStoreThatCannotBeReadIsNeverReplaced)
         {"mode 000", kNoAccess, "Permission denied", ""},
         {"past the size bound", kTooLarge, "larger than 67108864 bytes", ""},
         {"nested 100,000 by 9-byte references", kPastBound, "it nests deeper than 512 levels",
-         fennec_test::nestedBinaryArrays(100000, 1, 9)},
+         fennec_test::nestedBinaryArrays(100000, 1, 9, 0, true)},
         {"arrays that hold one another past what a read may take", kPastBound,
          "its values would take more than " + std::to_string(fennec::platform::propertyListMemoryBudget(expanding.size())) +
              " bytes",
